@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// Makes the program's database files from the schema shipped with it.
+namespace DatabaseFactory {
+
+QString SchemaSql();  // every table and index of the data file
+QString SeedSql();    // the rows a new database needs
+
+// A new data file with its seed rows and one administrator "admin" with the
+// given password. Written under a temporary name and renamed, so a failure
+// leaves no half-made database. Throws TAppError.
+void CreateDatabase(const QString& path, const QString& adminPassword);
+// The reference schema file: the same tables and seed rows, no users.
+void CreateSchemeFile(const QString& path);
+// The template database sales.print and the print-form database data.print.
+void CreateSalesPrint(const QString& path);
+void CreateDataPrint(const QString& path);
+
+// The administrator's first password: the environment variable
+// ORVANTA_ADMIN_PASSWORD, or "admin".
+QString DefaultAdminPassword();
+
+}  // namespace DatabaseFactory

@@ -1,0 +1,248 @@
+#include "SqlDialect.h"
+
+#include <sqlite3.h>
+
+#include <QChar>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <vector>
+
+#include "Seams.h"
+
+namespace SqlDialect {
+
+namespace {
+
+// Decodes one UTF-8 code point; advances p. Malformed bytes read as themselves.
+inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
+  const unsigned char c = *p++;
+  if (c < 0x80) return c;
+  int extra = 0;
+  char32_t cp = 0;
+  if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+  else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+  else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+  else return c;
+  for (int i = 0; i < extra && p < end && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+  return cp;
+}
+
+inline char32_t foldKeepYo(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+  return QChar::toCaseFolded(cp);
+}
+
+int collate(void*, int n1, const void* s1, int n2, const void* s2) {
+  auto* a = static_cast<const unsigned char*>(s1);
+  auto* b = static_cast<const unsigned char*>(s2);
+  const auto* ae = a + n1;
+  const auto* be = b + n2;
+  while (a < ae && b < be) {
+    const char32_t ca = foldKeepYo(nextCodePoint(a, ae));
+    const char32_t cb = foldKeepYo(nextCodePoint(b, be));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a < ae) return 1;
+  if (b < be) return -1;
+  return 0;
+}
+
+std::vector<char32_t> foldedCodePoints(const QString& s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (char32_t cp : s.toUcs4()) out.push_back(foldKeepYo(cp));
+  return out;
+}
+
+bool likeMatch(const std::vector<char32_t>& p, size_t pi, const std::vector<char32_t>& t, size_t ti,
+               char32_t esc, bool hasEsc) {
+  while (pi < p.size()) {
+    const char32_t c = p[pi];
+    if (hasEsc && c == esc && pi + 1 < p.size()) {
+      if (ti >= t.size() || t[ti] != p[pi + 1]) return false;
+      pi += 2;
+      ++ti;
+      continue;
+    }
+    if (c == U'%') {
+      while (pi < p.size() && p[pi] == U'%') ++pi;
+      if (pi == p.size()) return true;
+      for (size_t k = ti; k <= t.size(); ++k)
+        if (likeMatch(p, pi, t, k, esc, hasEsc)) return true;
+      return false;
+    }
+    if (ti >= t.size()) return false;
+    if (c != U'_' && c != t[ti]) return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == t.size();
+}
+
+QString argText(sqlite3_value* v) {
+  const auto* txt = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return txt ? QString::fromUtf8(txt, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+  const QByteArray utf8 = s.toUtf8();
+  sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  QChar esc;
+  if (argc == 3) {
+    const QString e = argText(argv[2]);
+    if (e.size() != 1) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+    esc = e.at(0);
+  }
+  sqlite3_result_int(ctx, Like(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+}
+
+void upperFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void lowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  resultText(ctx, argText(argv[0]).toLower());
+}
+
+QDateTime argDateTime(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+  return ParseDateTime(argText(v));
+}
+
+void resultDateTime(sqlite3_context* ctx, const QDateTime& dt) {
+  if (!dt.isValid()) sqlite3_result_null(ctx);
+  else resultText(ctx, IsoText(dt));
+}
+
+void dateValueFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const QDateTime dt = argDateTime(argv[0]);
+  resultDateTime(ctx, dt.isValid() ? QDateTime(dt.date(), QTime(0, 0)) : dt);
+}
+
+void cdateFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  resultDateTime(ctx, argDateTime(argv[0]));
+}
+
+void isDateFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_int(ctx, argDateTime(argv[0]).isValid() ? 1 : 0);
+}
+
+void dateSerialFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i)
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  const QDate d = DateSerial(sqlite3_value_int(argv[0]), sqlite3_value_int(argv[1]),
+                             sqlite3_value_int(argv[2]));
+  resultDateTime(ctx, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
+}
+
+template <int Part>
+void datePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const QDateTime dt = argDateTime(argv[0]);
+  if (!dt.isValid()) { sqlite3_result_null(ctx); return; }
+  const QDate d = dt.date();
+  sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+void todayFunc(sqlite3_context* ctx, int, sqlite3_value**) {
+  resultDateTime(ctx, QDateTime(Seams::Today(), QTime(0, 0)));
+}
+
+void nowFunc(sqlite3_context* ctx, int, sqlite3_value**) {
+  const QDateTime now = Seams::Now();
+  resultDateTime(ctx, QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                   now.time().second())));
+}
+
+void create(sqlite3* db, const char* name, int nArg, void (*fn)(sqlite3_context*, int, sqlite3_value**),
+            bool deterministic = true) {
+  int flags = SQLITE_UTF8;
+  if (deterministic) flags |= SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int CompareNoCase(const QString& a, const QString& b) {
+  const QByteArray ua = a.toUtf8();
+  const QByteArray ub = b.toUtf8();
+  return collate(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+bool Like(const QString& pattern, const QString& text, QChar escape) {
+  const auto p = foldedCodePoints(pattern);
+  const auto t = foldedCodePoints(text);
+  const bool hasEsc = !escape.isNull();
+  return likeMatch(p, 0, t, 0, hasEsc ? foldKeepYo(escape.unicode()) : 0, hasEsc);
+}
+
+QDateTime ParseDateTime(const QString& input) {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*(?:(\d{1,2})[./](\d{1,2})[./](\d{4})|(\d{4})-(\d{1,2})-(\d{1,2})))"
+                     R"((?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?\s*$)"));
+  const auto m = re.match(input);
+  if (!m.hasMatch()) {
+    // A time of day alone is a time on Jet's day zero.
+    static const QRegularExpression timeOnly(QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)"));
+    const auto t = timeOnly.match(input);
+    if (!t.hasMatch()) return {};
+    const QTime time(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt());
+    return time.isValid() ? QDateTime(QDate(1899, 12, 30), time) : QDateTime();
+  }
+  QDate date;
+  if (!m.captured(1).isEmpty())
+    date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+  else
+    date = QDate(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+  if (!date.isValid()) return {};
+  QTime time(0, 0);
+  if (!m.captured(7).isEmpty()) {
+    time = QTime(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt());
+    if (!time.isValid()) return {};
+  }
+  return QDateTime(date, time);
+}
+
+QString IsoText(const QDateTime& value) {
+  return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString IsoText(const QDate& value) {
+  return IsoText(QDateTime(value, QTime(0, 0)));
+}
+
+QDate DateSerial(int year, int month, int day) {
+  const QDate first(year, 1, 1);
+  if (!first.isValid()) return {};
+  return first.addMonths(month - 1).addDays(qint64(day) - 1);
+}
+
+void Register(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "UNOCASE", SQLITE_UTF8, nullptr, collate, nullptr);
+  create(db, "like", 2, likeFunc);
+  create(db, "like", 3, likeFunc);
+  create(db, "upper", 1, upperFunc);
+  create(db, "lower", 1, lowerFunc);
+  create(db, "ucase", 1, upperFunc);
+  create(db, "lcase", 1, lowerFunc);
+  create(db, "DateValue", 1, dateValueFunc);
+  create(db, "CDate", 1, cdateFunc);
+  create(db, "isDate", 1, isDateFunc);
+  create(db, "dateserial", 3, dateSerialFunc);
+  create(db, "year", 1, datePartFunc<0>);
+  create(db, "month", 1, datePartFunc<1>);
+  create(db, "day", 1, datePartFunc<2>);
+  create(db, "date", 0, todayFunc, false);
+  create(db, "now", 0, nowFunc, false);
+}
+
+}  // namespace SqlDialect

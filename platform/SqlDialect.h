@@ -1,0 +1,30 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+struct sqlite3;
+
+// The SQL dialect of the program on top of SQLite: the Unicode case-insensitive
+// collation UNOCASE, a like() that folds Cyrillic case, Unicode upper()/lower(),
+// and the date functions the statements use (DateValue, CDate, isDate,
+// dateserial, year, month, day, a local-time date() and now()).
+// Dates travel as ISO text "yyyy-MM-dd HH:mm:ss".
+namespace SqlDialect {
+
+void Register(sqlite3* db);
+
+// Case-folded comparison used by the collation (<0, 0, >0).
+int CompareNoCase(const QString& a, const QString& b);
+// SQL LIKE with % and _, case-insensitive for every alphabet.
+bool Like(const QString& pattern, const QString& text, QChar escape = QChar());
+
+// Date texts: "dd.MM.yyyy", "dd/MM/yyyy", ISO ("yyyy-MM-dd", with time, with T),
+// each optionally followed by a time. An invalid text gives an invalid QDateTime.
+QDateTime ParseDateTime(const QString& text);
+QString IsoText(const QDateTime& value);
+QString IsoText(const QDate& value);
+// Jet's DateSerial: months and days roll over (month 13 is January of the next
+// year, day 0 is the last day of the previous month).
+QDate DateSerial(int year, int month, int day);
+
+}  // namespace SqlDialect

@@ -1,0 +1,251 @@
+#include "TConnection.h"
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+#include "SqlDialect.h"
+#include "Errors.h"
+
+TConnection::TConnection(const QString& path) : m_path(path) {}
+
+TConnection::~TConnection() { Close(); }
+
+void TConnection::SetPath(const QString& path) {
+  if (path == m_path) return;
+  Close();
+  m_path = path;
+}
+
+void TConnection::Open(bool create) {
+  Close();
+  if (m_path.trimmed().isEmpty())
+    throw TDbError(QStringLiteral("Не указан путь к базе данных"));
+  if (!create && !QFileInfo::exists(m_path))
+    throw TDbError(QStringLiteral("Не найден файл ") + m_path);
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    sqlite3_close_v2(db);
+    throw TDbError(QStringLiteral("Не удалось открыть базу данных ") + m_path +
+                       (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
+                   {}, rc);
+  }
+  sqlite3_busy_timeout(db, BusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  SqlDialect::Register(db);
+  m_db = db;
+  try {
+    // Reading the schema proves that the file is a database at all.
+    Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  } catch (const TDbError& e) {
+    Close();
+    throw TDbError(QStringLiteral("Файл не является базой данных программы: ") + m_path, {},
+                   e.Code);
+  }
+  if (AfterConnect) AfterConnect(*this);
+}
+
+void TConnection::Close() {
+  if (!m_db) return;
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+QString TConnection::ErrorText(int code) const {
+  const int primary = code & 0xFF;
+  const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return QStringLiteral("База данных занята другим пользователем. Повторите операцию позже.");
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+    return QStringLiteral("Файл базы данных повреждён: ") + detail;
+  if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
+    return QStringLiteral("Нет доступа на запись к базе данных: ") + detail;
+  if (primary == SQLITE_FULL) return QStringLiteral("Недостаточно места на диске: ") + detail;
+  return QStringLiteral("Ошибка выполнения запроса: ") + detail;
+}
+
+void TConnection::Fail(const QString& sql, int code) const {
+  throw TDbError(ErrorText(code), sql, code);
+}
+
+sqlite3_stmt* TConnection::Prepare(const QString& sql) {
+  if (!m_db) throw TDbError(QStringLiteral("Нет соединения с базой данных"), sql);
+  sqlite3_stmt* stmt = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    Fail(sql, rc);
+  }
+  if (!stmt) throw TDbError(QStringLiteral("Пустой запрос"), sql);
+  return stmt;
+}
+
+void TConnection::Bind(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql) {
+  const int count = sqlite3_bind_parameter_count(stmt);
+  int positional = 0;
+  for (int i = 1; i <= count; ++i) {
+    const char* name = sqlite3_bind_parameter_name(stmt, i);
+    int index = -1;
+    if (!name || name[0] == '?') {
+      index = name && name[1] ? QByteArray(name + 1).toInt() - 1 : positional++;
+    } else if (name[0] == '@') {
+      bool ok = false;
+      index = QByteArray(name + 1).toInt(&ok);
+      if (!ok) index = -1;
+    }
+    if (index < 0 || index >= values.size())
+      throw TDbError(QStringLiteral("Не задано значение параметра ") +
+                         (name ? QString::fromUtf8(name) : QString::number(i)),
+                     sql);
+    const QVariant& v = values.at(index);
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+      rc = sqlite3_bind_null(stmt, i);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Bool:
+          rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
+          break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+          rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+          break;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+          rc = sqlite3_bind_int64(stmt, i, qint64(v.toULongLong()));
+          break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+          rc = sqlite3_bind_double(stmt, i, v.toDouble());
+          break;
+        case QMetaType::QDate: {
+          const QByteArray t = SqlDialect::IsoText(v.toDate()).toUtf8();
+          rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        case QMetaType::QDateTime: {
+          const QByteArray t = SqlDialect::IsoText(v.toDateTime()).toUtf8();
+          rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        case QMetaType::QTime: {
+          const QByteArray t =
+              SqlDialect::IsoText(QDateTime(QDate(1899, 12, 30), v.toTime())).toUtf8();
+          rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        case QMetaType::QByteArray: {
+          const QByteArray b = v.toByteArray();
+          rc = sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: {
+          const QByteArray t = v.toString().toUtf8();
+          rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+      }
+    }
+    if (rc != SQLITE_OK) throw TDbError(QStringLiteral("Ошибка привязки параметра"), sql, rc);
+  }
+}
+
+namespace {
+struct StatementGuard {
+  sqlite3_stmt* stmt;
+  ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+}  // namespace
+
+void TConnection::Exec(const QString& sql, const QVariantList& values) {
+  if (!m_db) throw TDbError(QStringLiteral("Нет соединения с базой данных"), sql);
+  // A script of several statements runs statement by statement.
+  QByteArray utf8 = sql.toUtf8();
+  const char* head = utf8.constData();
+  const char* end = head + utf8.size();
+  while (head < end) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, head, int(end - head), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      Fail(sql, rc);
+    }
+    head = tail;
+    if (!stmt) continue;  // white space or a comment
+    StatementGuard guard{stmt};
+    Bind(stmt, values, sql);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) Fail(sql, rc);
+  }
+}
+
+QVariant TConnection::Scalar(const QString& sql, const QVariantList& values) {
+  StatementGuard guard{Prepare(sql)};
+  Bind(guard.stmt, values, sql);
+  const int rc = sqlite3_step(guard.stmt);
+  if (rc == SQLITE_ROW) return ColumnVariant(guard.stmt, 0);
+  if (rc != SQLITE_DONE) Fail(sql, rc);
+  return {};
+}
+
+qint64 TConnection::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int TConnection::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+QVariant ColumnVariant(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+      const qint64 v = sqlite3_column_int64(stmt, column);
+      if (v >= INT_MIN && v <= INT_MAX) return QVariant(int(v));
+      return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(
+          reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+          sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      return QVariant(QByteArray(p, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+      return {};
+  }
+}
+
+TTransaction::TTransaction(TConnection& connection) : m_connection(connection) {
+  m_connection.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+TTransaction::~TTransaction() {
+  if (m_done) return;
+  try {
+    m_connection.Exec(QStringLiteral("ROLLBACK"));
+  } catch (...) {
+  }
+}
+
+void TTransaction::Commit() {
+  m_connection.Exec(QStringLiteral("COMMIT"));
+  m_done = true;
+}

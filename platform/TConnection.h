@@ -1,0 +1,67 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One connection to a database file of the program (SQLite). Every open
+// connection carries the SQL dialect of SqlDialect, a busy timeout and the
+// DELETE journal (the file may sit on a network share).
+class TConnection {
+public:
+  explicit TConnection(const QString& path = {});
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  QString Path() const { return m_path; }
+  void SetPath(const QString& path);  // closes the connection when the path changes
+
+  bool Connected() const { return m_db != nullptr; }
+  // Opens the file; a missing file is created only when create is true.
+  // Throws TDbError with a Russian message on failure. Runs AfterConnect.
+  void Open(bool create = false);
+  void Close();
+  sqlite3* Handle() const { return m_db; }
+
+  // Statements without a result. Values bind to @0, @1, … (or to ? in order).
+  void Exec(const QString& sql, const QVariantList& values = {});
+  // The first column of the first row, or an invalid QVariant.
+  QVariant Scalar(const QString& sql, const QVariantList& values = {});
+  qint64 LastInsertId() const;
+  int Changes() const;
+
+  // Called after each successful Open.
+  std::function<void(TConnection&)> AfterConnect;
+
+  int BusyTimeoutMs = 15000;
+
+  // Statement helpers shared with the data set.
+  sqlite3_stmt* Prepare(const QString& sql);  // throws
+  static void Bind(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql);
+  [[noreturn]] void Fail(const QString& sql, int code) const;
+  // The Russian text for a SQLite failure.
+  QString ErrorText(int code) const;
+
+private:
+  QString m_path;
+  sqlite3* m_db = nullptr;
+};
+
+// Several statements that must stand or fall together: BEGIN IMMEDIATE, then
+// Commit(); a transaction left without Commit() rolls back.
+class TTransaction {
+public:
+  explicit TTransaction(TConnection& connection);
+  ~TTransaction();
+  void Commit();
+
+private:
+  TConnection& m_connection;
+  bool m_done = false;
+};
+
+// Reads a column of the current row of a stepped statement into a QVariant by its storage class.
+QVariant ColumnVariant(sqlite3_stmt* stmt, int column);

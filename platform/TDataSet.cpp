@@ -1,0 +1,622 @@
+#include "TDataSet.h"
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+#include <cstring>
+
+#include "SqlDialect.h"
+#include "TConnection.h"
+#include "Errors.h"
+
+namespace {
+
+QString quoteIdent(const QString& name) {
+  QString q = name;
+  q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool sameName(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isRowidName(const QString& n) {
+  return sameName(n, QStringLiteral("rowid")) || sameName(n, QStringLiteral("oid")) ||
+         sameName(n, QStringLiteral("_rowid_"));
+}
+
+QString fromUtf8OrEmpty(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+struct StmtGuard {
+  sqlite3_stmt* stmt = nullptr;
+  ~StmtGuard() { sqlite3_finalize(stmt); }
+};
+
+// Parses a number typed with "." or "," as the decimal separator.
+bool parseNumber(QString text, double& out) {
+  text = text.trimmed();
+  text.remove(QChar(0x00A0));
+  text.remove(QLatin1Char(' '));
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  out = text.toDouble(&ok);
+  return ok && std::isfinite(out);
+}
+
+[[noreturn]] void badValue(const QVariant& value, const QString& field) {
+  throw TDbError(QStringLiteral("Значение \"%1\" не подходит для поля %2")
+                     .arg(value.toString(), field));
+}
+
+}  // namespace
+
+TDataSet::TDataSet(TConnection* connection, QObject* parent)
+    : QObject(parent), m_connection(connection) {}
+
+TDataSet::~TDataSet() = default;
+
+void TDataSet::SetConnection(TConnection* connection) {
+  Close();
+  m_connection = connection;
+}
+
+TFieldKind TDataSet::KindOfDeclType(const QString& declType) {
+  const QString t = declType.toUpper();
+  if (t.isEmpty()) return TFieldKind::Unknown;
+  if (t.contains(QLatin1String("BOOL")) || t == QLatin1String("BIT") || t == QLatin1String("YESNO"))
+    return TFieldKind::Boolean;
+  if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+    return TFieldKind::DateTime;
+  if (t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER")) return TFieldKind::Integer;
+  if (t.contains(QLatin1String("MONEY")) || t.contains(QLatin1String("CURRENCY")) ||
+      t.contains(QLatin1String("DECIMAL")) || t.contains(QLatin1String("NUMERIC")))
+    return TFieldKind::Money;
+  if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+      t.contains(QLatin1String("DOUB")))
+    return TFieldKind::Float;
+  if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("OLE")) ||
+      t.contains(QLatin1String("BINARY")))
+    return TFieldKind::Blob;
+  return TFieldKind::Text;
+}
+
+void TDataSet::Open() {
+  Close();
+  if (!m_connection || !m_connection->Connected())
+    throw TDbError(QStringLiteral("Нет соединения с базой данных"), SQL);
+  StmtGuard guard;
+  guard.stmt = m_connection->Prepare(SQL);
+  TConnection::Bind(guard.stmt, Params, SQL);
+  sqlite3_stmt* stmt = guard.stmt;
+
+  const int columns = sqlite3_column_count(stmt);
+  m_fields.resize(columns);
+  for (int c = 0; c < columns; ++c) {
+    TField& f = m_fields[c];
+    f.Name = fromUtf8OrEmpty(sqlite3_column_name(stmt, c));
+    f.DeclType = fromUtf8OrEmpty(sqlite3_column_decltype(stmt, c));
+    f.Table = fromUtf8OrEmpty(sqlite3_column_table_name(stmt, c));
+    f.Origin = fromUtf8OrEmpty(sqlite3_column_origin_name(stmt, c));
+    f.Kind = KindOfDeclType(f.DeclType);
+  }
+
+  int rc;
+  int rows = 0;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const size_t base = m_cells.size();
+    m_cells.resize(base + size_t(columns));
+    Cell* cells = m_cells.data() + base;
+    for (int c = 0; c < columns; ++c) {
+      Cell& cell = cells[c];
+      sqlite3_value* v = sqlite3_column_value(stmt, c);
+      cell.type = quint8(sqlite3_value_type(v));
+      switch (cell.type) {
+        case SQLITE_INTEGER:
+          cell.i = sqlite3_value_int64(v);
+          break;
+        case SQLITE_FLOAT: {
+          const double d = sqlite3_value_double(v);
+          std::memcpy(&cell.i, &d, sizeof d);
+          break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          // The blob accessor gives the UTF-8 bytes of a text without making
+          // SQLite copy them to add a terminator.
+          const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+          cell.len = quint32(sqlite3_value_bytes(v));
+          cell.i = qint64(m_arena.size());
+          if (cell.len) m_arena.append(p, cell.len);
+          break;
+        }
+        default:
+          cell.type = 0;
+      }
+    }
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) {
+    const QString sql = SQL;
+    m_fields.clear();
+    m_cells.clear();
+    m_arena.clear();
+    m_connection->Fail(sql, rc);
+  }
+  m_rowCount = rows;
+  m_lastSql = SQL;
+  m_state = TDataSetState::Browse;
+  setPosition(0);
+  emit Reset();
+}
+
+void TDataSet::Close() {
+  const bool wasActive = Active();
+  m_fields.clear();
+  m_cells.clear();
+  m_arena.clear();
+  m_arena.shrink_to_fit();
+  m_rowCount = 0;
+  m_row = 0;
+  m_eof = m_bof = true;
+  m_state = TDataSetState::Inactive;
+  m_pending.clear();
+  m_assigned.clear();
+  m_writeInfoReady = false;
+  m_baseTable.clear();
+  m_keyColumn.clear();
+  m_keyField = -1;
+  if (wasActive) emit Reset();
+}
+
+void TDataSet::ExecSQL() {
+  Close();
+  if (!m_connection || !m_connection->Connected())
+    throw TDbError(QStringLiteral("Нет соединения с базой данных"), SQL);
+  m_connection->Exec(SQL, Params);
+}
+
+void TDataSet::setPosition(int row) {
+  m_row = row;
+  m_eof = m_bof = (m_rowCount == 0);
+}
+
+void TDataSet::First() {
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  m_row = 0;
+  m_bof = true;
+  m_eof = (m_rowCount == 0);
+}
+
+void TDataSet::Last() {
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  m_row = m_rowCount > 0 ? m_rowCount - 1 : 0;
+  m_eof = true;
+  m_bof = (m_rowCount == 0);
+}
+
+void TDataSet::Next() {
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  if (m_row < m_rowCount - 1) {
+    ++m_row;
+    m_bof = m_eof = false;
+  } else {
+    m_eof = true;
+  }
+}
+
+void TDataSet::Prior() {
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  if (m_row > 0) {
+    --m_row;
+    m_bof = m_eof = false;
+  } else {
+    m_bof = true;
+  }
+}
+
+bool TDataSet::MoveTo(int row) {
+  if (row < 0 || row >= m_rowCount) return false;
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  m_row = row;
+  m_bof = m_eof = false;
+  return true;
+}
+
+int TDataSet::FieldIndex(const QString& name) const {
+  for (int c = 0; c < int(m_fields.size()); ++c)
+    if (sameName(m_fields[c].Name, name)) return c;
+  return -1;
+}
+
+int TDataSet::FieldIndexChecked(const QString& name) const {
+  const int c = FieldIndex(name);
+  if (c < 0) throw TDbError(QStringLiteral("Поле %1 не найдено").arg(name), m_lastSql);
+  return c;
+}
+
+QVariant TDataSet::cellVariant(const Cell& cell, const TField& field) const {
+  switch (cell.type) {
+    case SQLITE_INTEGER: {
+      if (field.Kind == TFieldKind::Boolean) return QVariant(cell.i != 0);
+      if (field.Kind == TFieldKind::Float || field.Kind == TFieldKind::Money)
+        return QVariant(double(cell.i));
+      if (cell.i >= INT_MIN && cell.i <= INT_MAX) return QVariant(int(cell.i));
+      return QVariant(cell.i);
+    }
+    case SQLITE_FLOAT: {
+      double d;
+      std::memcpy(&d, &cell.i, sizeof d);
+      if (field.Kind == TFieldKind::Boolean) return QVariant(d != 0.0);
+      return QVariant(d);
+    }
+    case SQLITE_TEXT: {
+      const QString text = QString::fromUtf8(m_arena.data() + cell.i, qsizetype(cell.len));
+      if (field.Kind == TFieldKind::DateTime) {
+        const QDateTime dt = SqlDialect::ParseDateTime(text);
+        if (dt.isValid()) return QVariant(dt);
+      } else if (field.Kind == TFieldKind::Blob) {
+        return QVariant(QByteArray(m_arena.data() + cell.i, qsizetype(cell.len)));
+      }
+      return QVariant(text);
+    }
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(m_arena.data() + cell.i, qsizetype(cell.len)));
+    default:
+      return {};
+  }
+}
+
+QVariant TDataSet::Value(int column) const {
+  if (column < 0 || column >= int(m_fields.size()))
+    throw TDbError(QStringLiteral("Неверный номер поля"), m_lastSql);
+  if (m_state == TDataSetState::Insert) {
+    return m_assigned.value(column) ? m_pending.at(column) : QVariant();
+  }
+  if (m_state == TDataSetState::Edit && m_assigned.value(column)) return m_pending.at(column);
+  if (m_rowCount == 0) return {};
+  return ValueAt(m_row, column);
+}
+
+QVariant TDataSet::ValueAt(int row, int column) const {
+  if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size())) return {};
+  return cellVariant(m_cells[size_t(row) * m_fields.size() + size_t(column)], m_fields[column]);
+}
+
+QVariant TDataSet::ConvertForKind(TFieldKind kind, const QVariant& value, const QString& fieldName) {
+  if (!value.isValid() || value.isNull()) return {};
+  const int type = value.typeId();
+  const bool isText = type == QMetaType::QString || type == QMetaType::QByteArray;
+  switch (kind) {
+    case TFieldKind::Integer: {
+      if (type == QMetaType::Bool) return QVariant(qint64(value.toBool() ? 1 : 0));
+      if (isText) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) return {};
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        if (ok) return QVariant(v);
+        double d;
+        if (parseNumber(text, d)) return QVariant(qint64(std::llround(d)));
+        badValue(value, fieldName);
+      }
+      if (type == QMetaType::Double || type == QMetaType::Float)
+        return QVariant(qint64(std::llround(value.toDouble())));
+      bool ok = false;
+      const qint64 v = value.toLongLong(&ok);
+      if (!ok) badValue(value, fieldName);
+      return QVariant(v);
+    }
+    case TFieldKind::Boolean: {
+      if (type == QMetaType::Bool) return QVariant(qint64(value.toBool() ? 1 : 0));
+      if (isText) {
+        const QString t = value.toString().trimmed().toLower();
+        if (t.isEmpty()) return {};
+        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("-1") ||
+            t == QStringLiteral("да"))
+          return QVariant(qint64(1));
+        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QStringLiteral("нет"))
+          return QVariant(qint64(0));
+        badValue(value, fieldName);
+      }
+      bool ok = false;
+      const double d = value.toDouble(&ok);
+      if (!ok) badValue(value, fieldName);
+      return QVariant(qint64(d != 0.0 ? 1 : 0));
+    }
+    case TFieldKind::Float:
+    case TFieldKind::Money: {
+      double d = 0;
+      if (type == QMetaType::Bool) {
+        d = value.toBool() ? 1 : 0;
+      } else if (isText) {
+        if (value.toString().trimmed().isEmpty()) return {};
+        if (!parseNumber(value.toString(), d)) badValue(value, fieldName);
+      } else {
+        bool ok = false;
+        d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) badValue(value, fieldName);
+      }
+      if (kind == TFieldKind::Money) d = std::round(d * 10000.0) / 10000.0;
+      return QVariant(d);
+    }
+    case TFieldKind::DateTime: {
+      QDateTime dt;
+      if (type == QMetaType::QDateTime) dt = value.toDateTime();
+      else if (type == QMetaType::QDate) dt = QDateTime(value.toDate(), QTime(0, 0));
+      else if (type == QMetaType::QTime) dt = QDateTime(QDate(1899, 12, 30), value.toTime());
+      else if (isText) {
+        if (value.toString().trimmed().isEmpty()) return {};
+        dt = SqlDialect::ParseDateTime(value.toString());
+      }
+      if (!dt.isValid()) badValue(value, fieldName);
+      return QVariant(SqlDialect::IsoText(dt));
+    }
+    case TFieldKind::Text: {
+      if (type == QMetaType::QDate) return QVariant(value.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+      if (type == QMetaType::QDateTime)
+        return QVariant(value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+      if (type == QMetaType::Double || type == QMetaType::Float)
+        return QVariant(QString::number(value.toDouble(), 'g', 15));
+      if (type == QMetaType::Bool) return QVariant(QString(value.toBool() ? QStringLiteral("True") : QStringLiteral("False")));
+      if (type == QMetaType::QByteArray) return QVariant(QString::fromUtf8(value.toByteArray()));
+      return QVariant(value.toString());
+    }
+    case TFieldKind::Blob:
+      if (type == QMetaType::QString) return QVariant(value.toString().toUtf8());
+      return QVariant(value.toByteArray());
+    case TFieldKind::Unknown:
+      if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return ConvertForKind(TFieldKind::DateTime, value, fieldName);
+      if (type == QMetaType::Bool) return QVariant(qint64(value.toBool() ? 1 : 0));
+      return value;
+  }
+  return value;
+}
+
+void TDataSet::ensureWriteInfo() {
+  if (m_writeInfoReady) return;
+  if (!Active()) throw TDbError(QStringLiteral("Набор данных закрыт"), m_lastSql);
+  for (const TField& f : m_fields)
+    if (!f.Table.isEmpty()) {
+      m_baseTable = f.Table;
+      break;
+    }
+  if (m_baseTable.isEmpty())
+    throw TDbError(QStringLiteral("Набор данных нельзя изменить: нет базовой таблицы"), m_lastSql);
+
+  StmtGuard guard;
+  guard.stmt = m_connection->Prepare(QStringLiteral("PRAGMA table_info(") + quoteIdent(m_baseTable) +
+                                     QLatin1Char(')'));
+  QStringList pk;
+  QString pkType;
+  while (sqlite3_step(guard.stmt) == SQLITE_ROW) {
+    if (sqlite3_column_int(guard.stmt, 5) > 0) {
+      pk << fromUtf8OrEmpty(reinterpret_cast<const char*>(sqlite3_column_text(guard.stmt, 1)));
+      pkType = fromUtf8OrEmpty(reinterpret_cast<const char*>(sqlite3_column_text(guard.stmt, 2)));
+    }
+  }
+  m_keyColumn = (pk.size() == 1 && pkType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    ? pk.first()
+                    : QStringLiteral("rowid");
+  m_keyField = -1;
+  for (int c = 0; c < int(m_fields.size()); ++c) {
+    const TField& f = m_fields[c];
+    if (!sameName(f.Table, m_baseTable)) continue;
+    if (sameName(f.Origin, m_keyColumn) ||
+        (isRowidName(m_keyColumn) && (isRowidName(f.Origin) || isRowidName(f.Name)))) {
+      m_keyField = c;
+      break;
+    }
+  }
+  if (m_keyField < 0 && isRowidName(m_keyColumn)) {
+    for (int c = 0; c < int(m_fields.size()); ++c)
+      if (isRowidName(m_fields[c].Name)) m_keyField = c;
+  }
+  m_writeInfoReady = true;
+}
+
+void TDataSet::Edit() {
+  if (!Active()) throw TDbError(QStringLiteral("Набор данных закрыт"), SQL);
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) return;
+  if (m_rowCount == 0) {
+    Insert();
+    return;
+  }
+  m_pending = QVector<QVariant>(int(m_fields.size()));
+  m_assigned = QVector<bool>(int(m_fields.size()), false);
+  m_state = TDataSetState::Edit;
+}
+
+void TDataSet::Insert() {
+  if (!Active()) throw TDbError(QStringLiteral("Набор данных закрыт"), SQL);
+  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
+  m_pending = QVector<QVariant>(int(m_fields.size()));
+  m_assigned = QVector<bool>(int(m_fields.size()), false);
+  m_state = TDataSetState::Insert;
+}
+
+void TDataSet::SetFieldValue(const QString& name, const QVariant& value) {
+  const int c = FieldIndexChecked(name);
+  if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+    throw TDbError(QStringLiteral("Набор данных не в режиме редактирования"), m_lastSql);
+  const TField& f = m_fields[c];
+  const QVariant stored = ConvertForKind(f.Kind, value, f.Name);
+  // Read back the way a posted row reads.
+  m_pending[c] = cellVariant(storeVariant(stored), f);
+  m_assigned[c] = true;
+}
+
+TDataSet::Cell TDataSet::storeVariant(const QVariant& value) {
+  Cell cell;
+  if (!value.isValid() || value.isNull()) return cell;
+  switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+      cell.type = SQLITE_INTEGER;
+      cell.i = value.toLongLong();
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      cell.type = SQLITE_FLOAT;
+      const double d = value.toDouble();
+      std::memcpy(&cell.i, &d, sizeof d);
+      break;
+    }
+    case QMetaType::QByteArray: {
+      const QByteArray b = value.toByteArray();
+      cell.type = SQLITE_BLOB;
+      cell.i = qint64(m_arena.size());
+      cell.len = quint32(b.size());
+      m_arena.append(b.constData(), size_t(b.size()));
+      break;
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+      const QByteArray t = SqlDialect::IsoText(value.toDateTime()).toUtf8();
+      cell.type = SQLITE_TEXT;
+      cell.i = qint64(m_arena.size());
+      cell.len = quint32(t.size());
+      m_arena.append(t.constData(), size_t(t.size()));
+      break;
+    }
+    default: {
+      const QByteArray t = value.toString().toUtf8();
+      cell.type = SQLITE_TEXT;
+      cell.i = qint64(m_arena.size());
+      cell.len = quint32(t.size());
+      m_arena.append(t.constData(), size_t(t.size()));
+      break;
+    }
+  }
+  return cell;
+}
+
+void TDataSet::reloadRow(int row, qint64 rowid) {
+  QStringList cols;
+  QVector<int> fieldOf;
+  for (int c = 0; c < int(m_fields.size()); ++c) {
+    const TField& f = m_fields[c];
+    if (!sameName(f.Table, m_baseTable) || f.Origin.isEmpty()) continue;
+    cols << (isRowidName(f.Origin) ? QStringLiteral("rowid") : quoteIdent(f.Origin));
+    fieldOf << c;
+  }
+  if (cols.isEmpty()) return;
+  const QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) +
+                      QStringLiteral(" FROM ") + quoteIdent(m_baseTable) +
+                      QStringLiteral(" WHERE rowid = ?");
+  StmtGuard guard;
+  guard.stmt = m_connection->Prepare(sql);
+  sqlite3_bind_int64(guard.stmt, 1, rowid);
+  if (sqlite3_step(guard.stmt) != SQLITE_ROW) return;
+  for (int k = 0; k < fieldOf.size(); ++k) {
+    const QVariant v = ColumnVariant(guard.stmt, k);
+    m_cells[size_t(row) * m_fields.size() + size_t(fieldOf[k])] = storeVariant(v);
+  }
+}
+
+void TDataSet::Post() {
+  if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
+  ensureWriteInfo();
+  const size_t width = m_fields.size();
+
+  // Values to write: the assigned columns of the base table.
+  QStringList names;
+  QVariantList values;
+  for (int c = 0; c < int(width); ++c) {
+    if (!m_assigned[c]) continue;
+    const TField& f = m_fields[c];
+    if (!sameName(f.Table, m_baseTable) || f.Origin.isEmpty() || isRowidName(f.Origin)) continue;
+    names << quoteIdent(f.Origin);
+    values << ConvertForKind(f.Kind, m_pending[c], f.Name);
+  }
+
+  if (m_state == TDataSetState::Edit) {
+    if (m_keyField < 0)
+      throw TDbError(QStringLiteral("Набор данных нельзя изменить: нет ключевого поля"), m_lastSql);
+    if (!names.isEmpty()) {
+      QStringList sets;
+      for (const QString& n : names) sets << n + QStringLiteral(" = ?");
+      const QString sql = QStringLiteral("UPDATE ") + quoteIdent(m_baseTable) + QStringLiteral(" SET ") +
+                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                          (isRowidName(m_keyColumn) ? QStringLiteral("rowid") : quoteIdent(m_keyColumn)) +
+                          QStringLiteral(" = ?");
+      QVariantList all = values;
+      all << ValueAt(m_row, m_keyField);
+      m_connection->Exec(sql, all);
+    }
+    for (int c = 0; c < int(width); ++c)
+      if (m_assigned[c])
+        m_cells[size_t(m_row) * width + size_t(c)] =
+            storeVariant(ConvertForKind(m_fields[c].Kind, m_pending[c], m_fields[c].Name));
+    m_state = TDataSetState::Browse;
+    m_pending.clear();
+    m_assigned.clear();
+    emit RowChanged(m_row);
+    return;
+  }
+
+  // Insert.
+  QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(m_baseTable);
+  if (names.isEmpty()) {
+    sql += QStringLiteral(" DEFAULT VALUES");
+  } else {
+    QStringList marks;
+    for (int k = 0; k < names.size(); ++k) marks << QStringLiteral("?");
+    sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+  }
+  m_connection->Exec(sql, values);
+  const qint64 rowid = m_connection->LastInsertId();
+  const int row = m_rowCount;
+  for (int c = 0; c < int(width); ++c)
+    m_cells.push_back(m_assigned[c] ? storeVariant(ConvertForKind(m_fields[c].Kind, m_pending[c],
+                                                                  m_fields[c].Name))
+                                    : Cell());
+  ++m_rowCount;
+  reloadRow(row, rowid);
+  m_state = TDataSetState::Browse;
+  m_pending.clear();
+  m_assigned.clear();
+  m_row = row;
+  m_bof = m_eof = false;
+  emit RowInserted(row);
+}
+
+void TDataSet::Cancel() {
+  if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert) return;
+  m_state = TDataSetState::Browse;
+  m_pending.clear();
+  m_assigned.clear();
+}
+
+void TDataSet::Delete() {
+  if (!Active()) return;
+  if (m_state == TDataSetState::Insert) {
+    Cancel();
+    return;
+  }
+  Cancel();
+  if (m_rowCount == 0) return;
+  ensureWriteInfo();
+  if (m_keyField < 0)
+    throw TDbError(QStringLiteral("Запись нельзя удалить: нет ключевого поля"), m_lastSql);
+  const QString sql = QStringLiteral("DELETE FROM ") + quoteIdent(m_baseTable) + QStringLiteral(" WHERE ") +
+                      (isRowidName(m_keyColumn) ? QStringLiteral("rowid") : quoteIdent(m_keyColumn)) +
+                      QStringLiteral(" = ?");
+  m_connection->Exec(sql, {ValueAt(m_row, m_keyField)});
+  const size_t width = m_fields.size();
+  const int removed = m_row;
+  m_cells.erase(m_cells.begin() + qsizetype(size_t(m_row) * width),
+                m_cells.begin() + qsizetype(size_t(m_row + 1) * width));
+  --m_rowCount;
+  if (m_row >= m_rowCount) m_row = m_rowCount > 0 ? m_rowCount - 1 : 0;
+  m_eof = m_bof = (m_rowCount == 0);
+  emit RowRemoved(removed);
+}

@@ -1,0 +1,125 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <string>
+#include <vector>
+
+class TConnection;
+
+// How a column's values are converted, from its declared type.
+enum class TFieldKind { Unknown, Integer, Boolean, Float, Money, DateTime, Text, Blob };
+
+struct TField {
+  QString Name;      // the result column's name (alias)
+  QString DeclType;  // declared type of the origin column, empty for expressions
+  QString Table;     // origin table, empty for expressions
+  QString Origin;    // origin column
+  TFieldKind Kind = TFieldKind::Unknown;
+};
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+// A buffered, updatable row set over one statement. Open reads the whole result
+// and finishes the statement, so no read lock is held while the rows are shown.
+// Edit/Insert/Post/Delete become UPDATE/INSERT/DELETE on the statement's base
+// table (the table of its first column that comes from a table) by its key.
+// Values are kept compactly (the text bytes as SQLite gives them) and converted
+// to QVariant by the field's kind only when they are read.
+class TDataSet : public QObject {
+  Q_OBJECT
+public:
+  explicit TDataSet(TConnection* connection, QObject* parent = nullptr);
+  ~TDataSet() override;
+
+  TConnection* Connection() const { return m_connection; }
+  void SetConnection(TConnection* connection);
+
+  // Statement text and its values for @0, @1, … (or ?).
+  QString SQL;
+  QVariantList Params;
+
+  void Open();     // throws TDbError; the previous rows are dropped first
+  void Close();
+  void ExecSQL();  // runs SQL as a statement without a result; the data set stays closed
+  bool Active() const { return m_state != TDataSetState::Inactive; }
+  TDataSetState State() const { return m_state; }
+
+  int RecordCount() const { return m_rowCount; }
+  bool IsEmpty() const { return m_rowCount == 0; }
+  int RecNo() const { return m_rowCount ? m_row + 1 : 0; }  // 1-based; 0 when empty
+  int CurrentRow() const { return m_row; }                  // 0-based
+  bool Eof() const { return m_eof; }
+  bool Bof() const { return m_bof; }
+  void First();
+  void Last();
+  void Next();   // on the last row it sets Eof and stays there
+  void Prior();
+  bool MoveTo(int row);  // 0-based; false when out of range
+
+  int FieldCount() const { return int(m_fields.size()); }
+  const TField& Field(int column) const { return m_fields[column]; }
+  int FieldIndex(const QString& name) const;  // case-insensitive; -1 when missing
+  int FieldIndexChecked(const QString& name) const;  // throws when missing
+
+  // The current row's value (a pending edit or insert included); a null field
+  // gives an invalid QVariant.
+  QVariant Value(int column) const;
+  QVariant Value(const QString& name) const { return Value(FieldIndexChecked(name)); }
+  bool IsNull(const QString& name) const { return !Value(name).isValid(); }
+  // Any buffered row, for views; not affected by a pending edit.
+  QVariant ValueAt(int row, int column) const;
+
+  void Edit();    // on an empty result it starts an insert
+  void Insert();  // a new row in insert state
+  void SetFieldValue(const QString& name, const QVariant& value);  // throws on a bad value
+  void Post();    // throws; the row stays pending on failure
+  void Cancel();
+  void Delete();  // deletes the current row; nothing on an empty result
+
+  // Converts a value for a column of the given kind the way Post stores it.
+  // Throws TDbError when it does not convert.
+  static QVariant ConvertForKind(TFieldKind kind, const QVariant& value, const QString& fieldName);
+  static TFieldKind KindOfDeclType(const QString& declType);
+
+signals:
+  void Reset();                 // opened, closed or re-read
+  void RowChanged(int row);     // a posted edit
+  void RowInserted(int row);    // a posted insert
+  void RowRemoved(int row);     // a delete
+
+private:
+  struct Cell {
+    qint64 i = 0;       // integer value, double bits, or arena offset
+    quint32 len = 0;    // text or blob length
+    quint8 type = 0;    // SQLite storage class; 0 = null
+  };
+
+  QVariant cellVariant(const Cell& cell, const TField& field) const;
+  Cell storeVariant(const QVariant& value);
+  void ensureWriteInfo();
+  void reloadRow(int row, qint64 rowid);
+  void setPosition(int row);
+
+  TConnection* m_connection;
+  std::vector<TField> m_fields;
+  std::vector<Cell> m_cells;  // m_rowCount × column count
+  std::string m_arena;
+  int m_rowCount = 0;
+  int m_row = 0;
+  bool m_eof = true;
+  bool m_bof = true;
+  TDataSetState m_state = TDataSetState::Inactive;
+
+  // Pending values of an edit or insert, by column.
+  QVector<QVariant> m_pending;
+  QVector<bool> m_assigned;
+
+  // Write support, worked out at the first change.
+  bool m_writeInfoReady = false;
+  QString m_baseTable;
+  QString m_keyColumn;   // the table's key column, or "rowid"
+  int m_keyField = -1;   // the result column holding the key
+  QString m_lastSql;     // statement of the current rows
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+// Every message box, question, input box and file dialog of the program goes
+// through the current prompter. The default one shows Qt dialogs captioned
+// "Орванта"; tests install a scripted one.
+class TPrompter {
+public:
+  virtual ~TPrompter() = default;
+
+  virtual void Info(const QString& text) = 0;
+  virtual void Warning(const QString& text) = 0;
+  virtual void Error(const QString& text) = 0;
+  virtual bool AskYesNo(const QString& text) = 0;
+  virtual bool AskOkCancel(const QString& text) = 0;
+  // 1 for Yes, -1 for No, 0 for Cancel or a closed box.
+  virtual int AskYesNoCancel(const QString& text) = 0;
+  // Input box: returns false when cancelled; value holds the initial and the typed text.
+  virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+  // File dialogs: an empty result means the user cancelled.
+  virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+  virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+  virtual QString ExistingDirectory(const QString& caption, const QString& dir) = 0;
+
+  static TPrompter& Instance();
+  // Installs a prompter (not owned); nullptr restores the default one.
+  static void SetInstance(TPrompter* prompter);
+  static QString Caption();
+};

@@ -1,0 +1,298 @@
+// The query object on a real database file: walking, null as 0, SetValue
+// posting, Insert/Edit/Post, conversions by declared type, parameters,
+// errors, and two processes writing one file.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Errors.h"
+#include "TConnection.h"
+#include "TSmartQuery.h"
+#include "TestTree.h"
+
+class TestSmartQuery : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  std::unique_ptr<TConnection> db;
+
+  int count(const QString& table) {
+    return db->Scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+  }
+
+private slots:
+  void init() {
+    db.reset();
+    QFile::remove(dir.filePath(QStringLiteral("q.ovdb")));
+    db = std::make_unique<TConnection>(dir.filePath(QStringLiteral("q.ovdb")));
+    db->Open(true);
+    db->Exec(QStringLiteral(
+        "CREATE TABLE T (f_Id INTEGER PRIMARY KEY AUTOINCREMENT, f_Name TEXT COLLATE UNOCASE, "
+        "f_Num INTEGER, f_Flag BOOLEAN NOT NULL DEFAULT 0, f_Date DATETIME, f_Summ MONEY, "
+        "f_Real REAL, f_Blob BLOB, f_Def TEXT DEFAULT 'd')"));
+  }
+
+  void walkVisitsEveryRowOnce() {
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    QVERIFY(!q.Next());  // empty: the first Next reports no row
+    QVERIFY(!q.HasRecords());
+    for (const char* n : {"один", "два", "три"})
+      db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES (@0)"), {QString::fromUtf8(n)});
+    q.Open(QStringLiteral("SELECT * FROM T ORDER BY f_Id"));
+    QStringList seen;
+    while (q.Next()) seen << q.GetValue(QStringLiteral("f_Name")).toString();
+    QCOMPARE(seen, (QStringList{"один", "два", "три"}));
+    // The data set stays on the last row after the walk.
+    QCOMPARE(q.GetValue(QStringLiteral("f_Name")).toString(), QStringLiteral("три"));
+    q.First();
+    QVERIFY(q.Next());
+    QCOMPARE(q.GetValue(QStringLiteral("f_Name")).toString(), QStringLiteral("один"));
+    QCOMPARE(q.RecNo(), 1);
+    QCOMPARE(q.RecordCount(), 3);
+    QCOMPARE(q.LastSQL, QStringLiteral("SELECT * FROM T ORDER BY f_Id"));
+  }
+
+  void nullReadsAsIntegerZero() {
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES (NULL)"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    for (const char* f : {"f_Name", "f_Num", "f_Date", "f_Blob"}) {
+      const QVariant v = q.GetValue(QString::fromLatin1(f));
+      QCOMPARE(v.typeId(), int(QMetaType::Int));
+      QCOMPARE(v.toInt(), 0);
+      QCOMPARE(v.toString(), QStringLiteral("0"));
+    }
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.GetValue(QStringLiteral("f_Missing")));
+  }
+
+  void setValuePostsAtOnceInsertWaitsForPost() {
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("новый"));  // empty result: a new row
+    QCOMPARE(count(QStringLiteral("T")), 1);
+    QCOMPARE(q.GetValue(QStringLiteral("f_Def")).toString(), QStringLiteral("d"));  // defaults read back
+    const int id = q.GetValue(QStringLiteral("f_Id")).toInt();
+    QVERIFY(id > 0);
+    q.SetValue(QStringLiteral("f_Num"), 7);  // non-empty: changes the current row
+    QCOMPARE(count(QStringLiteral("T")), 1);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Num FROM T WHERE f_Id = @0"), {id}).toInt(), 7);
+
+    q.Insert();
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("второй"));
+    q.SetValue(QStringLiteral("f_Num"), 2);
+    QCOMPARE(count(QStringLiteral("T")), 1);
+    q.Post();
+    QCOMPARE(count(QStringLiteral("T")), 2);
+    QVERIFY(q.GetValue(QStringLiteral("f_Id")).toInt() > id);
+
+    q.Open(QStringLiteral("SELECT * FROM T WHERE f_Num = 2"));
+    q.Edit();
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("изменён"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM T WHERE f_Num = 2")).toString(), QStringLiteral("второй"));
+    q.Post();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM T WHERE f_Num = 2")).toString(), QStringLiteral("изменён"));
+  }
+
+  void editOnEmptyResultInserts() {
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T WHERE f_Id = -1"));
+    q.Edit();
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("x"));
+    q.Post();
+    QCOMPARE(count(QStringLiteral("T")), 1);
+  }
+
+  void deleteRemovesCurrentRowAndIgnoresEmpty() {
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    q.Delete();  // empty: nothing
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES ('a'), ('b')"));
+    q.Open(QStringLiteral("SELECT * FROM T ORDER BY f_Name"));
+    q.Delete();
+    QCOMPARE(count(QStringLiteral("T")), 1);
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.GetValue(QStringLiteral("f_Name")).toString(), QStringLiteral("b"));
+  }
+
+  void parametersBindByPosition() {
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES ('abc', 5), ('abc', 6), ('x', 5)"));
+    TSmartQuery q(db.get());
+    q.OpenWithParams(QStringLiteral("SELECT * FROM T WHERE f_Num = @0 AND f_Name = @1"), {5, QStringLiteral("abc")});
+    QCOMPARE(q.RecordCount(), 1);
+    q.OpenWithParams(QStringLiteral("SELECT * FROM T"), {});
+    QCOMPARE(q.RecordCount(), 3);
+    // A marker without a value is an error, not a silent null.
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.OpenWithParams(QStringLiteral("SELECT * FROM T WHERE f_Num = @1"), {5}));
+  }
+
+  void textRoundTripsThroughParameters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quote") << "O'Neil \"и\" сыновья";
+    QTest::newRow("at signs") << "a@0b @1 @";
+    QTest::newRow("percent") << "100% скидка_";
+    QTest::newRow("sql") << "'); DROP TABLE T; --";
+    QTest::newRow("cyrillic") << "Ёжик в тумане";
+  }
+  void textRoundTripsThroughParameters() {
+    QFETCH(QString, text);
+    TSmartQuery q(db.get());
+    q.ExecSQLWithParams(QStringLiteral("INSERT INTO T (f_Name) VALUES (@0)"), {text});
+    q.OpenWithParams(QStringLiteral("SELECT * FROM T WHERE f_Name = @0"), {text});
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.GetValue(QStringLiteral("f_Name")).toString(), text);
+    QCOMPARE(count(QStringLiteral("T")), 1);
+  }
+
+  void valuesConvertByDeclaredType() {
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    q.Insert();
+    q.SetValue(QStringLiteral("f_Date"), QStringLiteral("05.03.2024"));
+    q.SetValue(QStringLiteral("f_Num"), QStringLiteral("42"));
+    q.SetValue(QStringLiteral("f_Flag"), true);
+    q.SetValue(QStringLiteral("f_Summ"), 10.123456);
+    q.SetValue(QStringLiteral("f_Real"), QStringLiteral("2,5"));
+    q.SetValue(QStringLiteral("f_Blob"), QByteArray("\x00\x01\x02", 3));
+    q.Post();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Date FROM T")).toString(), QStringLiteral("2024-03-05 00:00:00"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT typeof(f_Num) FROM T")).toString(), QStringLiteral("integer"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Flag FROM T")).toInt(), 1);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM T")).toDouble(), 10.1235);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Real FROM T")).toDouble(), 2.5);
+
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    QCOMPARE(q.GetValue(QStringLiteral("f_Date")).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    QCOMPARE(q.GetValue(QStringLiteral("f_Flag")).typeId(), int(QMetaType::Bool));
+    QCOMPARE(q.GetValue(QStringLiteral("f_Blob")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    q.SetValue(QStringLiteral("f_Date"), QDate(2025, 1, 2));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Date FROM T")).toString(), QStringLiteral("2025-01-02 00:00:00"));
+    q.SetValue(QStringLiteral("f_Date"), QString());  // an empty text clears a date
+    QVERIFY(!db->Scalar(QStringLiteral("SELECT f_Date FROM T")).isValid());
+  }
+
+  void badValueIsAnErrorAndStoresNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("date") << "f_Date" << "31.02.2024";
+    QTest::newRow("date text") << "f_Date" << "вчера";
+    QTest::newRow("integer") << "f_Num" << "12abc";
+    QTest::newRow("money") << "f_Summ" << "сто";
+    QTest::newRow("boolean") << "f_Flag" << "может быть";
+  }
+  void badValueIsAnErrorAndStoresNothing() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES ('keep', 1)"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.SetValue(field, value));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Num FROM T")).toInt(), 1);
+    // The query is usable afterwards.
+    q.SetValue(QStringLiteral("f_Num"), 2);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Num FROM T")).toInt(), 2);
+  }
+
+  void statementErrorCarriesTheStatement() {
+    TSmartQuery q(db.get());
+    try {
+      q.Open(QStringLiteral("SELECT * FROM NoSuchTable"));
+      QFAIL("no error");
+    } catch (const TDbError& e) {
+      QCOMPARE(e.Sql, QStringLiteral("SELECT * FROM NoSuchTable"));
+      QVERIFY(e.Text().contains(QStringLiteral("NoSuchTable")));
+    }
+  }
+
+  void unreachableDatabaseRaises() {
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES ('a')"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    db->Close();
+    db->SetPath(dir.filePath(QStringLiteral("gone/nowhere.ovdb")));
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.Open(QStringLiteral("SELECT * FROM T")));
+    QVERIFY(!q.HasRecords());
+  }
+
+  void closedConnectionReopensAndRunsAfterConnect() {
+    int connects = 0;
+    db->AfterConnect = [&](TConnection&) { ++connects; };
+    db->Close();
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    QCOMPARE(connects, 1);
+    QVERIFY(db->Connected());
+  }
+
+  void aliasedAndComputedColumns() {
+    db->Exec(QStringLiteral("CREATE TABLE L (f_Id INTEGER PRIMARY KEY AUTOINCREMENT, f_Value TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO L (f_Value) VALUES ('Значение')"));
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES ('a', 1)"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT T.*, (SELECT f_Value FROM L WHERE L.f_Id = T.f_Num) AS f_NumName FROM T"));
+    QCOMPARE(q.GetValue(QStringLiteral("f_NumName")).toString(), QStringLiteral("Значение"));
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("b"));  // the base table is still T
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM T")).toString(), QStringLiteral("b"));
+  }
+
+  void tableWithoutKeyUpdatesByRowid() {
+    db->Exec(QStringLiteral("CREATE TABLE K (f_id INTEGER, f_state TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO K VALUES (7, 'a'), (7, 'b')"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT rowid, * FROM K WHERE f_state = 'b'"));
+    q.SetValue(QStringLiteral("f_state"), QStringLiteral("c"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(f_state) FROM (SELECT f_state FROM K ORDER BY rowid)")).toString(),
+             QStringLiteral("a,c"));
+    q.Open(QStringLiteral("SELECT * FROM K"));
+    q.Insert();
+    q.SetValue(QStringLiteral("f_id"), 7);  // the task number may repeat
+    q.Post();
+    QCOMPARE(count(QStringLiteral("K")), 3);
+  }
+
+  void twoProcessesWriteOneFile() {
+    TestTree tree;
+    auto c = tree.Connect();
+    const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/dbwriter");
+    QVERIFY2(QFile::exists(writer), qPrintable(writer));
+    QProcess second;
+    second.start(writer, {tree.DatabasePath(), QStringLiteral("200")});
+    QVERIFY(second.waitForStarted());
+    TSmartQuery q(c.get());
+    for (int i = 0; i < 200; ++i) {
+      TTransaction t(*c);
+      q.ExecSQLWithParams(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('first', @0)"), {i});
+      t.Commit();
+    }
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitCode(), 0);
+    q.Open(QStringLiteral("SELECT f_type, count(*) AS n FROM HistoryJournal GROUP BY f_type ORDER BY f_type"));
+    QCOMPARE(q.RecordCount(), 2);
+    while (q.Next()) QCOMPARE(q.GetValue(QStringLiteral("n")).toInt(), 200);
+  }
+
+  void lockedDatabaseIsReportedInRussian() {
+    TestTree tree;
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbwriter"),
+                 {tree.DatabasePath(), QStringLiteral("1"), QStringLiteral("hold")});
+    QVERIFY(holder.waitForReadyRead(30000));
+    auto c = tree.Connect();
+    c->BusyTimeoutMs = 200;
+    c->Open();
+    try {
+      c->Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('blocked')"));
+      QFAIL("no error");
+    } catch (const TDbError& e) {
+      QVERIFY2(e.Message.contains(QStringLiteral("занята")), qPrintable(e.Message));
+    }
+    // Reading still works while the other side writes.
+    TSmartQuery q(c.get());
+    q.Open(QStringLiteral("SELECT * FROM Reg"));
+    QCOMPARE(q.RecordCount(), 1);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSmartQuery)
+#include "tst_smartquery.moc"

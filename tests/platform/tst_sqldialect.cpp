@@ -1,0 +1,125 @@
+// The SQL dialect on a real SQLite file: Cyrillic case folding in the
+// collation and like(), and the Jet date functions.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Seams.h"
+#include "SqlDialect.h"
+#include "TConnection.h"
+
+class TestSqlDialect : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  std::unique_ptr<TConnection> db;
+
+  QVariant eval(const QString& expr, const QVariantList& values = {}) {
+    return db->Scalar(QStringLiteral("SELECT ") + expr, values);
+  }
+
+private slots:
+  void initTestCase() {
+    db = std::make_unique<TConnection>(dir.filePath(QStringLiteral("d.ovdb")));
+    db->Open(true);
+    db->Exec(QStringLiteral("CREATE TABLE t (f_Id INTEGER PRIMARY KEY AUTOINCREMENT, f_Name TEXT COLLATE UNOCASE)"));
+    for (const char* n : {"москва", "Москва", "МОСКВА", "Ёлки", "ёлки", "Берёза", "apple", "Apple", "Омск"})
+      db->Exec(QStringLiteral("INSERT INTO t (f_Name) VALUES (@0)"), {QString::fromUtf8(n)});
+  }
+
+  void collationFoldsCyrillic() {
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t WHERE f_Name = @0"), {QStringLiteral("мОсКвА")}).toInt(), 3);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(DISTINCT f_Name) FROM t")).toInt(), 5);
+    // Sorting ignores case (binary order would give "Б,В,а").
+    db->Exec(QStringLiteral("CREATE TABLE o (v TEXT COLLATE UNOCASE)"));
+    db->Exec(QStringLiteral("INSERT INTO o VALUES ('Б'), ('а'), ('В')"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(v, ',') FROM (SELECT v FROM o ORDER BY v)")).toString(),
+             QStringLiteral("а,Б,В"));
+    QVERIFY(SqlDialect::CompareNoCase(QStringLiteral("Ёж"), QStringLiteral("ёЖ")) == 0);
+    QVERIFY(SqlDialect::CompareNoCase(QStringLiteral("а"), QStringLiteral("Б")) < 0);
+    // A unique index over the collation refuses a value differing only in case.
+    db->Exec(QStringLiteral("CREATE TABLE u (v TEXT COLLATE UNOCASE UNIQUE)"));
+    db->Exec(QStringLiteral("INSERT INTO u VALUES ('Тверь')"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, db->Exec(QStringLiteral("INSERT INTO u VALUES ('тВЕРЬ')")));
+  }
+
+  void like_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("prefix, other case") << "Москва" << "мос%" << true;
+    QTest::newRow("contains") << "ООО Ромашка" << "%ромаш%" << true;
+    QTest::newRow("underscore") << "кот" << "К_Т" << true;
+    QTest::newRow("no match") << "Омск" << "мос%" << false;
+    QTest::newRow("latin") << "Apple" << "a%E" << true;
+    QTest::newRow("ё is its own letter") << "ёж" << "еж" << false;
+    QTest::newRow("exact length") << "ab" << "a" << false;
+    QTest::newRow("quote and percent in text") << "50% O'Neil" << "50%o'n%" << true;
+  }
+  void like() {
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, match);
+    QCOMPARE(eval(QStringLiteral("@0 LIKE @1"), {text, pattern}).toInt(), match ? 1 : 0);
+    QCOMPARE(SqlDialect::Like(pattern, text), match);
+  }
+
+  void likeEscapeAndNull() {
+    QCOMPARE(eval(QStringLiteral("'100%' LIKE '100!%' ESCAPE '!'")).toInt(), 1);
+    QCOMPARE(eval(QStringLiteral("'1000' LIKE '100!%' ESCAPE '!'")).toInt(), 0);
+    QVERIFY(!eval(QStringLiteral("NULL LIKE 'a'")).isValid());
+  }
+
+  void upperLower() {
+    QCOMPARE(eval(QStringLiteral("upper('привет, мир')")).toString(), QStringLiteral("ПРИВЕТ, МИР"));
+    QCOMPARE(eval(QStringLiteral("lcase('ЁЛКА')")).toString(), QStringLiteral("ёлка"));
+  }
+
+  void dates_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("DateValue d/M/y") << "DateValue('05/03/2024')" << QVariant("2024-03-05 00:00:00");
+    QTest::newRow("DateValue drops time") << "DateValue('2024-03-05 17:20:00')" << QVariant("2024-03-05 00:00:00");
+    QTest::newRow("DateValue invalid") << "DateValue('31/02/2024')" << QVariant();
+    QTest::newRow("CDate dotted") << "CDate('31.12.2023')" << QVariant("2023-12-31 00:00:00");
+    QTest::newRow("CDate dotted with time") << "CDate('01.02.2023 9:05')" << QVariant("2023-02-01 09:05:00");
+    QTest::newRow("CDate iso") << "CDate('2023-12-31 10:11:12')" << QVariant("2023-12-31 10:11:12");
+    QTest::newRow("CDate garbage") << "CDate('завтра')" << QVariant();
+    QTest::newRow("isDate yes") << "isDate('29.02.2024')" << QVariant(1);
+    QTest::newRow("isDate leap no") << "isDate('29.02.2023')" << QVariant(0);
+    QTest::newRow("isDate null") << "isDate(NULL)" << QVariant(0);
+    QTest::newRow("dateserial plain") << "dateserial(2024, 2, 10)" << QVariant("2024-02-10 00:00:00");
+    QTest::newRow("dateserial month 13") << "dateserial(2024, 13, 1)" << QVariant("2025-01-01 00:00:00");
+    QTest::newRow("dateserial day 0") << "dateserial(2024, 3, 0)" << QVariant("2024-02-29 00:00:00");
+    QTest::newRow("dateserial month 0") << "dateserial(2024, 0, 15)" << QVariant("2023-12-15 00:00:00");
+    QTest::newRow("dateserial day 32") << "dateserial(2023, 12, 32)" << QVariant("2024-01-01 00:00:00");
+    QTest::newRow("year iso") << "year('2021-07-04 00:00:00')" << QVariant(2021);
+    QTest::newRow("month dotted") << "month('04.07.2021')" << QVariant(7);
+    QTest::newRow("year null") << "year(NULL)" << QVariant();
+  }
+  void dates() {
+    QFETCH(QString, expr);
+    QFETCH(QVariant, expected);
+    const QVariant got = eval(expr);
+    if (!expected.isValid()) QVERIFY2(!got.isValid(), qPrintable(got.toString()));
+    else QCOMPARE(got.toString(), expected.toString());
+  }
+
+  void periodConditionOnStoredDates() {
+    db->Exec(QStringLiteral("CREATE TABLE s (f_Date DATETIME)"));
+    for (const char* d : {"2024-01-31 00:00:00", "2024-02-01 00:00:00", "2024-02-29 23:59:00", "2024-03-01 00:00:00"})
+      db->Exec(QStringLiteral("INSERT INTO s VALUES (@0)"), {QString::fromLatin1(d)});
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM s WHERE f_Date >= DateValue('01/02/2024') "
+                                       "AND f_Date < DateValue('01/03/2024')")).toInt(), 2);
+  }
+
+  void localDateFollowsClock() {
+    Seams::SetNow([] { return QDateTime(QDate(2026, 12, 17), QTime(23, 30)); });
+    QCOMPARE(eval(QStringLiteral("date()")).toString(), QStringLiteral("2026-12-17 00:00:00"));
+    QCOMPARE(eval(QStringLiteral("now()")).toString(), QStringLiteral("2026-12-17 23:30:00"));
+    Seams::SetNow({});
+    // SQLite's own date('now') keeps working.
+    QVERIFY(!eval(QStringLiteral("date('now')")).toString().isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSqlDialect)
+#include "tst_sqldialect.moc"

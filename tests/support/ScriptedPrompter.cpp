@@ -1,0 +1,61 @@
+#include "ScriptedPrompter.h"
+
+ScriptedPrompter::ScriptedPrompter() { TPrompter::SetInstance(this); }
+
+ScriptedPrompter::~ScriptedPrompter() { TPrompter::SetInstance(nullptr); }
+
+QStringList ScriptedPrompter::Texts() const {
+  QStringList out;
+  for (const auto& s : shown) out << s.text;
+  return out;
+}
+
+bool ScriptedPrompter::Saw(const QString& text) const {
+  for (const auto& s : shown)
+    if (s.text.contains(text)) return true;
+  return false;
+}
+
+QVariant ScriptedPrompter::next() { return m_answers.isEmpty() ? QVariant() : m_answers.takeFirst(); }
+
+void ScriptedPrompter::Info(const QString& text) { shown.push_back({QStringLiteral("info"), text}); }
+void ScriptedPrompter::Warning(const QString& text) { shown.push_back({QStringLiteral("warning"), text}); }
+void ScriptedPrompter::Error(const QString& text) { shown.push_back({QStringLiteral("error"), text}); }
+
+bool ScriptedPrompter::AskYesNo(const QString& text) {
+  shown.push_back({QStringLiteral("yesno"), text});
+  return next().toBool();
+}
+
+bool ScriptedPrompter::AskOkCancel(const QString& text) {
+  shown.push_back({QStringLiteral("okcancel"), text});
+  return next().toBool();
+}
+
+int ScriptedPrompter::AskYesNoCancel(const QString& text) {
+  shown.push_back({QStringLiteral("yesnocancel"), text});
+  return next().toInt();
+}
+
+bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
+  shown.push_back({QStringLiteral("input"), caption + QStringLiteral(" / ") + prompt});
+  const QVariant a = next();
+  if (!a.isValid()) return false;
+  value = a.toString();
+  return true;
+}
+
+QString ScriptedPrompter::OpenFileName(const QString& caption, const QString&, const QString& filter) {
+  shown.push_back({QStringLiteral("open"), caption + QStringLiteral(" | ") + filter});
+  return next().toString();
+}
+
+QString ScriptedPrompter::SaveFileName(const QString& caption, const QString&, const QString& filter) {
+  shown.push_back({QStringLiteral("save"), caption + QStringLiteral(" | ") + filter});
+  return next().toString();
+}
+
+QString ScriptedPrompter::ExistingDirectory(const QString& caption, const QString&) {
+  shown.push_back({QStringLiteral("dir"), caption});
+  return next().toString();
+}
