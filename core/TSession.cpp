@@ -1,0 +1,6 @@
+#include "TSession.h"
+
+TSession& TSession::Current() {
+  static TSession session;
+  return session;
+}
