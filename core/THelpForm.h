@@ -1,0 +1,41 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QTextEdit;
+class TConnection;
+
+// "Быстрая помощь": a small window in the lower right corner of the screen
+// that shows the short text of the control under the mouse (table Help).
+class THelpForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit THelpForm(TConnection* connection, QWidget* parent = nullptr);
+
+  void ShowQuickHelp(int topic);
+  static int CurrentHelpTopic;
+
+  // Draws (true) or removes (false) the frame around the main window's folder
+  // tree while the introduction points at it.
+  std::function<void(bool)> FolderTreeFrame;
+
+  QTextEdit* Note;
+  QCheckBox* CloseHelp;
+  QPushButton* forward;
+  QPushButton* Back;
+
+public slots:
+  void forwardClick();
+  void BackClick();
+  void CloseHelpClick();
+
+private:
+  QString topicText(int topic, bool createMissing);
+  TConnection* m_connection;
+  int m_helpMode = 1;
+  bool m_suppressClose = false;
+};
+
+extern THelpForm* HelpForm;
