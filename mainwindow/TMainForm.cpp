@@ -1,22 +1,195 @@
 #include "TMainForm.h"
 
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
+#include "HoverHelp.h"
+#include "RoleRights.h"
+#include "ServiceWindows.h"
 #include "TUtility.h"
 #include "TenterForm.h"
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+
+QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
+  auto* w = new QWidget(tabs);
+  w->setObjectName(QString::fromLatin1(name));
+  tabs->addTab(w, caption);
+  return w;
+}
+
+QWidget* panel(QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return w;
+}
+
+// The controls of the main window and the quick-help topics they show.
+const std::vector<THoverTopic>& mainHoverTopics() {
+  static const std::vector<THoverTopic> topics = {
+      {"newClientButton", 4}, {"TabSheet8", 6, true}, {"tree", 7}, {"addSampleBtn", 5445},
+      {"noFilterBtn", 1408}, {"execfilterBtn", 3642}, {"autosearch", 5577}, {"edtClientFilter", 9395},
+      {"cbFilterMode", 2026}, {"deleteClientButton", 6590}, {"noFilterBtn2", 8908}, {"clientInfo", 5316},
+      {"removeFromGroupBtn", 71789}, {"sampleBar", 33715}, {"RzToolButton1", 4505}, {"docFilter", 118},
+      {"docFilterMode", 7387}, {"RzPanel19", 232}, {"btnDocEdit", 6783}, {"btnDocDelete", 8035},
+      {"BtnDocPrint", 9374}, {"BtnMonthView", 7555}, {"statBtn", 7060}, {"DocGridDBTableView1", 8813},
+      {"cxGridDBTableView5", 33335}, {"RzToolButton13", 20337}, {"BtnViewDetails", 5295},
+      {"BtnViewList1", 1607}, {"ReportTableView", 2117}, {"btnChartToImage", 68866},
+      {"BtnReportPrint", 68867}, {"BtnChatrTableToExcel", 68868}, {"btnCalNew", 3291},
+      {"btnCalEdit", 1116}, {"btnCalDelete", 1639}, {"btnCalClose", 7189}, {"btnCalOpen", 4661},
+      {"gotoClientBtn", 25664}, {"RzPanel20", 44904}, {"cxGridDBTableView1", 33335},
+      {"UsersButton", 10060}, {"NastrSist", 41587}, {"RzToolButton14", 47278}, {"SaveDBButton", 47993},
+      {"DBPathButton", 50104}, {"btnLoadFromExcel", 70021}, {"RzToolButton3", 70021},
+  };
+  return topics;
+}
+
+}  // namespace
+
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
-  resize(1024, 700);
+  resize(1200, 780);
+  buildPages();
+  m_hover = new THoverHelp(this);
+  m_hover->Install(this, mainHoverTopics());
+}
+
+void TMainForm::buildPages() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  pageControl = new QTabWidget(central);
+  pageControl->setObjectName(QStringLiteral("pageControl"));
+  layout->addWidget(pageControl);
+  setCentralWidget(central);
+
+  clientTabSheet = page(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
+  auto* clientLayout = new QVBoxLayout(clientTabSheet);
+  MainPage = new QTabWidget(clientTabSheet);
+  MainPage->setObjectName(QStringLiteral("MainPage"));
+  clientLayout->addWidget(MainPage);
+  TabClientMain = page(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
+  auto* mainRow = new QHBoxLayout(TabClientMain);
+  clientleftPanel = panel(TabClientMain, "clientleftPanel");
+  clientWorkPanel = panel(TabClientMain, "clientWorkPanel");
+  clientWorkPanel->hide();
+  mainRow->addWidget(clientleftPanel, 1);
+  mainRow->addWidget(clientWorkPanel, 2);
+
+  DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
+  skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
+  auto* skladLayout = new QVBoxLayout(skladTabSheet);
+  pcSklad = new QTabWidget(skladTabSheet);
+  pcSklad->setObjectName(QStringLiteral("pcSklad"));
+  skladLayout->addWidget(pcSklad);
+  QWidget* tsProds = page(pcSklad, "tsProds", QStringLiteral("Товары/Услуги"));
+  QWidget* tsProvs = page(pcSklad, "tsProvs", QStringLiteral("Поставщики"));
+  (new QVBoxLayout(tsProds))->addWidget(panelProds = panel(tsProds, "panelProds"));
+  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = panel(tsProvs, "panelProvs"));
+  ReportsTabSheet = page(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
+  dateTabSheet = page(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
+  TabSheet8 = page(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
+  (new QVBoxLayout(TabSheet8))->addWidget(mailerContainer = panel(TabSheet8, "mailerContainer"));
+  configTabSheet = page(pageControl, "configTabSheet", QStringLiteral("Настройки"));
+  buildSettingsPage();
+
+  panelHelp = new QWidget(this);
+  panelHelp->setObjectName(QStringLiteral("panelHelp"));
+  textSize = new QLabel(this);
+  textSize->setObjectName(QStringLiteral("textSize"));
+  statusBar()->addWidget(textSize, 1);
+}
+
+QToolButton* TMainForm::settingsButton(QWidget* group, const char* name, const QString& caption,
+                                       const QString& hint) {
+  auto* b = new QToolButton(group);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setToolTip(hint);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setMinimumWidth(260);
+  group->layout()->addWidget(b);
+  return b;
+}
+
+void TMainForm::buildSettingsPage() {
+  auto* outer = new QVBoxLayout(configTabSheet);
+  auto* scroll = new QScrollArea(configTabSheet);
+  scroll->setWidgetResizable(true);
+  outer->addWidget(scroll);
+  auto* panelGroups = new QWidget(scroll);
+  panelGroups->setObjectName(QStringLiteral("panelGroups"));
+  auto* grid = new QVBoxLayout(panelGroups);
+  scroll->setWidget(panelGroups);
+  auto group = [&](const QString& caption) {
+    auto* g = new QGroupBox(caption, panelGroups);
+    new QVBoxLayout(g);
+    grid->addWidget(g);
+    return g;
+  };
+  auto* org = group(QStringLiteral("Данные по нашей организации"));
+  settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
+  settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
+  auto* lists = group(QStringLiteral("Справочники / Журнал изменений"));
+  RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
+  RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
+  auto* users = group(QStringLiteral("Пользователи"));
+  UsersButton = settingsButton(users, "UsersButton", QStringLiteral("Пользователи "),
+                               QStringLiteral("Настройка информации и прав пользователей"));
+  RzToolButton14 = settingsButton(users, "RzToolButton14", QStringLiteral("Настройки текущего пользователя"),
+                                  QStringLiteral("Настройка работы программы относительно текущего пользователя"));
+  auto* common = group(QStringLiteral("Общие настройки"));
+  NastrSist = settingsButton(common, "NastrSist", QStringLiteral("Настройки системы"), QStringLiteral("Настройки работы программы"));
+  auto* base = group(QStringLiteral("База данных"));
+  settingsButton(base, "SaveDBButton", QStringLiteral("Резервировать базу данных "),
+                 QStringLiteral("Создать резервную копию текущей базы данных"));
+  settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
+                 QStringLiteral("Указать новое расположение базы данных"));
+  settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {});
+  settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
+  auto* templates = group(QStringLiteral("Шаблоны документов"));
+  RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
+  auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"
+                                         "Так же Вы можете загрузить свои документы (например договоры и коммерческие предложения)."),
+                          templates);
+  templates->layout()->addWidget(note);
+  grid->addStretch();
+
+  const auto call = [](const std::function<void()>& f) {
+    return [&f] {
+      if (f) f();
+    };
+  };
+  connect(UsersButton, &QToolButton::clicked, this, call(OnUsers));
+  connect(RzToolButton14, &QToolButton::clicked, this, call(OnUserSettings));
+  connect(NastrSist, &QToolButton::clicked, this, call(OnSystemSettings));
+  connect(RzbtnProductWindowOpen, &QToolButton::clicked, this, call(OnReferenceLists));
+  connect(RzToolButton39, &QToolButton::clicked, this, call(OnJournal));
 }
 
 void TMainForm::CloseByCode() {
   m_closingByCode = true;
   close();
+}
+
+void TMainForm::ApplyRights() {
+  const TSession& s = TSession::Current();
+  RoleRights::Apply(this, QStringLiteral("main"), s);
+  RoleRights::ApplyFeatureTabs(this, s);
+  RzToolButton8->setEnabled(RzToolButton8->isEnabled() && s.MayDeleteTemplates);
 }
 
 bool TMainForm::FormShow() {
@@ -29,7 +202,21 @@ bool TMainForm::FormShow() {
   if (NetworkClient) CaptionBase = QStringLiteral("Орванта 2024 ") + Version + QStringLiteral(" | Клиент");
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
+  ApplyRights();
+  pageControl->setCurrentIndex(0);
   return true;
+}
+
+void TMainForm::ShowWait(bool show, const QString& text) {
+  if (!WaitForm) WaitForm = new TWaitForm(this);
+  WaitForm->setWindowTitle(text);
+  if (show) {
+    WaitForm->move(x() + width() / 2 - WaitForm->width() / 2, y() + height() / 2 - WaitForm->height() / 2);
+    WaitForm->show();
+  } else {
+    WaitForm->close();
+  }
+  WaitForm->repaint();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -49,4 +236,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The quick-help area is shown only while the window is wide enough.
+  panelHelp->setVisible(width() > 968 + panelHelp->width());
 }

@@ -1,0 +1,203 @@
+#include "RoleRights.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "TSession.h"
+
+namespace RoleRights {
+
+namespace {
+using W = TRightWhen;
+using E = TRightEffect;
+}  // namespace
+
+const std::vector<TRightRule>& Rules() {
+  static const std::vector<TRightRule> rules = {
+      // A user: administration of the settings tab.
+      {"main", "UsersButton", W::User, E::Disable},
+      {"main", "NastrSist", W::User, E::Disable},
+      {"main", "SaveDBButton", W::User, E::Disable},
+      {"main", "btnLoadFromExcel", W::User, E::Disable},
+      {"main", "RzbtnRnB", W::User, E::Disable},
+      {"main", "RzbtnSotr", W::User, E::Disable},
+      {"main", "RzbtnProductWindowOpen", W::User, E::Disable},
+      {"docTemplates", "RzToolButton8", W::User, E::Disable},
+      {"docTemplates", "RzToolButton15", W::User, E::Disable},
+      {"docTemplates", "RzToolButton16", W::User, E::Disable},
+      {"docTemplates", "RzToolButton18", W::User, E::Disable},
+      {"docTemplates", "RzToolButton19", W::User, E::Disable},
+      {"card", "VladelecRow", W::User, E::ReadOnly},
+      // A user who may not change reference lists.
+      {"card", "btnAddOtherType", W::UserWithoutListRight, E::Disable},
+      {"card", "btnDeleteOtherType", W::UserWithoutListRight, E::Disable},
+      {"card", "editOtherBtn", W::UserWithoutListRight, E::Disable},
+      {"main", "btnProductWindowOpen", W::UserWithoutListRight, E::Disable},
+      {"main", "cxButton3", W::UserWithoutListRight, E::Disable},
+      {"main", "cxButton2", W::UserWithoutListRight, E::Disable},
+      {"main", "cxButton1", W::UserWithoutListRight, E::Disable},
+      {"main", "BtnSave", W::UserWithoutListRight, E::Disable},
+      {"main", "newOrgBtn", W::UserWithoutListRight, E::Disable},
+      {"main", "deleteOrgName", W::UserWithoutListRight, E::Disable},
+      {"main", "editOutFaceBtn", W::UserWithoutListRight, E::Disable},
+      {"main", "addOurFaceBtn", W::UserWithoutListRight, E::Disable},
+      {"main", "deleteOurFaceBtn", W::UserWithoutListRight, E::Disable},
+      {"productTree", "btnProductEdit", W::UserWithoutListRight, E::Disable},
+      {"productTree", "btnProductAdd", W::UserWithoutListRight, E::Disable},
+      {"productTree", "btnProductDelete", W::UserWithoutListRight, E::Disable},
+      {"productTree", "btnAddGroup", W::UserWithoutListRight, E::Disable},
+      {"productTree", "btnDeleteGruuop", W::UserWithoutListRight, E::Disable},
+      {"saleEditor", "saveInfoButton", W::UserWithoutListRight, E::Disable},
+      {"saleEditor", "btnAddOtherType", W::UserWithoutListRight, E::Disable},
+      {"saleEditor", "btnDeleteOtherType", W::UserWithoutListRight, E::Disable},
+      {"saleEditor", "editOtherBtn", W::UserWithoutListRight, E::Disable},
+      // A guest reads only.
+      {"main", "TabSheet5", W::Guest, E::Hide},
+      {"main", "UsersButton", W::Guest, E::Disable},
+      {"main", "newClientButton", W::Guest, E::Disable},
+      {"main", "deleteClientButton", W::Guest, E::Disable},
+      {"main", "btnDocCreate", W::Guest, E::Disable},
+      {"main", "btnDocDelete", W::Guest, E::Disable},
+      {"main", "btnCalNew", W::Guest, E::Disable},
+      {"main", "btnCalEdit", W::Guest, E::Disable},
+      {"main", "btnCalDelete", W::Guest, E::Disable},
+      {"main", "btnCalClose", W::Guest, E::Disable},
+      {"main", "btnCalOpen", W::Guest, E::Disable},
+      {"main", "RzToolbar4", W::Guest, E::Disable},
+      {"main", "orgListPanel", W::Guest, E::Disable},
+      {"main", "btnAddUserBank", W::Guest, E::Disable},
+      {"main", "btnEditUserBank", W::Guest, E::Disable},
+      {"main", "btnDeleteUserBank", W::Guest, E::Disable},
+      {"main", "sampleBar", W::Guest, E::Disable},
+      {"main", "TabSheet8", W::Guest, E::Disable},
+      {"main", "addOurFaceBtn", W::Guest, E::Disable},
+      {"main", "editOutFaceBtn", W::Guest, E::Disable},
+      {"main", "deleteOurFaceBtn", W::Guest, E::Disable},
+      {"main", "RzPanel1", W::Guest, E::Disable},
+      {"main", "btnProductWindowOpen", W::Guest, E::Hide},
+      {"main", "facesMenu", W::Guest, E::NoContextMenu},
+      {"main", "clientMenu", W::Guest, E::NoContextMenu},
+      {"main", "folderMenu", W::Guest, E::NoContextMenu},
+      {"card", "infoToolbar", W::Guest, E::Disable},
+      {"card", "contactToolbar", W::Guest, E::Disable},
+      {"card", "RzToolbar6", W::Guest, E::Disable},
+      {"card", "bangToolbar", W::Guest, E::Disable},
+      {"card", "RzToolbar3", W::Guest, E::Disable},
+      {"card", "RzToolbar5", W::Guest, E::Disable},
+      {"card", "relsaleInsert", W::Guest, E::Disable},
+      {"card", "relInsertFile", W::Guest, E::Disable},
+      {"card", "relDeleteButton", W::Guest, E::Disable},
+      {"card", "stageInsert", W::Guest, E::Disable},
+      {"card", "relsaleDelete", W::Guest, E::Disable},
+      {"card", "stageEdit", W::Guest, E::Disable},
+      {"card", "relFileDelete", W::Guest, E::Disable},
+      {"card", "stageDelete", W::Guest, E::Disable},
+      {"card", "fileAddButton", W::Guest, E::Disable},
+      {"card", "fileDeleteButton", W::Guest, E::Disable},
+      {"card", "userList", W::Guest, E::Disable},
+      {"card", "btnAddOtherType", W::Guest, E::Disable},
+      {"card", "btnDeleteOtherType", W::Guest, E::Disable},
+      {"saleEditor", "btnProdAdd", W::Guest, E::Disable},
+      {"saleEditor", "btnProdDelete", W::Guest, E::Disable},
+      {"saleEditor", "btnOk", W::Guest, E::Disable},
+      {"saleEditor", "btnDocAdd", W::Guest, E::Disable},
+      {"saleEditor", "btnDocEdit", W::Guest, E::Disable},
+      {"saleEditor", "btnDocDelete", W::Guest, E::Disable},
+      {"saleEditor", "rgCloseStateNew", W::Guest, E::Disable},
+      {"saleEditor", "RzToolbar2", W::Guest, E::Disable},
+      {"saleEditor", "btnFileAdd", W::Guest, E::Disable},
+      {"saleEditor", "btnFileDelete", W::Guest, E::Disable},
+      {"saleEditor", "facesPanel", W::Guest, E::Disable},
+      {"saleEditor", "infoToolbar", W::Guest, E::Disable},
+      {"saleEditor", "RzToolbar5", W::Guest, E::Disable},
+      {"stageEditor", "btnOk", W::Guest, E::Disable},
+      {"newProduct", "btnOk", W::Guest, E::Disable},
+      {"newProduct", "textProductName", W::Guest, E::Disable},
+  };
+  return rules;
+}
+
+bool Holds(TRightWhen when, const TSession& session) {
+  switch (when) {
+    case TRightWhen::User:
+      return session.IsUser();
+    case TRightWhen::UserWithoutListRight:
+      return session.IsUser() && !session.MayChangeCollections;
+    case TRightWhen::Guest:
+      return session.IsGuest();
+  }
+  return false;
+}
+
+void ApplyEffect(QObject* object, TRightEffect effect) {
+  if (effect == TRightEffect::NoContextMenu) {
+    if (auto* menu = qobject_cast<QMenu*>(object)) {
+      menu->deleteLater();
+    } else if (auto* w = qobject_cast<QWidget*>(object)) {
+      w->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    return;
+  }
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return;
+  // A page of a tab widget: its tab is what the user sees.
+  QTabWidget* tabs = nullptr;
+  if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget()))
+    tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+  const int tab = tabs ? tabs->indexOf(widget) : -1;
+  switch (effect) {
+    case TRightEffect::Disable:
+      if (tab >= 0) tabs->setTabEnabled(tab, false);
+      widget->setEnabled(false);
+      break;
+    case TRightEffect::Hide:
+      if (tab >= 0) tabs->setTabVisible(tab, false);
+      else widget->setVisible(false);
+      break;
+    case TRightEffect::ReadOnly:
+      if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setReadOnly(true);
+      else if (widget->property("readOnly").isValid()) widget->setProperty("readOnly", true);
+      else widget->setEnabled(false);
+      break;
+    case TRightEffect::NoContextMenu:
+      break;
+  }
+}
+
+int Apply(QWidget* window, const QString& windowName, const TSession& session) {
+  int changed = 0;
+  for (const TRightRule& rule : Rules()) {
+    if (windowName != QLatin1String(rule.Window) || !Holds(rule.When, session)) continue;
+    const QString name = QString::fromLatin1(rule.Control);
+    QObject* target = window->objectName() == name ? window : window->findChild<QObject*>(name);
+    if (!target) continue;
+    ApplyEffect(target, rule.Effect);
+    ++changed;
+  }
+  return changed;
+}
+
+const std::vector<TFeatureTab>& FeatureTabs() {
+  static const std::vector<TFeatureTab> tabs = {
+      {"DocsTabSheet", &TSession::CanReestr},
+      {"skladTabSheet", &TSession::CanSklad},
+      {"ReportsTabSheet", &TSession::CanReport},
+      {"dateTabSheet", &TSession::CanCalendar},
+      {"TabSheet8", &TSession::CanSender},
+  };
+  return tabs;
+}
+
+void ApplyFeatureTabs(QWidget* mainWindow, const TSession& session) {
+  for (const TFeatureTab& f : FeatureTabs()) {
+    if (session.*(f.Flag)) continue;
+    if (QWidget* page = mainWindow->findChild<QWidget*>(QString::fromLatin1(f.Tab)))
+      ApplyEffect(page, TRightEffect::Hide);
+  }
+}
+
+}  // namespace RoleRights

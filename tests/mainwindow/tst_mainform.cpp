@@ -1,0 +1,151 @@
+// The main window frame: first show with the login, caption, roles and
+// per-feature rights, the closing question, hover help.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "PasswordHash.h"
+#include "RoleRights.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "THelpForm.h"
+#include "TMainForm.h"
+#include "TSession.h"
+#include "TenterForm.h"
+#include "TestTree.h"
+
+namespace {
+bool tabVisible(TMainForm& f, QWidget* page) { return f.pageControl->isTabVisible(f.pageControl->indexOf(page)); }
+}  // namespace
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+  void logIn(TSession s) {
+    s.LoggedIn = true;
+    TSession::Current() = s;
+  }
+
+private slots:
+  void init() { TSession::Current().Clear(); }
+
+  void rolesAndRights_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("mayChangeLists");
+    QTest::addColumn<bool>("usersEnabled");
+    QTest::addColumn<bool>("listsEnabled");
+    QTest::addColumn<bool>("mailingEnabled");
+    QTest::newRow("administrator") << kRoleAdmin << false << true << true << true;
+    QTest::newRow("user") << kRoleUser << true << false << false << true;
+    QTest::newRow("guest") << kRoleGuest << false << false << true << false;
+  }
+  void rolesAndRights() {
+    QFETCH(QString, role);
+    QFETCH(bool, mayChangeLists);
+    QFETCH(bool, usersEnabled);
+    QFETCH(bool, listsEnabled);
+    QFETCH(bool, mailingEnabled);
+    TSession s;
+    s.UserAccess = role;
+    s.MayChangeCollections = mayChangeLists;
+    s.CanReestr = s.CanSklad = s.CanCalendar = s.CanSender = true;
+    s.CanReport = false;  // per-feature rights hold for every role
+    logIn(s);
+    TMainForm f;
+    f.ApplyRights();
+    QCOMPARE(f.UsersButton->isEnabled(), usersEnabled);
+    QCOMPARE(f.RzbtnProductWindowOpen->isEnabled(), listsEnabled);
+    QCOMPARE(f.pageControl->isTabEnabled(f.pageControl->indexOf(f.TabSheet8)), mailingEnabled);
+    QVERIFY(!tabVisible(f, f.ReportsTabSheet));
+    QVERIFY(tabVisible(f, f.DocsTabSheet));
+    QVERIFY(!f.RzToolButton8->isEnabled());  // no right to delete templates
+  }
+
+  void featureTabsFollowFlags() {
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.CanReport = s.CanCalendar = true;
+    s.MayDeleteTemplates = true;
+    logIn(s);
+    TMainForm f;
+    f.ApplyRights();
+    QVERIFY(!tabVisible(f, f.DocsTabSheet));
+    QVERIFY(!tabVisible(f, f.skladTabSheet));
+    QVERIFY(tabVisible(f, f.ReportsTabSheet));
+    QVERIFY(tabVisible(f, f.dateTabSheet));
+    QVERIFY(!tabVisible(f, f.TabSheet8));
+    QVERIFY(tabVisible(f, f.clientTabSheet));
+    QVERIFY(f.RzToolButton8->isEnabled());
+  }
+
+  void everyRuleNamesAKnownWindow() {
+    const QStringList windows{"main", "card", "saleEditor", "docTemplates", "productTree", "stageEditor", "newProduct"};
+    for (const TRightRule& r : RoleRights::Rules()) QVERIFY2(windows.contains(QString::fromLatin1(r.Window)), r.Control);
+  }
+
+  void firstShowWithRealLogin() {
+    TestTree tree;
+    auto db = tree.Connect();
+    ScriptedPrompter p;
+    TenterForm login(db.get());
+    TMainForm f;
+    f.LoginWindow = &login;
+    // Types into the login window once the main window's first show opens it.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, &login, [&] {
+      if (!login.isVisible()) return;
+      typist.stop();
+      login.loginComboBox->setEditText(QStringLiteral("admin"));
+      login.passwordEdit->setText(QStringLiteral("admin"));
+      login.cxButton1->click();
+    });
+    typist.start(10);
+    f.show();
+    QTRY_COMPARE(f.windowTitle(), QStringLiteral("Орванта 2024 8.0 | Пользователь: admin"));
+    QVERIFY(f.UsersButton->isEnabled());
+    QCOMPARE(f.pageControl->currentWidget(), f.clientTabSheet);
+    // Closing asks; No keeps the window open.
+    QVERIFY(!f.close());
+    p.Answer(true);
+    QVERIFY(f.close());
+    QCOMPARE(p.Texts(), (QStringList{"Вы действительно хотите закрыть программу?", "Вы действительно хотите закрыть программу?"}));
+  }
+
+  void hoverShowsTopicOnce() {
+    TestTree tree;
+    auto db = tree.Connect();
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.ShowHelp = true;
+    s.UserId = 1;
+    logIn(s);
+    db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
+    THelpForm help(db.get());
+    HelpForm = &help;
+    help.ShowQuickHelp(1);  // the introduction ends with the first topic
+    TMainForm f;
+    f.show();
+    QEvent first(QEvent::Enter);
+    QCoreApplication::sendEvent(f.UsersButton, &first);
+    QCOMPARE(THelpForm::CurrentHelpTopic, 10060);
+    QCOMPARE(help.Note->toPlainText(), QStringLiteral("Пользователи программы"));
+    help.Note->setPlainText(QStringLiteral("не перечитано"));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(f.UsersButton, &enter);
+    QCOMPARE(help.Note->toPlainText(), QStringLiteral("не перечитано"));  // the same topic is not reloaded
+    QCoreApplication::sendEvent(f.RzToolButton14, &enter);
+    QCOMPARE(help.Note->toPlainText(), QStringLiteral("Ваши настройки"));
+    QCoreApplication::sendEvent(f.TabSheet8, &enter);
+    help.Note->setPlainText(QStringLiteral("x"));
+    QCoreApplication::sendEvent(f.TabSheet8, &enter);
+    QCOMPARE(help.Note->toPlainText(), QStringLiteral("Рассылка"));  // the mailing tab always reloads
+    HelpForm = nullptr;
+  }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
