@@ -65,6 +65,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   buildPages();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, mainHoverTopics());
+  InstallHelp();
 }
 
 void TMainForm::buildPages() {

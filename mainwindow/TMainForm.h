@@ -1,6 +1,9 @@
 #pragma once
 #include <QMainWindow>
 
+#include <QHash>
+#include <QPointer>
+
 #include "TSession.h"
 
 class QLabel;
@@ -8,6 +11,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TenterForm;
+class TGrid;
+class TaboutForm;
 class THoverHelp;
 
 // The main window of the program. Its first show performs the login; its pages
@@ -80,6 +85,48 @@ public:
   // Opens the help at a topic key; false when it could not be shown.
   std::function<bool(const QString&)> OpenHelpTopic;
 
+  // ---- Help and about, amounts in words, grid layout files ----------------
+  // (implemented in TMainFormServices.cpp)
+
+  // The folder of help.ini, the grid layout files and panel.ini; empty means
+  // the folder of the running program. Help pages are in ../Reports/help.
+  QString ProgramDir;
+  QString ProgramFolderPath() const;
+
+  // Points OpenHelpTopic at the help window (called by the constructor).
+  void InstallHelp();
+  // Opens the page that help.ini names for the key; "Данный раздел справки
+  // не найден!" when it names none. False when nothing was shown.
+  bool OpenHelpPage(const QString& key);
+  // A help button's hint (tool tip) is its topic key.
+  void ShowButtonHelp(QObject* sender);
+  // Buttons "Справка" and F1: the help at its start page.
+  void helpBtn1Click_();
+  // Buttons "О программе ": the about box, modal.
+  void aboutButtonClick();
+  TaboutForm* AboutForm();  // created on first use
+
+  // Amounts in words for documents: the whole part and then the hundredths,
+  // no currency words.
+  static QString NumberToWords(int n, bool masculine);
+  static QString MoneyToWords(double amount);
+
+  // Layout files of the grids, "<name>.ini" in the program folder. Reading
+  // never fails visibly; writing throws TFileError.
+  void SaveGridColumnWidths(const TGrid* view, const QString& name) const;
+  void LoadGridColumnWidths(TGrid* view, const QString& name) const;
+  void SaveGridLayout(const TGrid* view, const QString& name) const;
+  void LoadGridLayout(TGrid* view, const QString& name) const;
+  void SavePanels() const;  // an empty panel.ini
+  void LoadPanels() const;  // reads panel.ini and drops it
+  // The windows that own the main window's grids register them under their
+  // file names ("DocGrid", "ClientListGrid", …); the first show restores and
+  // the close saves them in the order of the main window. Saving goes on past
+  // a failed file and shows one error at the end; false when one failed.
+  void RegisterGridLayout(const QString& name, TGrid* view);
+  void RestoreGridLayouts();
+  bool SaveGridLayouts();
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +140,7 @@ private:
   bool m_shown = false;
   bool m_closingByCode = false;
   THoverHelp* m_hover = nullptr;
+  QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
 };
 
 extern TMainForm* MainForm;

@@ -185,7 +185,41 @@ bool Like(const QString& pattern, const QString& text, QChar escape) {
   return likeMatch(p, 0, t, 0, hasEsc ? foldKeepYo(escape.unicode()) : 0, hasEsc);
 }
 
+namespace {
+// "yyyy-MM-dd HH:mm:ss" and "dd.MM.yyyy", the forms the program itself
+// writes, without the regular expression.
+bool digits(const QChar* p, int n, int& out) {
+  out = 0;
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    out = out * 10 + (c - u'0');
+  }
+  return true;
+}
+bool fastParse(const QString& s, QDateTime& out) {
+  const QChar* p = s.constData();
+  int y, mo, d, h = 0, mi = 0, se = 0;
+  if ((s.size() == 19 || s.size() == 10) && p[4] == u'-' && p[7] == u'-' && digits(p, 4, y) &&
+      digits(p + 5, 2, mo) && digits(p + 8, 2, d)) {
+    if (s.size() == 19 && !(p[10] == u' ' && p[13] == u':' && p[16] == u':' && digits(p + 11, 2, h) &&
+                            digits(p + 14, 2, mi) && digits(p + 17, 2, se)))
+      return false;
+  } else if (s.size() == 10 && p[2] == u'.' && p[5] == u'.' && digits(p, 2, d) && digits(p + 3, 2, mo) &&
+             digits(p + 6, 4, y)) {
+  } else {
+    return false;
+  }
+  const QDate date(y, mo, d);
+  const QTime time(h, mi, se);
+  out = date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+  return true;
+}
+}  // namespace
+
 QDateTime ParseDateTime(const QString& input) {
+  QDateTime fast;
+  if (fastParse(input, fast)) return fast;
   static const QRegularExpression re(
       QStringLiteral(R"(^\s*(?:(\d{1,2})[./](\d{1,2})[./](\d{4})|(\d{4})-(\d{1,2})-(\d{1,2})))"
                      R"((?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?\s*$)"));

@@ -1,0 +1,170 @@
+// The main window's help and about commands, amounts in words for documents,
+// and the layout files of its grids.
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "AmountWords.h"
+#include "Errors.h"
+#include "ProgramFolder.h"
+#include "TGrid.h"
+#include "THelpWindow.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TaboutForm.h"
+
+namespace {
+
+enum class LayoutKind { Widths, Layout };
+
+struct LayoutFile {
+  const char* name;
+  LayoutKind kind;
+};
+
+// The main window restores these at its first show, in this order …
+const LayoutFile kRestoreOrder[] = {
+    {"DocGrid", LayoutKind::Widths},        {"orgGrid", LayoutKind::Widths},
+    {"cxGrid1", LayoutKind::Widths},        {"ClientListGrid", LayoutKind::Layout},
+    {"SaleMainGrid", LayoutKind::Layout},   {"DocMainGrid", LayoutKind::Layout},
+    {"CalendarGrid", LayoutKind::Layout},
+};
+
+// … and saves these at its close, in this order (panel.ini before the last).
+const LayoutFile kSaveOrder[] = {
+    {"DocGrid", LayoutKind::Widths},        {"ClientListGrid", LayoutKind::Layout},
+    {"SaleMainGrid", LayoutKind::Layout},   {"DocMainGrid", LayoutKind::Layout},
+    {"SaleClientGrid", LayoutKind::Layout}, {"DocClientGrid", LayoutKind::Layout},
+    {"orgGrid", LayoutKind::Widths},        {"cxGrid1", LayoutKind::Widths},
+    {nullptr, LayoutKind::Widths},  // panel.ini
+    {"CalendarGrid", LayoutKind::Layout},
+};
+
+const QString kTopicNotFound = QStringLiteral("Данный раздел справки не найден!");
+const QString kHelpNotFound = QStringLiteral("Файл справки не найден");
+
+}  // namespace
+
+QString TMainForm::ProgramFolderPath() const {
+  return ProgramDir.isEmpty() ? ProgramFolder::DefaultDir() : ProgramDir;
+}
+
+// ---------------------------------------------------------------- help and about
+
+namespace {
+
+THelpBook helpBook(const QString& programDir) {
+  const QDir dir(programDir);
+  return THelpBook(dir.filePath(QStringLiteral("help.ini")),
+                   QDir::cleanPath(dir.filePath(QStringLiteral("../Reports/help"))));
+}
+
+}  // namespace
+
+void TMainForm::InstallHelp() {
+  OpenHelpTopic = [this](const QString& key) { return OpenHelpPage(key); };
+}
+
+bool TMainForm::OpenHelpPage(const QString& key) {
+  const THelpBook book = helpBook(ProgramFolderPath());
+  QString page;
+  switch (book.PageForTopic(key, &page)) {
+    case THelpBook::TLookup::Found:
+      return THelpWindow::Instance()->ShowPage(page);
+    case THelpBook::TLookup::NoIni:
+      TPrompter::Instance().Error(QStringLiteral("Не удалось открыть файл ") +
+                                  QDir::toNativeSeparators(book.IniPath()));
+      return false;
+    default:
+      TPrompter::Instance().Info(kTopicNotFound);
+      return false;
+  }
+}
+
+void TMainForm::ShowButtonHelp(QObject* sender) {
+  const auto* button = qobject_cast<QAbstractButton*>(sender);
+  if (!button) return;
+  const QString key = button->toolTip();
+  if (OpenHelpTopic) OpenHelpTopic(key);
+  else OpenHelpPage(key);
+}
+
+void TMainForm::helpBtn1Click_() {
+  const QString start = helpBook(ProgramFolderPath()).StartPage();
+  if (start.isEmpty() || !THelpWindow::Instance()->ShowPage(start)) TPrompter::Instance().Warning(kHelpNotFound);
+}
+
+TaboutForm* TMainForm::AboutForm() {
+  if (!aboutForm) aboutForm = new TaboutForm(this);
+  return aboutForm;
+}
+
+void TMainForm::aboutButtonClick() { AboutForm()->exec(); }
+
+// ---------------------------------------------------------------- amounts in words
+
+QString TMainForm::NumberToWords(int n, bool masculine) { return AmountWords::NumberToWords(n, masculine); }
+
+QString TMainForm::MoneyToWords(double amount) { return AmountWords::AmountToWords(amount); }
+
+// ---------------------------------------------------------------- grid layout files
+
+void TMainForm::SaveGridColumnWidths(const TGrid* view, const QString& name) const {
+  if (view) view->SaveColumnWidths(TGrid::LayoutFile(ProgramFolderPath(), name));
+}
+
+void TMainForm::LoadGridColumnWidths(TGrid* view, const QString& name) const {
+  if (view) view->LoadColumnWidths(TGrid::LayoutFile(ProgramFolderPath(), name));
+}
+
+void TMainForm::SaveGridLayout(const TGrid* view, const QString& name) const {
+  if (view) view->SaveLayout(TGrid::LayoutFile(ProgramFolderPath(), name));
+}
+
+void TMainForm::LoadGridLayout(TGrid* view, const QString& name) const {
+  if (view) view->LoadLayout(TGrid::LayoutFile(ProgramFolderPath(), name));
+}
+
+void TMainForm::SavePanels() const {
+  const QString path = QDir(ProgramFolderPath()).filePath(QStringLiteral("panel.ini"));
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || !f.commit()) throw TFileError(QStringLiteral("Не удалось записать файл ") + path);
+}
+
+void TMainForm::LoadPanels() const {
+  QFile f(QDir(ProgramFolderPath()).filePath(QStringLiteral("panel.ini")));
+  if (f.open(QIODevice::ReadOnly)) f.readAll();  // it keeps no settings
+}
+
+void TMainForm::RegisterGridLayout(const QString& name, TGrid* view) { m_layoutGrids.insert(name, view); }
+
+void TMainForm::RestoreGridLayouts() {
+  for (const LayoutFile& f : kRestoreOrder) {
+    TGrid* grid = m_layoutGrids.value(QString::fromLatin1(f.name));
+    if (!grid) continue;
+    if (f.kind == LayoutKind::Widths) LoadGridColumnWidths(grid, QString::fromLatin1(f.name));
+    else LoadGridLayout(grid, QString::fromLatin1(f.name));
+  }
+  LoadPanels();
+}
+
+bool TMainForm::SaveGridLayouts() {
+  QStringList errors;
+  for (const LayoutFile& f : kSaveOrder) {
+    try {
+      if (!f.name) {
+        SavePanels();
+        continue;
+      }
+      const TGrid* grid = m_layoutGrids.value(QString::fromLatin1(f.name));
+      if (!grid) continue;
+      if (f.kind == LayoutKind::Widths) SaveGridColumnWidths(grid, QString::fromLatin1(f.name));
+      else SaveGridLayout(grid, QString::fromLatin1(f.name));
+    } catch (const TAppError& e) {
+      errors << e.Text();
+    }
+  }
+  if (!errors.isEmpty()) TPrompter::Instance().Error(errors.join(QLatin1Char('\n')));
+  return errors.isEmpty();
+}

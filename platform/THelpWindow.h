@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+class QToolButton;
+
+// The help of the program: HTML pages in one folder and a text file of
+// "topic=page" lines that names the page of each topic (the page without its
+// ".htm"). Only plain page names are accepted, so a line of the file can never
+// point outside the help folder.
+class THelpBook {
+public:
+  THelpBook(const QString& iniPath, const QString& pagesDir) : m_iniPath(iniPath), m_pagesDir(pagesDir) {}
+
+  enum class TLookup { Found, NoIni, NoTopic, NoPage };
+  // The page file of a topic key (case is ignored, the first line of a key wins).
+  TLookup PageForTopic(const QString& key, QString* pagePath) const;
+  // The start page (index.htm); empty when it is missing.
+  QString StartPage() const;
+  QString IniPath() const { return m_iniPath; }
+  QString PagesDir() const { return m_pagesDir; }
+
+  static bool IsPlainPageName(const QString& page);
+
+private:
+  QString m_iniPath;
+  QString m_pagesDir;
+};
+
+// The help window: one for the run, showing a page with its links, back and
+// forward. Links to web sites and mail addresses go to the system's programs;
+// other links must stay inside the help folder.
+class THelpWindow : public QWidget {
+  Q_OBJECT
+public:
+  static THelpWindow* Instance();  // created on first use
+  // Shows the page and brings the window up; false when the file is missing.
+  bool ShowPage(const QString& pagePath);
+  QString CurrentPage() const;
+  QString PageTitle() const;
+
+private:
+  THelpWindow();
+  void followLink(const QUrl& url);
+  QTextBrowser* m_browser;
+  QToolButton* m_back;
+  QToolButton* m_forward;
+  QString m_folder;
+};

@@ -1,0 +1,404 @@
+#include "TXlsxReader.h"
+
+#include <unzip.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <memory>
+
+#include "Errors.h"
+
+namespace {
+
+// No part of a workbook we read is allowed to unpack to more than this.
+constexpr quint64 kMaxEntrySize = 512ull * 1024 * 1024;
+
+[[noreturn]] void notAWorkbook(const QString& path) {
+  throw TFileError(QStringLiteral("Файл \"%1\" не является книгой Excel (.xlsx)").arg(path));
+}
+
+class Zip {
+public:
+  explicit Zip(const QString& path) : m_path(path) {
+    if (!QFile::exists(path)) throw TFileError(QStringLiteral("Файл \"%1\" не найден").arg(path));
+    m_zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!m_zip) notAWorkbook(path);
+  }
+  ~Zip() {
+    if (m_zip) unzClose(m_zip);
+  }
+  Zip(const Zip&) = delete;
+  Zip& operator=(const Zip&) = delete;
+
+  QString Path() const { return m_path; }
+  bool Has(const QString& name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK; }
+
+  // The unpacked entry; an empty array when there is none (optional parts).
+  QByteArray Read(const QString& name, bool required) {
+    if (!Has(name)) {
+      if (required) notAWorkbook(m_path);
+      return {};
+    }
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(m_zip) != UNZ_OK)
+      notAWorkbook(m_path);
+    QByteArray out;
+    out.reserve(qsizetype(info.uncompressed_size));
+    char buffer[65536];
+    int n;
+    while ((n = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, n);
+      if (quint64(out.size()) > kMaxEntrySize) break;
+    }
+    const int closed = unzCloseCurrentFile(m_zip);
+    if (n < 0 || closed != UNZ_OK || quint64(out.size()) > kMaxEntrySize) notAWorkbook(m_path);
+    return out;
+  }
+
+private:
+  QString m_path;
+  unzFile m_zip = nullptr;
+};
+
+struct SheetRef {
+  QString name;
+  QString part;  // path inside the package
+};
+
+struct Book {
+  QVector<SheetRef> sheets;
+  QStringList sharedStrings;
+  QVector<QString> styleFormats;  // format code by cell style index ("" = General)
+  QVector<bool> styleIsDate;
+  bool date1904 = false;
+};
+
+QString resolvePart(const QString& target) {
+  if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+  QString t = target;
+  while (t.startsWith(QLatin1String("./"))) t = t.mid(2);
+  if (t.startsWith(QLatin1String("../"))) return t.mid(3);
+  return QStringLiteral("xl/") + t;
+}
+
+// The text of all <t> elements inside the current element (rich text runs
+// included, phonetic runs left out). The reader stands on the start element.
+QString collectText(QXmlStreamReader& xml) {
+  QString text;
+  const QString end = xml.name().toString();
+  int depth = 1;
+  bool inPhonetic = false;
+  while (!xml.atEnd() && depth > 0) {
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      ++depth;
+      if (xml.name() == QLatin1String("rPh")) inPhonetic = true;
+      else if (xml.name() == QLatin1String("t") && !inPhonetic) {
+        text += xml.readElementText();
+        --depth;
+      }
+    } else if (token == QXmlStreamReader::EndElement) {
+      --depth;
+      if (xml.name() == QLatin1String("rPh")) inPhonetic = false;
+    }
+  }
+  return text;
+}
+
+Book readBook(Zip& zip) {
+  Book book;
+  QHash<QString, QString> rels;  // id -> part
+  {
+    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), true));
+    while (!xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship"))
+        rels.insert(xml.attributes().value(QLatin1String("Id")).toString(),
+                    resolvePart(xml.attributes().value(QLatin1String("Target")).toString()));
+    }
+  }
+  {
+    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/workbook.xml"), true));
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+      if (xml.name() == QLatin1String("workbookPr")) {
+        const QString v = xml.attributes().value(QLatin1String("date1904")).toString();
+        book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+      } else if (xml.name() == QLatin1String("sheet")) {
+        SheetRef s;
+        s.name = xml.attributes().value(QLatin1String("name")).toString();
+        for (const auto& a : xml.attributes())
+          if (a.name() == QLatin1String("id")) s.part = rels.value(a.value().toString());
+        book.sheets << s;
+      }
+    }
+    if (xml.hasError()) notAWorkbook(zip.Path());
+  }
+  {
+    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/sharedStrings.xml"), false));
+    while (!xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+        book.sharedStrings << collectText(xml);
+    }
+  }
+  {
+    QHash<int, QString> customFormats;
+    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/styles.xml"), false));
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+      const auto token = xml.readNext();
+      if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) inCellXfs = false;
+      if (token != QXmlStreamReader::StartElement) continue;
+      if (xml.name() == QLatin1String("numFmt")) {
+        customFormats.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                             xml.attributes().value(QLatin1String("formatCode")).toString());
+      } else if (xml.name() == QLatin1String("cellXfs")) {
+        inCellXfs = true;
+      } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+        const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+        QString code = customFormats.value(id);
+        if (code.isEmpty()) {
+          switch (id) {
+            case 1: code = QStringLiteral("0"); break;
+            case 2: code = QStringLiteral("0.00"); break;
+            case 3: code = QStringLiteral("#,##0"); break;
+            case 4: code = QStringLiteral("#,##0.00"); break;
+            case 9: code = QStringLiteral("0%"); break;
+            case 10: code = QStringLiteral("0.00%"); break;
+            case 14: code = QStringLiteral("dd.mm.yyyy"); break;
+            case 20: code = QStringLiteral("h:mm"); break;
+            case 21: code = QStringLiteral("h:mm:ss"); break;
+            case 22: code = QStringLiteral("dd.mm.yyyy h:mm"); break;
+            case 45: code = QStringLiteral("mm:ss"); break;
+            case 46: code = QStringLiteral("[h]:mm:ss"); break;
+            case 49: code = QStringLiteral("@"); break;
+            default: break;
+          }
+        }
+        book.styleFormats << code;
+        book.styleIsDate << TXlsxReader::IsDateFormat(id, customFormats.value(id));
+      }
+    }
+  }
+  return book;
+}
+
+QDateTime fromSerial(double serial, bool date1904) {
+  // Day 0 of the 1900 system is 1899-12-30 once Excel's missing 29.02.1900 is accounted for.
+  const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+  qint64 days = qint64(std::floor(serial));
+  qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
+  if (ms >= 86400000) {
+    ++days;
+    ms -= 86400000;
+  }
+  ms = (ms + 500) / 1000 * 1000;  // whole seconds, as Excel shows them
+  if (ms >= 86400000) {
+    ++days;
+    ms -= 86400000;
+  }
+  return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
+  if (index < 0 || index >= book.sheets.size())
+    throw TFileError(QStringLiteral("В книге нет листа с номером %1").arg(index + 1));
+  TXlsxSheet sheet;
+  sheet.Name = book.sheets[index].name;
+  QXmlStreamReader xml(zip.Read(book.sheets[index].part, true));
+  int nextRow = 0;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("row")) continue;
+    const QString r = xml.attributes().value(QLatin1String("r")).toString();
+    int row = r.isEmpty() ? nextRow : r.toInt() - 1;
+    if (row < 0 || row > 1048575) row = nextRow;
+    nextRow = row + 1;
+    int nextColumn = 0;
+    // Cells of this row.
+    while (!xml.atEnd()) {
+      const auto token = xml.readNext();
+      if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row")) break;
+      if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c")) continue;
+      const auto attrs = xml.attributes();
+      int cellRow = row, column = nextColumn;
+      const QString ref = attrs.value(QLatin1String("r")).toString();
+      if (!ref.isEmpty() && !TXlsxReader::ParseCellRef(ref, cellRow, column)) column = nextColumn;
+      if (column > 16383) column = nextColumn;
+      nextColumn = column + 1;
+      const QString type = attrs.value(QLatin1String("t")).toString();
+      const int style = attrs.value(QLatin1String("s")).toInt();
+      QString raw, inlineText;
+      bool hasInline = false, hasValue = false;
+      while (!xml.atEnd()) {
+        const auto t = xml.readNext();
+        if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) break;
+        if (t != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("v")) {
+          raw = xml.readElementText();
+          hasValue = true;
+        } else if (xml.name() == QLatin1String("is")) {
+          inlineText = collectText(xml);
+          hasInline = true;
+        }
+      }
+      TXlsxCell cell;
+      if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int k = raw.toInt(&ok);
+        if (ok && k >= 0 && k < book.sharedStrings.size()) cell.Text = book.sharedStrings[k];
+        cell.Value = cell.Text;
+      } else if (type == QLatin1String("inlineStr")) {
+        cell.Text = inlineText;
+        cell.Value = cell.Text;
+      } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+        cell.Text = hasInline ? inlineText : raw;
+        cell.Value = cell.Text;
+      } else if (type == QLatin1String("b")) {
+        const bool b = raw.trimmed() == QLatin1String("1");
+        cell.Text = b ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+        cell.Value = b;
+      } else if (hasValue) {
+        bool ok = false;
+        const double d = raw.trimmed().toDouble(&ok);
+        if (!ok) {
+          cell.Text = raw;
+          cell.Value = raw;
+        } else if (style >= 0 && style < book.styleIsDate.size() && book.styleIsDate[style]) {
+          const QDateTime dt = fromSerial(d, book.date1904);
+          cell.Value = dt;
+          const QString code = book.styleFormats.value(style).toLower();
+          const bool hasDate = code.contains(QLatin1Char('d')) || code.contains(QLatin1Char('y'));
+          const bool hasTime = code.contains(QLatin1Char('h')) || code.contains(QLatin1Char('s'));
+          if (hasDate && hasTime)
+            cell.Text = dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+          else if (!hasDate && hasTime)
+            cell.Text = dt.time().toString(QStringLiteral("HH:mm:ss"));
+          else
+            cell.Text = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        } else {
+          cell.Value = d;
+          cell.Text = TXlsxReader::FormatNumber(
+              d, style >= 0 && style < book.styleFormats.size() ? book.styleFormats[style] : QString());
+        }
+      }
+      if (!cell.Value.isValid()) continue;
+      if (sheet.Rows.size() <= cellRow) sheet.Rows.resize(cellRow + 1);
+      auto& cells = sheet.Rows[cellRow];
+      if (cells.size() <= column) cells.resize(column + 1);
+      cells[column] = cell;
+    }
+  }
+  if (xml.hasError())
+    throw TFileError(QStringLiteral("Лист \"%1\" книги Excel повреждён").arg(sheet.Name));
+  return sheet;
+}
+
+}  // namespace
+
+int TXlsxSheet::ColumnCount() const {
+  int n = 0;
+  for (const auto& r : Rows) n = std::max(n, int(r.size()));
+  return n;
+}
+
+QString TXlsxSheet::Text(int row, int column) const {
+  if (row < 0 || row >= Rows.size() || column < 0 || column >= Rows[row].size()) return {};
+  return Rows[row][column].Text;
+}
+
+QVariant TXlsxSheet::Value(int row, int column) const {
+  if (row < 0 || row >= Rows.size() || column < 0 || column >= Rows[row].size()) return {};
+  return Rows[row][column].Value;
+}
+
+bool TXlsxReader::ParseCellRef(const QString& ref, int& row, int& column) {
+  int i = 0, col = 0;
+  while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+    col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    if (col > 16384) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  bool ok = false;
+  const int r = ref.mid(i).toInt(&ok);
+  if (!ok || r < 1 || r > 1048576) return false;
+  row = r - 1;
+  column = col - 1;
+  return true;
+}
+
+bool TXlsxReader::IsDateFormat(int numFmtId, const QString& formatCode) {
+  if ((numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 45 && numFmtId <= 47)) return true;
+  if (formatCode.isEmpty()) return false;
+  // Letters of dates and times outside quoted text, escapes and [colour] parts.
+  bool inQuote = false;
+  for (qsizetype i = 0; i < formatCode.size(); ++i) {
+    const QChar c = formatCode[i];
+    if (c == QLatin1Char('"')) inQuote = !inQuote;
+    else if (inQuote) continue;
+    else if (c == QLatin1Char('\\')) ++i;
+    else if (c == QLatin1Char('[')) {
+      const qsizetype close = formatCode.indexOf(QLatin1Char(']'), i);
+      if (close < 0) break;
+      i = close;
+    } else {
+      const QChar l = c.toLower();
+      if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y') || l == QLatin1Char('h') ||
+          l == QLatin1Char('s'))
+        return true;
+    }
+  }
+  return false;
+}
+
+QString TXlsxReader::FormatNumber(double value, const QString& formatCode) {
+  if (!std::isfinite(value)) return {};
+  QString code = formatCode.section(QLatin1Char(';'), 0, 0).trimmed();
+  if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ||
+      code == QLatin1String("@")) {
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+  }
+  const bool percent = code.contains(QLatin1Char('%'));
+  if (percent) value *= 100;
+  const qsizetype dot = code.indexOf(QLatin1Char('.'));
+  int decimals = 0;
+  if (dot >= 0)
+    for (qsizetype i = dot + 1; i < code.size() && (code[i] == QLatin1Char('0') || code[i] == QLatin1Char('#')); ++i)
+      ++decimals;
+  const bool grouped = code.contains(QLatin1Char(','));
+  QString digits = QString::number(std::fabs(value), 'f', decimals);
+  const bool negative = value < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  if (grouped) {
+    qsizetype end = digits.indexOf(QLatin1Char('.'));
+    if (end < 0) end = digits.size();
+    for (qsizetype pos = end - 3; pos > 0; pos -= 3) digits.insert(pos, QLatin1Char(' '));
+  }
+  return (negative ? QStringLiteral("-") : QString()) + digits + (percent ? QStringLiteral("%") : QString());
+}
+
+QStringList TXlsxReader::SheetNames(const QString& path) {
+  Zip zip(path);
+  const Book book = readBook(zip);
+  QStringList names;
+  for (const auto& s : book.sheets) names << s.name;
+  return names;
+}
+
+QVector<TXlsxSheet> TXlsxReader::Read(const QString& path) {
+  Zip zip(path);
+  const Book book = readBook(zip);
+  QVector<TXlsxSheet> sheets;
+  for (int i = 0; i < book.sheets.size(); ++i) sheets << readSheet(zip, book, i);
+  return sheets;
+}
+
+TXlsxSheet TXlsxReader::ReadSheet(const QString& path, int index) {
+  Zip zip(path);
+  const Book book = readBook(zip);
+  return readSheet(zip, book, index);
+}

@@ -1,0 +1,124 @@
+#include "TXlsxWriter.h"
+
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Errors.h"
+
+namespace {
+// Excel's limit of characters in one cell.
+constexpr int kMaxCellText = 32767;
+
+QByteArray cellText(const QString& text) { return text.left(kMaxCellText).toUtf8(); }
+}  // namespace
+
+TXlsxWriter::TXlsxWriter(const QString& path) : m_path(path) {
+  const QFileInfo info(path);
+  m_tempPath = info.absoluteDir().filePath(QStringLiteral(".~") + info.fileName());
+  QFile::remove(m_tempPath);
+  m_workbook = workbook_new(QFile::encodeName(m_tempPath).constData());
+  if (!m_workbook) throw TFileError(QStringLiteral("Не удалось создать файл %1").arg(path));
+  m_bold = workbook_add_format(m_workbook);
+  format_set_bold(m_bold);
+  m_date = workbook_add_format(m_workbook);
+  format_set_num_format(m_date, "dd.mm.yyyy");
+  m_dateTime = workbook_add_format(m_workbook);
+  format_set_num_format(m_dateTime, "dd.mm.yyyy hh:mm:ss");
+}
+
+TXlsxWriter::~TXlsxWriter() {
+  if (m_workbook) {
+    // Closing is the only way to free the workbook; the half-written file goes.
+    workbook_close(m_workbook);
+    QFile::remove(m_tempPath);
+  }
+}
+
+void TXlsxWriter::check(int error, const char* what) const {
+  if (error != LXW_NO_ERROR)
+    throw TFileError(QStringLiteral("Ошибка записи файла Excel (%1): %2")
+                         .arg(QString::fromLatin1(what), QString::fromUtf8(lxw_strerror(lxw_error(error)))));
+}
+
+void TXlsxWriter::AddSheet(const QString& name) {
+  QString n = name;
+  for (const QChar c : QStringLiteral("[]:*?/\\")) n.replace(c, QLatin1Char('_'));
+  n = n.left(31);
+  m_sheet = workbook_add_worksheet(m_workbook, n.isEmpty() ? nullptr : n.toUtf8().constData());
+  if (!m_sheet) throw TFileError(QStringLiteral("Не удалось добавить лист \"%1\"").arg(name));
+}
+
+void TXlsxWriter::WriteHeader(int row, int column, const QString& text) {
+  check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), m_bold),
+        "header");
+}
+
+void TXlsxWriter::WriteString(int row, int column, const QString& text) {
+  if (text.isEmpty()) return;
+  check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), nullptr),
+        "string");
+}
+
+void TXlsxWriter::WriteNumber(int row, int column, double value) {
+  check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr), "number");
+}
+
+void TXlsxWriter::WriteDateTime(int row, int column, const QDateTime& value, bool withTime) {
+  if (!value.isValid()) return;
+  lxw_datetime dt{value.date().year(), value.date().month(), value.date().day(),
+                  withTime ? value.time().hour() : 0, withTime ? value.time().minute() : 0,
+                  withTime ? double(value.time().second()) : 0.0};
+  check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, withTime ? m_dateTime : m_date),
+        "date");
+}
+
+void TXlsxWriter::WriteValue(int row, int column, const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return;
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+      WriteString(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"));
+      return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      WriteNumber(row, column, value.toDouble());
+      return;
+    case QMetaType::QDate:
+      WriteDateTime(row, column, QDateTime(value.toDate(), QTime(0, 0)), false);
+      return;
+    case QMetaType::QDateTime:
+      WriteDateTime(row, column, value.toDateTime(), true);
+      return;
+    default:
+      WriteString(row, column, value.toString());
+  }
+}
+
+void TXlsxWriter::SetColumnWidth(int column, double width) {
+  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr), "width");
+}
+
+void TXlsxWriter::Close() {
+  if (!m_workbook) return;
+  const lxw_error error = workbook_close(m_workbook);
+  m_workbook = nullptr;
+  if (error != LXW_NO_ERROR) {
+    QFile::remove(m_tempPath);
+    throw TFileError(QStringLiteral("Не удалось записать файл %1: %2")
+                         .arg(m_path, QString::fromUtf8(lxw_strerror(error))));
+  }
+  if (QFile::exists(m_path) && !QFile::remove(m_path)) {
+    QFile::remove(m_tempPath);
+    throw TFileError(QStringLiteral("Файл %1 занят другой программой").arg(m_path));
+  }
+  if (!QFile::rename(m_tempPath, m_path)) {
+    QFile::remove(m_tempPath);
+    throw TFileError(QStringLiteral("Не удалось записать файл %1").arg(m_path));
+  }
+}

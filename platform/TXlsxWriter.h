@@ -1,0 +1,45 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// Writes an Excel workbook (.xlsx) through libxlsxwriter. The file is written
+// under a temporary name beside the target and put in place by Close(), so a
+// failed export leaves an earlier file as it was. Errors throw TFileError.
+class TXlsxWriter {
+public:
+  explicit TXlsxWriter(const QString& path);
+  ~TXlsxWriter();  // a workbook never closed is discarded
+  TXlsxWriter(const TXlsxWriter&) = delete;
+  TXlsxWriter& operator=(const TXlsxWriter&) = delete;
+
+  // Starts a new sheet; the name is made acceptable to Excel (31 characters,
+  // no []:*?/\).
+  void AddSheet(const QString& name);
+
+  void WriteHeader(int row, int column, const QString& text);  // bold
+  void WriteString(int row, int column, const QString& text);
+  void WriteNumber(int row, int column, double value);
+  // A date shown "dd.mm.yyyy", or with the time "dd.mm.yyyy hh:mm:ss".
+  void WriteDateTime(int row, int column, const QDateTime& value, bool withTime);
+  // By the value's type: numbers as numbers, dates as dates, Booleans as
+  // "Да"/"Нет", everything else as text; an invalid value leaves the cell empty.
+  void WriteValue(int row, int column, const QVariant& value);
+  void SetColumnWidth(int column, double width);
+
+  void Close();
+
+private:
+  void check(int error, const char* what) const;
+  QString m_path;
+  QString m_tempPath;
+  lxw_workbook* m_workbook = nullptr;
+  lxw_worksheet* m_sheet = nullptr;
+  lxw_format* m_bold = nullptr;
+  lxw_format* m_date = nullptr;
+  lxw_format* m_dateTime = nullptr;
+};
