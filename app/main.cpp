@@ -1,34 +1,34 @@
 #include <QDir>
-#include <QFile>
 #include <QLocale>
+#include <memory>
 
-#include "Errors.h"
 #include "TApplication.h"
-#include "TConnection.h"
 #include "TMainForm.h"
-#include "TPrompter.h"
+#include "Tdata.h"
+#include "TfmLanConnect.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-  QFile pathFile(QStringLiteral("system.dll"));
-  QString path;
-  if (pathFile.open(QIODevice::ReadOnly))
-    path = QString::fromUtf8(pathFile.readAll()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  // The windows the start needs, in this order: the main window, the database
+  // location window, then the data module, which chooses and opens the database.
+  auto mainForm = std::make_unique<TMainForm>();
+  MainForm = mainForm.get();
+  auto lanConnect = std::make_unique<TfmLanConnect>();
+  fmLanConnect = lanConnect.get();
+  auto dataModule = std::make_unique<Tdata>();
+  data = dataModule.get();
+  data->DataModuleCreate();
+  if (data->StartFailed) return 0;  // no database chosen: end without the window
 
-  TConnection connection(path);
-  try {
-    connection.Open();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(QStringLiteral("Ошибка соединения с базой данных") + QStringLiteral("\n") +
-                                e.Text());
-    return 1;
-  }
+  // The login goes here, before the main window is shown.
 
-  TMainForm form;
-  MainForm = &form;
-  form.show();
-  return app.exec();
+  MainForm->show();
+  const int rc = app.exec();
+  data = nullptr;
+  fmLanConnect = nullptr;
+  MainForm = nullptr;
+  return rc;
 }

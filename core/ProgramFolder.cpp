@@ -1,0 +1,56 @@
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "Errors.h"
+
+namespace ProgramFolder {
+
+QString DefaultDir() { return QCoreApplication::applicationDirPath(); }
+
+QString ReadPathFile(const QString& programDir, bool* exists) {
+  QFile f(QDir(programDir).filePath(QStringLiteral("system.dll")));
+  const bool there = f.open(QIODevice::ReadOnly);
+  if (exists) *exists = there;
+  if (!there) return {};
+  QString text = QString::fromUtf8(f.readAll());
+  text.remove(QLatin1Char('\r'));
+  text.remove(QLatin1Char('\n'));
+  return text;
+}
+
+void WritePathFile(const QString& programDir, const QString& path) {
+  const QString name = QDir(programDir).filePath(QStringLiteral("system.dll"));
+  QSaveFile f(name);
+  if (!f.open(QIODevice::WriteOnly)) throw TFileError(QStringLiteral("Не удалось записать файл ") + name);
+  f.write(path.toUtf8());
+  f.write("\n");
+  if (!f.commit()) throw TFileError(QStringLiteral("Не удалось записать файл ") + name);
+}
+
+WorkstationSwitches ReadWorkstation(const QString& programDir) {
+  WorkstationSwitches result;
+  QFile f(QDir(programDir).filePath(QStringLiteral("v.ini")));
+  if (!f.open(QIODevice::ReadOnly)) return result;
+  QString value;
+  bool found = false;
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    // Names are compared without regard to case; the first line with the name counts.
+    if (line.left(eq).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) != 0) continue;
+    value = line.mid(eq + 1).trimmed();
+    found = true;
+    break;
+  }
+  if (!found) return result;
+  result.NetworkClient = value == QLatin1String("2") || value == QLatin1String("4");
+  result.FirebirdStore = value == QLatin1String("3") || value == QLatin1String("4");
+  return result;
+}
+
+}  // namespace ProgramFolder

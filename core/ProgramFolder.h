@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+// The small files beside the program that start-up reads: the database path
+// file system.dll and the workstation switches of v.ini. Both the data module
+// and the main window read them through here.
+namespace ProgramFolder {
+
+// The folder of the running program.
+QString DefaultDir();
+
+// The database path held by system.dll in the program folder: its whole text
+// with every CR and every LF removed. exists tells whether the file was there.
+QString ReadPathFile(const QString& programDir, bool* exists = nullptr);
+// Writes path as the single line of system.dll in the program folder.
+// Throws TFileError.
+void WritePathFile(const QString& programDir, const QString& path);
+
+// The kind of workstation, from key V of v.ini:
+// "1" local, "2" network workstation, "3" local with the Firebird file store,
+// "4" network workstation with the Firebird file store; a missing file, a
+// missing key or any other value counts as "1".
+struct WorkstationSwitches {
+  bool NetworkClient = false;
+  bool FirebirdStore = false;
+};
+WorkstationSwitches ReadWorkstation(const QString& programDir);
+
+}  // namespace ProgramFolder

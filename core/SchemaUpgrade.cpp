@@ -1,0 +1,328 @@
+// Bringing a database up to its reference schema file: missing tables and
+// columns, data fixes, newer document templates, help texts and, once per
+// schema version, the indexes.
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "Errors.h"
+#include "TPrompter.h"
+#include "Tdata.h"
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const TAppError*>(&e)) return app->Text();
+  return QString::fromLocal8Bit(e.what());
+}
+
+// Names read from a schema file go into statements only when they look like
+// the program's own names ("Paste Errors" has a blank).
+bool safeIdentifier(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ ]*$"));
+  return pattern.match(name).hasMatch();
+}
+
+QString quoted(const QString& name) {
+  return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+  return names.contains(name, Qt::CaseInsensitive);
+}
+
+// The user tables of a database, in the order they were created.
+QStringList userTables(TConnection& c) {
+  TDataSet q(&c);
+  q.SQL = QStringLiteral(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+      "ORDER BY rowid");
+  q.Open();
+  QStringList names;
+  for (int row = 0; row < q.RecordCount(); ++row) names << q.ValueAt(row, 0).toString();
+  return names;
+}
+
+struct Column {
+  QString name;
+  QString type;
+};
+
+QString tableInfoSql(const QString& table) { return QStringLiteral("PRAGMA table_info(") + quoted(table) + ')'; }
+
+QVector<Column> columnsOf(TConnection& c, const QString& table) {
+  TDataSet q(&c);
+  q.SQL = tableInfoSql(table);
+  q.Open();
+  QVector<Column> columns;
+  const int name = q.FieldIndexChecked(QStringLiteral("name"));
+  const int type = q.FieldIndexChecked(QStringLiteral("type"));
+  for (int row = 0; row < q.RecordCount(); ++row)
+    columns.push_back({q.ValueAt(row, name).toString(), q.ValueAt(row, type).toString()});
+  if (columns.isEmpty()) throw TDbError(QStringLiteral("Таблица не найдена: ") + table, q.SQL);
+  return columns;
+}
+
+// Runs a table definition taken from the schema file: exactly one CREATE TABLE
+// statement, nothing after it.
+void execTableDefinition(TConnection& c, const QString& sql) {
+  if (!sql.trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+    throw TDbError(QStringLiteral("Не определение таблицы"), sql);
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(c.Handle(), utf8.constData(), int(utf8.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    c.Fail(sql, rc);
+  }
+  struct Guard {
+    sqlite3_stmt* s;
+    ~Guard() { sqlite3_finalize(s); }
+  } guard{stmt};
+  if (!stmt || !QByteArray(tail).trimmed().isEmpty())
+    throw TDbError(QStringLiteral("Не определение таблицы"), sql);
+  rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) c.Fail(sql, rc);
+}
+
+}  // namespace
+
+QString Tdata::JetTypeName(const QString& declaredType) {
+  const QString t = declaredType.trimmed().toUpper();
+  // Autonumbers and raw byte columns have no type of their own here.
+  if (t.contains(QLatin1String("COUNTER")) || t.contains(QLatin1String("AUTOINCREMENT")) ||
+      t.contains(QLatin1String("BINARY")) || t.contains(QLatin1String("GUID")))
+    return QStringLiteral(" TEXT ");
+  if (t.contains(QLatin1String("IMAGE")) || t.contains(QLatin1String("GRAPHIC")))
+    return QStringLiteral(" OLEOBJECT ");
+  switch (TDataSet::KindOfDeclType(t)) {
+    case TFieldKind::Integer:
+      return QStringLiteral(" INTEGER ");
+    case TFieldKind::Boolean:
+      return QStringLiteral(" BIT ");
+    case TFieldKind::Float:
+      return QStringLiteral(" FLOAT ");
+    case TFieldKind::Money:
+      return QStringLiteral(" MONEY ");
+    case TFieldKind::DateTime:
+      return QStringLiteral(" DATE ");
+    case TFieldKind::Blob:
+      return QStringLiteral(" OLEOBJECT ");
+    case TFieldKind::Text:
+    case TFieldKind::Unknown:
+      break;
+  }
+  return QStringLiteral(" TEXT ");
+}
+
+void Tdata::reportUpgradeProblem(const QString& what, const QString& detail) {
+  m_upgradeOk = false;
+  TPrompter::Instance().Warning(detail.isEmpty() ? what : what + QLatin1Char('\n') + detail);
+}
+
+bool Tdata::UpgradeSchema() {
+  m_upgradeOk = true;
+  const QString problem = QStringLiteral("Ошибка при обновлении базы данных. ");
+
+  // 1. The tables of both files.
+  QStringList dataTables, schemeTables;
+  bool tablesRead = false;
+  try {
+    dataTables = userTables(adoConnection);
+    schemeTables = userTables(adoConnection_scheme);
+    tablesRead = true;
+  } catch (const std::exception& e) {
+    reportUpgradeProblem(QStringLiteral("Ошибка при получении списка таблиц"), errorText(e));
+  }
+
+  // 2. Missing tables and columns. Without both lists nothing can be compared.
+  if (tablesRead) {
+    try {
+      for (const QString& table : schemeTables) {
+        if (table.compare(QLatin1String("Paste Errors"), Qt::CaseInsensitive) == 0) continue;
+        if (!safeIdentifier(table)) {
+          reportUpgradeProblem(QStringLiteral("Недопустимое имя таблицы в файле схемы: ") + table, {});
+          continue;
+        }
+        if (containsName(dataTables, table)) {
+          QVector<Column> have, want;
+          try {
+            have = columnsOf(adoConnection, table);
+            want = columnsOf(adoConnection_scheme, table);
+          } catch (const std::exception&) {
+            // Without both column lists the table's columns are left as they are.
+            reportUpgradeProblem(QStringLiteral("Ошибка запроса имеющейся таблицы"), {});
+            TPrompter::Instance().Warning(tableInfoSql(table));
+            continue;
+          }
+          QStringList haveNames;
+          for (const Column& c : have) haveNames << c.name;
+          for (const Column& c : want) {
+            if (containsName(haveNames, c.name)) continue;
+            if (!safeIdentifier(c.name)) {
+              reportUpgradeProblem(
+                  QStringLiteral("Недопустимое имя столбца в файле схемы: ") + table + '.' + c.name, {});
+              continue;
+            }
+            const QString type = JetTypeName(c.type);
+            // Text compares without regard to case and a flag is never empty,
+            // as everywhere in the database.
+            QString extra;
+            if (type == QLatin1String(" TEXT ")) extra = QStringLiteral("COLLATE UNOCASE");
+            if (type == QLatin1String(" BIT ")) extra = QStringLiteral("NOT NULL DEFAULT 0");
+            // A column that cannot be added is left for the next start.
+            ExecDirect(QStringLiteral("ALTER TABLE ") + quoted(table) + QStringLiteral(" ADD COLUMN ") +
+                       quoted(c.name) + type + extra);
+          }
+          continue;
+        }
+        if (table.compare(QLatin1String("oneTable"), Qt::CaseInsensitive) == 0) continue;
+        // A missing table is made from the schema file's own definition, so
+        // that its key (or its lack of one) is the reference one.
+        bool namesOk = true;
+        for (const Column& c : columnsOf(adoConnection_scheme, table)) {
+          if (safeIdentifier(c.name)) continue;
+          reportUpgradeProblem(
+              QStringLiteral("Недопустимое имя столбца в файле схемы: ") + table + '.' + c.name, {});
+          namesOk = false;
+        }
+        if (!namesOk) continue;
+        const QString sql =
+            adoConnection_scheme
+                .Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = @0"),
+                        {table})
+                .toString();
+        try {
+          execTableDefinition(adoConnection, sql);
+          dataTables << table;
+        } catch (const std::exception&) {
+          reportUpgradeProblem(QStringLiteral("Ошибка при создании новой таблицы: ") + sql, {});
+        }
+      }
+    } catch (const std::exception& e) {
+      reportUpgradeProblem(QStringLiteral("Ошибка при проходе по таблицам"), errorText(e));
+    }
+  }
+
+  // 3. Data fixes, each on its own. Rows are written only when some need it,
+  // so that a start does not wait for another workstation's writing for nothing.
+  auto fixEmpty = [&](const QString& table, const QString& column) {
+    try {
+      const QString where = QStringLiteral(" WHERE ") + column + QStringLiteral(" = ''");
+      if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM ") + table + where).toLongLong() > 0)
+        adoConnection.Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column +
+                           QStringLiteral(" = '1'") + where);
+    } catch (const std::exception& e) {
+      reportUpgradeProblem(problem + QStringLiteral("Не удалось исправить ") + table + '.' + column,
+                           errorText(e));
+    }
+  };
+  fixEmpty(QStringLiteral("OtherTypes"), QStringLiteral("f_TypeTip"));
+  fixEmpty(QStringLiteral("Users"), QStringLiteral("f_SokrFioKont"));
+  fixEmpty(QStringLiteral("Users"), QStringLiteral("f_clientDostup"));
+  for (const char* name : {"Состояние клиента", "Основание контакта", "Тип затрат"}) {
+    const QString list = QString::fromUtf8(name);
+    try {
+      if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM Collections WHERE f_Name = @0"), {list})
+              .toLongLong() == 0)
+        adoConnection.Exec(QStringLiteral("INSERT INTO Collections (f_Name) VALUES (@0)"), {list});
+    } catch (const std::exception& e) {
+      reportUpgradeProblem(problem + QStringLiteral("Не удалось добавить справочник \"") + list + '"',
+                           errorText(e));
+    }
+  }
+
+  // 4. Document templates newer in sales.print, copied into the database as they are.
+  try {
+    TDataSet source(&SalesPrint);
+    source.SQL = QStringLiteral("SELECT * FROM DocForms");
+    source.Open();
+    for (int row = 0; row < source.RecordCount(); ++row) {
+      source.MoveTo(row);
+      const QString templateName = source.Value(QStringLiteral("DocFormName")).toString();
+      try {
+        const QVariant index = source.Value(QStringLiteral("DocFormIndex"));
+        const QVariant sourceDate = source.Value(QStringLiteral("DateEdit"));
+        TDataSet target(&adoConnection);
+        target.SQL = QStringLiteral("SELECT * FROM DocForms WHERE DocFormIndex = @0");
+        target.Params = {index};
+        target.Open();
+        const bool copy = target.IsEmpty() || target.IsNull(QStringLiteral("DateEdit")) ||
+                          (sourceDate.isValid() &&
+                           sourceDate.toDateTime() > target.Value(QStringLiteral("DateEdit")).toDateTime());
+        if (!copy) continue;
+        if (target.IsEmpty())
+          target.Insert();
+        else
+          target.Edit();
+        target.SetFieldValue(QStringLiteral("DocFormIndex"), index);
+        target.SetFieldValue(QStringLiteral("DocFormName"), source.Value(QStringLiteral("DocFormName")));
+        target.SetFieldValue(QStringLiteral("DocFormSys"), true);
+        target.SetFieldValue(QStringLiteral("DateEdit"), sourceDate);
+        target.SetFieldValue(QStringLiteral("DocFormFile"), source.Value(QStringLiteral("DocFormFile")));
+        target.Post();
+      } catch (const std::exception& e) {
+        reportUpgradeProblem(problem + QStringLiteral("Не удалось обновить шаблон документа \"") + templateName +
+                                 '"',
+                             errorText(e));
+      }
+    }
+  } catch (const std::exception& e) {
+    reportUpgradeProblem(problem + QStringLiteral("Не удалось прочитать шаблоны документов"), errorText(e));
+  }
+
+  // 5. Help texts the database lacks; the schema file's rows are marked as given out.
+  try {
+    TDataSet help(&adoConnection_scheme);
+    help.SQL = QStringLiteral("SELECT rowid AS row_id, f_id2, f_note, f_replacement FROM Help");
+    help.Open();
+    for (int row = 0; row < help.RecordCount(); ++row) {
+      const QVariant id2 = help.ValueAt(row, 1);
+      try {
+        if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM Help WHERE f_id2 IS @0"), {id2})
+                .toLongLong() == 0)
+          adoConnection.Exec(
+              QStringLiteral("INSERT INTO Help (f_id2, f_note, f_replacement) VALUES (@0, @1, 0)"),
+              {id2, help.ValueAt(row, 2)});
+        if (help.ValueAt(row, 3).toInt() != 1)
+          adoConnection_scheme.Exec(QStringLiteral("UPDATE Help SET f_replacement = 1 WHERE rowid = @0"),
+                                    {help.ValueAt(row, 0)});
+      } catch (const std::exception& e) {
+        reportUpgradeProblem(problem + QStringLiteral("Не удалось скопировать текст помощи ") + id2.toString(),
+                             errorText(e));
+      }
+    }
+  } catch (const std::exception& e) {
+    reportUpgradeProblem(problem + QStringLiteral("Не удалось прочитать тексты помощи"), errorText(e));
+  }
+
+  // 6. Indexes, once per schema version.
+  try {
+    TDataSet reg(&adoConnection);
+    reg.SQL = QStringLiteral("SELECT * FROM REG");
+    reg.Open();
+    const QVariant version = reg.IsEmpty() ? QVariant() : reg.Value(QStringLiteral("f_version"));
+    if (!version.isValid() || version.toLongLong() != SchemaVersion) {
+      // Each indexed column once (Sales.f_Client has one index).
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex1 ON Docs (f_Sale)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex2 ON Sales (f_Client)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex3 ON Sales (f_user)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex4 ON Remembers (f_Client)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex5 ON Relations (f_Client)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex6 ON CollectionValue (f_Collection)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex7 ON CollectionValue (f_Value)"));
+      ExecDirect(QStringLiteral("CREATE INDEX NewIndex8 ON ClientUsers (f_client)"));
+      if (reg.IsEmpty())
+        reg.Insert();
+      else
+        reg.Edit();
+      reg.SetFieldValue(QStringLiteral("f_version"), SchemaVersion);
+      reg.Post();
+    }
+  } catch (const std::exception& e) {
+    reportUpgradeProblem(problem + QStringLiteral("Не удалось записать версию базы данных"), errorText(e));
+  }
+  return m_upgradeOk;
+}

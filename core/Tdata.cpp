@@ -1,0 +1,284 @@
+#include "Tdata.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <filesystem>
+
+#include "Errors.h"
+#include "ProgramFolder.h"
+#include "TPrompter.h"
+#include "TUtility.h"
+#include "TfmLanConnect.h"
+
+Tdata* data = nullptr;
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const TAppError*>(&e)) return app->Text();
+  return QString::fromLocal8Bit(e.what());
+}
+
+// Tells whether path is a database of this program, reading it only: a file
+// that is not SQLite, or a SQLite file without the program's tables, is not.
+bool isProgramDatabase(const QString& path, QString* why) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  bool ok = false;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                           "AND lower(name) IN ('clients', 'users')",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      ok = sqlite3_column_int(stmt, 0) == 2;
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(db);
+  if (!ok && why) *why = QStringLiteral("Файл не является базой данных программы: ") + path;
+  return ok;
+}
+
+// A consistent copy of the database file at target, even while other
+// workstations write into it: VACUUM INTO a temporary name beside the target,
+// then renamed over it. The copy gets the modification time of the database.
+void snapshot(const QString& database, const QString& target, int busyTimeoutMs) {
+  const QString part = target + QStringLiteral(".part");
+  QFile::remove(part);
+  try {
+    TConnection source(database);
+    source.BusyTimeoutMs = busyTimeoutMs;
+    source.Open();
+    source.Exec(QStringLiteral("VACUUM INTO @0"), {part});
+  } catch (...) {
+    QFile::remove(part);
+    throw;
+  }
+  {
+    QFile copy(part);
+    if (copy.open(QIODevice::ReadWrite))
+      copy.setFileTime(QFileInfo(database).lastModified(), QFileDevice::FileModificationTime);
+  }
+  std::error_code ec;
+  std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+                          std::filesystem::path(target.toStdU16String()), ec);
+  if (ec) {
+    QFile::remove(part);
+    throw TFileError(QStringLiteral("Не удалось записать файл ") + target);
+  }
+}
+
+void writeEmpty(const QString& name) {
+  QSaveFile f(name);
+  if (f.open(QIODevice::WriteOnly)) f.commit();
+}
+
+}  // namespace
+
+Tdata::Tdata(const QString& programDir)
+    : ProgramDir(programDir.isEmpty() ? ProgramFolder::DefaultDir() : programDir) {
+  adoConnection.AfterConnect = [this](TConnection&) { adoConnectionAfterConnect(); };
+}
+
+Tdata::~Tdata() { DataModuleDestroy(); }
+
+void Tdata::DataModuleDestroy() {
+  query.Close();
+  collQuery.Close();
+  SmartQuery1.reset();
+  SmartQuery2.reset();
+  SmartQuery3.reset();
+  closeAll();
+}
+
+void Tdata::closeAll() {
+  adoConnection.Close();
+  adoConnection_scheme.Close();
+  ConnectPrint.Close();
+  SalesPrint.Close();
+}
+
+void Tdata::DataModuleCreate() {
+  SchemaVersion = 100001;
+  const ProgramFolder::WorkstationSwitches switches = ProgramFolder::ReadWorkstation(ProgramDir);
+  NetworkClient = switches.NetworkClient;
+  FirebirdStore = switches.FirebirdStore;
+  StartFailed = false;
+  QDir::setCurrent(ProgramDir);
+
+  bool pathFileExists = false;
+  QString path = ProgramFolder::ReadPathFile(ProgramDir, &pathFileExists);
+  if (!pathFileExists) {
+    path = chooseDatabase();
+    if (path.isEmpty()) {
+      StartFailed = true;
+      return;
+    }
+  }
+  // Until a database opens or the user gives up.
+  for (;;) {
+    const QString file = QDir(ProgramDir).absoluteFilePath(path);
+    if (!QFileInfo(file).isFile()) {
+      TUtility::Info(QStringLiteral("Не найден файл ") + path);
+    } else if (openDatabase(QDir::cleanPath(file))) {
+      break;
+    }
+    path = chooseDatabase();
+    if (path.isEmpty()) {
+      StartFailed = true;
+      return;
+    }
+  }
+
+  renameSaleResults();
+  if (!NetworkClient && adoConnection.Connected()) runUpdateScript();
+}
+
+QString Tdata::chooseDatabase() {
+  if (ChooseDatabase) return ChooseDatabase();
+  std::unique_ptr<TfmLanConnect> own;
+  TfmLanConnect* window = fmLanConnect;
+  if (!window) {
+    own = std::make_unique<TfmLanConnect>(ProgramDir);
+    window = own.get();
+  }
+  window->exec();
+  if (!window->Confirmed) return {};
+  return window->m->toPlainText().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+bool Tdata::openDatabase(const QString& path) {
+  try {
+    QString why;
+    if (!isProgramDatabase(path, &why)) throw TDbError(why);
+
+    // The reference schema file: made from the database when it is missing.
+    const QString scheme = path + QStringLiteral(".scheme");
+    SchemeAvailable = true;
+    if (!QFileInfo::exists(scheme)) {
+      try {
+        snapshot(path, scheme, adoConnection.BusyTimeoutMs);
+      } catch (const std::exception&) {
+      }
+    }
+    if (!QFileInfo::exists(scheme)) {
+      TUtility::Warning(QStringLiteral("Файл схемы базы данных не найден"));
+      SchemeAvailable = false;
+    }
+
+    // The start copy and a pending backup; their failures are not reported
+    // (a backup that failed stays recorded in reserve.path).
+    try {
+      snapshot(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
+    } catch (const std::exception&) {
+    }
+    try {
+      const QString reserveFile = QDir(ProgramDir).filePath(QStringLiteral("reserve.path"));
+      QFile reserve(reserveFile);
+      if (reserve.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(reserve.readAll());
+        reserve.close();
+        const QString target = text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+        if (!target.trimmed().isEmpty()) {
+          snapshot(path, QDir(ProgramDir).absoluteFilePath(target), adoConnection.BusyTimeoutMs);
+          writeEmpty(reserveFile);
+          TUtility::Info(QStringLiteral("Выполнено резервирование базы данных"));
+        }
+      }
+    } catch (const std::exception&) {
+    }
+
+    closeAll();
+    DatabasePath = path;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (SchemeAvailable) {
+      adoConnection_scheme.SetPath(scheme);
+      adoConnection_scheme.Open();
+    }
+    ConnectPrint.SetPath(folder.filePath(QStringLiteral("data.print")));
+    ConnectPrint.Open();
+    SalesPrint.SetPath(folder.filePath(QStringLiteral("sales.print")));
+    SalesPrint.Open();
+    adoConnection.SetPath(path);
+    adoConnection.Open();  // runs adoConnectionAfterConnect
+    return true;
+  } catch (const std::exception& e) {
+    closeAll();
+    TUtility::Warning(QStringLiteral("Ошибка соединения с базой данных\n") + errorText(e));
+    return false;
+  }
+}
+
+void Tdata::adoConnectionAfterConnect() {
+  // Made once: the connection may be reopened by one of these very queries.
+  if (!SmartQuery1) SmartQuery1 = std::make_unique<TSmartQuery>(&adoConnection);
+  if (!SmartQuery2) SmartQuery2 = std::make_unique<TSmartQuery>(&adoConnection);
+  if (!SmartQuery3) SmartQuery3 = std::make_unique<TSmartQuery>(&adoConnection);
+  if (SchemeAvailable) UpgradeSchema();
+}
+
+void Tdata::SetDatabasePath(const QString& path) {
+  QDir::setCurrent(ProgramDir);
+  ProgramFolder::WritePathFile(ProgramDir, path);
+}
+
+bool Tdata::ExecDirect(const QString& sql) {
+  try {
+    adoConnection.Exec(sql);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void Tdata::renameSaleResults() {
+  static const char* const names[] = {"Открыта / заинтересованность", "Закрыта: оплата", "Закрыта: отказ"};
+  try {
+    TDataSet q(&adoConnection);
+    q.SQL = QStringLiteral("SELECT * FROM SaleResult ORDER By f_Id");
+    q.Open();
+    const int existing = q.RecordCount();
+    const bool hasIndex = q.FieldIndex(QStringLiteral("f_Index")) >= 0;
+    for (int i = 0; i < 3; ++i) {
+      const QString name = QString::fromUtf8(names[i]);
+      if (i < existing) {
+        q.MoveTo(i);
+        if (q.Value(QStringLiteral("f_Name")).toString() == name) continue;
+        q.Edit();
+      } else {
+        // A database with fewer results gets the missing ones.
+        q.Insert();
+        if (hasIndex) q.SetFieldValue(QStringLiteral("f_Index"), i);
+      }
+      q.SetFieldValue(QStringLiteral("f_Name"), name);
+      q.Post();
+    }
+  } catch (const std::exception& e) {
+    TUtility::Warning(errorText(e));
+  }
+}
+
+void Tdata::runUpdateScript() {
+  const QString name = QDir::cleanPath(QDir(ProgramDir).absoluteFilePath(QStringLiteral("../update.sql")));
+  QFile file(name);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    for (QString line : lines) {
+      line.remove(QLatin1Char('\r'));
+      if (line.trimmed().isEmpty()) continue;
+      try {
+        TUtility::ExecQuery(query, line);
+      } catch (const std::exception&) {
+        TUtility::Warning(QStringLiteral("Не удалось выполнить запрос: ") + line);
+      }
+    }
+  }
+  // The script runs once.
+  writeEmpty(name);
+}

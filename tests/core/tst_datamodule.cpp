@@ -1,0 +1,510 @@
+// The data module at start-up on real files of a temporary install tree:
+// finding the database through system.dll or the location window, refusing
+// files that are not the program's database, the schema file, the start copy
+// while another workstation writes, the pending backup, the update script,
+// the sale results, and the location window itself.
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "ProgramFolder.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TSmartQuery.h"
+#include "Tdata.h"
+#include "TestTree.h"
+#include "TfmLanConnect.h"
+
+namespace {
+
+const QString kConnectionError = QStringLiteral("Ошибка соединения с базой данных");
+
+QByteArray readAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+  QFile f(name);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+void setModified(const QString& name, const QDateTime& stamp) {
+  QFile f(name);
+  QVERIFY(f.open(QIODevice::ReadWrite));
+  QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+}
+
+QString integrity(const QString& path) {
+  TConnection c(path);
+  c.Open();
+  return c.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+// A data module on the tree whose location window answers from a list (an
+// empty answer is a cancelled window) and counts how often it was shown.
+struct Start {
+  explicit Start(const TestTree& tree, QStringList answers = {}) : module(tree.Bin()) {
+    module.ChooseDatabase = [this, answers]() mutable {
+      ++asked;
+      return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+  }
+  Tdata& run() {
+    module.DataModuleCreate();
+    return module;
+  }
+  Tdata module;
+  int asked = 0;
+};
+
+}  // namespace
+
+class TestDataModule : public QObject {
+  Q_OBJECT
+
+private slots:
+  void opensTheDatabaseNamedInThePathFile() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(start.asked, 0);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    QCOMPARE(QFileInfo(d.DatabasePath).canonicalFilePath(), QFileInfo(tree.DatabasePath()).canonicalFilePath());
+    QVERIFY(d.adoConnection.Connected());
+    QVERIFY(d.adoConnection_scheme.Connected());
+    QVERIFY(d.ConnectPrint.Connected());
+    QVERIFY(d.SalesPrint.Connected());
+    QVERIFY(d.SchemeAvailable);
+    QCOMPARE(d.SchemaVersion, 100001);
+    QVERIFY(d.SmartQuery1 && d.SmartQuery2 && d.SmartQuery3);
+    QCOMPARE(QFileInfo(d.ConnectPrint.Path()).fileName(), QStringLiteral("data.print"));
+    QCOMPARE(QFileInfo(d.SalesPrint.Path()).fileName(), QStringLiteral("sales.print"));
+    d.SmartQuery1->Open(QStringLiteral("SELECT * FROM Reg"));
+    QCOMPARE(d.SmartQuery1->GetValue(QStringLiteral("f_version")).toInt(), 100001);
+  }
+
+  void pathFileSplitOverLines_data() {
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+    QTest::newRow("LF CR LF") << QByteArray("\n\r\n");
+  }
+  void pathFileSplitOverLines() {
+    QFETCH(QByteArray, separator);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QByteArray path = tree.DatabasePath().toUtf8();
+    const int cut = int(path.size()) - 8;
+    writeFile(tree.Bin() + "/system.dll", path.left(cut) + separator + path.mid(cut) + separator);
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    QCOMPARE(start.asked, 0);
+    QVERIFY(start.module.adoConnection.Connected());
+  }
+
+  void missingDatabaseFileAsksForAnotherAndOpensIt() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString missing = tree.Data() + QStringLiteral("/gone.ovdb");
+    tree.WritePathFile(missing);
+    Start start(tree, {tree.DatabasePath()});
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.shown[0].kind, QStringLiteral("info"));
+    QCOMPARE(prompter.shown[0].text, QStringLiteral("Не найден файл ") + missing);
+    QVERIFY(d.adoConnection.Connected());
+  }
+
+  void missingPathFileShowsTheWindowAtOnce() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QVERIFY(QFile::remove(tree.Bin() + "/system.dll"));
+    Start start(tree, {tree.DatabasePath()});
+    QVERIFY(!start.run().StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  void cancelledWindowEndsTheStart_data() {
+    QTest::addColumn<bool>("pathFile");
+    QTest::newRow("no system.dll") << false;
+    QTest::newRow("system.dll names a missing file") << true;
+  }
+  void cancelledWindowEndsTheStart() {
+    QFETCH(bool, pathFile);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    if (pathFile)
+      tree.WritePathFile(tree.Data() + QStringLiteral("/gone.ovdb"));
+    else
+      QFile::remove(tree.Bin() + "/system.dll");
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(!d.adoConnection.Connected());
+    QVERIFY(!QFileInfo::exists(tree.Root() + "/update.sql"));
+  }
+
+  void notADatabaseIsRefusedUntouched_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("text file") << 0;
+    QTest::newRow("empty file") << 1;
+    QTest::newRow("SQLite file of another program") << 2;
+  }
+  void notADatabaseIsRefusedUntouched() {
+    QFETCH(int, kind);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString bad = tree.Data() + QStringLiteral("/other.ovdb");
+    if (kind == 0) writeFile(bad, "это не база данных\n");
+    if (kind == 1) writeFile(bad, {});
+    if (kind == 2) {
+      TConnection c(bad);
+      c.Open(true);
+      c.Exec(QStringLiteral("CREATE TABLE Notes (id INTEGER PRIMARY KEY, t TEXT)"));
+    }
+    const QDateTime stamp(QDate(2021, 5, 6), QTime(7, 8, 9));
+    setModified(bad, stamp);
+    const QByteArray before = readAll(bad);
+    tree.WritePathFile(bad);
+
+    Start start(tree, {tree.DatabasePath()});
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(prompter.shown.size() >= 1);
+    QVERIFY(prompter.shown[0].text.startsWith(kConnectionError));
+    QCOMPARE(readAll(bad), before);
+    QCOMPARE(QFileInfo(bad).lastModified(), stamp);
+    for (const char* suffix : {".scheme", ".copy", "-journal"})
+      QVERIFY2(!QFileInfo::exists(bad + QLatin1String(suffix)), suffix);
+    QCOMPARE(QFileInfo(d.DatabasePath).canonicalFilePath(), QFileInfo(tree.DatabasePath()).canonicalFilePath());
+  }
+
+  void failedOpeningIsRetriedWithTheChosenDatabase() {
+    ScriptedPrompter prompter;
+    TestTree broken, good;
+    QVERIFY(QFile::remove(broken.Data() + "/data.print"));
+    Start start(broken, {good.DatabasePath()});
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(prompter.Saw(kConnectionError));
+    QCOMPARE(QFileInfo(d.adoConnection.Path()).canonicalFilePath(),
+             QFileInfo(good.DatabasePath()).canonicalFilePath());
+    QVERIFY(d.ConnectPrint.Connected());
+  }
+
+  void failedOpeningAndCancelledWindowEndsTheStart() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QVERIFY(QFile::remove(tree.Data() + "/sales.print"));
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(d.StartFailed);
+    QVERIFY(prompter.Saw(kConnectionError));
+    QVERIFY(!d.adoConnection.Connected());
+    QVERIFY(!d.adoConnection_scheme.Connected());
+    // Neither the sale results nor the update script ran.
+    QVERIFY(!QFileInfo::exists(tree.Root() + "/update.sql"));
+  }
+
+  void schemeFileIsMadeWhenMissing() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString scheme = tree.DatabasePath() + QStringLiteral(".scheme");
+    QVERIFY(QFile::remove(scheme));
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QVERIFY(d.SchemeAvailable);
+    QVERIFY(QFileInfo::exists(scheme));
+    QVERIFY(d.adoConnection_scheme.Connected());
+    QCOMPARE(integrity(scheme), QStringLiteral("ok"));
+    TConnection s(scheme);
+    s.Open();
+    QCOMPARE(s.Scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 1);
+    QVERIFY(!QFileInfo::exists(scheme + ".part"));
+  }
+
+  void startCopyWhileAnotherWorkstationWrites() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QDateTime stamp(QDate(2020, 3, 4), QTime(10, 11, 12));
+    setModified(tree.DatabasePath(), stamp);
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbwriter"),
+                 {tree.DatabasePath(), QStringLiteral("3"), QStringLiteral("hold")});
+    QVERIFY(holder.waitForReadyRead(30000));
+
+    Start start(tree);
+    start.module.adoConnection.BusyTimeoutMs = 1000;
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QVERIFY2(!prompter.Saw(kConnectionError), qPrintable(prompter.Texts().join('|')));
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+
+    const QString copy = tree.DatabasePath() + QStringLiteral(".copy");
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(QFileInfo(copy).lastModified(), stamp);
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+    TConnection c(copy);
+    c.Open();
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'held'")).toInt(), 0);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 1);
+    QVERIFY(!QFileInfo::exists(copy + ".part"));
+  }
+
+  void startCopyReplacesTheOldOne() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString copy = tree.DatabasePath() + QStringLiteral(".copy");
+    writeFile(copy, "old copy");
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    QCOMPARE(integrity(copy), QStringLiteral("ok"));
+  }
+
+  void pendingBackup_data() {
+    QTest::addColumn<QString>("content");  // %1 = the tree's root
+    QTest::addColumn<bool>("done");
+    QTest::newRow("empty text") << QString() << false;
+    QTest::newRow("target") << QStringLiteral("%1/backup/copy1.ovdb.ovdb\r\nmore") << true;
+    QTest::newRow("target folder missing") << QStringLiteral("%1/nowhere/copy1.ovdb") << false;
+  }
+  void pendingBackup() {
+    QFETCH(QString, content);
+    QFETCH(bool, done);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QDir(tree.Root()).mkpath(QStringLiteral("backup"));
+    const QDateTime stamp(QDate(2022, 1, 2), QTime(3, 4, 5));
+    setModified(tree.DatabasePath(), stamp);
+    const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
+    const QByteArray text = QString(content).replace(QStringLiteral("%1"), tree.Root()).toUtf8();
+    writeFile(reserve, text);
+
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    const QString target = tree.Root() + QStringLiteral("/backup/copy1.ovdb.ovdb");
+    QCOMPARE(prompter.Saw(QStringLiteral("Выполнено резервирование базы данных")), done);
+    QCOMPARE(QFileInfo::exists(target), done);
+    if (done) {
+      QCOMPARE(integrity(target), QStringLiteral("ok"));
+      QCOMPARE(QFileInfo(target).lastModified(), stamp);
+      QCOMPARE(readAll(reserve), QByteArray());
+      QVERIFY(QFileInfo::exists(reserve));
+    } else {
+      // Nothing to do, or a failure: the file keeps what it said.
+      QCOMPARE(readAll(reserve), text);
+      QVERIFY(prompter.shown.isEmpty());
+    }
+  }
+
+  void updateScriptMissingIsCreatedEmpty() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    QVERIFY(!QFileInfo::exists(script));
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    QVERIFY(QFileInfo::exists(script));
+    QCOMPARE(readAll(script), QByteArray());
+  }
+
+  void updateScriptRunsOnceAndReportsFailedLines() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    writeFile(script,
+              "INSERT INTO HistoryJournal (f_type) VALUES ('first')\r\n"
+              "THIS IS NOT SQL\r\n"
+              "\r\n"
+              "INSERT INTO HistoryJournal (f_type) VALUES ('second');\n"
+              "UPDATE Reg SET f_ShowLogins = 1");
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Не удалось выполнить запрос: THIS IS NOT SQL")});
+    QCOMPARE(d.adoConnection
+                 .Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type IN ('first', 'second')"))
+                 .toInt(),
+             2);
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT f_ShowLogins FROM Reg")).toInt(), 1);
+    QCOMPARE(readAll(script), QByteArray());
+
+    // The next start finds the script empty.
+    Start again(tree);
+    QVERIFY(!again.run().StartFailed);
+    QCOMPARE(again.module.adoConnection
+                 .Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'first'"))
+                 .toInt(),
+             1);
+  }
+
+  void networkWorkstationLeavesTheScript_data() {
+    QTest::addColumn<QByteArray>("vini");
+    QTest::addColumn<bool>("network");
+    QTest::newRow("V=1") << QByteArray("V=1\n") << false;
+    QTest::newRow("V=2") << QByteArray("V=2\n") << true;
+    QTest::newRow("V=4") << QByteArray("X=1\r\nV=4\r\n") << true;
+  }
+  void networkWorkstationLeavesTheScript() {
+    QFETCH(QByteArray, vini);
+    QFETCH(bool, network);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    writeFile(tree.Bin() + "/v.ini", vini);
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    const QByteArray text("INSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
+    writeFile(script, text);
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(d.NetworkClient, network);
+    QCOMPARE(readAll(script), network ? text : QByteArray());
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'script'"))
+                 .toInt(),
+             network ? 0 : 1);
+  }
+
+  void workstationSwitches_data() {
+    QTest::addColumn<QByteArray>("vini");  // "-" = no file
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("firebird");
+    QTest::newRow("no file") << QByteArray("-") << false << false;
+    QTest::newRow("no key") << QByteArray("W=2\n") << false << false;
+    QTest::newRow("1") << QByteArray("V=1") << false << false;
+    QTest::newRow("2") << QByteArray("V=2") << true << false;
+    QTest::newRow("3") << QByteArray("V=3\r\n") << false << true;
+    QTest::newRow("4") << QByteArray("V=4\r\n") << true << true;
+    QTest::newRow("other") << QByteArray("V=5") << false << false;
+  }
+  void workstationSwitches() {
+    QFETCH(QByteArray, vini);
+    QFETCH(bool, network);
+    QFETCH(bool, firebird);
+    QTemporaryDir dir;
+    if (vini != "-") writeFile(dir.filePath(QStringLiteral("v.ini")), vini);
+    const auto s = ProgramFolder::ReadWorkstation(dir.path());
+    QCOMPARE(s.NetworkClient, network);
+    QCOMPARE(s.FirebirdStore, firebird);
+  }
+
+  void saleResultsAreNamed_data() {
+    QTest::addColumn<int>("rows");
+    for (int n = 0; n <= 4; ++n) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+  void saleResultsAreNamed() {
+    QFETCH(int, rows);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto c = tree.Connect();
+      c->Exec(QStringLiteral("DELETE FROM SaleResult"));
+      for (int i = 0; i < rows; ++i)
+        c->Exec(QStringLiteral("INSERT INTO SaleResult (f_Index, f_Name) VALUES (@0, @1)"),
+                {i, QStringLiteral("старое %1").arg(i)});
+    }
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    TSmartQuery q(&d.adoConnection);
+    q.Open(QStringLiteral("SELECT * FROM SaleResult ORDER BY f_Id"));
+    QStringList names;
+    while (q.Next()) names << q.GetValue(QStringLiteral("f_Name")).toString();
+    QStringList expected{QStringLiteral("Открыта / заинтересованность"), QStringLiteral("Закрыта: оплата"),
+                         QStringLiteral("Закрыта: отказ")};
+    if (rows > 3) expected << QStringLiteral("старое 3");
+    QCOMPARE(names, expected);
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT group_concat(f_Index) FROM SaleResult")).toString(),
+             rows > 3 ? QStringLiteral("0,1,2,3") : QStringLiteral("0,1,2"));
+  }
+
+  void setDatabasePathMakesTheNextStartAsk() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      Start first(tree);
+      QVERIFY(!first.run().StartFailed);
+      first.module.SetDatabasePath(QStringLiteral(" "));
+    }
+    QCOMPARE(readAll(tree.Bin() + "/system.dll"), QByteArray(" \n"));
+    prompter.Clear();
+    Start second(tree);
+    QVERIFY(second.run().StartFailed);
+    QCOMPARE(second.asked, 1);
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Не найден файл  ")});
+
+    Start third(tree);
+    third.module.SetDatabasePath(tree.DatabasePath());
+    QVERIFY(!third.run().StartFailed);
+    QCOMPARE(third.asked, 0);
+  }
+
+  void sharedQueriesSurviveAReconnect() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    Start start(tree);
+    Tdata& d = start.run();
+    TSmartQuery* q = d.SmartQuery1.get();
+    d.adoConnection.Close();
+    // The query reopens the connection; the connect handler keeps the queries.
+    q->Open(QStringLiteral("SELECT * FROM Reg"));
+    QCOMPARE(d.SmartQuery1.get(), q);
+    QCOMPARE(q->GetValue(QStringLiteral("f_version")).toInt(), 100001);
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  void locationWindowWritesThePathFile() {
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    TfmLanConnect window(dir.path());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Подключение к базе"));
+    QCOMPARE(window.btnChoosePath->text(), QStringLiteral("Указать путь к базе данных"));
+    window.show();
+    QVERIFY(!window.Confirmed);
+
+    // Cancelled file dialog: nothing written, the window stays.
+    window.btnChoosePath->click();
+    QVERIFY(!window.Confirmed);
+    QVERIFY(window.isVisible());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("system.dll"))));
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.shown[0].kind, QStringLiteral("open"));
+    QVERIFY(prompter.shown[0].text.endsWith(QStringLiteral("База данных \"Орванта\" (*.ovdb)")));
+
+    const QString chosen = QStringLiteral("/srv/общая папка/data/TessalyDataBase.ovdb");
+    prompter.Answer(chosen);
+    window.btnChoosePath->click();
+    QVERIFY(window.Confirmed);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.m->toPlainText(), chosen);
+    QCOMPARE(window.Path->text(), chosen);
+    QCOMPARE(ProgramFolder::ReadPathFile(dir.path()), chosen);
+
+    // Shown again it starts unconfirmed; closing it without a choice leaves it so.
+    window.show();
+    QVERIFY(!window.Confirmed);
+    QVERIFY(window.m->toPlainText().isEmpty());
+    window.reject();
+    QVERIFY(!window.Confirmed);
+  }
+};
+
+QTEST_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
