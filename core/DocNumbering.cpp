@@ -1,0 +1,60 @@
+#include "DocNumbering.h"
+
+#include <QRegularExpression>
+
+#include "TConnection.h"
+#include "TDataSet.h"
+
+namespace DocNumbering {
+
+QVector<TCounter> Load(TConnection& db) {
+  TDataSet forms(&db);
+  forms.SQL = QStringLiteral("SELECT DocFormName FROM DocForms ORDER BY f_id");
+  forms.Open();
+  QVector<TCounter> out;
+  out.reserve(forms.RecordCount());
+  for (int row = 0; row < forms.RecordCount(); ++row) {
+    const QVariant name = forms.ValueAt(row, 0);
+    const QString doc = name.toString();
+    QString nomer;
+    if (!Find(db, doc, &nomer)) {
+      db.Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) VALUES (@0, '1')"), {doc});
+      nomer = QStringLiteral("1");
+    }
+    out.push_back({doc, nomer});
+  }
+  return out;
+}
+
+bool Find(TConnection& db, const QString& doc, QString* nomer) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT Nomer FROM DocUserNomer WHERE Doc = @0 ORDER BY f_id LIMIT 1");
+  q.Params = {doc};
+  q.Open();
+  if (q.IsEmpty()) return false;
+  if (nomer) *nomer = q.Value(0).toString();
+  return true;
+}
+
+qint64 Value(TConnection& db, const QString& doc) {
+  QString nomer;
+  if (!Find(db, doc, &nomer)) return 0;
+  bool ok = false;
+  const qint64 v = nomer.trimmed().toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+bool IsValidNumber(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^[0-9]{1,%1}$").arg(kMaxDigits));
+  return re.match(text).hasMatch();
+}
+
+bool SetNomer(TConnection& db, const QString& doc, qint64 value) {
+  const QVariant id =
+      db.Scalar(QStringLiteral("SELECT f_id FROM DocUserNomer WHERE Doc = @0 ORDER BY f_id LIMIT 1"), {doc});
+  if (!id.isValid()) return false;
+  db.Exec(QStringLiteral("UPDATE DocUserNomer SET Nomer = @0 WHERE f_id = @1"), {QString::number(value), id});
+  return true;
+}
+
+}  // namespace DocNumbering

@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+class TConnection;
+
+// Document number counters: one row of DocUserNomer per template name (Doc)
+// holding, as decimal text (Nomer), the number the next document of that
+// template is proposed. Rows come into being only through Load.
+namespace DocNumbering {
+
+// A counter fits a 64-bit integer with room to advance.
+inline constexpr int kMaxDigits = 18;
+
+struct TCounter {
+  QString Doc;
+  QString Nomer;
+  QString ItemText() const { return Doc + QStringLiteral(" (") + Nomer + QStringLiteral(")"); }
+};
+
+// Every template of DocForms with its counter, in the templates' order; a
+// template without a counter gets one starting at "1".
+QVector<TCounter> Load(TConnection& db);
+
+// The counter text of a template name; false when there is no row.
+bool Find(TConnection& db, const QString& doc, QString* nomer);
+// The counter as a number; 0 when there is no row or it is no number.
+qint64 Value(TConnection& db, const QString& doc);
+
+// Whether a typed counter is acceptable: digits only, 1 to kMaxDigits of them.
+bool IsValidNumber(const QString& text);
+
+// Sets the counter of an existing row to value, written as a decimal number.
+// Returns false and writes nothing when the template has no row.
+bool SetNomer(TConnection& db, const QString& doc, qint64 value);
+
+}  // namespace DocNumbering

@@ -1,0 +1,186 @@
+#include "TfrmOtherSpr.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "Collections.h"
+#include "TConnection.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TSysParamForm.h"
+#include "TUtility.h"
+
+TfrmOtherSpr* frmOtherSpr = nullptr;
+
+TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
+    : QDialog(parent), m_connection(connection) {
+  setObjectName(QStringLiteral("frmOtherSpr"));
+  setWindowTitle(QStringLiteral("Справочники"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+  lblSprType = new QLabel(QStringLiteral("Тип справочника: "), this);
+  cbSprType = new QComboBox(this);
+  cbSprType->setObjectName(QStringLiteral("cbSprType"));
+  cbSprType->setMinimumWidth(320);
+  lblSprType->setBuddy(cbSprType);
+
+  lblParamType = new QLabel(QStringLiteral("Тип доп. параметра:"), this);
+  lblParamType->setObjectName(QStringLiteral("lblParamType"));
+  cbParamType = new QComboBox(this);
+  cbParamType->setObjectName(QStringLiteral("cbParamType"));
+  lblParamType->setBuddy(cbParamType);
+
+  lstValues = new QListWidget(this);
+  lstValues->setObjectName(QStringLiteral("lstValues"));
+  lstValues->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  btnAdd = new QPushButton(QStringLiteral("Добавить"), this);
+  btnAdd->setObjectName(QStringLiteral("btnAdd"));
+  btnEdit = new QPushButton(QStringLiteral("Редактировать"), this);
+  btnEdit->setObjectName(QStringLiteral("btnEdit"));
+  btnDelete = new QPushButton(QStringLiteral("Удалить"), this);
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnHelp = new QPushButton(this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  btnHelp->setText(QStringLiteral("?"));
+  btnHelp->setToolTip(QStringLiteral("OtheSpr"));
+  for (QPushButton* b : {btnAdd, btnEdit, btnDelete, btnHelp}) b->setAutoDefault(false);
+
+  auto* top = new QGridLayout;
+  top->addWidget(lblSprType, 0, 0);
+  top->addWidget(cbSprType, 0, 1);
+  top->addWidget(lblParamType, 1, 0);
+  top->addWidget(cbParamType, 1, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnAdd);
+  buttons->addWidget(btnEdit);
+  buttons->addWidget(btnDelete);
+  buttons->addStretch();
+  buttons->addWidget(btnHelp);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(lstValues, 1);
+  layout->addLayout(buttons);
+  resize(520, 480);
+  setParamTypeVisible(false);
+
+  connect(cbSprType, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &TfrmOtherSpr::cbSprTypeChange);
+  connect(cbParamType, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &TfrmOtherSpr::cbParamTypeChange);
+  connect(btnAdd, &QPushButton::clicked, this, &TfrmOtherSpr::btnAddClick);
+  connect(btnEdit, &QPushButton::clicked, this, &TfrmOtherSpr::btnEditClick);
+  connect(btnDelete, &QPushButton::clicked, this, &TfrmOtherSpr::btnDeleteClick);
+  connect(btnHelp, &QPushButton::clicked, this, &TfrmOtherSpr::btnHelpClick);
+}
+
+void TfrmOtherSpr::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmOtherSpr::setParamTypeVisible(bool visible) {
+  lblParamType->setVisible(visible);
+  cbParamType->setVisible(visible);
+}
+
+void TfrmOtherSpr::FormShow() {
+  const QSignalBlocker blockTypes(cbSprType);
+  const QSignalBlocker blockParams(cbParamType);
+  cbSprType->clear();
+  for (const auto& item : Collections::Lists(*m_connection)) cbSprType->addItem(item.Name, item.Value);
+  cbSprType->setCurrentIndex(-1);
+  cbParamType->clear();
+  setParamTypeVisible(false);
+  m_list = 0;
+  lstValues->clear();
+}
+
+void TfrmOtherSpr::cbSprTypeChange(int index) {
+  if (index < 0) return;
+  const qint64 value = cbSprType->itemData(index).toLongLong();
+  if (value == Collections::kClientParams || value == Collections::kSaleParams) {
+    setParamTypeVisible(true);
+    const QSignalBlocker block(cbParamType);
+    cbParamType->clear();
+    const QString tip = value == Collections::kClientParams ? QStringLiteral("1") : QStringLiteral("2");
+    for (const auto& item : Collections::ParamTypes(*m_connection, tip)) cbParamType->addItem(item.Name, item.Value);
+    cbParamType->setCurrentIndex(-1);
+    m_list = 0;
+    lstValues->clear();
+    return;
+  }
+  setParamTypeVisible(false);
+  m_list = value;
+  loadValues();
+}
+
+void TfrmOtherSpr::cbParamTypeChange(int index) {
+  if (index < 0) return;
+  m_list = cbParamType->itemData(index).toLongLong();
+  loadValues();
+  // The counters of the system settings follow the templates; the list there
+  // is refreshed with them.
+  if (SysParamForm) SysParamForm->LoadDocNumbering();
+}
+
+void TfrmOtherSpr::loadValues(qint64 selectId) {
+  lstValues->clear();
+  if (m_list == 0) return;
+  for (const auto& item : Collections::Values(*m_connection, m_list)) {
+    auto* row = new QListWidgetItem(item.Name, lstValues);
+    row->setData(Qt::UserRole, item.Value);
+    if (item.Value == selectId) lstValues->setCurrentItem(row);
+  }
+  if (!lstValues->currentItem() && lstValues->count() > 0) lstValues->setCurrentRow(0);
+}
+
+qint64 TfrmOtherSpr::selectedValueId() const {
+  const QListWidgetItem* item = lstValues->currentItem();
+  if (!item && lstValues->count() > 0) item = lstValues->item(0);
+  return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void TfrmOtherSpr::btnAddClick() {
+  if (m_list == 0) return;
+  QString text;
+  if (!TPrompter::Instance().InputQuery(QStringLiteral("Добавление"), QStringLiteral("Укажите новое значение"), text))
+    return;
+  const QString id = Collections::GetValueId(*m_connection, QString::number(m_list), text,
+                                             Collections::MayChangeCollections(TSession::Current()));
+  loadValues(id.toLongLong());
+}
+
+void TfrmOtherSpr::btnEditClick() {
+  if (m_list == 0 || lstValues->count() == 0) return;
+  if (!Collections::MayEditValues(*m_connection, TSession::Current())) return;
+  const qint64 id = selectedValueId();
+  QString text = Collections::GetValue(*m_connection, QString::number(id));
+  if (!TPrompter::Instance().InputQuery(QStringLiteral("Редактирование"), QStringLiteral("Укажите новое значение"),
+                                        text))
+    return;
+  Collections::RenameValue(*m_connection, TSession::Current(), id, text);
+  loadValues(id);
+}
+
+void TfrmOtherSpr::btnDeleteClick() {
+  if (m_list == 0 || lstValues->count() == 0) return;
+  if (!Collections::MayEditValues(*m_connection, TSession::Current())) return;
+  const qint64 id = selectedValueId();
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранное значение?"))) return;
+  Collections::DeleteValue(*m_connection, TSession::Current(), id);
+  loadValues();
+}
+
+void TfrmOtherSpr::btnHelpClick() {
+  if (OpenHelp) OpenHelp(btnHelp->toolTip());
+}

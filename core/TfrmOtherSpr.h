@@ -1,0 +1,57 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TConnection;
+
+// "Справочники": edits the values of every reference list and of the lists of
+// the extra-parameter types of clients and sales. Adding follows the right to
+// change lists; renaming and deleting are for an administrator or a user with
+// that right, checked when the command runs.
+class TfrmOtherSpr : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmOtherSpr(TConnection* connection, QWidget* parent = nullptr);
+
+  // Opens the help at a topic; false when the help could not be shown.
+  std::function<bool(const QString& topic)> OpenHelp;
+
+  // The list whose values are shown; 0 when none is chosen.
+  qint64 CurrentList() const { return m_list; }
+
+  QLabel* lblSprType;       // "Тип справочника: "
+  QComboBox* cbSprType;
+  QLabel* lblParamType;     // "Тип доп. параметра:"
+  QComboBox* cbParamType;
+  QListWidget* lstValues;
+  QPushButton* btnAdd;      // "Добавить"
+  QPushButton* btnEdit;     // "Редактировать"
+  QPushButton* btnDelete;   // "Удалить"
+  QPushButton* btnHelp;     // hint "OtheSpr"
+
+public slots:
+  void FormShow();
+  void cbSprTypeChange(int index);
+  void cbParamTypeChange(int index);
+  void btnAddClick();
+  void btnEditClick();
+  void btnDeleteClick();
+  void btnHelpClick();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void loadValues(qint64 selectId = 0);
+  qint64 selectedValueId() const;
+  void setParamTypeVisible(bool visible);
+
+  TConnection* m_connection;
+  qint64 m_list = 0;
+};
+
+extern TfrmOtherSpr* frmOtherSpr;

@@ -1,0 +1,325 @@
+// Reference lists: value ids by text (case-insensitive, apostrophes), the
+// rights to add, rename and delete, the "Справочники" window and the
+// extra-parameter dialog.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include "Collections.h"
+#include "DocNumbering.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TOtherParamForm.h"
+#include "TSession.h"
+#include "TSysParamForm.h"
+#include "Tdata.h"
+#include "TestTree.h"
+#include "TfrmOtherSpr.h"
+
+namespace {
+int countValues(TConnection& db, int list) {
+  return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CollectionValue WHERE f_Collection = @0"), {list}).toInt();
+}
+
+// A Users row with a role and the right to change lists; the session logs it in.
+int addUser(TConnection& db, const QString& login, const QString& role, bool right) {
+  db.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access, f_mayChangeCollections) VALUES (@0, @1, @2)"),
+          {login, role, right ? 1 : 0});
+  return int(db.LastInsertId());
+}
+
+void logIn(int id, const QString& login, const QString& role, bool right) {
+  TSession& s = TSession::Current();
+  s.Clear();
+  s.LoggedIn = true;
+  s.UserId = id;
+  s.UserLogin = login;
+  s.UserAccess = role;
+  s.MayChangeCollections = right;
+}
+}  // namespace
+
+class TestCollections : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+
+private slots:
+  void init() {
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    logIn(1, QStringLiteral("admin"), kRoleAdmin, false);
+  }
+  void cleanup() {
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+  }
+
+  void valueIdMatchesCaseInsensitively_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("lower finds capital") << "Москва" << "москва";
+    QTest::newRow("upper finds capital") << "Москва" << "МОСКВА";
+    QTest::newRow("mixed Latin and Cyrillic") << "ООО Ромашка-Plus" << "ооо ромашка-plus";
+    QTest::newRow("Ё in both cases") << "Ёлкино" << "ёлкино";
+    QTest::newRow("apostrophe typed again") << "O'Brien" << "O'Brien";
+    QTest::newRow("apostrophe finds stored quote") << "O'Brien" << "o\"brien";
+  }
+  void valueIdMatchesCaseInsensitively() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    const QString id = Collections::GetValueId(*db, QStringLiteral("6"), stored, true);
+    QVERIFY(id != QLatin1String("0"));
+    QCOMPARE(countValues(*db, 6), 1);
+    QCOMPARE(Collections::GetValueId(*db, QStringLiteral("6"), typed, true), id);
+    QCOMPARE(countValues(*db, 6), 1);
+    // The same text in another list is another value.
+    QVERIFY(Collections::GetValueId(*db, QStringLiteral("4"), typed, true) != id);
+  }
+
+  void apostropheIsStoredAsDoubleQuote() {
+    const QString id = Collections::GetValueId(*db, QStringLiteral("4"), QStringLiteral("Кот-д'Ивуар"), true);
+    QCOMPARE(Collections::GetValue(*db, id), QStringLiteral("Кот-д\"Ивуар"));
+  }
+
+  void emptyTextAndEmptyIds() {
+    QCOMPARE(Collections::GetValueId(*db, QStringLiteral("6"), QString(), true), QStringLiteral("0"));
+    QCOMPARE(countValues(*db, 6), 0);
+    QCOMPARE(Collections::GetValue(*db, QString()), QString());
+    QCOMPARE(Collections::GetValue(*db, QStringLiteral("0")), QString());
+    QCOMPARE(Collections::GetValue(*db, QStringLiteral("987654")), QString());
+    QCOMPARE(Collections::GetValue(*db, QStringLiteral("не число")), QString());
+  }
+
+  // Adding a missing value through the data module: by role and right.
+  void addingFollowsTheRight_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("adds");
+    QTest::newRow("administrator without the flag") << kRoleAdmin << false << true;
+    QTest::newRow("user with the right") << kRoleUser << true << true;
+    QTest::newRow("user without the right") << kRoleUser << false << false;
+    QTest::newRow("guest with the flag") << kRoleGuest << true << false;
+    QTest::newRow("guest without") << kRoleGuest << false << false;
+  }
+  void addingFollowsTheRight() {
+    QFETCH(QString, role);
+    QFETCH(bool, right);
+    QFETCH(bool, adds);
+    const int id = addUser(*db, QStringLiteral("Иванов"), role, right);
+    logIn(id, QStringLiteral("Иванов"), role, right);
+
+    Tdata module(tree->Bin());
+    module.adoConnection.SetPath(tree->DatabasePath());
+    module.adoConnection.Open();
+    const QString got = module.GetCollectionValueId(15, QStringLiteral("Выставка"));
+    QCOMPARE(got != QLatin1String("0"), adds);
+    QCOMPARE(countValues(*db, 15), adds ? 1 : 0);
+    if (adds) QCOMPARE(module.GetCollectionValue(got), QStringLiteral("Выставка"));
+
+    // The forced form adds whatever the right, and finds the value afterwards.
+    const QString forced = module.GetCollectionValueIdForced(15, QStringLiteral("выставка"));
+    QVERIFY(forced != QLatin1String("0"));
+    if (adds) QCOMPARE(forced, got);
+    QCOMPARE(countValues(*db, 15), 1);
+    QCOMPARE(module.GetCollectionValueId(15, QStringLiteral("ВЫСТАВКА")), forced);
+  }
+
+  // Renaming and deleting: checked in the operation against the user's row.
+  void editRights_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("sessionRight");
+    QTest::addColumn<bool>("storedRight");
+    QTest::addColumn<bool>("mayEdit");
+    QTest::newRow("administrator") << kRoleAdmin << false << false << true;
+    QTest::newRow("user with the right") << kRoleUser << true << true << true;
+    QTest::newRow("user without the right") << kRoleUser << false << false << false;
+    QTest::newRow("user whose right was taken away") << kRoleUser << true << false << false;
+    QTest::newRow("guest with the flag") << kRoleGuest << true << true << false;
+  }
+  void editRights() {
+    QFETCH(QString, role);
+    QFETCH(bool, sessionRight);
+    QFETCH(bool, storedRight);
+    QFETCH(bool, mayEdit);
+    const int user = addUser(*db, QStringLiteral("Петрова"), role, storedRight);
+    logIn(user, QStringLiteral("Петрова"), role, sessionRight);
+    const QString id = Collections::GetValueId(*db, QStringLiteral("1"), QStringLiteral("Торговля"), true);
+
+    QCOMPARE(Collections::MayEditValues(*db, TSession::Current()), mayEdit);
+    QCOMPARE(Collections::RenameValue(*db, TSession::Current(), id.toLongLong(), QStringLiteral("Опт")), mayEdit);
+    QCOMPARE(Collections::GetValue(*db, id), mayEdit ? QStringLiteral("Опт") : QStringLiteral("Торговля"));
+    QCOMPARE(Collections::DeleteValue(*db, TSession::Current(), id.toLongLong()), mayEdit);
+    QCOMPARE(countValues(*db, 1), mayEdit ? 0 : 1);
+  }
+
+  void deletedUserHasNoRight() {
+    logIn(4242, QStringLiteral("Удалённый"), kRoleUser, true);
+    QVERIFY(!Collections::MayEditValues(*db, TSession::Current()));
+  }
+
+  void listsEndWithTheParameterEntries() {
+    const auto lists = Collections::Lists(*db);
+    QVERIFY(lists.size() > 2);
+    QCOMPARE(lists[lists.size() - 2].Name, QStringLiteral("Доп.параметры клиента"));
+    QCOMPARE(lists[lists.size() - 2].Value, qint64(Collections::kClientParams));
+    QCOMPARE(lists.last().Name, QStringLiteral("Доп.параметры продажи(документа)"));
+    QCOMPARE(lists.last().Value, qint64(Collections::kSaleParams));
+    for (int i = 1; i < lists.size() - 2; ++i) QVERIFY(lists[i - 1].Name.toLower() <= lists[i].Name.toLower());
+  }
+
+  void fillCollectionCombo() {
+    for (const char* v : {"Штука", "Килограмм", "метр"})
+      Collections::GetValueId(*db, QStringLiteral("18"), QString::fromUtf8(v), true);
+    QComboBox combo;
+    combo.addItem(QStringLiteral("старое"));
+    Collections::FillCollectionCombo(*db, QStringLiteral("18"), &combo);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.itemText(0), QStringLiteral("Килограмм"));
+    QCOMPARE(combo.itemText(1), QStringLiteral("метр"));
+    QCOMPARE(combo.itemText(2), QStringLiteral("Штука"));
+    Collections::FillCollectionCombo(*db, QString(), &combo);
+    QCOMPARE(combo.count(), 0);
+  }
+
+  // ---- the "Справочники" window -------------------------------------------
+
+  void editorAddsRenamesAndDeletes() {
+    ScriptedPrompter prompter;
+    TfrmOtherSpr w(db.get());
+    w.show();
+    QCOMPARE(w.cbSprType->currentIndex(), -1);
+    QVERIFY(w.lblParamType->isHidden());
+    w.cbSprType->setCurrentIndex(w.cbSprType->findData(6));
+    QCOMPARE(w.CurrentList(), qint64(6));
+
+    prompter.Answer(QStringLiteral("Тверь"));
+    w.btnAddClick();
+    prompter.Answer(QStringLiteral("тверь"));  // the same value: nothing new
+    w.btnAddClick();
+    QCOMPARE(prompter.shown.first().text, QStringLiteral("Добавление / Укажите новое значение"));
+    QCOMPARE(w.lstValues->count(), 1);
+    QCOMPARE(countValues(*db, 6), 1);
+
+    // Renamed text is stored as typed.
+    prompter.Answer(QStringLiteral("Д'Артаньяновка"));
+    w.btnEditClick();
+    QVERIFY(prompter.Saw(QStringLiteral("Редактирование / Укажите новое значение")));
+    QCOMPARE(w.lstValues->item(0)->text(), QStringLiteral("Д'Артаньяновка"));
+
+    prompter.Answer(false);
+    w.btnDeleteClick();
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("Удалить выбранное значение?"));
+    QCOMPARE(w.lstValues->count(), 1);
+    prompter.Answer(true);
+    w.btnDeleteClick();
+    QCOMPARE(w.lstValues->count(), 0);
+    QCOMPARE(countValues(*db, 6), 0);
+  }
+
+  void guestChangesNothingInTheEditor() {
+    const QString id = Collections::GetValueId(*db, QStringLiteral("4"), QStringLiteral("Россия"), true);
+    const int guest = addUser(*db, QStringLiteral("гость1"), kRoleGuest, true);
+    logIn(guest, QStringLiteral("гость1"), kRoleGuest, true);
+
+    ScriptedPrompter prompter;
+    TfrmOtherSpr w(db.get());
+    w.show();
+    w.cbSprType->setCurrentIndex(w.cbSprType->findData(4));
+    QCOMPARE(w.lstValues->count(), 1);
+
+    prompter.Answer(QStringLiteral("Беларусь"));
+    w.btnAddClick();
+    QCOMPARE(countValues(*db, 4), 1);
+    prompter.Clear();
+    w.btnEditClick();
+    w.btnDeleteClick();
+    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(Collections::GetValue(*db, id), QStringLiteral("Россия"));
+  }
+
+  void editorShowsParameterTypeLists() {
+    db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_TypeName, f_TypeTip, f_Collection, f_isCollection, "
+                            "f_ValueType) VALUES ('Регион продаж', '1', 5550001, 1, 'String')"));
+    db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_TypeName, f_TypeTip, f_Collection, f_isCollection, "
+                            "f_ValueType) VALUES ('Канал', '2', 5550002, 1, 'String')"));
+    Collections::GetValueId(*db, QStringLiteral("5550001"), QStringLiteral("Сибирь"), true);
+    Collections::GetValueId(*db, QStringLiteral("5550001"), QStringLiteral("Урал"), true);
+    db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName) VALUES (7, 'Счёт')"));
+
+    ScriptedPrompter prompter;
+    TSysParamForm sys(db.get());
+    SysParamForm = &sys;
+    TfrmOtherSpr w(db.get());
+    w.show();
+    w.cbSprType->setCurrentIndex(w.cbSprType->findData(Collections::kClientParams));
+    QVERIFY(w.lblParamType->isVisibleTo(&w));
+    QCOMPARE(w.cbParamType->count(), 1);
+    QCOMPARE(w.cbParamType->itemText(0), QStringLiteral("Регион продаж"));
+    QCOMPARE(w.lstValues->count(), 0);
+    QCOMPARE(w.CurrentList(), qint64(0));
+
+    w.cbParamType->setCurrentIndex(0);
+    QCOMPARE(w.CurrentList(), qint64(5550001));
+    QCOMPARE(w.lstValues->count(), 2);
+    QCOMPARE(w.lstValues->item(0)->text(), QStringLiteral("Сибирь"));
+    // The counters of the system settings were loaded with it.
+    QCOMPARE(sys.RzComboBox1->count(), 1);
+    QCOMPARE(sys.RzComboBox1->itemText(0), QStringLiteral("Счёт (1)"));
+
+    prompter.Answer(QStringLiteral("Дальний Восток"));
+    w.btnAddClick();
+    QCOMPARE(countValues(*db, 5550001), 3);
+
+    w.cbSprType->setCurrentIndex(w.cbSprType->findData(Collections::kSaleParams));
+    QCOMPARE(w.cbParamType->count(), 1);
+    QCOMPARE(w.cbParamType->itemText(0), QStringLiteral("Канал"));
+    w.cbSprType->setCurrentIndex(w.cbSprType->findData(1));
+    QVERIFY(!w.lblParamType->isVisibleTo(&w));
+    SysParamForm = nullptr;
+  }
+
+  // ---- the extra-parameter dialog ----------------------------------------
+
+  void paramDialogBoxes() {
+    TOtherParamForm f;
+    QCOMPARE(f.isColl->text(), QStringLiteral("C") + QStringLiteral("правочник"));
+    f.paramName->setText(QStringLiteral("Вес"));
+    f.isColl->setChecked(true);
+    f.isDate->click();
+    QVERIFY(f.isDate->isChecked());
+    f.isFloat->click();
+    QVERIFY(f.isFloat->isChecked());
+    QVERIFY(!f.isDate->isChecked());
+    f.isDate->click();
+    QVERIFY(f.isDate->isChecked());
+    QVERIFY(!f.isFloat->isChecked());
+
+    f.Reset();
+    QVERIFY(f.paramName->text().isEmpty());
+    QVERIFY(!f.isColl->isChecked());
+    QVERIFY(!f.isDate->isChecked());
+    QVERIFY(!f.isFloat->isChecked());
+  }
+
+  void paramDialogNeedsAName() {
+    ScriptedPrompter prompter;
+    TOtherParamForm f;
+    f.show();
+    f.btnOk->click();
+    QVERIFY(prompter.Saw(QStringLiteral("Необходимо указать наименование параметра.")));
+    QVERIFY(f.isVisible());
+    f.paramName->setText(QStringLiteral("Дата поверки"));
+    f.btnOk->click();
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QVERIFY(!f.isVisible());
+  }
+};
+
+QTEST_MAIN(TestCollections)
+#include "tst_collections.moc"
