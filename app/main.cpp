@@ -2,10 +2,47 @@
 #include <QLocale>
 #include <memory>
 
+#include "ProgramFolder.h"
+#include "ServiceWindows.h"
 #include "TApplication.h"
+#include "THelpForm.h"
+#include "THistoryJournal.h"
 #include "TMainForm.h"
+#include "TSession.h"
+#include "TSysParamForm.h"
+#include "TUserParamForm.h"
+#include "TUsersForm.h"
 #include "Tdata.h"
+#include "TenterForm.h"
 #include "TfmLanConnect.h"
+#include "TfrmOtherSpr.h"
+
+namespace {
+
+// Windows created by the start-up live until the program ends.
+template <typename T>
+T* keep(std::vector<std::unique_ptr<QWidget>>& owned, T* window) {
+  owned.emplace_back(window);
+  return window;
+}
+
+// The settings page's commands open the administration windows.
+void wireSettings(TMainForm* form) {
+  const auto help = [form](const QString& key) { return form->OpenHelpPage(key); };
+  UsersForm->OpenHelp = help;
+  frmOtherSpr->OpenHelp = help;
+  form->OnUsers = [] { UsersForm->exec(); };
+  form->OnUserSettings = [] {
+    UserParamForm->ShowFor(data->adoConnection, TSession::Current());
+    // Switching the quick help on again brings it back with its first topic.
+    if (TSession::Current().ShowHelp && HelpForm) HelpForm->ShowQuickHelp(1);
+  };
+  form->OnSystemSettings = [] { SysParamForm->ShowFor(TSession::Current()); };
+  form->OnReferenceLists = [] { frmOtherSpr->exec(); };
+  form->OnJournal = [] { HistoryJournal->exec(); };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
@@ -16,6 +53,9 @@ int main(int argc, char** argv) {
   // location window, then the data module, which chooses and opens the database.
   auto mainForm = std::make_unique<TMainForm>();
   MainForm = mainForm.get();
+  const auto workstation = ProgramFolder::ReadWorkstation(ProgramFolder::DefaultDir());
+  MainForm->NetworkClient = workstation.NetworkClient;
+  MainForm->FirebirdStore = workstation.FirebirdStore;
   auto lanConnect = std::make_unique<TfmLanConnect>();
   fmLanConnect = lanConnect.get();
   auto dataModule = std::make_unique<Tdata>();
@@ -23,10 +63,29 @@ int main(int argc, char** argv) {
   data->DataModuleCreate();
   if (data->StartFailed) return 0;  // no database chosen: end without the window
 
-  // The login goes here, before the main window is shown.
+  TConnection* db = &data->adoConnection;
+  std::vector<std::unique_ptr<QWidget>> owned;
+  HistoryJournal = keep(owned, new THistoryJournal(db));
+  fmAddLink = keep(owned, new TfmAddLink());
+  frmOtherSpr = keep(owned, new TfrmOtherSpr(db));
+  HelpForm = keep(owned, new THelpForm(db));
+  clientFolderForm = keep(owned, new TclientFolderForm(db));
+  WaitForm = keep(owned, new TWaitForm(MainForm));
+  ChangeDBFrom = keep(owned, new TChangeDBFrom());
+  SysParamForm = keep(owned, new TSysParamForm(db));
+  UserParamForm = keep(owned, new TUserParamForm());
+  enterForm = keep(owned, new TenterForm(db));
+  fmLoadPanel = keep(owned, new TfmLoadPanel());
+  UsersForm = keep(owned, new TUsersForm(db));
 
+  enterForm->OpenHelp = [](const QString& key) { return MainForm->OpenHelpPage(key); };
+  MainForm->LoginWindow = enterForm;
+  wireSettings(MainForm);
+
+  // The main window's first show performs the login.
   MainForm->show();
   const int rc = app.exec();
+  owned.clear();
   data = nullptr;
   fmLanConnect = nullptr;
   MainForm = nullptr;
