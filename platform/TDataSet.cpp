@@ -285,6 +285,12 @@ QVariant TDataSet::ValueAt(int row, int column) const {
   return cellVariant(m_cells[size_t(row) * m_fields.size() + size_t(column)], m_fields[column]);
 }
 
+QVariant TDataSet::RawAt(int row, int column) const {
+  if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size())) return {};
+  static const TField raw;  // Unknown kind: by storage class
+  return cellVariant(m_cells[size_t(row) * m_fields.size() + size_t(column)], raw);
+}
+
 QVariant TDataSet::ConvertForKind(TFieldKind kind, const QVariant& value, const QString& fieldName) {
   if (!value.isValid() || value.isNull()) return {};
   const int type = value.typeId();

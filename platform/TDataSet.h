@@ -70,6 +70,9 @@ public:
   bool IsNull(const QString& name) const { return !Value(name).isValid(); }
   // Any buffered row, for views; not affected by a pending edit.
   QVariant ValueAt(int row, int column) const;
+  // The cell as stored, without conversion by the field's kind (a date is its
+  // ISO text): cheap, for sorting and searching many rows.
+  QVariant RawAt(int row, int column) const;
 
   void Edit();    // on an empty result it starts an insert
   void Insert();  // a new row in insert state

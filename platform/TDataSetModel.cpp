@@ -64,6 +64,33 @@ SortKey keyOf(const QVariant& v) {
   return k;
 }
 
+// A date stored as "yyyy-MM-dd HH:mm:ss" sorts by its digits; anything else
+// goes through the general key.
+SortKey dateKeyOf(const QVariant& raw) {
+  if (raw.typeId() == QMetaType::QString) {
+    const QString s = raw.toString();
+    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-') {
+      double n = 0;
+      int digits = 0;
+      for (QChar c : s) {
+        if (c.isDigit()) {
+          n = n * 10 + c.digitValue();
+          ++digits;
+        }
+      }
+      while (digits < 14) {  // a date without its time
+        n *= 10;
+        ++digits;
+      }
+      SortKey k;
+      k.type = 1;
+      k.num = n;
+      return k;
+    }
+  }
+  return keyOf(raw);
+}
+
 bool keyLess(const SortKey& a, const SortKey& b) {
   if (a.type != b.type) return a.type < b.type;
   if (a.type == 1) return a.num < b.num;
@@ -316,7 +343,11 @@ void TDataSetModel::computeOrder() {
   if (m_sortColumn < 0 || !m_dataSet || m_sortColumn >= m_columnCount) return;
   const int total = m_dataSet->RecordCount();
   std::vector<SortKey> keys(static_cast<size_t>(total));
-  for (int r = 0; r < total; ++r) keys[size_t(r)] = keyOf(m_dataSet->ValueAt(r, m_sortColumn));
+  if (m_dataSet->Field(m_sortColumn).Kind == TFieldKind::DateTime) {
+    for (int r = 0; r < total; ++r) keys[size_t(r)] = dateKeyOf(m_dataSet->RawAt(r, m_sortColumn));
+  } else {
+    for (int r = 0; r < total; ++r) keys[size_t(r)] = keyOf(m_dataSet->ValueAt(r, m_sortColumn));
+  }
   m_order.resize(total);
   for (int r = 0; r < total; ++r) m_order[r] = r;
   if (m_sortOrder == Qt::AscendingOrder)
