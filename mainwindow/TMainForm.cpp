@@ -63,6 +63,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
+  BuildClientRegistry();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, mainHoverTopics());
   InstallHelp();
@@ -204,12 +205,19 @@ bool TMainForm::FormShow() {
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
   ApplyRights();
+  LoadClientRegistry();
   pageControl->setCurrentIndex(0);
   return true;
 }
 
 void TMainForm::ShowWait(bool show, const QString& text) {
-  if (!WaitForm) WaitForm = new TWaitForm(this);
+  if (!WaitForm) {
+    WaitForm = new TWaitForm(this);
+    // The window goes with this one; the global must not outlive it.
+    connect(WaitForm, &QObject::destroyed, [w = WaitForm] {
+      if (WaitForm == w) WaitForm = nullptr;
+    });
+  }
   WaitForm->setWindowTitle(text);
   if (show) {
     WaitForm->move(x() + width() / 2 - WaitForm->width() / 2, y() + height() / 2 - WaitForm->height() / 2);

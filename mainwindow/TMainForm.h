@@ -14,6 +14,11 @@ class TenterForm;
 class TGrid;
 class TaboutForm;
 class THoverHelp;
+class QMenu;
+class TConnection;
+class TclientListForm;
+class TClientFolderTree;
+class TClientGroupsBar;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -127,6 +132,37 @@ public:
   void RestoreGridLayouts();
   bool SaveGridLayouts();
 
+  // ---- Client registry: client list, folder tree, groups, access ----------
+  // (implemented in TMainFormRegistry.cpp)
+
+  TclientListForm* ClientList = nullptr;    // docked into clientleftPanel
+  TClientFolderTree* FolderTree = nullptr;  // clientTreePanel, left of the list
+  TClientGroupsBar* GroupsBar = nullptr;    // sampleBar, above the list
+  QMenu* ClientFormPopupMenu = nullptr;     // the list's context menu
+  int ClientsBeforeFilter = 0;              // rows of the list before a filter
+  // Creates the registry's windows (by the constructor, before the rights and
+  // the hover topics are bound to them).
+  void BuildClientRegistry();
+  // Fills them after the login: the folder tree with its root selected (which
+  // lists the visible clients) and the groups bar. Without db the data
+  // module's database is used; without either nothing happens.
+  void LoadClientRegistry(TConnection* db = nullptr);
+  TConnection* RegistryConnection() const;
+  void ReloadClientList();  // all visible clients
+  void BuildFolderTree();
+  void LoadClientGroups();
+  // The access fragments of the current user and the edit test of one client.
+  QString ClientEditCondition() const;
+  QString ClientAccessCondition() const;
+  QString ClientAccessConditionOn(const QString& prefix) const;
+  QString SaleAccessCondition(qint64 client) const;
+  QString ReminderOwnerCondition(const QString& role) const;
+  bool CanEditClient(qint64 client) const;
+  // Grants over the free report builder's statement (given by this hook).
+  std::function<QString()> FreeReportResultSql;
+  void addAccessBtn2Click();    // "Открытие доступа" for the statement's clients
+  void AddAccess_Click(int user);  // opens the statement's clients to one user
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -141,6 +177,7 @@ private:
   bool m_closingByCode = false;
   THoverHelp* m_hover = nullptr;
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
+  TConnection* m_registryDb = nullptr;  // the client registry's database
 };
 
 extern TMainForm* MainForm;

@@ -1,0 +1,285 @@
+#include "ClientRegistry.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "Errors.h"
+#include "Journal.h"
+#include "TConnection.h"
+#include "TSession.h"
+#include "TSmartQuery.h"
+
+namespace {
+
+const QString kTrue = QStringLiteral(" true ");
+
+// "(listed for the user [with a right] OR nobody listed)" for the client number column.
+QString listedOrOpen(int user, const QString& clientColumn, const QString& right = {}) {
+  return QStringLiteral(" (EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = %1 AND ClientUsers.f_user = %2%3)"
+                        " OR NOT EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = %1))")
+      .arg(clientColumn)
+      .arg(user)
+      .arg(right);
+}
+
+const QString kClientsColumn = QStringLiteral("Clients.f_internalId");
+
+QString numberList(const QList<qint64>& numbers) {
+  QStringList parts;
+  parts.reserve(numbers.size());
+  for (qint64 n : numbers) parts << QString::number(n);
+  return parts.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- visibility
+
+namespace ClientVisibility {
+
+bool MayChange(const TSession& s) { return s.IsAdmin() || s.IsUser(); }
+
+QString ClientEditCondition(const TSession& s) {
+  if (s.IsAdmin()) return kTrue;
+  return listedOrOpen(s.UserId, kClientsColumn, QStringLiteral(" AND ClientUsers.f_allowEdit <> 0"));
+}
+
+QString ClientAccessCondition(const TSession& s) {
+  if (s.IsAdmin()) return kTrue;
+  return listedOrOpen(s.UserId, kClientsColumn);
+}
+
+QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
+  static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (!identifier.match(prefix).hasMatch())
+    throw TAppError(QStringLiteral("Недопустимое имя таблицы в условии доступа: ") + prefix);
+  if (s.IsAdmin()) return kTrue;
+  return listedOrOpen(s.UserId, prefix + QStringLiteral(".f_client"));
+}
+
+QString SaleAccessCondition(const TSession& s, qint64 client) {
+  if (s.IsAdmin()) return kTrue;
+  return listedOrOpen(s.UserId, client == 0 ? QStringLiteral("Sales.f_Client") : QString::number(client));
+}
+
+QString ReminderOwnerCondition(const TSession& s, const QString& role) {
+  if (role == kRoleAdmin) return kTrue;
+  return QStringLiteral(" ( f_user = %1 ) ").arg(s.UserId);
+}
+
+bool CanEditClient(TConnection& db, const TSession& s, qint64 client) {
+  if (s.IsAdmin()) return true;
+  const QString editOrLocked =
+      listedOrOpen(s.UserId, kClientsColumn, QStringLiteral(" AND (ClientUsers.f_allowEdit <> 0 OR ClientUsers.f_noDel <> 0)"));
+  return db.Scalar(QStringLiteral("SELECT f_internalId FROM Clients WHERE f_internalId = @0 AND") + editOrLocked, {client})
+      .isValid();
+}
+
+QString GrantStatement(const QString& resultSql) {
+  QString sql = resultSql;
+  sql.replace(QStringLiteral("%s"), QStringLiteral(" "));
+  return sql;
+}
+
+TGrantResult AddAccess(TConnection& db, const TSession& s, const QString& resultSql, int user) {
+  if (!s.IsAdmin()) {
+    TGrantResult r;
+    r.Error = kNoRightsText;
+    return r;
+  }
+  return ClientAccess::OpenClients(db, GrantStatement(resultSql), {user}, {});
+}
+
+}  // namespace ClientVisibility
+
+// ---------------------------------------------------------------- list statements
+
+namespace ClientListSql {
+
+QVector<TParamColumn> ParamTypes(TConnection& db) {
+  TSmartQuery q(&db);
+  q.Open(QStringLiteral("SELECT f_Id, f_TypeName, f_ValueType FROM OtherTypes WHERE f_TypeTip = '1' ORDER BY f_Id"));
+  QVector<TParamColumn> params;
+  while (q.Next()) {
+    TParamColumn p;
+    p.Id = q.GetValue(QStringLiteral("f_Id")).toInt();
+    p.Name = q.Query->Value(QStringLiteral("f_TypeName")).toString();
+    p.ValueType = q.GetValue(QStringLiteral("f_ValueType")).toString();
+    params << p;
+  }
+  return params;
+}
+
+QString ParamColumns(const QVector<TParamColumn>& params) {
+  QString sql;
+  for (const TParamColumn& p : params) {
+    if (p.ValueType == QLatin1String("Date"))
+      sql += QStringLiteral(" (SELECT (SELECT IIF(NOT isDate(f_Value), NULL, CDate(f_Value)) FROM CollectionValue "
+                            "WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
+    else if (p.ValueType == QLatin1String("Float"))
+      sql += QStringLiteral(" (SELECT (SELECT CAST(REPLACE(IFNULL(f_Value, 0), ',', '.') AS REAL) FROM CollectionValue "
+                            "WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
+    else
+      sql += QStringLiteral(" (SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
+    sql += QStringLiteral(" f_Type =%1 AND f_Client = Clients.f_InternalId) AS Value%1, ").arg(p.Id);
+  }
+  return sql;
+}
+
+QString ListColumns() {
+  return QStringLiteral(
+      " Clients.f_Id, Clients.f_InternalId, f_Name, f_ShortName, f_INN, f_CreateDate, f_vladelec, f_Phone, f_Fax, f_Web, "
+      "f_EMail, f_dopInfo, f_UrFullAddress, f_FactFullAddress, f_CorrFullAddress, f_KPP, f_OKPO, f_PFR, f_OKOPF, f_OGNR, "
+      "f_OKATO, f_FSS, f_OKSF, f_FOSM6, f_OKVED, f_RegOrg, f_IssueDate, f_SerialNumber, f_Comment, f_Instagram, "
+      "f_VKontakte, f_Facebook, f_odnoklassniki, f_folder, ");
+}
+
+QString NameSelects() {
+  return QStringLiteral(
+      " (SELECT f_Value FROM CollectionValue WHERE f_Id = f_HowKnow) AS f_HowKnowName, "
+      " (SELECT f_Value FROM CollectionValue WHERE f_Id = f_NumEmployee) AS f_NumEmployeeName, "
+      " (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Activity) AS f_ActivityName, "
+      " (SELECT f_Value FROM CollectionValue WHERE f_Id = f_sost) AS f_sost, "
+      " (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Type) AS f_TypeName ");
+}
+
+QString LastRelationSelect() {
+  return QStringLiteral("(SELECT Max(f_date) FROM Relations WHERE f_client = Clients.f_internalId) AS f_relDate");
+}
+
+namespace {
+QString head(const QString& paramColumns) {
+  return QStringLiteral("SELECT ") + paramColumns + ListColumns() + NameSelects() + QStringLiteral(" , ") +
+         LastRelationSelect() + QStringLiteral(" FROM Clients WHERE  ");
+}
+}  // namespace
+
+QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
+  const QString groupPart =
+      group == 0 ? QString()
+                 : QStringLiteral(" f_internalId IN (SELECT f_client FROM ClientSample WHERE f_sample = %1) AND ").arg(group);
+  return head(paramColumns) + groupPart + condition + access + QStringLiteral(" ORDER BY f_CreateDate DESC");
+}
+
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
+  return head(paramColumns) + QStringLiteral("f_folder IN (") + folderIds + QStringLiteral(") AND ") + access +
+         QStringLiteral(" ORDER BY f_CreateDate DESC");
+}
+
+QString FolderWithSubfolderIds(TConnection& db, int folder) {
+  return ClientAccess::IdList(ClientAccess::FolderWithSubfolders(db, folder));
+}
+
+QString CleanKeyword(const QString& keyword) {
+  QString k = keyword;
+  k.replace(QLatin1Char('\''), QLatin1Char('"'));
+  k.replace(QLatin1Char('['), QLatin1Char(' '));
+  k.replace(QLatin1Char(']'), QLatin1Char(' '));
+  return k;
+}
+
+TClientCondition SearchCondition(const QString& keyword, int mode) {
+  // Values of a reference list whose text matches.
+  const auto listIds = [](int collection) {
+    return QStringLiteral("(SELECT f_Id FROM CollectionValue WHERE f_Collection = %1 AND f_Value LIKE @0)").arg(collection);
+  };
+  QString c;
+  switch (mode) {
+    case 0: c = QStringLiteral("f_INN LIKE @0"); break;
+    case 1: c = QStringLiteral("f_Name LIKE @0 OR f_ShortName LIKE @0"); break;
+    case 2: c = QStringLiteral("f_Type IN ") + listIds(10); break;
+    case 3:
+      c = QStringLiteral("f_InternalId IN (SELECT f_Client FROM Contacts WHERE Contacts.f_FirstName LIKE @0 OR "
+                         "Contacts.f_SecondName LIKE @0 OR Contacts.f_Patronymic LIKE @0)");
+      break;
+    case 4:
+      c = QStringLiteral("f_EMail LIKE @0 OR f_InternalId IN (SELECT f_Client FROM Contacts WHERE Contacts.f_EMail LIKE @0)");
+      break;
+    case 5:
+      c = QStringLiteral("f_Phone LIKE @0 OR f_Fax LIKE @0 OR EXISTS (SELECT 1 FROM Contacts WHERE Contacts.f_Client = "
+                         "Clients.f_InternalId AND (Contacts.f_WorkPhone LIKE @0 OR Contacts.f_MobilePhone LIKE @0))");
+      break;
+    case 6: c = QStringLiteral("f_UrRegion IN ") + listIds(7); break;
+    case 7: c = QStringLiteral("f_UrCity IN ") + listIds(6); break;
+    case 8: c = QStringLiteral("f_Activity IN ") + listIds(1); break;
+    case 9:
+      c = QStringLiteral("f_InternalId IN (SELECT f_Client FROM Relations WHERE Relations.f_user IN "
+                         "(SELECT f_Id FROM Users WHERE f_Login LIKE @0))");
+      break;
+    default: return {};
+  }
+  TClientCondition condition;
+  condition.Sql = QStringLiteral(" (") + c + QStringLiteral(") AND ");
+  condition.Values = {QStringLiteral("%") + CleanKeyword(keyword) + QStringLiteral("%")};
+  return condition;
+}
+
+}  // namespace ClientListSql
+
+// ---------------------------------------------------------------- deleting clients
+
+QString TClientChange::RefusedText(const QString& heading) const {
+  if (!AnyRefused()) return {};
+  QStringList lines{heading};
+  for (const QString& name : RefusedNames) lines << QStringLiteral("\"") + name + QStringLiteral("\"");
+  if (RefusedHidden > 0) lines << QStringLiteral("и недоступные Вам клиенты: %1").arg(RefusedHidden);
+  return lines.join(QLatin1Char('\n'));
+}
+
+namespace ClientDeletion {
+
+QList<qint64> Editable(TConnection& db, const TSession& s, const QList<qint64>& clients, TClientChange& change) {
+  QList<qint64> unique;
+  QSet<qint64> seen;
+  for (qint64 c : clients)
+    if (!seen.contains(c)) {
+      seen.insert(c);
+      unique << c;
+    }
+  if (unique.isEmpty()) return {};
+  // One statement: every existing client with his edit and view flags.
+  TSmartQuery q(&db);
+  q.Open(QStringLiteral("SELECT f_InternalId, f_Name, (%1) AS may_edit, (%2) AS may_see FROM Clients WHERE f_InternalId IN (%3)")
+             .arg(ClientVisibility::ClientEditCondition(s), ClientVisibility::ClientAccessCondition(s), numberList(unique)));
+  QSet<qint64> editable;
+  QHash<qint64, QString> refusedSeen;
+  QSet<qint64> refusedHidden;
+  while (q.Next()) {
+    const qint64 n = q.GetValue(QStringLiteral("f_InternalId")).toLongLong();
+    if (q.GetValue(QStringLiteral("may_edit")).toInt() != 0) editable.insert(n);
+    else if (q.GetValue(QStringLiteral("may_see")).toInt() != 0) refusedSeen.insert(n, q.Query->Value(QStringLiteral("f_Name")).toString());
+    else refusedHidden.insert(n);
+  }
+  QList<qint64> out;
+  for (qint64 c : unique) {
+    if (editable.contains(c)) out << c;
+    else if (refusedSeen.contains(c)) change.RefusedNames << refusedSeen.value(c);
+  }
+  change.RefusedHidden += int(refusedHidden.size());
+  return out;
+}
+
+void DeleteOne(TConnection& db, int userId, qint64 client) {
+  const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
+  for (const char* table : {"Remembers", "ClientSample", "Sales", "Relations", "ClientUsers"})
+    db.Exec(QStringLiteral("DELETE FROM %1 WHERE f_Client = @0").arg(QLatin1String(table)), {client});
+  Journal::AddEntry(db, userId, QStringLiteral("Клиент"), int(client), QStringLiteral("Удален клиент ") + name.toString());
+  db.Exec(QStringLiteral("DELETE FROM Clients WHERE f_InternalId = @0"), {client});
+}
+
+TClientChange DeleteClients(TConnection& db, const TSession& s, const QList<qint64>& clients) {
+  TClientChange change;
+  if (!ClientVisibility::MayChange(s)) {
+    change.NotAllowed = true;
+    return change;
+  }
+  const QList<qint64> allowed = Editable(db, s, clients, change);
+  if (allowed.isEmpty()) return change;
+  TTransaction t(db);
+  for (qint64 c : allowed) DeleteOne(db, s.UserId, c);
+  t.Commit();
+  change.Done = allowed;
+  return change;
+}
+
+}  // namespace ClientDeletion

@@ -1,0 +1,126 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include "ClientAccess.h"
+
+class TConnection;
+struct TSession;
+
+// The text of a refusal: the user lacks the right for a change.
+inline const QString kNoRightsText = QStringLiteral("Недостаточно прав для изменения данных.");
+
+// Which clients, sales and reminders the user sees or may change, as SQL
+// fragments that stand after WHERE or AND. A fragment holds no typed text:
+// only the user's id, a client number or a fixed table prefix. For an
+// administrator every fragment is " true ".
+namespace ClientVisibility {
+
+// The role may change data: "администратор" or "пользователь" (a guest, or
+// a session without a known role, only reads).
+bool MayChange(const TSession& s);
+
+// Clients the user may edit: he is listed with the edit right, or nobody is listed.
+QString ClientEditCondition(const TSession& s);
+// Clients the user may see: he is listed, or nobody is listed.
+QString ClientAccessCondition(const TSession& s);
+// The same for rows whose client number is prefix.f_client (a table name or
+// alias; anything else throws TAppError).
+QString ClientAccessConditionOn(const TSession& s, const QString& prefix);
+// Sales: by the sale's client (client 0) or by one given client.
+QString SaleAccessCondition(const TSession& s, qint64 client);
+// Reminders of the user; every reminder for the role "администратор".
+QString ReminderOwnerCondition(const TSession& s, const QString& role);
+// The card may edit the client: edit right, or the "no delete" lock, or nobody listed.
+bool CanEditClient(TConnection& db, const TSession& s, qint64 client);
+
+// The client statement of a composed filter made ready for a grant: its
+// column marker "%s" becomes one blank. Plain text replacement: nothing else
+// in the statement (an "@" in a typed value, say) is touched.
+QString GrantStatement(const QString& resultSql);
+// Opens every client of the filter statement to the user (a row where he has
+// none). Only an administrator may; anyone else gets an error result.
+TGrantResult AddAccess(TConnection& db, const TSession& s, const QString& resultSql, int user);
+
+}  // namespace ClientVisibility
+
+// An extra condition of the client list with the values of its @0, @1 …
+// markers. The text ends in " AND " unless it is empty.
+struct TClientCondition {
+  QString Sql;
+  QVariantList Values;
+  bool IsEmpty() const { return Sql.isEmpty(); }
+};
+
+// One extra client parameter shown as a column "Value<id>".
+struct TParamColumn {
+  int Id = 0;
+  QString Name;       // the column's caption
+  QString ValueType;  // "String", "Date" or "Float"
+  QString Field() const { return QStringLiteral("Value") + QString::number(Id); }
+};
+
+// The statements of the client list.
+namespace ClientListSql {
+
+inline constexpr int kSearchModes = 10;
+
+// The extra client parameters in table order.
+QVector<TParamColumn> ParamTypes(TConnection& db);
+// One sub-select per parameter, each followed by ", "; empty without parameters.
+QString ParamColumns(const QVector<TParamColumn>& params);
+// The client columns the list reads.
+QString ListColumns();
+// Names of the reference values, and the date of the last relation.
+QString NameSelects();
+QString LastRelationSelect();
+
+// All visible clients, or those of one group, with an extra condition.
+QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access);
+// The visible clients filed in the folders of the id list ("3,7,12").
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
+
+// The folder and every folder below it, as "3,7,12"; a loop in the parent
+// links ends the walk.
+QString FolderWithSubfolderIds(TConnection& db, int folder);
+
+// The key word as names are stored: apostrophes become double quotes, square
+// brackets blanks.
+QString CleanKeyword(const QString& keyword);
+// The condition of a search mode 0..9 (empty for any other mode). The key
+// word travels as the bound value "%" + word + "%".
+TClientCondition SearchCondition(const QString& keyword, int mode);
+
+}  // namespace ClientListSql
+
+// The outcome of deleting (or moving) clients: what was done and what the
+// user's rights refused.
+struct TClientChange {
+  QList<qint64> Done;
+  QStringList RefusedNames;  // refused clients the user can see
+  int RefusedHidden = 0;     // refused clients he cannot see
+  bool NotAllowed = false;   // the role may change nothing
+  bool AnyRefused() const { return !RefusedNames.isEmpty() || RefusedHidden > 0; }
+  // The message for the user about the refused clients, empty when none.
+  QString RefusedText(const QString& heading) const;
+};
+
+namespace ClientDeletion {
+
+inline const QString kRefusedHeading = QStringLiteral("Не удалены клиенты, которых Вы не можете изменять:");
+
+// Splits client numbers into those the user may edit and the refused ones
+// (named when he can see them). Numbers without a client are dropped.
+QList<qint64> Editable(TConnection& db, const TSession& s, const QList<qint64>& clients, TClientChange& change);
+// Deletes one client with its reminders, group memberships, sales, relations
+// and openings, and writes the history line "Удален клиент …". Contacts,
+// bank accounts, files, parameter values and documents stay. No right check:
+// callers check first.
+void DeleteOne(TConnection& db, int userId, qint64 client);
+// Deletes the clients the user may edit, all in one transaction; a guest deletes nothing.
+TClientChange DeleteClients(TConnection& db, const TSession& s, const QList<qint64>& clients);
+
+}  // namespace ClientDeletion

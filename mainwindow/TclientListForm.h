@@ -1,0 +1,96 @@
+#pragma once
+#include <QColor>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "ClientRegistry.h"
+
+class QLabel;
+class QMenu;
+class TConnection;
+class TDataSet;
+class TGrid;
+class TMainForm;
+
+// "Список клиентов": the clients visible to the current user (all, one
+// group, a folder with its subfolders, or a search result) with one column
+// per extra client parameter, rows coloured by the age of the last relation.
+// Docked into the main window's clients page for the whole run.
+class TclientListForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TclientListForm(TMainForm* main, QWidget* parent = nullptr);
+  ~TclientListForm() override;
+
+  void SetConnection(TConnection* connection);
+  TConnection* Connection() const { return m_db; }
+
+  TDataSet* clientListQuery;
+  TGrid* listGrid;
+  QLabel* emptyLabel;  // "<Нет данных для отображения>"
+
+  // Row to return to after a reload or a refused card change (its client number).
+  QVariant Bookmark;
+  int CurrentGroup = 0;
+  TClientCondition CurrentCondition;
+  int CurrentFolder = 0;
+  // "|" and the client number of each selected row.
+  QString SelectedIds;
+
+  // Hooks of the client card and of the main window's commands.
+  // Shows a client in the embedded card; false when the card kept its client.
+  std::function<bool(int clientId)> ShowClientCard;
+  // Opens a client in a card tab of its own (caption: the short name).
+  std::function<void(int clientId, const QString& caption)> OpenClientCard;
+  // The embedded card goes to its first page (before a delete).
+  std::function<void()> ShowCardFirstPage;
+  // The main window's delete command (Delete key); without it the list deletes.
+  std::function<void()> DeleteCommand;
+  // The folder tree follows the client found by a search.
+  std::function<void(int clientId)> FolderFollows;
+
+  void LoadClients(int group, const TClientCondition& condition = {});
+  void LoadFolderClients(int folder);
+  // Reads the list again in its mode, keeping the current row.
+  void Reload();
+  QString FolderWithSubfolderIds(const QString& folder);
+  QString BuildParamColumns();
+  void Search(const QString& keyword, int mode);
+  void ShowClient(int clientId);
+  void LocateClient(int clientId);
+  void OpenClient();
+  void DeleteSelectedClients();
+
+  // The client number of the current row, 0 when the list is empty.
+  int CurrentClientId() const;
+  int RowCount() const;
+  // Client numbers of the selected rows (the current row when none is selected).
+  QList<qint64> SelectedClientIds() const;
+
+  // The colour of a row by the date of its last relation: invalid for none,
+  // else #E7FAE8 under 15 days, #FEFDE2 from 15 to 30, #FFEAEA above.
+  static QColor RelationColour(const QVariant& lastRelation);
+
+public slots:
+  void listGridDBTableView1CellClick();
+  void listGridDBTableView1SelectionChanged();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void open(const QString& sql, const QVariantList& values);
+  void arrangeColumns();
+  void setStatus();
+  void showWait(bool show, const QString& text);
+  bool clientsPageShown() const;
+
+  TMainForm* m_main;
+  TConnection* m_db = nullptr;
+  QVector<TParamColumn> m_params;
+  QStringList m_dateFields;  // computed columns that hold dates as text
+  QList<int> m_arrangedParams;  // parameter ids the columns were last arranged for
+  bool m_arranged = false;
+};

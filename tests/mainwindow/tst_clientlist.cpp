@@ -1,0 +1,381 @@
+// The client list: who sees which clients, the access fragments and grants,
+// the parameter columns, every search mode, row colours and deleting clients.
+#include <QLabel>
+#include <QTableView>
+#include <QtTest>
+#include <algorithm>
+
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "RegistryFixture.h"
+#include "ScriptedPrompter.h"
+#include "Seams.h"
+#include "SqlDialect.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "TMainForm.h"
+#include "TclientListForm.h"
+
+using Ids = QList<qint64>;
+
+namespace {
+
+Ids shown(TclientListForm* list) {
+  Ids ids;
+  TDataSet* q = list->clientListQuery;
+  const int c = q->FieldIndex(QStringLiteral("f_InternalId"));
+  for (int r = 0; r < q->RecordCount(); ++r) ids << q->ValueAt(r, c).toLongLong();
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+class TestClientList : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RegistryFixture> fx;
+  int ivan = 0, petr = 0, guest = 0;
+
+  // Clients 101 (open to all), 102 (Иван may see), 103 (Иван may edit),
+  // 104 (only Пётр), 105 (Иван, "no delete" lock only).
+  void fill() {
+    fx = std::make_unique<RegistryFixture>();
+    ivan = fx->AddUser(QStringLiteral("Иван"));
+    petr = fx->AddUser(QStringLiteral("Пётр"));
+    guest = fx->AddUser(QStringLiteral("Гость"), kRoleGuest);
+    fx->AddClient(101, QStringLiteral("ООО «Ромашка»"));
+    fx->AddClient(102, QStringLiteral("ЗАО «Василёк»"));
+    fx->AddClient(103, QStringLiteral("ИП Сидоров"));
+    fx->AddClient(104, QStringLiteral("ООО «Тайна»"));
+    fx->AddClient(105, QStringLiteral("АО «Замок»"));
+    fx->Open(102, ivan);
+    fx->Open(102, guest);
+    fx->Open(103, ivan, true);
+    fx->Open(104, petr, true);
+    fx->Open(105, ivan, false, true);
+  }
+
+private slots:
+  void init() {
+    TSession::Current().Clear();
+    fill();
+  }
+  void cleanup() {
+    fx.reset();
+    Seams::SetNow({});
+  }
+
+  void fragmentsForAnAdministrator() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    const TSession& s = TSession::Current();
+    const QString t = QStringLiteral(" true ");
+    QCOMPARE(ClientVisibility::ClientEditCondition(s), t);
+    QCOMPARE(ClientVisibility::ClientAccessCondition(s), t);
+    QCOMPARE(ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Relations")), t);
+    QCOMPARE(ClientVisibility::SaleAccessCondition(s, 0), t);
+    QCOMPARE(ClientVisibility::SaleAccessCondition(s, 104), t);
+    QCOMPARE(ClientVisibility::ReminderOwnerCondition(s, kRoleAdmin), t);
+    QCOMPARE(ClientVisibility::ReminderOwnerCondition(s, kRoleUser), QStringLiteral(" ( f_user = 1 ) "));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("x; DROP TABLE Clients")));
+  }
+
+  void visibilityByRole_data() {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<Ids>("visible");
+    QTest::addColumn<Ids>("editable");
+    QTest::addColumn<Ids>("cardEditable");
+    QTest::newRow("администратор") << "admin" << Ids{101, 102, 103, 104, 105} << Ids{101, 102, 103, 104, 105}
+                                   << Ids{101, 102, 103, 104, 105};
+    QTest::newRow("пользователь") << "ivan" << Ids{101, 102, 103, 105} << Ids{101, 103} << Ids{101, 103, 105};
+    QTest::newRow("гость") << "guest" << Ids{101, 102} << Ids{101} << Ids{101};
+  }
+  void visibilityByRole() {
+    QFETCH(QString, who);
+    QFETCH(Ids, visible);
+    QFETCH(Ids, editable);
+    QFETCH(Ids, cardEditable);
+    if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
+    else if (who == QLatin1String("ivan")) RegistryFixture::LogIn(kRoleUser, ivan);
+    else RegistryFixture::LogIn(kRoleGuest, guest);
+    const TSession& s = TSession::Current();
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    QCOMPARE(shown(f.ClientList), visible);
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(visible.size()));
+    Ids edit;
+    for (qint64 c : {101, 102, 103, 104, 105})
+      if (fx->Count(QStringLiteral("SELECT Count(*) FROM Clients WHERE f_InternalId = @0 AND") + ClientVisibility::ClientEditCondition(s), {c}))
+        edit << c;
+    QCOMPARE(edit, editable);
+    Ids card;
+    for (qint64 c : {101, 102, 103, 104, 105})
+      if (f.CanEditClient(c)) card << c;
+    QCOMPARE(card, cardEditable);
+  }
+
+  void salesAndRelationsFollowTheirClient() {
+    RegistryFixture::LogIn(kRoleUser, ivan);
+    const TSession& s = TSession::Current();
+    for (int c : {101, 104}) fx->db->Exec(QStringLiteral("INSERT INTO Sales (f_Client) VALUES (@0)"), {c});
+    for (int c : {102, 104}) fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client) VALUES (@0)"), {c});
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_Client AS v FROM Sales WHERE") + ClientVisibility::SaleAccessCondition(s, 0)),
+             QStringLiteral("101"));
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_Client AS v FROM Relations r WHERE") +
+                        ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("r"))),
+             QStringLiteral("102"));
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Sales WHERE") + ClientVisibility::SaleAccessCondition(s, 104)), 0);
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Sales WHERE") + ClientVisibility::SaleAccessCondition(s, 101)), 2);
+  }
+
+  // A value with "@" in a composed statement reaches the database as it is.
+  void grantKeepsTheStatementIntact() {
+    fx->Set(101, QStringLiteral("f_EMail"), QStringLiteral("info@romashka.ru"));
+    fx->Set(104, QStringLiteral("f_EMail"), QStringLiteral("@1@0 тайна"));
+    const QString sql = QStringLiteral("SELECT %s f_InternalId FROM Clients WHERE f_EMail IN ('info@romashka.ru', '@1@0 тайна')");
+    QCOMPARE(ClientVisibility::GrantStatement(sql),
+             QStringLiteral("SELECT   f_InternalId FROM Clients WHERE f_EMail IN ('info@romashka.ru', '@1@0 тайна')"));
+    RegistryFixture::LogIn(kRoleUser, ivan);
+    QVERIFY(!ClientVisibility::AddAccess(*fx->db, TSession::Current(), sql, ivan).Ok());
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    f.FreeReportResultSql = [sql] { return sql; };
+    f.AddAccess_Click(ivan);
+    QCOMPARE(p.Texts(), QStringList{"Пользователь получил права доступа"});
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_client AS v FROM ClientUsers WHERE f_user = @0 ORDER BY f_client"), {ivan}),
+             QStringLiteral("101,102,103,104,105"));
+  }
+
+  void parameterColumns() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    {  // no parameters: the columns of the list alone
+      TMainForm f;
+      f.LoadClientRegistry(fx->db.get());
+      QVERIFY(f.ClientList->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
+    }
+    fx->db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES "
+                                "(7, 'Отрасль', '1', 'String'), (8, 'Договор до', '1', 'Date'), (9, 'Оборот', '1', 'Float'), "
+                                "(10, '', '1', 'String'), (11, 'Скидка продажи', '2', 'Float')"));
+    const int branch = fx->AddValue(7, QStringLiteral("Строительство"));
+    const int until = fx->AddValue(8, QStringLiteral("31.12.2024"));
+    const int turnover = fx->AddValue(9, QStringLiteral("1234,5"));
+    for (auto [type, value] : {std::pair{7, branch}, {8, until}, {9, turnover}})
+      fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 101, @1)"), {type, QString::number(value)});
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    TGrid* g = f.ClientList->listGrid;
+    TDataSet* q = f.ClientList->clientListQuery;
+    f.ClientList->LocateClient(101);
+    QCOMPARE(q->Value(QStringLiteral("f_InternalId")).toInt(), 101);
+    QCOMPARE(q->Value(QStringLiteral("Value7")).toString(), QStringLiteral("Строительство"));
+    QCOMPARE(q->Value(QStringLiteral("Value9")).toDouble(), 1234.5);
+    QCOMPARE(g->Model()->Caption(g->Model()->FieldColumn(QStringLiteral("Value8"))), QStringLiteral("Договор до"));
+    QVERIFY(g->IsColumnVisible(QStringLiteral("Value7")));
+    QVERIFY(!g->IsColumnVisible(QStringLiteral("Value10")));  // no name, no column
+    QCOMPARE(q->FieldIndex(QStringLiteral("Value11")), -1);    // a sale parameter
+    QVERIFY(!g->IsColumnVisible(QStringLiteral("f_InternalId")));
+    QVERIFY(g->IsColumnVisible(QStringLiteral("f_Name")));
+    QCOMPARE(SqlDialect::ParseDateTime(q->Value(QStringLiteral("Value8")).toString()).date(), QDate(2024, 12, 31));
+  }
+
+  void searchModes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<Ids>("found");
+    QTest::newRow("ИНН") << 0 << "7701" << Ids{101};
+    QTest::newRow("Наименование, другой регистр") << 1 << "ромаШКА" << Ids{101};
+    QTest::newRow("Краткое наименование") << 1 << "сидор" << Ids{103};
+    QTest::newRow("Тип") << 2 << "поставщ" << Ids{102};
+    QTest::newRow("ФИО контакта") << 3 << "ПЕТРОВИЧ" << Ids{103};
+    QTest::newRow("E-mail клиента") << 4 << "ROMASHKA" << Ids{101};
+    QTest::newRow("E-mail контакта") << 4 << "сидоров@" << Ids{103};
+    QTest::newRow("Телефон контакта") << 5 << "777" << Ids{104};
+    QTest::newRow("Факс") << 5 << "123-45" << Ids{102};
+    QTest::newRow("Область") << 6 << "московская" << Ids{101, 105};
+    QTest::newRow("Населенный пункт") << 7 << "тверь" << Ids{102};
+    QTest::newRow("Вид деятельности") << 8 << "ТОРГОВЛЯ" << Ids{103};
+    QTest::newRow("Пользователь отношения") << 9 << "пётр" << Ids{105};
+    QTest::newRow("Апостроф как кавычка") << 1 << "'Тайна'" << Ids{104};
+    QTest::newRow("Скобки как пробелы") << 1 << "ИП[Сидоров" << Ids{103};
+  }
+  void searchModes() {
+    QFETCH(int, mode);
+    QFETCH(QString, word);
+    QFETCH(Ids, found);
+    fx->Set(101, QStringLiteral("f_INN"), QStringLiteral("770112345"));
+    fx->Set(101, QStringLiteral("f_EMail"), QStringLiteral("info@romashka.ru"));
+    fx->Set(102, QStringLiteral("f_Fax"), QStringLiteral("8 (495) 123-45-67"));
+    fx->Set(103, QStringLiteral("f_ShortName"), QStringLiteral("Сидоров И. П."));
+    fx->Set(102, QStringLiteral("f_Type"), QString::number(fx->AddValue(10, QStringLiteral("Поставщик"))));
+    const QString moscow = QString::number(fx->AddValue(7, QStringLiteral("Московская обл.")));
+    fx->Set(101, QStringLiteral("f_UrRegion"), moscow);
+    fx->Set(105, QStringLiteral("f_UrRegion"), moscow);
+    fx->Set(102, QStringLiteral("f_UrCity"), QString::number(fx->AddValue(6, QStringLiteral("Тверь"))));
+    fx->Set(103, QStringLiteral("f_Activity"), QString::number(fx->AddValue(1, QStringLiteral("Оптовая торговля"))));
+    fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FirstName, f_Patronymic, f_EMail) VALUES "
+                                "(103, 'Иван', 'Петрович', 'сидоров@почта.рф')"));
+    fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_MobilePhone) VALUES (104, '+7 777 000')"));
+    fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_user) VALUES (105, @0)"), {petr});
+    fx->Set(104, QStringLiteral("f_Name"), QStringLiteral("ООО \"Тайна\""));
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    f.ClientList->Search(word, mode);
+    QCOMPARE(shown(f.ClientList), found);
+  }
+
+  void searchKeepsTheGroupAndTheUsersView() {
+    fx->Set(102, QStringLiteral("f_EMail"), QStringLiteral("vasilek@mail.ru"));
+    fx->Set(104, QStringLiteral("f_EMail"), QStringLiteral("secret@mail.ru"));
+    fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_EMail) VALUES (104, 'other@mail.ru'), (101, 'boss@mail.ru')"));
+    RegistryFixture::LogIn(kRoleUser, ivan);
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    int followed = 0;
+    f.ClientList->FolderFollows = [&](int id) { followed = id; };
+    f.ClientList->Search(QStringLiteral("MAIL.RU"), 4);
+    QCOMPARE(shown(f.ClientList), (Ids{101, 102}));  // 104 only through Пётр
+    QVERIFY(followed != 0);
+    fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
+    fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (102, 5)"));
+    f.ClientList->LoadClients(5);
+    f.ClientList->Search(QStringLiteral("mail"), 4);
+    QCOMPARE(shown(f.ClientList), Ids{102});
+    f.FilterOn = true;
+    f.ClientsBeforeFilter = 4;
+    f.ClientList->Search(QStringLiteral("mail"), 4);
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
+  }
+
+  void folderWalkStopsOnLoops() {
+    int parent = 0;
+    QList<int> chain;
+    for (int level = 0; level < 6; ++level) chain << (parent = fx->AddFolder(QStringLiteral("Уровень %1").arg(level), parent));
+    fx->AddFolder(QStringLiteral("Сбоку"));
+    QStringList expected;
+    for (int id : chain) expected << QString::number(id);
+    QCOMPARE(ClientListSql::FolderWithSubfolderIds(*fx->db, chain.first()), expected.join(QLatin1Char(',')));
+    // Damaged data: the top folder hangs below its own grandchild.
+    fx->db->Exec(QStringLiteral("UPDATE Folders SET f_parent = @0 WHERE f_id = @1"), {chain[2], chain[0]});
+    QCOMPARE(ClientListSql::FolderWithSubfolderIds(*fx->db, chain[1]).split(QLatin1Char(',')).size(), 6);
+  }
+
+  void rowColours_data() {
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("14") << 14 << "#e7fae8";
+    QTest::newRow("15") << 15 << "#fefde2";
+    QTest::newRow("30") << 30 << "#fefde2";
+    QTest::newRow("31") << 31 << "#ffeaea";
+    QTest::newRow("future 20") << -20 << "#fefde2";
+    QTest::newRow("today") << 0 << "#e7fae8";
+  }
+  void rowColours() {
+    QFETCH(int, daysAgo);
+    QFETCH(QString, colour);
+    Seams::SetNow([] { return QDateTime(QDate(2024, 3, 31), QTime(12, 0)); });
+    const QString date = QDate(2024, 3, 31).addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00");
+    QCOMPARE(TclientListForm::RelationColour(date).name(), colour);
+    QVERIFY(!TclientListForm::RelationColour(QVariant()).isValid());
+  }
+
+  void deleteSelectedClients() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    for (int c : {101, 102, 103}) {
+      fx->db->Exec(QStringLiteral("INSERT INTO Remembers (f_Client) VALUES (@0)"), {c});
+      fx->db->Exec(QStringLiteral("INSERT INTO Sales (f_Client) VALUES (@0)"), {c});
+      fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client) VALUES (@0)"), {c});
+    }
+    ScriptedPrompter p;
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    TclientListForm* list = f.ClientList;
+    int cardShown = 0;
+    list->ShowClientCard = [&](int id) {
+      cardShown = id;
+      return true;
+    };
+    TGrid* g = list->listGrid;
+    QVector<int> rows;
+    for (int c : {102, 101, 103}) {
+      QVERIFY(g->LocateKey(c));
+      rows << g->CurrentRow();
+    }
+    g->SelectRows(rows);  // the first one becomes the current row
+    p.Answer(false);
+    list->DeleteSelectedClients();
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients")), 5);
+    p.Answer(true);
+    list->DeleteSelectedClients();
+    QCOMPARE(p.Texts(), (QStringList{"Удалить клиента ЗАО «Василёк» ?", "Удалить клиента ЗАО «Василёк» ?"}));
+    QCOMPARE(shown(list), (Ids{104, 105}));
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_InternalId AS v FROM Clients ORDER BY 1")), QStringLiteral("104,105"));
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Remembers")), 0);
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Sales")), 0);
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Contacts")), 3);
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_Text AS v FROM HistoryJournal WHERE f_type = 'Клиент' ORDER BY f_objectId")),
+             QStringLiteral("Удален клиент ООО «Ромашка»,Удален клиент ЗАО «Василёк»,Удален клиент ИП Сидоров"));
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 2"));
+    QVERIFY(cardShown == 104 || cardShown == 105);
+  }
+
+  // A user deletes only the clients he may edit, and learns which he may not.
+  void userDeletesOnlyWhatHeMayEdit() {
+    RegistryFixture::LogIn(kRoleUser, ivan);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    TGrid* g = f.ClientList->listGrid;
+    QVector<int> rows;
+    for (int c : {102, 103, 105}) {
+      QVERIFY(g->LocateKey(c));
+      rows << g->CurrentRow();
+    }
+    g->SelectRows(rows);
+    p.Answer(true);
+    f.ClientList->DeleteSelectedClients();
+    QCOMPARE(fx->Column(QStringLiteral("SELECT f_InternalId AS v FROM Clients ORDER BY 1")), QStringLiteral("101,102,104,105"));
+    QCOMPARE(p.shown.last().kind, QStringLiteral("warning"));
+    QVERIFY(p.shown.last().text.startsWith(ClientDeletion::kRefusedHeading));
+    QVERIFY(p.Saw(QStringLiteral("\"ЗАО «Василёк»\"")));
+    QVERIFY(p.Saw(QStringLiteral("\"АО «Замок»\"")));
+    // A client he cannot see is refused without its name.
+    const TClientChange hidden = ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {104});
+    QCOMPARE(hidden.RefusedHidden, 1);
+    QVERIFY(hidden.RefusedNames.isEmpty());
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients WHERE f_InternalId = 104")), 1);
+    // A guest deletes nothing and is not even asked.
+    RegistryFixture::LogIn(kRoleGuest, guest);
+    p.Clear();
+    f.ClientList->DeleteSelectedClients();
+    QVERIFY(p.shown.isEmpty());
+    QVERIFY(ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {101}).NotAllowed);
+    QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients")), 4);
+  }
+
+  void refusedCardKeepsTheRow() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    TclientListForm* list = f.ClientList;
+    bool accept = true;
+    list->ShowClientCard = [&](int) { return accept; };
+    list->listGrid->LocateKey(103);
+    list->ShowClient(103);
+    QCOMPARE(list->Bookmark.toInt(), 103);
+    list->listGrid->LocateKey(101);
+    accept = false;
+    list->ShowClient(101);
+    QCOMPARE(list->CurrentClientId(), 103);
+    QString caption;
+    list->OpenClientCard = [&](int id, const QString& c) { caption = QString::number(id) + c; };
+    list->OpenClient();
+    QCOMPARE(caption, QStringLiteral("103ИП Сидоров"));
+    QVERIFY(!list->emptyLabel->isVisibleTo(list));
+  }
+};
+
+QTEST_MAIN(TestClientList)
+#include "tst_clientlist.moc"
