@@ -11,7 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "HoverHelp.h"
+#include "THelpForm.h"
 #include "RoleRights.h"
 #include "ServiceWindows.h"
 #include "TUtility.h"
@@ -64,9 +68,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   resize(1200, 780);
   buildPages();
   BuildClientRegistry();
+  BuildClientCard();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, mainHoverTopics());
   InstallHelp();
+  qApp->installEventFilter(this);
 }
 
 void TMainForm::buildPages() {
@@ -108,8 +114,22 @@ void TMainForm::buildPages() {
   configTabSheet = page(pageControl, "configTabSheet", QStringLiteral("Настройки"));
   buildSettingsPage();
 
-  panelHelp = new QWidget(this);
+  // The help area at the top right: "Справка" and "О программе ".
+  panelHelp = new QWidget(pageControl);
   panelHelp->setObjectName(QStringLiteral("panelHelp"));
+  auto* helpRow = new QHBoxLayout(panelHelp);
+  helpRow->setContentsMargins(0, 0, 4, 0);
+  auto* helpBtn1 = new QToolButton(panelHelp);
+  helpBtn1->setObjectName(QStringLiteral("helpBtn1"));
+  helpBtn1->setText(QStringLiteral("Справка"));
+  auto* aboutButton = new QToolButton(panelHelp);
+  aboutButton->setObjectName(QStringLiteral("aboutButton"));
+  aboutButton->setText(QStringLiteral("О программе "));
+  helpRow->addWidget(helpBtn1);
+  helpRow->addWidget(aboutButton);
+  pageControl->setCornerWidget(panelHelp, Qt::TopRightCorner);
+  connect(helpBtn1, &QToolButton::clicked, this, [this] { helpBtn1Click_(); });
+  connect(aboutButton, &QToolButton::clicked, this, [this] { aboutButtonClick(); });
   textSize = new QLabel(this);
   textSize->setObjectName(QStringLiteral("textSize"));
   statusBar()->addWidget(textSize, 1);
@@ -136,33 +156,41 @@ void TMainForm::buildSettingsPage() {
   panelGroups->setObjectName(QStringLiteral("panelGroups"));
   auto* grid = new QVBoxLayout(panelGroups);
   scroll->setWidget(panelGroups);
-  auto group = [&](const QString& caption) {
+  auto group = [&](const QString& caption, const char* helpKey = nullptr) {
     auto* g = new QGroupBox(caption, panelGroups);
     new QVBoxLayout(g);
     grid->addWidget(g);
+    if (helpKey) {
+      // A help button carries its topic key in its hint.
+      auto* help = new QToolButton(g);
+      help->setText(QStringLiteral("?"));
+      help->setToolTip(QString::fromLatin1(helpKey));
+      g->layout()->addWidget(help);
+      connect(help, &QToolButton::clicked, this, [this, help] { ShowButtonHelp(help); });
+    }
     return g;
   };
-  auto* org = group(QStringLiteral("Данные по нашей организации"));
+  auto* org = group(QStringLiteral("Данные по нашей организации"), "DataOrg");
   settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
   settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
-  auto* lists = group(QStringLiteral("Справочники / Журнал изменений"));
+  auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
   RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
-  auto* users = group(QStringLiteral("Пользователи"));
+  auto* users = group(QStringLiteral("Пользователи"), "Users");
   UsersButton = settingsButton(users, "UsersButton", QStringLiteral("Пользователи "),
                                QStringLiteral("Настройка информации и прав пользователей"));
   RzToolButton14 = settingsButton(users, "RzToolButton14", QStringLiteral("Настройки текущего пользователя"),
                                   QStringLiteral("Настройка работы программы относительно текущего пользователя"));
-  auto* common = group(QStringLiteral("Общие настройки"));
+  auto* common = group(QStringLiteral("Общие настройки"), "MainSettings");
   NastrSist = settingsButton(common, "NastrSist", QStringLiteral("Настройки системы"), QStringLiteral("Настройки работы программы"));
-  auto* base = group(QStringLiteral("База данных"));
+  auto* base = group(QStringLiteral("База данных"), "MainDataBase");
   settingsButton(base, "SaveDBButton", QStringLiteral("Резервировать базу данных "),
                  QStringLiteral("Создать резервную копию текущей базы данных"));
   settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
                  QStringLiteral("Указать новое расположение базы данных"));
   settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {});
   settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
-  auto* templates = group(QStringLiteral("Шаблоны документов"));
+  auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
   RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
   auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"
                                          "Так же Вы можете загрузить свои документы (например договоры и коммерческие предложения)."),
@@ -206,7 +234,10 @@ bool TMainForm::FormShow() {
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
   ApplyRights();
   LoadClientRegistry();
+  LoadClientCard();
+  RestoreGridLayouts();
   pageControl->setCurrentIndex(0);
+  if (HelpForm) HelpForm->ShowQuickHelp(1);
   return true;
 }
 
@@ -244,7 +275,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (TSession::Current().LoggedIn) SaveGridLayouts();
   event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // F1 released anywhere in the program opens the help.
+  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && TSession::Current().LoggedIn) {
+    helpBtn1Click_();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

@@ -19,6 +19,7 @@ class TConnection;
 class TclientListForm;
 class TClientFolderTree;
 class TClientGroupsBar;
+class TclientEditorForm;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -163,7 +164,17 @@ public:
   void addAccessBtn2Click();    // "Открытие доступа" for the statement's clients
   void AddAccess_Click(int user);  // opens the statement's clients to one user
 
+  // ---- Client card (implemented in TMainFormCard.cpp) ----------------------
+  TclientEditorForm* ClientEditor = nullptr;  // the card beside the list, made at the first show
+  QLabel* clientInfo = nullptr;
+  QToolButton* ssaveChange = nullptr;
+  QToolButton* cancelChange = nullptr;
+  void BuildClientCard();   // by the constructor
+  void LoadClientCard();    // by the first show, after the list
+  bool ShowClientCard(int clientId);
+
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

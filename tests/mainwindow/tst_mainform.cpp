@@ -15,6 +15,7 @@
 #include "THelpForm.h"
 #include "TMainForm.h"
 #include "TSession.h"
+#include "TclientEditorForm.h"
 #include "TenterForm.h"
 #include "TestTree.h"
 
@@ -113,6 +114,39 @@ private slots:
     p.Answer(true);
     QVERIFY(f.close());
     QCOMPARE(p.Texts(), (QStringList{"Вы действительно хотите закрыть программу?", "Вы действительно хотите закрыть программу?"}));
+  }
+
+  void firstShowDocksListAndCardAndKeepsLayouts() {
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
+    ScriptedPrompter p;
+    TenterForm login(db.get());
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    f.LoginWindow = &login;
+    f.LoadClientRegistry(db.get());
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, &login, [&] {
+      if (!login.isVisible()) return;
+      typist.stop();
+      login.loginComboBox->setEditText(QStringLiteral("admin"));
+      login.passwordEdit->setText(QStringLiteral("admin"));
+      login.cxButton1->click();
+    });
+    typist.start(10);
+    QVERIFY(f.FormShow());
+    QVERIFY(f.ClientEditor);
+    QCOMPARE(f.ClientEditor->Tag, 555);
+    QVERIFY(f.clientWorkPanel->isVisibleTo(&f));
+    // The help area's buttons and the settings groups' help buttons are there.
+    QVERIFY(f.findChild<QToolButton*>(QStringLiteral("helpBtn1")));
+    QVERIFY(f.findChild<QToolButton*>(QStringLiteral("aboutButton")));
+    p.Answer(true);
+    f.show();
+    QVERIFY(f.close());
+    // Closing saved the client list's layout beside the program.
+    QVERIFY(QFile::exists(tree.Bin() + QStringLiteral("/ClientListGrid.ini")));
   }
 
   void hoverShowsTopicOnce() {
