@@ -65,6 +65,21 @@ QString thousandEnding(qint64 n) {
 }
 }  // namespace
 
+QString TUtility::IntegerToWords(qint64 n) {
+  if (n <= 0 || n >= 1000000000000LL) return {};
+  const qint64 b = n / 1000000000LL;
+  const qint64 r = n % 1000000000LL;
+  QString out;
+  if (b != 0) out += NumberToWords(int(b), true) + QStringLiteral("миллиард") + bigEnding(b);
+  const qint64 m = r / 1000000;
+  if (m != 0) out += NumberToWords(int(m), true) + QStringLiteral("миллион") + bigEnding(m);
+  const qint64 t = (r % 1000000) / 1000;
+  if (t != 0) out += NumberToWords(int(t), false) + QStringLiteral("тысяч") + thousandEnding(t);
+  const qint64 u = r % 1000;
+  if (u != 0) out += NumberToWords(int(u), true);
+  return out;
+}
+
 QString TUtility::MoneyToWords(double amount) {
   if (!std::isfinite(amount)) return {};
   QString sign;
@@ -79,16 +94,7 @@ QString TUtility::MoneyToWords(double amount) {
   if (roubles >= 1000000000000LL)
     return sign + QString::number(roubles) + QStringLiteral(" руб. ") + QString::number(kopecks) +
            QStringLiteral(" коп.");
-  const qint64 b = roubles / 1000000000LL;
-  const qint64 r = roubles % 1000000000LL;
-  QString out = sign;
-  if (b != 0) out += NumberToWords(int(b), true) + QStringLiteral("миллиард") + bigEnding(b);
-  const qint64 m = r / 1000000;
-  if (m != 0) out += NumberToWords(int(m), true) + QStringLiteral("миллион") + bigEnding(m);
-  const qint64 t = (r % 1000000) / 1000;
-  if (t != 0) out += NumberToWords(int(t), false) + QStringLiteral("тысяч") + thousandEnding(t);
-  const qint64 u = r % 1000;
-  if (u != 0) out += NumberToWords(int(u), true);
+  QString out = sign + IntegerToWords(roubles);
   return out + QStringLiteral("руб. ") + QString::number(kopecks) + QStringLiteral(" коп.");
 }
 

@@ -15,6 +15,9 @@ public:
 
   static QString NumberToWords(int n, bool masculine);
   static QString MoneyToWords(double amount);
+  // A whole number below 10^12 in words (masculine), each word followed by a
+  // blank; empty for 0.
+  static QString IntegerToWords(qint64 n);
 
   static QString FormatTemplate(const QString& tmpl, const QVariant& p0, const QVariant& p1 = QString(),
                                 const QVariant& p2 = QString(), const QVariant& p3 = QString(),
