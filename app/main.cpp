@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   UsersForm = keep(owned, new TUsersForm(db));
 
   enterForm->OpenHelp = [](const QString& key) { return MainForm->OpenHelpPage(key); };
+  enterForm->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));
   MainForm->LoginWindow = enterForm;
   wireSettings(MainForm);
 

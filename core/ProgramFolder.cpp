@@ -31,26 +31,38 @@ void WritePathFile(const QString& programDir, const QString& path) {
   if (!f.commit()) throw TFileError(QStringLiteral("Не удалось записать файл ") + name);
 }
 
-WorkstationSwitches ReadWorkstation(const QString& programDir) {
-  WorkstationSwitches result;
+namespace {
+// The value of name in v.ini ("name=value" lines; names compared without
+// regard to case; the first line with the name counts).
+bool iniValue(const QString& programDir, const QString& name, QString* value) {
   QFile f(QDir(programDir).filePath(QStringLiteral("v.ini")));
-  if (!f.open(QIODevice::ReadOnly)) return result;
-  QString value;
-  bool found = false;
+  if (!f.open(QIODevice::ReadOnly)) return false;
   for (const QByteArray& raw : f.readAll().split('\n')) {
     const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
     const int eq = line.indexOf(QLatin1Char('='));
     if (eq < 0) continue;
-    // Names are compared without regard to case; the first line with the name counts.
-    if (line.left(eq).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) != 0) continue;
-    value = line.mid(eq + 1).trimmed();
-    found = true;
-    break;
+    if (line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) != 0) continue;
+    *value = line.mid(eq + 1).trimmed();
+    return true;
   }
-  if (!found) return result;
+  return false;
+}
+}  // namespace
+
+WorkstationSwitches ReadWorkstation(const QString& programDir) {
+  WorkstationSwitches result;
+  QString value;
+  if (!iniValue(programDir, QStringLiteral("V"), &value)) return result;
   result.NetworkClient = value == QLatin1String("2") || value == QLatin1String("4");
   result.FirebirdStore = value == QLatin1String("3") || value == QLatin1String("4");
   return result;
+}
+
+QString SiteAddress(const QString& programDir) {
+  const QByteArray env = qgetenv("ORVANTA_SITE_URL");
+  if (!env.isEmpty()) return QString::fromUtf8(env).trimmed();
+  QString value;
+  return iniValue(programDir, QStringLiteral("site"), &value) ? value : QString();
 }
 
 }  // namespace ProgramFolder

@@ -26,4 +26,9 @@ struct WorkstationSwitches {
 };
 WorkstationSwitches ReadWorkstation(const QString& programDir);
 
+// The web address of the login window's link "Обновления и новости на сайте":
+// the environment variable ORVANTA_SITE_URL, else key "site" of v.ini; empty
+// when neither is set (the link is then not shown).
+QString SiteAddress(const QString& programDir);
+
 }  // namespace ProgramFolder

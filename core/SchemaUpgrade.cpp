@@ -64,11 +64,14 @@ QVector<Column> columnsOf(TConnection& c, const QString& table) {
   return columns;
 }
 
-// Runs a table definition taken from the schema file: exactly one CREATE TABLE
-// statement, nothing after it.
-void execTableDefinition(TConnection& c, const QString& sql) {
-  if (!sql.trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
-    throw TDbError(QStringLiteral("Не определение таблицы"), sql);
+// Runs a definition taken from the schema file: exactly one statement that
+// begins with one of the given words, nothing after it.
+void execDefinition(TConnection& c, const QString& sql, const QString& kind,
+                    const QString& otherKind = QString()) {
+  const QString head = sql.trimmed();
+  if (!head.startsWith(kind, Qt::CaseInsensitive) &&
+      (otherKind.isEmpty() || !head.startsWith(otherKind, Qt::CaseInsensitive)))
+    throw TDbError(QStringLiteral("Недопустимое определение в файле схемы"), sql);
   const QByteArray utf8 = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
@@ -82,7 +85,7 @@ void execTableDefinition(TConnection& c, const QString& sql) {
     ~Guard() { sqlite3_finalize(s); }
   } guard{stmt};
   if (!stmt || !QByteArray(tail).trimmed().isEmpty())
-    throw TDbError(QStringLiteral("Не определение таблицы"), sql);
+    throw TDbError(QStringLiteral("Недопустимое определение в файле схемы"), sql);
   rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) c.Fail(sql, rc);
 }
@@ -127,7 +130,7 @@ bool Tdata::UpgradeSchema() {
   const QString problem = QStringLiteral("Ошибка при обновлении базы данных. ");
 
   // 1. The tables of both files.
-  QStringList dataTables, schemeTables;
+  QStringList dataTables, schemeTables, createdTables;
   bool tablesRead = false;
   try {
     dataTables = userTables(adoConnection);
@@ -195,8 +198,9 @@ bool Tdata::UpgradeSchema() {
                         {table})
                 .toString();
         try {
-          execTableDefinition(adoConnection, sql);
+          execDefinition(adoConnection, sql, QStringLiteral("CREATE TABLE"));
           dataTables << table;
+          createdTables << table;
         } catch (const std::exception&) {
           reportUpgradeProblem(QStringLiteral("Ошибка при создании новой таблицы: ") + sql, {});
         }
@@ -204,6 +208,39 @@ bool Tdata::UpgradeSchema() {
     } catch (const std::exception& e) {
       reportUpgradeProblem(QStringLiteral("Ошибка при проходе по таблицам"), errorText(e));
     }
+  }
+
+  // A table made here gets the indexes of its reference definition too; one
+  // that cannot be made is reported and the others follow. (Tables that were
+  // there keep theirs: the fixed indexes come with the schema version below.)
+  if (!createdTables.isEmpty()) try {
+    TDataSet indexes(&adoConnection_scheme);
+    indexes.SQL = QStringLiteral(
+        "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+        "ORDER BY rowid");
+    indexes.Open();
+    for (int row = 0; row < indexes.RecordCount(); ++row) {
+      const QString name = indexes.ValueAt(row, 0).toString();
+      const QString table = indexes.ValueAt(row, 1).toString();
+      const QString sql = indexes.ValueAt(row, 2).toString();
+      if (!safeIdentifier(name) || !safeIdentifier(table)) continue;
+      const bool have =
+          adoConnection
+              .Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = @0"), {name})
+              .toLongLong() > 0;
+      const bool tableThere =
+          adoConnection
+              .Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = @0"), {table})
+              .toLongLong() > 0;
+      if (have || !tableThere || !containsName(createdTables, table)) continue;
+      try {
+        execDefinition(adoConnection, sql, QStringLiteral("CREATE INDEX"), QStringLiteral("CREATE UNIQUE INDEX"));
+      } catch (const std::exception& e) {
+        reportUpgradeProblem(problem + QStringLiteral("Не удалось создать индекс ") + name, errorText(e));
+      }
+    }
+  } catch (const std::exception& e) {
+    reportUpgradeProblem(problem + QStringLiteral("Не удалось прочитать индексы файла схемы"), errorText(e));
   }
 
   // 3. Data fixes, each on its own. Rows are written only when some need it,

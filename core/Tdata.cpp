@@ -25,22 +25,32 @@ QString errorText(const std::exception& e) {
 
 // Tells whether path is a database of this program, reading it only: a file
 // that is not SQLite, or a SQLite file without the program's tables, is not.
-bool isProgramDatabase(const QString& path, QString* why) {
+// Another workstation's writing is waited for up to the busy timeout; a file
+// still locked then is reported as busy, not as a foreign file.
+bool isProgramDatabase(const QString& path, int busyTimeoutMs, QString* why) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
   bool ok = false;
   if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                           "AND lower(name) IN ('clients', 'users')",
-                           -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      ok = sqlite3_column_int(stmt, 0) == 2;
+    rc = sqlite3_prepare_v2(db,
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                            "AND lower(name) IN ('clients', 'users')",
+                            -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) ok = sqlite3_column_int(stmt, 0) == 2;
+    }
     sqlite3_finalize(stmt);
   }
   sqlite3_close_v2(db);
-  if (!ok && why) *why = QStringLiteral("Файл не является базой данных программы: ") + path;
+  if (!ok && why) {
+    const int primary = rc & 0xFF;
+    *why = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+               ? QStringLiteral("База данных занята другим пользователем. Повторите операцию позже.")
+               : QStringLiteral("Файл не является базой данных программы: ") + path;
+  }
   return ok;
 }
 
@@ -155,7 +165,7 @@ QString Tdata::chooseDatabase() {
 bool Tdata::openDatabase(const QString& path) {
   try {
     QString why;
-    if (!isProgramDatabase(path, &why)) throw TDbError(why);
+    if (!isProgramDatabase(path, adoConnection.BusyTimeoutMs, &why)) throw TDbError(why);
 
     // The reference schema file: made from the database when it is missing.
     const QString scheme = path + QStringLiteral(".scheme");

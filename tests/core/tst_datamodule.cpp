@@ -193,6 +193,31 @@ private slots:
     QCOMPARE(QFileInfo(d.DatabasePath).canonicalFilePath(), QFileInfo(tree.DatabasePath()).canonicalFilePath());
   }
 
+  // Another workstation in the middle of writing its file (an exclusive
+  // lock): the start waits up to the busy timeout and then says the database
+  // is busy; it never calls the file foreign, and writes nothing into it.
+  void lockedDatabaseIsReportedAsBusyNotForeign() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QByteArray before = readAll(tree.DatabasePath());
+    TConnection holder(tree.DatabasePath());
+    holder.Open();
+    holder.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    Start start(tree);
+    start.module.adoConnection.BusyTimeoutMs = 50;
+    Tdata& d = start.run();
+    holder.Exec(QStringLiteral("ROLLBACK"));
+    QVERIFY(d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(prompter.shown.size() >= 1);
+    const QString text = prompter.shown[0].text;
+    QVERIFY2(text.startsWith(kConnectionError), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("занята другим пользователем")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("не является базой данных")), qPrintable(text));
+    QCOMPARE(readAll(tree.DatabasePath()), before);
+    QVERIFY(!QFileInfo::exists(tree.DatabasePath() + QStringLiteral(".copy")));
+  }
+
   void failedOpeningIsRetriedWithTheChosenDatabase() {
     ScriptedPrompter prompter;
     TestTree broken, good;
@@ -402,6 +427,30 @@ private slots:
     const auto s = ProgramFolder::ReadWorkstation(dir.path());
     QCOMPARE(s.NetworkClient, network);
     QCOMPARE(s.FirebirdStore, firebird);
+  }
+
+  void siteAddressSetting_data() {
+    QTest::addColumn<QByteArray>("vini");  // "-" = no file
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("nothing") << QByteArray("-") << QByteArray() << QString();
+    QTest::newRow("v.ini") << QByteArray("V=2\r\nSite = https://orvanta.example/news\r\n") << QByteArray()
+                           << QStringLiteral("https://orvanta.example/news");
+    QTest::newRow("environment first") << QByteArray("site=https://a.example\n")
+                                       << QByteArray("https://b.example") << QStringLiteral("https://b.example");
+  }
+  void siteAddressSetting() {
+    QFETCH(QByteArray, vini);
+    QFETCH(QByteArray, env);
+    QFETCH(QString, address);
+    QTemporaryDir dir;
+    if (vini != "-") writeFile(dir.filePath(QStringLiteral("v.ini")), vini);
+    if (env.isEmpty())
+      qunsetenv("ORVANTA_SITE_URL");
+    else
+      qputenv("ORVANTA_SITE_URL", env);
+    QCOMPARE(ProgramFolder::SiteAddress(dir.path()), address);
+    qunsetenv("ORVANTA_SITE_URL");
   }
 
   void saleResultsAreNamed_data() {

@@ -117,6 +117,27 @@ private slots:
     QVERIFY(!exist);
   }
 
+  void siteLink_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("https") << QStringLiteral("https://orvanta.example/news") << true;
+    QTest::newRow("http") << QStringLiteral("http://orvanta.example") << true;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+  }
+  void siteLink() {
+    QFETCH(QString, address);
+    QFETCH(bool, shown);
+    TenterForm form(db.get());
+    form.SetSiteAddress(address);
+    QCOMPARE(!form.siteLabel->isHidden(), shown);
+    if (shown) {
+      QVERIFY(form.siteLabel->text().contains(QStringLiteral("Обновления и новости на сайте")));
+      QVERIFY(form.siteLabel->text().contains(address));
+    }
+  }
+
   void loginWindow() {
     ScriptedPrompter p;
     TenterForm form(db.get());

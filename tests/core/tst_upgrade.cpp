@@ -107,6 +107,8 @@ private slots:
     QTest::newRow("no key") << QStringLiteral("SendTask");
     QTest::newRow("upper-case key ID") << QStringLiteral("PRINT_FORMS_USER");
     QTest::newRow("key f_id") << QStringLiteral("HistoryJournal");
+    QTest::newRow("own index") << QStringLiteral("Contacts");
+    QTest::newRow("fixed index") << QStringLiteral("Sales");
   }
   void missingTableIsMadeFromItsReferenceDefinition() {
     QFETCH(QString, table);
@@ -124,6 +126,14 @@ private slots:
     QCOMPARE(d->adoConnection.Scalar(keys, {table}).toString().isEmpty(), table == QLatin1String("SendTask"));
     QCOMPARE(d->adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(@0)"), {table}).toInt(),
              d->adoConnection_scheme.Scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(@0)"), {table}).toInt());
+    // And its reference indexes, as the reference defines them.
+    const QString indexes = QStringLiteral(
+        "SELECT ifnull(group_concat(name || ':' || sql, '|'), '') FROM "
+        "(SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = @0 AND sql IS NOT NULL ORDER BY name)");
+    QCOMPARE(d->adoConnection.Scalar(indexes, {table}).toString(), d->adoConnection_scheme.Scalar(indexes, {table}).toString());
+    QVERIFY(!d->adoConnection_scheme.Scalar(indexes, {table}).toString().isEmpty() ||
+            table == QLatin1String("SendTask") || table == QLatin1String("PRINT_FORMS_USER") ||
+            table == QLatin1String("Samples"));
   }
 
   void tableThatCannotBeCreatedIsReportedAndTheOthersFollow() {
