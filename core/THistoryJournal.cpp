@@ -19,6 +19,7 @@
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUtility.h"
+#include "UsersAdmin.h"
 
 THistoryJournal* HistoryJournal = nullptr;
 
@@ -123,7 +124,10 @@ void THistoryJournal::btnExportClick() {
 
 void THistoryJournal::btnClearClick() {
   // The button shows for administrators only; the command itself checks too.
-  if (!TSession::Current().IsAdmin()) return;
+  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+    TUtility::Warning(refusal);
+    return;
+  }
   if (!TUtility::AskYesNo(QStringLiteral("Удалить историю изменений?"))) return;
   Journal::Clear(*m_connection, TSession::Current());
   btnRefreshClick();

@@ -13,6 +13,8 @@
 #include "DocNumbering.h"
 #include "Settings.h"
 #include "TSession.h"
+#include "TUtility.h"
+#include "UsersAdmin.h"
 
 TSysParamForm* SysParamForm = nullptr;
 
@@ -92,7 +94,10 @@ void TSysParamForm::RzComboBox1Change(int index) {
 }
 
 void TSysParamForm::btnSaveNomerClick() {
-  if (!TSession::Current().IsAdmin()) return;
+  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+    TUtility::Warning(refusal);
+    return;
+  }
   const int index = RzComboBox1->currentIndex();
   if (index < 0) return;
   const QString doc = RzComboBox1->itemData(index).toString();
@@ -113,7 +118,10 @@ bool TSysParamForm::ShowFor(TSession& session) {
   if (exec() != QDialog::Accepted) return false;
   TSystemSettings changed = s;
   changed.AvtonumDoc = CheckBoxNunDoc->isChecked();
-  if (!Settings::SaveSystem(*m_connection, session, changed)) return false;
+  if (!Settings::SaveSystem(*m_connection, session, changed)) {
+    TUtility::Warning(UsersAdmin::AdminOnlyText());
+    return false;
+  }
   session.AutoNumberDocs = changed.AvtonumDoc;
   return true;
 }

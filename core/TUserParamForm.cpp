@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "TSession.h"
+#include "TUtility.h"
 
 TUserParamForm* UserParamForm = nullptr;
 
@@ -144,7 +145,11 @@ bool TUserParamForm::ShowFor(TConnection& db, TSession& session) {
   LoadSettings(Settings::LoadUser(db, session.UserId));
   if (exec() != QDialog::Accepted) return false;
   const TUserSettings s = ReadSettings();
-  if (!Settings::SaveUser(db, session, s)) return false;
+  if (!Settings::SaveUser(db, session, s)) {
+    // A guest's settings are read-only.
+    if (session.IsGuest()) TUtility::Warning(QStringLiteral("Недостаточно прав для изменения данных."));
+    return false;
+  }
   Settings::ApplyToSession(s, session);
   return true;
 }

@@ -107,7 +107,7 @@ void TuserEditorForm::SetAccount(const TUserAccount& account, bool roleLocked) {
 TUserAccount TuserEditorForm::Account() const {
   TUserAccount a;
   a.Id = m_id;
-  a.Login = Login->text();
+  a.Login = Login->text().trimmed();
   a.Password = password->text();
   a.Access = access->currentText();
   a.MayChangeCollections = mayChangeCollections->isChecked();
@@ -122,12 +122,13 @@ void TuserEditorForm::showEvent(QShowEvent* event) {
 }
 
 void TuserEditorForm::btnOkClick() {
-  if (Login->text().isEmpty() || (m_id == 0 && password->text().isEmpty())) {
+  const QString login = Login->text().trimmed();
+  if (login.isEmpty() || (m_id == 0 && password->text().isEmpty())) {
     TUtility::Info(UsersAdmin::NeedLoginAndPassword());
     return;
   }
-  if (m_connection && UsersAdmin::LoginTaken(*m_connection, Login->text(), m_id)) {
-    TUtility::Warning(UsersAdmin::DuplicateLoginText(Login->text()));
+  if (m_connection && UsersAdmin::LoginTaken(*m_connection, login, m_id)) {
+    TUtility::Warning(UsersAdmin::DuplicateLoginText(login));
     Login->setFocus();
     return;
   }

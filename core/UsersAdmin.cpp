@@ -81,6 +81,9 @@ bool LoginTaken(TConnection& db, const QString& login, int exceptId) {
 
 QString Save(TConnection& db, const TSession& actor, TUserAccount& account) {
   if (QString refusal = CheckAdmin(actor); !refusal.isEmpty()) return refusal;
+  // Blanks around a login are never part of it: "Иван " would look like a
+  // second "Иван" in the login list, and a login of blanks only is no login.
+  account.Login = account.Login.trimmed();
   if (account.Login.isEmpty() || (account.Id == 0 && account.Password.isEmpty())) return NeedLoginAndPassword();
   if (account.Access != kRoleAdmin && account.Access != kRoleUser && account.Access != kRoleGuest)
     return QStringLiteral("Не выбраны права доступа");

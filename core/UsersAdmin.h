@@ -55,8 +55,9 @@ bool IsLastAdmin(TConnection& db, int id);
 // case in every alphabet.
 bool LoginTaken(TConnection& db, const QString& login, int exceptId);
 
-// Inserts (Id 0; Id is set) or updates the account. A new administrator always
-// gets both permissions; the last administrator keeps his role.
+// Inserts (Id 0; Id is set) or updates the account. The login is stored
+// without surrounding blanks. A new administrator always gets both
+// permissions; the last administrator keeps his role.
 QString Save(TConnection& db, const TSession& actor, TUserAccount& account);
 // Deletes the account and its reminders; its client openings and history stay.
 QString Delete(TConnection& db, const TSession& actor, int id);

@@ -42,6 +42,13 @@ QDate TDateEdit::parse(const QString& text) {
   return d.isValid() ? d : QDate();
 }
 
+QDate TDateEdit::value() const {
+  const QString t = text();
+  if (t.trimmed().isEmpty()) return {};
+  const QDate typed = parse(t);
+  return typed.isNull() ? m_value : typed;
+}
+
 void TDateEdit::setValue(const QDate& date) {
   const QDate v = date.isValid() ? date : QDate();
   const QString shown = v.isNull() ? QString() : v.toString(displayFormat());

@@ -15,8 +15,11 @@ class TDateEdit : public QLineEdit {
 public:
   explicit TDateEdit(QWidget* parent = nullptr);
 
-  QDate value() const { return m_value; }
-  bool isNull() const { return m_value.isNull(); }
+  // The date the edit shows, also while a typed text is not yet committed
+  // (a handler may run before the edit loses the focus): an empty text reads
+  // as no date, a text that is no date as the last good value.
+  QDate value() const;
+  bool isNull() const { return value().isNull(); }
   void setValue(const QDate& date);  // a null or invalid date empties the edit
   void clearValue() { setValue(QDate()); }
 

@@ -16,6 +16,7 @@
 #include "THistoryJournal.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "UsersAdmin.h"
 
 namespace {
 QDateTime at(const QString& text) { return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
@@ -133,7 +134,7 @@ private slots:
     QCOMPARE(lines(*db), clears ? 0 : 2);
 
     // The window: the button shows for administrators only, and the command
-    // itself asks nothing and deletes nothing for anyone else.
+    // itself refuses anyone else, asking nothing and deleting nothing.
     Journal::AddEntry(*db, 1, QStringLiteral("Товар"), 3, QStringLiteral("в"));
     const int before = lines(*db);
     ScriptedPrompter prompter;
@@ -143,7 +144,8 @@ private slots:
     QCOMPARE(w.ListQuery()->RecordCount(), before);
     prompter.Answer(true);
     w.btnClearClick();
-    QCOMPARE(prompter.Saw(QStringLiteral("Удалить историю изменений?")), clears);
+    QCOMPARE(prompter.Texts(), clears ? QStringList{QStringLiteral("Удалить историю изменений?")}
+                                      : QStringList{UsersAdmin::AdminOnlyText()});
     QCOMPARE(lines(*db), clears ? 0 : before);
     QCOMPARE(w.ListQuery()->RecordCount(), clears ? 0 : before);
   }

@@ -16,6 +16,7 @@
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
 #include "TestTree.h"
+#include "UsersAdmin.h"
 
 namespace {
 void logIn(int id, const QString& role) {
@@ -169,12 +170,15 @@ private slots:
     QFETCH(bool, save);
     const int user = addUser(*db, QStringLiteral("Гостев"), role);
     logIn(user, role);
+    ScriptedPrompter p;
     TUserParamForm f;
     QTimer::singleShot(0, &f, [&] { f.sokrInic->setChecked(false); });
     pressWhenShown(&f, save ? f.btnSave : f.btnCancel);
     QVERIFY(!f.ShowFor(*db, TSession::Current()));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SokrFioKont FROM Users WHERE f_Id = @0"), {user}).toString(),
              QStringLiteral("1"));
+    // A refused save says so; a cancel says nothing.
+    QCOMPARE(p.Texts(), save ? QStringList{QStringLiteral("Недостаточно прав для изменения данных.")} : QStringList());
   }
 
   // ---- system settings and counters -----------------------------------------
@@ -214,6 +218,7 @@ private slots:
     QFETCH(QString, stored);
     addTemplate(*db, QStringLiteral("Счёт-фактура"));
     logIn(1, role);
+    ScriptedPrompter p;
     TSysParamForm f(db.get());
     f.LoadDocNumbering();
     f.RzComboBox1->setCurrentIndex(0);
@@ -222,6 +227,7 @@ private slots:
     f.btnSaveNomer->click();
     QCOMPARE(nomer(*db, QStringLiteral("Счёт-фактура")), stored);
     QCOMPARE(f.RzComboBox1->findText(QStringLiteral("Счёт-фактура (%1)").arg(stored)) >= 0, true);
+    QCOMPARE(p.Texts(), role == kRoleAdmin ? QStringList() : QStringList{UsersAdmin::AdminOnlyText()});
   }
 
   void numberEditTakesEighteenDigits() {
@@ -257,6 +263,7 @@ private slots:
     db->Exec(QStringLiteral("UPDATE SysParam SET f_avtodoccreate = 1"));
     addTemplate(*db, QStringLiteral("Счёт"));
     logIn(1, role);
+    ScriptedPrompter p;
     TSysParamForm f(db.get());
     QVERIFY(f.RzCheckBox1->isHidden());
     QVERIFY(f.btnCancel->isHidden());
@@ -274,6 +281,7 @@ private slots:
     QCOMPARE(TSession::Current().AutoNumberDocs, saved);
     // Opening the window made the counter.
     QCOMPARE(nomer(*db, QStringLiteral("Счёт")), QStringLiteral("1"));
+    QCOMPARE(p.Texts(), saved ? QStringList() : QStringList{UsersAdmin::AdminOnlyText()});
   }
 };
 

@@ -150,6 +150,7 @@ private slots:
     QTest::newRow("other name") << "Иванов" << false << false;
     QTest::newRow("ё is not е") << "Пётр" << false << false;
     QTest::newRow("own login in other case") << "иван" << true << false;
+    QTest::newRow("blanks around") << " иван  " << false << true;
   }
   void duplicateLogins() {
     QFETCH(QString, login);
@@ -161,8 +162,44 @@ private slots:
     a.Login = login;
     a.Password = QStringLiteral("x");
     const int before = count(QStringLiteral("SELECT count(*) FROM Users"));
-    QCOMPARE(UsersAdmin::Save(*db, as(kRoleAdmin), a), refused ? UsersAdmin::DuplicateLoginText(login) : QString());
+    QCOMPARE(UsersAdmin::Save(*db, as(kRoleAdmin), a),
+             refused ? UsersAdmin::DuplicateLoginText(login.trimmed()) : QString());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Users")), before + (refused || ownAccount ? 0 : 1));
+  }
+
+  // A login is stored without surrounding blanks; blanks alone are no login.
+  void loginBlanks_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("blanks around") << "  Мария " << "Мария";
+    QTest::newRow("blanks only") << "   " << QString();
+    QTest::newRow("tab only") << "\t" << QString();
+  }
+  void loginBlanks() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TUserAccount a = TUserAccount::NewDefaults();
+    a.Login = typed;
+    a.Password = QStringLiteral("x");
+    QCOMPARE(UsersAdmin::Save(*db, as(kRoleAdmin), a), stored.isEmpty() ? UsersAdmin::NeedLoginAndPassword() : QString());
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Users WHERE f_Login = '%1'").arg(stored)), stored.isEmpty() ? 0 : 1);
+
+    // The dialog refuses the same and stays open.
+    ScriptedPrompter p;
+    TuserEditorForm e(db.get());
+    e.SetAccount(TUserAccount::NewDefaults());
+    e.show();
+    e.Login->setText(typed);
+    e.password->setText(QStringLiteral("x"));
+    e.btnOk->click();
+    if (stored.isEmpty()) {
+      QVERIFY(e.isVisible());
+      QCOMPARE(p.Texts(), QStringList{UsersAdmin::NeedLoginAndPassword()});
+    } else {
+      // Taken now, whatever the blanks.
+      QVERIFY(e.isVisible());
+      QCOMPARE(p.Texts(), QStringList{UsersAdmin::DuplicateLoginText(stored)});
+    }
   }
 
   // Every changing command refuses anyone but an administrator and writes nothing.

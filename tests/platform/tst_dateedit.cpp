@@ -81,6 +81,30 @@ private slots:
     QCOMPARE(e.value(), value);
   }
 
+  // A handler that runs while the text is still being typed reads what the
+  // edit shows, not the value before the typing.
+  void uncommittedTextIsRead_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("value");
+    QTest::newRow("a date") << "1.2.2024" << QDate(2024, 2, 1);
+    QTest::newRow("half a date keeps the old value") << "1.2." << QDate(2023, 10, 10);
+    QTest::newRow("not a date keeps the old value") << "31.02.2024" << QDate(2023, 10, 10);
+    QTest::newRow("emptied") << "" << QDate();
+  }
+  void uncommittedTextIsRead() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, value);
+    TDateEdit e;
+    e.setValue(QDate(2023, 10, 10));
+    QSignalSpy spy(&e, &TDateEdit::valueChanged);
+    e.selectAll();
+    QTest::keyClick(&e, Qt::Key_Delete);
+    QTest::keyClicks(&e, typed);
+    QCOMPARE(e.value(), value);
+    QCOMPARE(e.isNull(), value.isNull());
+    QCOMPARE(spy.count(), 0);  // nothing is committed before editing ends
+  }
+
   void lettersAreNotTyped() {
     TDateEdit e;
     QTest::keyClicks(&e, QStringLiteral("1a2.b"));
