@@ -401,6 +401,18 @@ void TclientEditorForm::pageControlChanging(bool& AllowChange) {
   }
 }
 
+bool TclientEditorForm::HasUnsavedChanges() const {
+  return InfoChanged || ContactChanged || AddressChanged || CodesChanged || BankChanged || RelationChanged ||
+         RemindChanged || NoteChanged;
+}
+
+bool TclientEditorForm::AskSaveBeforeClose() {
+  if (!HasUnsavedChanges()) return true;
+  bool allow = true;
+  pageControlChanging(allow);
+  return allow;
+}
+
 void TclientEditorForm::pageControlChange() {
   m_shownPage = pageControl->currentIndex();
   InfoChanged = ContactChanged = AddressChanged = CodesChanged = BankChanged = RelationChanged = SaleChanged =

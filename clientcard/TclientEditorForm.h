@@ -83,6 +83,11 @@ public:
   // Loads the tab now shown.
   void pageControlChange();
   void SetEditable(bool allowed);
+  // True while a tab holds edits that are not saved.
+  bool HasUnsavedChanges() const;
+  // The leave question for the tab shown, when it holds unsaved edits (the
+  // program is closing); false when the user cancelled.
+  bool AskSaveBeforeClose();
   bool IsEditable() const { return m_editable; }
   void SetComboStyle(bool mayAddValues);
   void ShowReminderCount();

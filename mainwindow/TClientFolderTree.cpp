@@ -113,6 +113,12 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWi
   ShowTreeBtn = button("ShowTreeBtn", QStringLiteral("Дерево"));
   ShowTreeBtn->hide();
   barLayout->addStretch();
+  // Help on folders and groups of clients.
+  QToolButton* help = button("RzToolButton29", QStringLiteral("?"));
+  help->setToolTip(QStringLiteral("GroupClient"));
+  connect(help, &QToolButton::clicked, this, [this, help] {
+    if (m_main) m_main->ShowButtonHelp(help);
+  });
   layout->addWidget(bar);
 
   tree = new TFolderTreeWidget(this);

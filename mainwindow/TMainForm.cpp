@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "ApiKey.h"
 #include "HoverHelp.h"
 #include "THelpForm.h"
 #include "RoleRights.h"
 #include "ServiceWindows.h"
 #include "TUtility.h"
+#include "TaboutForm.h"
 #include "TenterForm.h"
 
 TMainForm* MainForm = nullptr;
@@ -72,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_hover = new THoverHelp(this);
   m_hover->Install(this, mainHoverTopics());
   InstallHelp();
+  DadataApiKey = ApiKey::ReadDadataKey();
   qApp->installEventFilter(this);
 }
 
@@ -225,6 +228,8 @@ void TMainForm::ApplyRights() {
 bool TMainForm::FormShow() {
   if (StartFailed) return false;
   CaptionBase = QStringLiteral("Орванта 2024 ") + Version;
+  AboutForm()->_version->setText(Version);
+  AboutForm()->setWindowTitle(CaptionBase);
   if (LoginWindow) {
     LoginWindow->exec();
     if (!TSession::Current().LoggedIn) return false;
@@ -272,6 +277,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (!m_closingByCode && !TUtility::AskYesNo(QStringLiteral("Вы действительно хотите закрыть программу?"))) {
+    event->ignore();
+    return;
+  }
+  // Cards with unsaved edits ask their own question; Cancel keeps the program open.
+  if (TSession::Current().LoggedIn && !AskCardsBeforeClose()) {
     event->ignore();
     return;
   }

@@ -35,6 +35,8 @@ public:
   QString Version = QStringLiteral("8.0");
   QString CaptionBase;
   QString SortFieldName = QStringLiteral("f_internalId");
+  // Key of the suggestions service (kept outside the program folder; never shown).
+  QString DadataApiKey;
   int GotoClientId = 0;
   bool FilterOn = false;
 
@@ -172,6 +174,22 @@ public:
   void BuildClientCard();   // by the constructor
   void LoadClientCard();    // by the first show, after the list
   bool ShowClientCard(int clientId);
+
+  // The clients page's commands above the list.
+  QToolButton* newClientButton = nullptr;     // "Новый клиент"
+  QToolButton* deleteClientButton = nullptr;  // "Удалить"
+  QToolButton* BtnEditRecord = nullptr;       // "Просмотр"
+  QToolButton* RzToolButton17 = nullptr;      // help, hint "MainClient"
+  // 1 + the clients whose name holds "<Новый клиент".
+  int NewClientCount() const;
+  // A new client in a card tab of its own, saved at once into the folder
+  // selected in the tree; the card, or nullptr when nothing was created.
+  TclientEditorForm* newClientButtonClick();
+  void deleteClientButtonClick();
+  // Every open card (the one beside the list first, then the tabs).
+  QList<TclientEditorForm*> OpenCards() const;
+  // Each card with unsaved edits asks its own question; false when one was cancelled.
+  bool AskCardsBeforeClose();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

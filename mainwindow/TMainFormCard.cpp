@@ -11,8 +11,40 @@
 #include "TMainForm.h"
 #include "TclientEditorForm.h"
 #include "TclientListForm.h"
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TSmartQuery.h"
+#include "TUtility.h"
 
 void TMainForm::BuildClientCard() {
+  // The clients page's commands, above the groups bar and the list.
+  auto* commands = new QWidget(clientleftPanel);
+  commands->setObjectName(QStringLiteral("clientCommands"));
+  auto* commandRow = new QHBoxLayout(commands);
+  commandRow->setContentsMargins(0, 0, 0, 0);
+  const auto command = [&](const char* name, const QString& caption, const QString& hint) {
+    auto* b = new QToolButton(commands);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    commandRow->addWidget(b);
+    return b;
+  };
+  newClientButton = command("newClientButton", QStringLiteral("Новый клиент"), QStringLiteral("Создание нового клиента"));
+  deleteClientButton = command("deleteClientButton", QStringLiteral("Удалить"),
+                               QStringLiteral("Удаление текущего выбранного клиента"));
+  BtnEditRecord = command("BtnEditRecord", QStringLiteral("Просмотр"), {});
+  commandRow->addStretch();
+  RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), QStringLiteral("MainClient"));
+  if (auto* left = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) left->insertWidget(0, commands);
+  connect(newClientButton, &QToolButton::clicked, this, [this] { newClientButtonClick(); });
+  connect(deleteClientButton, &QToolButton::clicked, this, &TMainForm::deleteClientButtonClick);
+  connect(BtnEditRecord, &QToolButton::clicked, ClientList, &TclientListForm::OpenClient);
+  connect(RzToolButton17, &QToolButton::clicked, this, [this] { ShowButtonHelp(RzToolButton17); });
+
   // The card's commands on the main window: the name of the open client and
   // the save and cancel of its changes.
   auto* bar = new QWidget(clientWorkPanel);
@@ -53,6 +85,7 @@ void TMainForm::BuildClientCard() {
   host.ShowClientInList = [this](qint64 client) { ClientList->LocateClient(client); };
   host.ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
   host.PermanentCard = [this] { return ClientEditor; };
+  host.NewClient = [this] { newClientButtonClick(); };
 
   ClientList->ShowClientCard = [this](int id) { return ShowClientCard(id); };
   FolderTree->ShowClientCard = [this](int id) { return ShowClientCard(id); };
@@ -85,4 +118,61 @@ void TMainForm::LoadClientCard() {
 bool TMainForm::ShowClientCard(int clientId) {
   if (!ClientEditor) return false;
   return ClientEditor->OpenClient(clientId);
+}
+
+int TMainForm::NewClientCount() const {
+  TConnection* db = RegistryConnection();
+  if (!db) return 1;
+  return 1 + db->Scalar(QStringLiteral("SELECT count(f_id) AS cnt FROM Clients WHERE f_name LIKE @0"),
+                        {QStringLiteral("%<Новый клиент%")})
+                 .toInt();
+}
+
+TclientEditorForm* TMainForm::newClientButtonClick() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return nullptr;
+  const TSession& session = TSession::Current();
+  if (!ClientVisibility::MayChange(session)) {
+    TUtility::Warning(kNoRightsText);
+    return nullptr;
+  }
+  if (!FolderTree->tree->currentItem()) {
+    TUtility::Info(QStringLiteral("Необходимо выбрать папку"));
+    return nullptr;
+  }
+  const int folder = FolderTree->SelectedFolderId();
+  const auto newName = [this] { return QStringLiteral("<Новый клиент ") + QString::number(NewClientCount()) + QLatin1Char('>'); };
+  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), db);
+  card->SetNewClientRows(newName(), session.UserLogin);
+  try {
+    card->SaveInfo(folder);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->RowCount()));
+  return card;
+}
+
+void TMainForm::deleteClientButtonClick() {
+  ClientList->DeleteSelectedClients();
+  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->RowCount()));
+}
+
+QList<TclientEditorForm*> TMainForm::OpenCards() const {
+  QList<TclientEditorForm*> cards;
+  if (ClientEditor) cards << ClientEditor;
+  for (int i = 0; i < MainPage->count(); ++i)
+    for (TclientEditorForm* card : MainPage->widget(i)->findChildren<TclientEditorForm*>())
+      if (!cards.contains(card)) cards << card;
+  return cards;
+}
+
+bool TMainForm::AskCardsBeforeClose() {
+  for (TclientEditorForm* card : OpenCards()) {
+    if (!card->HasUnsavedChanges()) continue;
+    // The question is about the card the user sees.
+    if (QWidget* page = card->parentWidget(); page && MainPage->indexOf(page) >= 0) MainPage->setCurrentWidget(page);
+    if (!card->AskSaveBeforeClose()) return false;
+  }
+  return true;
 }

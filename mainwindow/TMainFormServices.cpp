@@ -96,7 +96,14 @@ void TMainForm::helpBtn1Click_() {
 }
 
 TaboutForm* TMainForm::AboutForm() {
-  if (!aboutForm) aboutForm = new TaboutForm(this);
+  if (!aboutForm) {
+    aboutForm = new TaboutForm(this);
+    aboutForm->_version->setText(Version);
+    // The box goes with this window; the global must not outlive it.
+    connect(aboutForm, &QObject::destroyed, [box = aboutForm] {
+      if (aboutForm == box) aboutForm = nullptr;
+    });
+  }
   return aboutForm;
 }
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ApiKey.h"
 #include "Errors.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
@@ -146,6 +147,20 @@ private slots:
     QVERIFY(!TUtility::HasRecords(&closed));
     QVERIFY(!TUtility::HasRecords(nullptr));
     QVERIFY_THROWS_EXCEPTION(TDbError, TUtility::OpenQuery(q, QStringLiteral("SELECT * FROM Missing")));
+  }
+
+  void serviceKeyIsKeptForItsOwnerOnly() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cfg/apidata.ini"));
+    qunsetenv("ORVANTA_DADATA_KEY");
+    QCOMPARE(ApiKey::ReadDadataKey(file), QString());  // no key anywhere: nothing written
+    QVERIFY(!QFile::exists(file));
+    qputenv("ORVANTA_DADATA_KEY", "0123456789abcdef0123456789abcdef01234567");
+    QCOMPARE(ApiKey::ReadDadataKey(file), QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    qputenv("ORVANTA_DADATA_KEY", "другой");
+    QCOMPARE(ApiKey::ReadDadataKey(file), QStringLiteral("0123456789abcdef0123456789abcdef01234567"));  // the file wins
+    qunsetenv("ORVANTA_DADATA_KEY");
   }
 
   void copyFileKeepsDate() {

@@ -1,6 +1,7 @@
 // The main window frame: first show with the login, caption, roles and
 // per-feature rights, the closing question, hover help.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -11,12 +12,16 @@
 #include "PasswordHash.h"
 #include "RoleRights.h"
 #include "ScriptedPrompter.h"
+#include "TClientFolderTree.h"
 #include "TConnection.h"
+#include "TPropertyGrid.h"
+#include "TaboutForm.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TclientEditorForm.h"
 #include "TenterForm.h"
+#include "TclientListForm.h"
 #include "TestTree.h"
 
 namespace {
@@ -147,6 +152,120 @@ private slots:
     QVERIFY(f.close());
     // Closing saved the client list's layout beside the program.
     QVERIFY(QFile::exists(tree.Bin() + QStringLiteral("/ClientListGrid.ini")));
+  }
+
+  void newClientCommandSavesIntoSelectedFolder_data() {
+    QTest::addColumn<bool>("inFolder");
+    QTest::newRow("root") << false;
+    QTest::newRow("folder") << true;
+  }
+  void newClientCommandSavesIntoSelectedFolder() {
+    QFETCH(bool, inFolder);
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Folders (f_name, f_parent, f_clientCount) VALUES ('Опт', 0, 0)"));
+    const int folder = inFolder ? int(db->LastInsertId()) : 0;
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (7, '<Новый клиент 1>', 0)"));
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    s.UserLogin = QStringLiteral("admin");
+    logIn(s);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.LoadClientRegistry(db.get());
+    f.FolderTree->SelectFolder(folder, true);
+    // The card's own command is the same command.
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.newClientButton->click();
+    QCOMPARE(f.MainPage->count(), 2);
+    QCOMPARE(f.MainPage->tabText(1), QStringLiteral("<Новый клиент 2>"));
+    auto* card = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    QVERIFY(card && card->Tag != 0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name || '|' || ifnull(f_folder, 0) || '|' || f_vladelec FROM Clients WHERE f_InternalId = @0"),
+                        {card->Tag}).toString(),
+             QStringLiteral("<Новый клиент 2>|%1|admin").arg(folder));
+    card->RzToolButton15->click();
+    QCOMPARE(f.MainPage->count(), 3);
+    QCOMPARE(f.MainPage->tabText(2), QStringLiteral("<Новый клиент 3>"));
+    QCOMPARE(p.shown.size(), 0);
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(inFolder ? 2 : 3));
+  }
+
+  void newClientCommandRefusals() {
+    TestTree tree;
+    auto db = tree.Connect();
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    logIn(s);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.LoadClientRegistry(db.get());
+    f.FolderTree->tree->setCurrentItem(nullptr);
+    QVERIFY(!f.newClientButtonClick());
+    QVERIFY(p.Saw(QStringLiteral("Необходимо выбрать папку")));
+    s.UserAccess = kRoleGuest;
+    logIn(s);
+    f.ApplyRights();
+    QVERIFY(!f.newClientButton->isEnabled());
+    QVERIFY(!f.deleteClientButton->isEnabled());
+    f.FolderTree->SelectFolder(0, false);
+    QVERIFY(!f.newClientButtonClick());  // the command checks the right itself
+    QVERIFY(p.Saw(QStringLiteral("Недостаточно прав для изменения данных.")));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
+    QCOMPARE(f.MainPage->count(), 1);
+  }
+
+  void closingAsksEachChangedCard_data() {
+    QTest::addColumn<int>("answer");  // to "Сохранить изменения?"
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes saves") << 1 << true << QStringLiteral("Новое имя");
+    QTest::newRow("no drops") << -1 << true << QStringLiteral("Старое имя");
+    QTest::newRow("cancel stays") << 0 << false << QStringLiteral("Старое имя");
+  }
+  void closingAsksEachChangedCard() {
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Старое имя', 'Старое', 0)"));
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    s.UserLogin = QStringLiteral("admin");
+    logIn(s);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.LoadClientRegistry(db.get());
+    QVERIFY(f.FormShow());
+    QCOMPARE(f.ClientEditor->Tag, 31);
+    // A card in a tab of its own stays unchanged and asks nothing.
+    f.ClientList->OpenClient();
+    QCOMPARE(f.MainPage->count(), 2);
+    f.ClientEditor->nameRow->SetValue(QStringLiteral("Новое имя"));
+    emit f.ClientEditor->infoVerticalGrid->changed(f.ClientEditor->nameRow);
+    QVERIFY(f.ClientEditor->HasUnsavedChanges());
+    p.Answer(true);    // close the program
+    p.Answer(answer);  // the card's own question
+    QCOMPARE(f.close(), closed);
+    QCOMPARE(p.Texts(), (QStringList{"Вы действительно хотите закрыть программу?", "Сохранить изменения?"}));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = 31")).toString(), stored);
+    QCOMPARE(QFile::exists(tree.Bin() + QStringLiteral("/ClientListGrid.ini")), closed);
+  }
+
+  void firstShowWritesVersionIntoAboutBox() {
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    logIn(s);
+    TMainForm f;
+    QVERIFY(f.FormShow());
+    QCOMPARE(f.AboutForm()->_version->text(), QStringLiteral("8.0"));
+    QCOMPARE(f.AboutForm()->windowTitle(), QStringLiteral("Орванта 2024 8.0"));
   }
 
   void hoverShowsTopicOnce() {

@@ -169,7 +169,6 @@ private slots:
     TMainForm f;
     TaboutForm* about = f.AboutForm();
     QCOMPARE(about->windowTitle(), QStringLiteral("О программе"));
-    about->_version->setText(f.Version);
     QStringList texts;
     for (QLabel* l : about->findChildren<QLabel*>()) texts << l->text();
     for (const char* t : {"Орванта", "Версия:", "8.0", "E-Mail:", "Веб страница:", "Телефоны:"})

@@ -1,0 +1,45 @@
+#include "ApiKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace ApiKey {
+
+QString FilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/apidata.ini");
+}
+
+QString ReadDadataKey(const QString& filePath) {
+  QStringList lines;
+  QFile file(filePath);
+  if (file.open(QIODevice::ReadOnly)) {
+    lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    for (QString line : lines) {
+      line.remove(QLatin1Char('\r'));
+      const qsizetype eq = line.indexOf(QLatin1Char('='));
+      if (eq > 0 && line.left(eq).trimmed() == QLatin1String("DadataAPIKey")) {
+        const QString key = line.mid(eq + 1).trimmed();
+        if (!key.isEmpty()) return key;
+      }
+    }
+  }
+  const QString key = qEnvironmentVariable("ORVANTA_DADATA_KEY").trimmed();
+  if (key.isEmpty()) return {};
+  // The file keeps its other lines; the key line is added.
+  lines.removeIf([](const QString& l) { return l.trimmed().isEmpty() || l.startsWith(QLatin1String("DadataAPIKey")); });
+  lines << QStringLiteral("DadataAPIKey=") + key;
+  QDir().mkpath(QFileInfo(filePath).absolutePath());
+  QSaveFile out(filePath);
+  if (out.open(QIODevice::WriteOnly)) {
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (out.commit()) QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  return key;
+}
+
+}  // namespace ApiKey
