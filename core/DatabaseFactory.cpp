@@ -50,6 +50,8 @@ QString SchemaSql() { return resourceText(QStringLiteral(":/schema/schema.sql"))
 
 QString SeedSql() { return resourceText(QStringLiteral(":/schema/seed.sql")); }
 
+QString HelpSql() { return resourceText(QStringLiteral(":/schema/help.sql")); }
+
 QString DefaultAdminPassword() {
   const QByteArray env = qgetenv("ORVANTA_ADMIN_PASSWORD");
   return env.isEmpty() ? QStringLiteral("admin") : QString::fromUtf8(env);
@@ -73,6 +75,7 @@ void CreateSchemeFile(const QString& path) {
   build(path, [](TConnection& c) {
     c.Exec(SchemaSql());
     c.Exec(SeedSql());
+    c.Exec(HelpSql());
   });
 }
 

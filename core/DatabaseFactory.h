@@ -6,12 +6,14 @@ namespace DatabaseFactory {
 
 QString SchemaSql();  // every table and index of the data file
 QString SeedSql();    // the rows a new database needs
+QString HelpSql();    // the reference quick-help texts, one row per topic
 
 // A new data file with its seed rows and one administrator "admin" with the
 // given password. Written under a temporary name and renamed, so a failure
 // leaves no half-made database. Throws TAppError.
 void CreateDatabase(const QString& path, const QString& adminPassword);
-// The reference schema file: the same tables and seed rows, no users.
+// The reference schema file: the same tables and seed rows, no users, and the
+// quick-help texts (a database gets them from the upgrade at its first start).
 void CreateSchemeFile(const QString& path);
 // The template database sales.print and the print-form database data.print.
 void CreateSalesPrint(const QString& path);

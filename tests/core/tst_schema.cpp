@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ClientCardTabs.h"
 #include "DatabaseFactory.h"
 #include "Errors.h"
 #include "PasswordHash.h"
@@ -145,6 +146,32 @@ private slots:
     QCOMPARE(tablesOf(scheme), tablesOf(*db));
     for (const QString& t : tablesOf(*db)) QCOMPARE(columnsOf(scheme, t), columnsOf(*db, t));
     QCOMPARE(scheme.Scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 0);
+  }
+
+  // Every topic the main window and the card show has a text in the scheme
+  // file, so the upgrade gives each database the whole set.
+  void schemeFileHasAHelpTextForEveryTopic() {
+    TConnection scheme(tree.DatabasePath() + QStringLiteral(".scheme"));
+    scheme.Open();
+    // The main window's table has no public accessor: its topics, plus the
+    // two pages of the introduction.
+    QList<int> topics{1,    2,     4,     6,     7,     5445,  1408,  3642,  5577,  9395,  2026,  6590,
+                      8908, 5316,  71789, 33715, 4505,  118,   7387,  232,   6783,  8035,  9374,  7555,
+                      7060, 8813,  33335, 20337, 5295,  1607,  2117,  68866, 68867, 68868, 3291,  1116,
+                      1639, 7189,  4661,  25664, 44904, 10060, 41587, 47278, 47993, 50104, 70021};
+    for (const THoverTopic& t : ClientCardTabs::HoverTopics()) topics << t.Topic;
+    topics << ClientCardTabs::kMainInfoTopic << ClientCardTabs::kNoteTopic << ClientCardTabs::kAccessTopic;
+    for (int topic : topics) {
+      const QString text =
+          scheme.Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = @0"), {topic}).toString().trimmed();
+      QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("topic %1").arg(topic)));
+      QVERIFY2(text != QString::number(topic), qPrintable(QStringLiteral("topic %1").arg(topic)));
+    }
+    QCOMPARE(scheme.Scalar(QStringLiteral("SELECT count(*) FROM Help WHERE trim(coalesce(f_note, '')) = ''")).toInt(), 0);
+    QCOMPARE(scheme.Scalar(QStringLiteral("SELECT count(*) FROM Help WHERE f_replacement <> 0")).toInt(), 0);
+    QCOMPARE(scheme.Scalar(QStringLiteral("SELECT count(*) - count(DISTINCT f_id2) FROM Help")).toInt(), 0);
+    // A new database gets its texts from the upgrade, not at creation.
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 0);
   }
 
   void firstRunToolLaysOutTheTree() {

@@ -385,7 +385,9 @@ private slots:
       QVERIFY(!d->StartFailed);
       QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
       TConnection& c = d->adoConnection;
-      QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 3);
+      // The schema file's reference texts come along with the three rows above.
+      QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(),
+               d->adoConnection_scheme.Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt());
       QCOMPARE(c.Scalar(QStringLiteral("SELECT f_note || f_replacement FROM Help WHERE f_id2 = 10")).toString(),
                QStringLiteral("свой 101"));
       QCOMPARE(c.Scalar(QStringLiteral("SELECT f_note || f_replacement FROM Help WHERE f_id2 = 11")).toString(),
