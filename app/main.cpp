@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 #include "ServiceWindows.h"
 #include "TApplication.h"
+#include "TClientFolderTree.h"
 #include "THelpForm.h"
 #include "THistoryJournal.h"
 #include "TMainForm.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
   fmLoadPanel = keep(owned, new TfmLoadPanel());
   UsersForm = keep(owned, new TUsersForm(db));
 
+  // The introduction of the quick help points at the folder tree with a red frame.
+  HelpForm->FolderTreeFrame = [](bool on) {
+    if (MainForm->FolderTree)
+      MainForm->FolderTree->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
+  };
   enterForm->OpenHelp = [](const QString& key) { return MainForm->OpenHelpPage(key); };
   enterForm->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));
   MainForm->LoginWindow = enterForm;
