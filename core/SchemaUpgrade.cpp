@@ -310,25 +310,38 @@ bool Tdata::UpgradeSchema() {
     reportUpgradeProblem(problem + QStringLiteral("Не удалось прочитать шаблоны документов"), errorText(e));
   }
 
-  // 5. Help texts the database lacks; the schema file's rows are marked as given out.
+  // 5. Help texts the database lacks; the schema file's rows are marked as
+  // given out. The missing rows are found first and written in one
+  // transaction, so a database busy on another workstation is waited for
+  // once and reported once.
   try {
     TDataSet help(&adoConnection_scheme);
     help.SQL = QStringLiteral("SELECT rowid AS row_id, f_id2, f_note, f_replacement FROM Help");
     help.Open();
+    QVector<int> missing;
+    bool unmarked = false;
     for (int row = 0; row < help.RecordCount(); ++row) {
-      const QVariant id2 = help.ValueAt(row, 1);
+      if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM Help WHERE f_id2 IS @0"), {help.ValueAt(row, 1)})
+              .toLongLong() == 0)
+        missing << row;
+      if (help.ValueAt(row, 3).toInt() != 1) unmarked = true;
+    }
+    if (!missing.isEmpty()) {
       try {
-        if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM Help WHERE f_id2 IS @0"), {id2})
-                .toLongLong() == 0)
-          adoConnection.Exec(
-              QStringLiteral("INSERT INTO Help (f_id2, f_note, f_replacement) VALUES (@0, @1, 0)"),
-              {id2, help.ValueAt(row, 2)});
-        if (help.ValueAt(row, 3).toInt() != 1)
-          adoConnection_scheme.Exec(QStringLiteral("UPDATE Help SET f_replacement = 1 WHERE rowid = @0"),
-                                    {help.ValueAt(row, 0)});
+        TTransaction t(adoConnection);
+        for (int row : missing)
+          adoConnection.Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note, f_replacement) VALUES (@0, @1, 0)"),
+                             {help.ValueAt(row, 1), help.ValueAt(row, 2)});
+        t.Commit();
       } catch (const std::exception& e) {
-        reportUpgradeProblem(problem + QStringLiteral("Не удалось скопировать текст помощи ") + id2.toString(),
-                             errorText(e));
+        reportUpgradeProblem(problem + QStringLiteral("Не удалось скопировать тексты помощи"), errorText(e));
+      }
+    }
+    if (unmarked) {
+      try {
+        adoConnection_scheme.Exec(QStringLiteral("UPDATE Help SET f_replacement = 1 WHERE f_replacement IS NOT 1"));
+      } catch (const std::exception& e) {
+        reportUpgradeProblem(problem + QStringLiteral("Не удалось отметить тексты помощи в файле схемы"), errorText(e));
       }
     }
   } catch (const std::exception& e) {
