@@ -12,10 +12,15 @@
 #include <QVBoxLayout>
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
 #include <QKeyEvent>
 
 #include "ApiKey.h"
 #include "HoverHelp.h"
+#include "TPrompter.h"
+#include "Tdata.h"
 #include "THelpForm.h"
 #include "RoleRights.h"
 #include "ServiceWindows.h"
@@ -174,8 +179,10 @@ void TMainForm::buildSettingsPage() {
     return g;
   };
   auto* org = group(QStringLiteral("Данные по нашей организации"), "DataOrg");
-  settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
-  settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
+  // The windows of our organisation and of the Excel imports come later;
+  // until then their buttons stay disabled.
+  settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"))->setEnabled(false);
+  settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"))->setEnabled(false);
   auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
   RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
@@ -187,12 +194,12 @@ void TMainForm::buildSettingsPage() {
   auto* common = group(QStringLiteral("Общие настройки"), "MainSettings");
   NastrSist = settingsButton(common, "NastrSist", QStringLiteral("Настройки системы"), QStringLiteral("Настройки работы программы"));
   auto* base = group(QStringLiteral("База данных"), "MainDataBase");
-  settingsButton(base, "SaveDBButton", QStringLiteral("Резервировать базу данных "),
+  SaveDBButton = settingsButton(base, "SaveDBButton", QStringLiteral("Резервировать базу данных "),
                  QStringLiteral("Создать резервную копию текущей базы данных"));
-  settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
+  DBPathButton = settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
                  QStringLiteral("Указать новое расположение базы данных"));
-  settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {});
-  settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
+  settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {})->setEnabled(false);
+  settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {})->setEnabled(false);
   auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
   RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
   auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"
@@ -211,6 +218,8 @@ void TMainForm::buildSettingsPage() {
   connect(NastrSist, &QToolButton::clicked, this, call(OnSystemSettings));
   connect(RzbtnProductWindowOpen, &QToolButton::clicked, this, call(OnReferenceLists));
   connect(RzToolButton39, &QToolButton::clicked, this, call(OnJournal));
+  connect(SaveDBButton, &QToolButton::clicked, this, [this] { SaveDBButtonClick(); });
+  connect(DBPathButton, &QToolButton::clicked, this, [this] { DBPathButtonClick(); });
 }
 
 void TMainForm::CloseByCode() {
@@ -307,4 +316,39 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The quick-help area is shown only while the window is wide enough.
   panelHelp->setVisible(width() > 968 + panelHelp->width());
+}
+
+void TMainForm::SaveDBButtonClick() {
+  if (!TSession::Current().IsAdmin()) {
+    TUtility::Warning(QStringLiteral("Команда доступна только администратору."));
+    return;
+  }
+  if (!TUtility::AskYesNo(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")))
+    return;
+  const QString target = TPrompter::Instance().SaveFileName(
+      QString(), QString(), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
+  if (target.isEmpty()) return;
+  // The next start writes the backup named here (the extension is always added).
+  QSaveFile file(QDir(ProgramFolderPath()).filePath(QStringLiteral("reserve.path")));
+  if (!file.open(QIODevice::WriteOnly) || file.write((target + QStringLiteral(".ovdb")).toUtf8()) < 0 || !file.commit()) {
+    TUtility::Warning(QStringLiteral("Не удалось записать файл reserve.path"));
+    return;
+  }
+  RestartAfterClose();
+}
+
+void TMainForm::DBPathButtonClick() {
+  if (!ChangeDBFrom) ChangeDBFrom = new TChangeDBFrom(this);
+  if (ChangeDBFrom->exec() != QDialog::Accepted) return;
+  // A blank path: the next start finds no database and asks for one.
+  if (::data) ::data->SetDatabasePath(QStringLiteral(" "));
+  RestartAfterClose();
+}
+
+void TMainForm::RestartAfterClose() {
+  // The program starts again only when this window really closed (the user
+  // may answer No to the closing question).
+  if (!close()) return;
+  if (RestartProgram) RestartProgram();
+  else QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }

@@ -90,6 +90,16 @@ public:
   QToolButton* RzToolButton39;
   QToolButton* RzToolButton8;
   std::function<void()> OnUsers, OnUserSettings, OnSystemSettings, OnReferenceLists, OnJournal;
+  QToolButton* SaveDBButton;
+  QToolButton* DBPathButton;
+  // "Резервировать базу данных ": names the backup the next start writes, then restarts.
+  void SaveDBButtonClick();
+  // "Путь к базе данных ": forgets the database path, then restarts.
+  void DBPathButtonClick();
+  // Closes the window (with its question) and, when it closed, starts the
+  // program again (tests replace RestartProgram).
+  void RestartAfterClose();
+  std::function<void()> RestartProgram;
   // Opens the help at a topic key; false when it could not be shown.
   std::function<bool(const QString&)> OpenHelpTopic;
 

@@ -268,6 +268,49 @@ private slots:
     QCOMPARE(f.AboutForm()->windowTitle(), QStringLiteral("Орванта 2024 8.0"));
   }
 
+  void backupCommandNamesTheBackupAndRestarts() {
+    TestTree tree;
+    ScriptedPrompter p;
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    logIn(s);
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    int restarts = 0;
+    f.RestartProgram = [&] { ++restarts; };
+    f.show();
+    const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
+    f.SaveDBButtonClick();  // "No" to the first question: nothing
+    QVERIFY(!QFile::exists(reserve));
+    p.Answer(true);
+    p.Answer(QStringLiteral("/backups/copy1.ovdb"));
+    p.Answer(false);  // "No" to the closing question: the program is not started twice
+    f.SaveDBButtonClick();
+    QFile file(reserve);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("/backups/copy1.ovdb.ovdb"));
+    QCOMPARE(restarts, 0);
+    QVERIFY(f.isVisible());
+    p.Answer(true);
+    p.Answer(QStringLiteral("/backups/copy2"));
+    p.Answer(true);
+    f.SaveDBButtonClick();
+    QCOMPARE(restarts, 1);
+    QVERIFY(p.Saw(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")));
+
+    // Only an administrator names a backup, whatever the button shows.
+    s.UserAccess = kRoleUser;
+    logIn(s);
+    TMainForm g;
+    g.ProgramDir = tree.Bin();
+    g.RestartProgram = [&] { ++restarts; };
+    QFile::remove(reserve);
+    p.Clear();
+    g.SaveDBButtonClick();
+    QCOMPARE(p.Texts(), QStringList{QStringLiteral("Команда доступна только администратору.")});
+    QVERIFY(!QFile::exists(reserve));
+  }
+
   void hoverShowsTopicOnce() {
     TestTree tree;
     auto db = tree.Connect();
