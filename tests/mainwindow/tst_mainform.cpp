@@ -26,6 +26,18 @@
 
 namespace {
 bool tabVisible(TMainForm& f, QWidget* page) { return f.pageControl->isTabVisible(f.pageControl->indexOf(page)); }
+
+// Logs admin in through the login window as soon as it is on screen.
+void typeAdminWhenShown(QTimer& typist, TenterForm& login) {
+  QObject::connect(&typist, &QTimer::timeout, &login, [&typist, &login] {
+    if (!login.isVisible()) return;
+    typist.stop();
+    login.loginComboBox->setEditText(QStringLiteral("admin"));
+    login.passwordEdit->setText(QStringLiteral("admin"));
+    login.cxButton1->click();
+  });
+  typist.start(10);
+}
 }  // namespace
 
 class TestMainForm : public QObject {
@@ -102,14 +114,7 @@ private slots:
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
     QTimer typist;
-    QObject::connect(&typist, &QTimer::timeout, &login, [&] {
-      if (!login.isVisible()) return;
-      typist.stop();
-      login.loginComboBox->setEditText(QStringLiteral("admin"));
-      login.passwordEdit->setText(QStringLiteral("admin"));
-      login.cxButton1->click();
-    });
-    typist.start(10);
+    typeAdminWhenShown(typist, login);
     f.show();
     QTRY_COMPARE(f.windowTitle(), QStringLiteral("Орванта 2024 8.0 | Пользователь: admin"));
     QVERIFY(f.UsersButton->isEnabled());
@@ -132,14 +137,7 @@ private slots:
     f.LoginWindow = &login;
     f.LoadClientRegistry(db.get());
     QTimer typist;
-    QObject::connect(&typist, &QTimer::timeout, &login, [&] {
-      if (!login.isVisible()) return;
-      typist.stop();
-      login.loginComboBox->setEditText(QStringLiteral("admin"));
-      login.passwordEdit->setText(QStringLiteral("admin"));
-      login.cxButton1->click();
-    });
-    typist.start(10);
+    typeAdminWhenShown(typist, login);
     QVERIFY(f.FormShow());
     QVERIFY(f.ClientEditor);
     QCOMPARE(f.ClientEditor->Tag, 555);
