@@ -34,6 +34,8 @@ void wireSettings(TMainForm* form) {
   frmOtherSpr->OpenHelp = help;
   form->OnUsers = [] { UsersForm->exec(); };
   form->OnUserSettings = [] {
+    // Opening the settings makes a counter for every template that has none.
+    SysParamForm->LoadDocNumbering();
     UserParamForm->ShowFor(data->adoConnection, TSession::Current());
     // Switching the quick help on again brings it back with its first topic.
     if (TSession::Current().ShowHelp && HelpForm) HelpForm->ShowQuickHelp(1);
