@@ -21,6 +21,7 @@
 #include "HoverHelp.h"
 #include "TPrompter.h"
 #include "Tdata.h"
+#include "UsersAdmin.h"
 #include "THelpForm.h"
 #include "RoleRights.h"
 #include "ServiceWindows.h"
@@ -319,8 +320,8 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainForm::SaveDBButtonClick() {
-  if (!TSession::Current().IsAdmin()) {
-    TUtility::Warning(QStringLiteral("Команда доступна только администратору."));
+  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+    TUtility::Warning(refusal);
     return;
   }
   if (!TUtility::AskYesNo(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")))

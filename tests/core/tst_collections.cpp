@@ -17,6 +17,7 @@
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "Tdata.h"
+#include "TestSession.h"
 #include "TestTree.h"
 #include "TfrmOtherSpr.h"
 
@@ -32,15 +33,8 @@ int addUser(TConnection& db, const QString& login, const QString& role, bool rig
   return int(db.LastInsertId());
 }
 
-void logIn(int id, const QString& login, const QString& role, bool right) {
-  TSession& s = TSession::Current();
-  s.Clear();
-  s.LoggedIn = true;
-  s.UserId = id;
-  s.UserLogin = login;
-  s.UserAccess = role;
-  s.MayChangeCollections = right;
-}
+// The user of the test: login before role, as the tests read.
+void logIn(int id, const QString& login, const QString& role, bool right) { LogInAs(id, role, login, right); }
 }  // namespace
 
 class TestCollections : public QObject {

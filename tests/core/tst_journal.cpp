@@ -15,19 +15,13 @@
 #include "TDateEdit.h"
 #include "THistoryJournal.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 #include "UsersAdmin.h"
 
 namespace {
 QDateTime at(const QString& text) { return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
 
-void logIn(int id, const QString& role) {
-  TSession& s = TSession::Current();
-  s.Clear();
-  s.LoggedIn = true;
-  s.UserId = id;
-  s.UserAccess = role;
-}
 
 void addAt(TConnection& db, const QString& when, int user, const QString& kind, const QString& text) {
   Seams::SetNow([when] { return at(when); });
@@ -47,7 +41,7 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    logIn(1, kRoleAdmin);
+    LogInAs(1, kRoleAdmin);
   }
   void cleanup() {
     Seams::SetNow({});
@@ -127,7 +121,7 @@ private slots:
     Seams::SetNow([] { return at(QStringLiteral("15.03.2024 12:00:00")); });
     Journal::AddEntry(*db, 1, QStringLiteral("Товар"), 1, QStringLiteral("а"));
     Journal::AddEntry(*db, 1, QStringLiteral("Товар"), 2, QStringLiteral("б"));
-    logIn(1, role);
+    LogInAs(1, role);
 
     // The plain routine.
     QCOMPARE(Journal::Clear(*db, TSession::Current()), clears);

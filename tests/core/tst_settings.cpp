@@ -15,17 +15,11 @@
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
+#include "TestSession.h"
 #include "TestTree.h"
 #include "UsersAdmin.h"
 
 namespace {
-void logIn(int id, const QString& role) {
-  TSession& s = TSession::Current();
-  s.Clear();
-  s.LoggedIn = true;
-  s.UserId = id;
-  s.UserAccess = role;
-}
 
 int addUser(TConnection& db, const QString& login, const QString& role) {
   db.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, @1)"), {login, role});
@@ -56,7 +50,7 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    logIn(1, kRoleAdmin);
+    LogInAs(1, kRoleAdmin);
   }
   void cleanup() {
     db.reset();
@@ -124,7 +118,7 @@ private slots:
     QFETCH(QString, minutes);
     QFETCH(QString, stored);
     const int user = addUser(*db, QStringLiteral("Орлова"), kRoleUser);
-    logIn(user, kRoleUser);
+    LogInAs(user, kRoleUser);
     TUserParamForm f;
     QTimer::singleShot(0, &f, [&] {
       f.sokrInic->setChecked(false);
@@ -169,7 +163,7 @@ private slots:
     QFETCH(QString, role);
     QFETCH(bool, save);
     const int user = addUser(*db, QStringLiteral("Гостев"), role);
-    logIn(user, role);
+    LogInAs(user, role);
     ScriptedPrompter p;
     TUserParamForm f;
     QTimer::singleShot(0, &f, [&] { f.sokrInic->setChecked(false); });
@@ -217,7 +211,7 @@ private slots:
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     addTemplate(*db, QStringLiteral("Счёт-фактура"));
-    logIn(1, role);
+    LogInAs(1, role);
     ScriptedPrompter p;
     TSysParamForm f(db.get());
     f.LoadDocNumbering();
@@ -262,7 +256,7 @@ private slots:
     QFETCH(bool, saved);
     db->Exec(QStringLiteral("UPDATE SysParam SET f_avtodoccreate = 1"));
     addTemplate(*db, QStringLiteral("Счёт"));
-    logIn(1, role);
+    LogInAs(1, role);
     ScriptedPrompter p;
     TSysParamForm f(db.get());
     QVERIFY(f.RzCheckBox1->isHidden());

@@ -2,11 +2,15 @@
 // A database with users, folders and clients for the tests of the client
 // registry, and the session of one of its users.
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "TConnection.h"
 #include "TSession.h"
+#include "TDataSet.h"
+#include "TestSession.h"
 #include "TestTree.h"
+#include "TclientListForm.h"
 
 class RegistryFixture {
 public:
@@ -45,12 +49,15 @@ public:
     return db->Scalar(QStringLiteral("SELECT group_concat(v, ',') FROM (") + sql + QStringLiteral(")"), values).toString();
   }
 
-  static void LogIn(const QString& role, int userId) {
-    TSession s;
-    s.UserAccess = role;
-    s.UserId = userId;
-    s.LoggedIn = true;
-    s.UserLogin = QStringLiteral("test");
-    TSession::Current() = s;
+  static void LogIn(const QString& role, int userId) { LogInAs(userId, role, QStringLiteral("test")); }
+
+  // The client numbers a list shows, in ascending order.
+  static QList<qint64> Shown(TclientListForm* list) {
+    QList<qint64> ids;
+    TDataSet* q = list->clientListQuery;
+    const int c = q->FieldIndex(QStringLiteral("f_InternalId"));
+    for (int r = 0; r < q->RecordCount(); ++r) ids << q->ValueAt(r, c).toLongLong();
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
 };

@@ -21,14 +21,7 @@ using Ids = QList<qint64>;
 
 namespace {
 
-Ids shown(TclientListForm* list) {
-  Ids ids;
-  TDataSet* q = list->clientListQuery;
-  const int c = q->FieldIndex(QStringLiteral("f_InternalId"));
-  for (int r = 0; r < q->RecordCount(); ++r) ids << q->ValueAt(r, c).toLongLong();
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
+Ids shown(TclientListForm* list) { return RegistryFixture::Shown(list); }
 
 QStringList childTexts(QTreeWidgetItem* node) {
   QStringList out;
