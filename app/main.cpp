@@ -16,6 +16,7 @@
 #include "Tdata.h"
 #include "TenterForm.h"
 #include "TfmLanConnect.h"
+#include "TQtPrompter.h"
 #include "TfrmOtherSpr.h"
 
 namespace {
@@ -49,6 +50,7 @@ void wireSettings(TMainForm* form) {
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  TQtPrompter::Install();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   fmLanConnect = lanConnect.get();
   auto dataModule = std::make_unique<Tdata>();
   data = dataModule.get();
+  data->ChooseDatabase = [] { return TfmLanConnect::Choose(data->ProgramDir); };
   data->DataModuleCreate();
   if (data->StartFailed) return 0;  // no database chosen: end without the window
 

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QComboBox>
 #include <memory>
 
 #include "TConnection.h"
@@ -58,12 +57,6 @@ QString GetValue(TConnection& db, const QString& id) {
   if (key == QLatin1String("0")) return {};
   const QVariant v = db.Scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = @0"), {key});
   return v.isValid() ? v.toString() : QString();
-}
-
-void FillCollectionCombo(TConnection& db, const QString& list, QComboBox* combo) {
-  combo->clear();
-  const QString number = list.isEmpty() ? QStringLiteral("0") : list;
-  for (const TItem& item : Values(db, TUtility::StrToInt(number))) combo->addItem(item.Name);
 }
 
 namespace {

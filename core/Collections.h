@@ -2,7 +2,6 @@
 #include <QString>
 #include <QVector>
 
-class QComboBox;
 class TConnection;
 struct TSession;
 
@@ -36,10 +35,6 @@ QString GetValueId(TConnection& db, const QString& list, const QString& text, bo
 // The text of a value id; "" for "0", for an empty id and for an id that
 // names no value.
 QString GetValue(TConnection& db, const QString& id);
-
-// Fills a drop-down with the values of a list in alphabetical order (an empty
-// number is taken as "0").
-void FillCollectionCombo(TConnection& db, const QString& list, QComboBox* combo);
 
 struct TItem {
   QString Name;

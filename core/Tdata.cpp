@@ -12,7 +12,6 @@
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 #include "TUtility.h"
-#include "TfmLanConnect.h"
 
 Tdata* data = nullptr;
 
@@ -150,16 +149,8 @@ void Tdata::DataModuleCreate() {
 }
 
 QString Tdata::chooseDatabase() {
-  if (ChooseDatabase) return ChooseDatabase();
-  std::unique_ptr<TfmLanConnect> own;
-  TfmLanConnect* window = fmLanConnect;
-  if (!window) {
-    own = std::make_unique<TfmLanConnect>(ProgramDir);
-    window = own.get();
-  }
-  window->exec();
-  if (!window->Confirmed) return {};
-  return window->m->toPlainText().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  // Without a chooser (a tool, a test) nobody can be asked: give up.
+  return ChooseDatabase ? ChooseDatabase() : QString();
 }
 
 bool Tdata::openDatabase(const QString& path) {

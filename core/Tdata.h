@@ -47,8 +47,8 @@ public:
   QString DatabasePath;  // the database file in use
 
   // Asks the user for the database file when none can be used: returns the
-  // chosen path, or an empty text when the user gave up. The default shows
-  // fmLanConnect modally.
+  // chosen path, or an empty text when the user gave up. The program sets it
+  // to the location window (TfmLanConnect::Choose); unset, nobody is asked.
   std::function<QString()> ChooseDatabase;
 
   void DataModuleCreate();

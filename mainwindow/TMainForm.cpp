@@ -19,11 +19,12 @@
 
 #include "ApiKey.h"
 #include "HoverHelp.h"
+#include "THoverHelp.h"
 #include "TPrompter.h"
 #include "Tdata.h"
 #include "UsersAdmin.h"
 #include "THelpForm.h"
-#include "RoleRights.h"
+#include "ApplyRights.h"
 #include "ServiceWindows.h"
 #include "TUtility.h"
 #include "TaboutForm.h"
@@ -47,27 +48,6 @@ QWidget* panel(QWidget* parent, const char* name) {
   layout->setContentsMargins(0, 0, 0, 0);
   return w;
 }
-
-// The controls of the main window and the quick-help topics they show.
-const std::vector<THoverTopic>& mainHoverTopics() {
-  static const std::vector<THoverTopic> topics = {
-      {"newClientButton", 4}, {"TabSheet8", 6, true}, {"tree", 7}, {"addSampleBtn", 5445},
-      {"noFilterBtn", 1408}, {"execfilterBtn", 3642}, {"autosearch", 5577}, {"edtClientFilter", 9395},
-      {"cbFilterMode", 2026}, {"deleteClientButton", 6590}, {"noFilterBtn2", 8908}, {"clientInfo", 5316},
-      {"removeFromGroupBtn", 71789}, {"sampleBar", 33715}, {"RzToolButton1", 4505}, {"docFilter", 118},
-      {"docFilterMode", 7387}, {"RzPanel19", 232}, {"btnDocEdit", 6783}, {"btnDocDelete", 8035},
-      {"BtnDocPrint", 9374}, {"BtnMonthView", 7555}, {"statBtn", 7060}, {"DocGridDBTableView1", 8813},
-      {"cxGridDBTableView5", 33335}, {"RzToolButton13", 20337}, {"BtnViewDetails", 5295},
-      {"BtnViewList1", 1607}, {"ReportTableView", 2117}, {"btnChartToImage", 68866},
-      {"BtnReportPrint", 68867}, {"BtnChatrTableToExcel", 68868}, {"btnCalNew", 3291},
-      {"btnCalEdit", 1116}, {"btnCalDelete", 1639}, {"btnCalClose", 7189}, {"btnCalOpen", 4661},
-      {"gotoClientBtn", 25664}, {"RzPanel20", 44904}, {"cxGridDBTableView1", 33335},
-      {"UsersButton", 10060}, {"NastrSist", 41587}, {"RzToolButton14", 47278}, {"SaveDBButton", 47993},
-      {"DBPathButton", 50104}, {"btnLoadFromExcel", 70021}, {"RzToolButton3", 70021},
-  };
-  return topics;
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -78,7 +58,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildClientRegistry();
   BuildClientCard();
   m_hover = new THoverHelp(this);
-  m_hover->Install(this, mainHoverTopics());
+  m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
   DadataApiKey = ApiKey::ReadDadataKey();
   qApp->installEventFilter(this);

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "HoverHelp.h"
+#include "THoverHelp.h"
 #include "Seams.h"
 #include "SqlDialect.h"
 #include "TConnection.h"

@@ -2,8 +2,10 @@
 #include <QString>
 
 // Every message box, question, input box and file dialog of the program goes
-// through the current prompter. The default one shows Qt dialogs captioned
-// "Орванта"; tests install a scripted one.
+// through the current prompter. The program installs the one that shows Qt
+// dialogs captioned "Орванта" as the default (TQtPrompter); tests install a
+// scripted one. Without either, messages go to the error stream and every
+// question is answered "no".
 class TPrompter {
 public:
   virtual ~TPrompter() = default;
@@ -25,5 +27,7 @@ public:
   static TPrompter& Instance();
   // Installs a prompter (not owned); nullptr restores the default one.
   static void SetInstance(TPrompter* prompter);
+  // Sets the default prompter (not owned); nullptr: the error-stream one.
+  static void SetDefault(TPrompter* prompter);
   static QString Caption();
 };

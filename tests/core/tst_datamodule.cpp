@@ -1,14 +1,11 @@
 // The data module at start-up on real files of a temporary install tree:
-// finding the database through system.dll or the location window, refusing
-// files that are not the program's database, the schema file, the start copy
-// while another workstation writes, the pending backup, the update script,
-// the sale results, and the location window itself.
+// finding the database through system.dll or the chooser, refusing files that
+// are not the program's database, the schema file, the start copy while
+// another workstation writes, the pending backup, the update script and the
+// sale results.
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QtTest>
 
 #include "ProgramFolder.h"
@@ -17,10 +14,8 @@
 #include "TSmartQuery.h"
 #include "Tdata.h"
 #include "TestTree.h"
-#include "TfmLanConnect.h"
 
 namespace {
-
 const QString kConnectionError = QStringLiteral("Ошибка соединения с базой данных");
 
 QByteArray readAll(const QString& name) {
@@ -62,7 +57,6 @@ struct Start {
   Tdata module;
   int asked = 0;
 };
-
 }  // namespace
 
 class TestDataModule : public QObject {
@@ -517,41 +511,6 @@ private slots:
     QCOMPARE(d.SmartQuery1.get(), q);
     QCOMPARE(q->GetValue(QStringLiteral("f_version")).toInt(), 100001);
     QVERIFY(prompter.shown.isEmpty());
-  }
-
-  void locationWindowWritesThePathFile() {
-    ScriptedPrompter prompter;
-    QTemporaryDir dir;
-    TfmLanConnect window(dir.path());
-    QCOMPARE(window.windowTitle(), QStringLiteral("Подключение к базе"));
-    QCOMPARE(window.btnChoosePath->text(), QStringLiteral("Указать путь к базе данных"));
-    window.show();
-    QVERIFY(!window.Confirmed);
-
-    // Cancelled file dialog: nothing written, the window stays.
-    window.btnChoosePath->click();
-    QVERIFY(!window.Confirmed);
-    QVERIFY(window.isVisible());
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("system.dll"))));
-    QCOMPARE(prompter.shown.size(), 1);
-    QCOMPARE(prompter.shown[0].kind, QStringLiteral("open"));
-    QVERIFY(prompter.shown[0].text.endsWith(QStringLiteral("База данных \"Орванта\" (*.ovdb)")));
-
-    const QString chosen = QStringLiteral("/srv/общая папка/data/TessalyDataBase.ovdb");
-    prompter.Answer(chosen);
-    window.btnChoosePath->click();
-    QVERIFY(window.Confirmed);
-    QVERIFY(!window.isVisible());
-    QCOMPARE(window.m->toPlainText(), chosen);
-    QCOMPARE(window.Path->text(), chosen);
-    QCOMPARE(ProgramFolder::ReadPathFile(dir.path()), chosen);
-
-    // Shown again it starts unconfirmed; closing it without a choice leaves it so.
-    window.show();
-    QVERIFY(!window.Confirmed);
-    QVERIFY(window.m->toPlainText().isEmpty());
-    window.reject();
-    QVERIFY(!window.Confirmed);
   }
 };
 

@@ -9,7 +9,7 @@
 
 #include "ClientFolders.h"
 #include "RegistryFixture.h"
-#include "RoleRights.h"
+#include "ApplyRights.h"
 #include "ScriptedPrompter.h"
 #include "TClientFolderTree.h"
 #include "TDataSet.h"

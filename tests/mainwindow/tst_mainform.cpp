@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "PasswordHash.h"
-#include "RoleRights.h"
+#include "ApplyRights.h"
 #include "ScriptedPrompter.h"
 #include "TClientFolderTree.h"
 #include "TConnection.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "RoleRights.h"
+#include "ApplyRights.h"
 #include "ScriptedPrompter.h"
 #include "TDateEdit.h"
 #include "TPropertyGrid.h"

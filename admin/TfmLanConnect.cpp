@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "Errors.h"
 #include "ProgramFolder.h"
@@ -96,4 +97,16 @@ void TfmLanConnect::ChoosePathClick() {
 void TfmLanConnect::done(int result) {
   if (Path->text().isEmpty()) Confirmed = false;
   QDialog::done(result);
+}
+
+QString TfmLanConnect::Choose(const QString& programDir) {
+  std::unique_ptr<TfmLanConnect> own;
+  TfmLanConnect* window = fmLanConnect;
+  if (!window) {
+    own = std::make_unique<TfmLanConnect>(programDir);
+    window = own.get();
+  }
+  window->exec();
+  if (!window->Confirmed) return {};
+  return window->m->toPlainText().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }

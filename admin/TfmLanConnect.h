@@ -23,6 +23,10 @@ public:
 
   QString ProgramDir;
 
+  // Shows fmLanConnect (or a window of its own when there is none) modally:
+  // the chosen database path, or an empty text when the user gave up.
+  static QString Choose(const QString& programDir);
+
 public slots:
   void ChoosePathClick();
 

@@ -1,0 +1,34 @@
+#include "THoverHelp.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include "THelpForm.h"
+
+int THoverHelp::Install(QWidget* root, const std::vector<THoverTopic>& topics) {
+  int bound = 0;
+  for (const THoverTopic& t : topics) {
+    const QString name = QString::fromLatin1(t.Control);
+    for (QWidget* w : root->findChildren<QWidget*>(name)) {
+      Bind(w, t.Topic, t.Always);
+      ++bound;
+    }
+  }
+  return bound;
+}
+
+void THoverHelp::Bind(QWidget* control, int topic, bool always) {
+  control->setProperty("helpTopic", topic);
+  control->setProperty("helpAlways", always);
+  control->setMouseTracking(true);
+  control->installEventFilter(this);
+}
+
+bool THoverHelp::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && HelpForm) {
+    const int topic = watched->property("helpTopic").toInt();
+    if (watched->property("helpAlways").toBool() || topic != THelpForm::CurrentHelpTopic)
+      HelpForm->ShowQuickHelp(topic);
+  }
+  return QObject::eventFilter(watched, event);
+}

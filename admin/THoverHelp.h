@@ -1,0 +1,20 @@
+#pragma once
+#include <QObject>
+#include <vector>
+
+#include "HoverHelp.h"
+
+class QWidget;
+
+// Shows a control's quick-help topic while the mouse is over it.
+class THoverHelp : public QObject {
+  Q_OBJECT
+public:
+  explicit THoverHelp(QObject* parent = nullptr) : QObject(parent) {}
+  // Binds every control of the table found under root; returns how many.
+  int Install(QWidget* root, const std::vector<THoverTopic>& topics);
+  void Bind(QWidget* control, int topic, bool always = false);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};

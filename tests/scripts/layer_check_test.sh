@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The layer check passes on a clean tree and names the file and line of every
+# include that breaks a layer.
+set -uo pipefail
+script="$1"
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root"/{platform,core,widgets,mainwindow,admin}
+printf '#pragma once\n' > "$root/widgets/TGrid.h"
+printf '#pragma once\n' > "$root/mainwindow/TMainForm.h"
+printf '#pragma once\n' > "$root/admin/THelpForm.h"
+printf '#pragma once\n' > "$root/core/Journal.h"
+printf '#include <QString>\n#include "Journal.h"\n' > "$root/core/Journal.cpp"
+printf '#include <QString>\n' > "$root/platform/TConnection.cpp"
+printf '#include <QWidget>\n' > "$root/widgets/TGrid.cpp"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$(bash "$script" "$root") || fail "clean tree refused: $out"
+
+expect_refused() {  # file line text
+  printf '%s\n' "$3" >> "$root/$1"
+  local out
+  if out=$(bash "$script" "$root"); then fail "$1 with '$3' passed"; fi
+  grep -q "^$1:$2:" <<<"$out" || fail "no $1:$2 in: $out"
+  sed -i '$d' "$root/$1"
+}
+expect_refused core/Journal.cpp 3 '#include <QWidget>'
+expect_refused core/Journal.cpp 3 '#include <QtWidgets/QDialog>'
+expect_refused core/Journal.cpp 3 '#include "TGrid.h"'
+expect_refused platform/TConnection.cpp 2 '#include "TMainForm.h"'
+expect_refused platform/TConnection.cpp 2 '#include <QPrinter>'
+expect_refused widgets/TGrid.cpp 2 '#include "Journal.h"'
+expect_refused widgets/TGrid.cpp 2 '#include "THelpForm.h"'
+
+out=$(bash "$script" "$root") || fail "tree not clean again: $out"
+echo "The layer check refuses every planted include."

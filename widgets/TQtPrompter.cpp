@@ -1,0 +1,72 @@
+#include "TQtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* parentWindow() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+void TQtPrompter::Install() {
+  static TQtPrompter prompter;
+  TPrompter::SetDefault(&prompter);
+}
+
+void TQtPrompter::Info(const QString& text) {
+  QMessageBox::information(parentWindow(), Caption(), text);
+}
+
+void TQtPrompter::Warning(const QString& text) {
+  QMessageBox::warning(parentWindow(), Caption(), text);
+}
+
+void TQtPrompter::Error(const QString& text) {
+  QMessageBox::critical(parentWindow(), Caption(), text);
+}
+
+bool TQtPrompter::AskYesNo(const QString& text) {
+  return QMessageBox::question(parentWindow(), Caption(), text,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TQtPrompter::AskOkCancel(const QString& text) {
+  QMessageBox box(QMessageBox::Information, Caption(), text,
+                  QMessageBox::Ok | QMessageBox::Cancel, parentWindow());
+  return box.exec() == QMessageBox::Ok;
+}
+
+int TQtPrompter::AskYesNoCancel(const QString& text) {
+  const auto answer = QMessageBox::question(
+      parentWindow(), Caption(), text,
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) return 1;
+  if (answer == QMessageBox::No) return -1;
+  return 0;
+}
+
+bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
+  bool ok = false;
+  const QString typed =
+      QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+  if (ok) value = typed;
+  return ok;
+}
+
+QString TQtPrompter::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {
+  return QFileDialog::getOpenFileName(parentWindow(), caption.isEmpty() ? Caption() : caption,
+                                      dir, filter);
+}
+
+QString TQtPrompter::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
+  return QFileDialog::getSaveFileName(parentWindow(), caption.isEmpty() ? Caption() : caption,
+                                      dir, filter);
+}
+
+QString TQtPrompter::ExistingDirectory(const QString& caption, const QString& dir) {
+  return QFileDialog::getExistingDirectory(parentWindow(),
+                                           caption.isEmpty() ? Caption() : caption, dir);
+}
