@@ -122,11 +122,13 @@ void TfmFoldersAccess::btnSaveClick() {
   setStatus(QStringLiteral("Сохраняем права доступа для папок."));
   progressBar->setMaximum(std::max(1, int(rights.size())));
   progressBar->setValue(0);
-  ClientAccess::SaveFolderRows(*m_connection, m_folders, rights);
-  progressBar->setValue(progressBar->maximum());
-
-  setStatus(QStringLiteral("Устанавливаем права доступа для клиентов."));
-  const TGrantResult r = ClientAccess::ApplyFolderRights(*m_connection, m_folders, rights, [this](int done, int total) {
+  // The folder rows and the clients' openings are saved together.
+  bool first = true;
+  const TGrantResult r = ClientAccess::SaveFolderAccess(*m_connection, m_folders, rights, [&](int done, int total) {
+    if (first) {
+      first = false;
+      setStatus(QStringLiteral("Устанавливаем права доступа для клиентов."));
+    }
     progressBar->setMaximum(std::max(1, total));
     progressBar->setValue(done);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -628,47 +628,37 @@ bool TclientEditorForm::SaveInfo(int folderId) {
     TUtility::Warning(kNoRightsText);
     return false;
   }
-  if (Tag == 0) {
-    const qint64 number = CMI::CreateClient(db(), session, nameRow->Text(), folderId);
-    Tag = int(number);
-    const bool saved = saveExisting();
-    // The folder's rights come last: the creator writes the client's data first.
-    if (folderId != 0) ClientAccess::ApplyToClient(db(), folderId, number);
-    try {
-      call(ClientCardHost().ShowClientInList, number);
-      call(ClientCardHost().ReloadClientListCurrentMode);
-    } catch (...) {
-      // The list shows the client the next time it is read.
-    }
-    return saved;
-  }
+  if (Tag == 0) return saveMain(folderId);
   if (!CMI::ClientExists(db(), Tag)) {
     if (!TUtility::AskYesNo(QStringLiteral("Данная запись не обнаружена в базе. Создать новую запись?")))
       return false;
     Tag = 0;
     return SaveInfo(0);
   }
-  return saveExisting();
+  return saveMain(0);
 }
 
-bool TclientEditorForm::saveExisting() {
+bool TclientEditorForm::saveMain(int folderId) {
   const CMI::TMainInfo info = MainInfo();
   if (TreeNode) TreeNode(info.ShortName.isEmpty() ? info.Name : info.ShortName);
   std::optional<CMI::TRequisites> requisites;
   if (Hooks.Requisites) requisites = Hooks.Requisites();
+  const bool created = Tag == 0;
+  qint64 number = Tag;
   const CMI::TSaveResult result =
-      CMI::SaveExisting(db(), TSession::Current(), Tag, info, requisites ? &*requisites : nullptr);
-  if (result == CMI::TSaveResult::Refused) {
-    TUtility::Warning(kNoRightsText);
-    return false;
-  }
-  if (result == CMI::TSaveResult::Missing) return false;
+      created ? CMI::SaveNew(db(), TSession::Current(), folderId, info, requisites ? &*requisites : nullptr, &number)
+              : CMI::SaveExisting(db(), TSession::Current(), Tag, info, requisites ? &*requisites : nullptr);
+  if (result == CMI::TSaveResult::Refused) TUtility::Warning(kNoRightsText);
+  if (result != CMI::TSaveResult::Saved) return false;
+  Tag = int(number);
   runHook(Hooks.SaveOtherParams);
   InfoChanged = false;
   call(ClientCardHost().SetClientInfo, CMI::ClientName(db(), Tag));
   try {
+    if (created) call(ClientCardHost().ShowClientInList, number);
     call(ClientCardHost().ReloadClientListCurrentMode);
   } catch (...) {
+    // The list shows the client the next time it is read.
   }
   return true;
 }

@@ -168,7 +168,8 @@ private:
   void applyRights();
   void showTopic(int topic);
   void fillRows(const ClientMainInfo::TMainInfo& info);
-  bool saveExisting();
+  // Saves the main information; Tag 0 creates the client (in folderId).
+  bool saveMain(int folderId);
   void runHook(const std::function<void()>& hook);
   QWidget* ownTabPage() const;
   TConnection& db() const;

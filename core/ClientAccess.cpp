@@ -174,6 +174,25 @@ TGrantResult ApplyFolderRights(TConnection& db, const QList<int>& folders, const
                   [&](const QString& list) { rebuildOpenings(db, list, rights); });
 }
 
+TGrantResult SaveFolderAccess(TConnection& db, const QList<int>& folders, const QVector<TFolderRight>& rights,
+                              const TAccessProgress& progress, int chunkRows) {
+  TGrantResult r;
+  try {
+    TTransaction t(db);
+    SaveFolderRows(db, folders, rights);
+    r = ApplyFolderRights(db, folders, rights, progress, chunkRows);
+    if (!r.Ok()) {
+      r.Done = 0;
+      return r;
+    }
+    t.Commit();
+  } catch (const TAppError& e) {
+    r.Done = 0;
+    r.Error = e.Message;
+  }
+  return r;
+}
+
 void ApplyToClient(TConnection& db, int folder, qint64 client) {
   // The client row may not be stored yet (a new client gets its openings
   // before its row is posted), so the rows are written by number alone.

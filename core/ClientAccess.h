@@ -55,6 +55,11 @@ void SaveFolderRows(TConnection& db, const QList<int>& folders, const QVector<TF
 // with "edit" gets an edit row, one with "view" only a view row, others none.
 TGrantResult ApplyFolderRights(TConnection& db, const QList<int>& folders, const QVector<TFolderRight>& rights,
                                const TAccessProgress& progress = {}, int chunkRows = kChunkRows);
+// Saving the folder access window: the rights rows and the rebuilt openings in
+// one transaction. On a failure nothing is written (Done stays 0). progress is
+// called first with (0, total) once the folder rows are written.
+TGrantResult SaveFolderAccess(TConnection& db, const QList<int>& folders, const QVector<TFolderRight>& rights,
+                              const TAccessProgress& progress = {}, int chunkRows = kChunkRows);
 // The same for one client and the stored rights of one folder (not its subfolders).
 void ApplyToClient(TConnection& db, int folder, qint64 client);
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "ClientAccess.h"
 #include "ClientNumbers.h"
 #include "ClientRegistry.h"
 #include "Collections.h"
@@ -248,6 +249,20 @@ TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client
           values);
   StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
+  return TSaveResult::Saved;
+}
+
+TSaveResult SaveNew(TConnection& db, const TSession& session, int folder, const TMainInfo& info,
+                    const TRequisites* requisites, qint64* number) {
+  if (!MaySaveMainInfo(db, session, 0)) return TSaveResult::Refused;
+  TTransaction transaction(db);
+  const qint64 client = CreateClient(db, session, info.Name, folder);
+  const TSaveResult result = SaveExisting(db, session, client, info, requisites);
+  if (result != TSaveResult::Saved) return result;
+  // The folder's rights come last: the creator writes the client's data first.
+  if (folder != 0) ClientAccess::ApplyToClient(db, folder, client);
+  transaction.Commit();
+  if (number) *number = client;
   return TSaveResult::Saved;
 }
 

@@ -101,6 +101,13 @@ enum class TSaveResult { Saved, Refused, Missing };
 TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client, const TMainInfo& info,
                          const TRequisites* requisites = nullptr);
 
+// A new client with its main information, history lines, default contact and,
+// in a folder, the folder's openings (ClientUsers): all in one transaction
+// (joining the caller's), so that a failure leaves no half-made client. The
+// number is set only when the client was saved. Throws TDbError.
+TSaveResult SaveNew(TConnection& db, const TSession& session, int folder, const TMainInfo& info,
+                    const TRequisites* requisites, qint64* number);
+
 // When the name is not empty: a lone "<Новый клиент>" contact is dropped, and
 // a client without contacts gets one named like the client with its phone,
 // fax and e-mail.

@@ -77,8 +77,10 @@ QString Login(TConnection& db, const QString& login, const QString& password, TS
   }
 
   s.EnterCode = int(Seams::RandomInt(1, 999999));
-  s.MainMayChangeCollections = s.MayChangeCollections || s.UserAccess == kRoleAdmin;
-  s.MayDeleteTemplates = q.GetValue(QStringLiteral("f_delitShablon")).toBool() || s.UserAccess == kRoleAdmin;
+  // A guest may change nothing, whatever the flags of his row say.
+  s.MainMayChangeCollections = !s.IsGuest() && (s.MayChangeCollections || s.UserAccess == kRoleAdmin);
+  s.MayDeleteTemplates =
+      !s.IsGuest() && (q.GetValue(QStringLiteral("f_delitShablon")).toBool() || s.UserAccess == kRoleAdmin);
   // A later login of the same account elsewhere overwrites the code, which
   // the session check of the main window notices.
   q.SetValue(QStringLiteral("f_EnterCode"), s.EnterCode);

@@ -16,10 +16,19 @@ QString ReadPathFile(const QString& programDir, bool* exists) {
   const bool there = f.open(QIODevice::ReadOnly);
   if (exists) *exists = there;
   if (!there) return {};
-  QString text = QString::fromUtf8(f.readAll());
+  // No path is longer than this; a larger file is not a path file at all.
+  QString text = QString::fromUtf8(f.read(64 * 1024));
   text.remove(QLatin1Char('\r'));
   text.remove(QLatin1Char('\n'));
   return text;
+}
+
+QString ShownPath(const QString& path) {
+  constexpr int kShown = 200;
+  QString shown;
+  for (const QChar c : path.left(kShown)) shown += c.isPrint() ? c : QLatin1Char('?');
+  if (path.size() > kShown) shown += QStringLiteral("…");
+  return shown;
 }
 
 void WritePathFile(const QString& programDir, const QString& path) {

@@ -15,6 +15,9 @@ QString ReadPathFile(const QString& programDir, bool* exists = nullptr);
 // Writes path as the single line of system.dll in the program folder.
 // Throws TFileError.
 void WritePathFile(const QString& programDir, const QString& path);
+// A path read from a file as a message shows it: characters that do not print
+// replaced by "?", and cut to a sane length.
+QString ShownPath(const QString& path);
 
 // The kind of workstation, from key V of v.ini:
 // "1" local, "2" network workstation, "3" local with the Firebird file store,

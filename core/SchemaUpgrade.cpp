@@ -259,12 +259,25 @@ bool Tdata::UpgradeSchema() {
   fixEmpty(QStringLiteral("OtherTypes"), QStringLiteral("f_TypeTip"));
   fixEmpty(QStringLiteral("Users"), QStringLiteral("f_SokrFioKont"));
   fixEmpty(QStringLiteral("Users"), QStringLiteral("f_clientDostup"));
-  for (const char* name : {"Состояние клиента", "Основание контакта", "Тип затрат"}) {
+  // The program reads "Основание контакта" and "Тип затрат" as the lists 22 and
+  // 23, so they get those numbers; "Состояние клиента" takes the next free one.
+  static const struct {
+    const char* name;
+    int id;
+  } lists[] = {{"Состояние клиента", 0}, {"Основание контакта", 22}, {"Тип затрат", 23}};
+  for (const auto& [name, id] : lists) {
     const QString list = QString::fromUtf8(name);
     try {
-      if (adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM Collections WHERE f_Name = @0"), {list})
-              .toLongLong() == 0)
+      const QVariant stored =
+          adoConnection.Scalar(QStringLiteral("SELECT f_Id FROM Collections WHERE f_Name = @0 ORDER BY f_Id"), {list});
+      const bool idFree =
+          id != 0 && !adoConnection.Scalar(QStringLiteral("SELECT 1 FROM Collections WHERE f_Id = @0"), {id}).isValid();
+      if (!stored.isValid() && id == 0)
         adoConnection.Exec(QStringLiteral("INSERT INTO Collections (f_Name) VALUES (@0)"), {list});
+      else if (!stored.isValid())
+        adoConnection.Exec(QStringLiteral("INSERT INTO Collections (f_Id, f_Name) VALUES (@0, @1)"), {id, list});
+      else if (idFree)  // numbered by an earlier upgrade with the autonumber
+        adoConnection.Exec(QStringLiteral("UPDATE Collections SET f_Id = @0 WHERE f_Id = @1"), {id, stored});
     } catch (const std::exception& e) {
       reportUpgradeProblem(problem + QStringLiteral("Не удалось добавить справочник \"") + list + '"',
                            errorText(e));

@@ -26,6 +26,7 @@ void TSmartQuery::Open(const QString& sql) { OpenWithParams(sql, {}); }
 
 void TSmartQuery::OpenWithParams(const QString& sql, const QVariantList& values) {
   Query->Close();
+  m_failedEdit = false;
   ensureConnected();
   LastSQL = sql;
   Query->SQL = sql;
@@ -38,6 +39,7 @@ void TSmartQuery::ExecSQL(const QString& sql) { ExecSQLWithParams(sql, {}); }
 
 void TSmartQuery::ExecSQLWithParams(const QString& sql, const QVariantList& values) {
   Query->Close();
+  m_failedEdit = false;
   Query->SQL = sql;
   Query->Params = values;
   Step = 0;
@@ -50,16 +52,26 @@ QVariant TSmartQuery::GetValue(const QString& name) const {
 }
 
 void TSmartQuery::SetValue(const QString& name, const QVariant& value) {
+  // A joined or computed column would be dropped silently by the post.
+  if (!Query->CanWrite(Query->FieldIndexChecked(name)))
+    throw TDbError(QStringLiteral("Поле %1 нельзя изменить").arg(name), LastSQL);
   const auto state = Query->State();
-  const bool started = state != TDataSetState::Edit && state != TDataSetState::Insert;
-  if (started) Query->Edit();
+  const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
+  // An edit left pending by a failed SetValue is still this object's to post.
+  const bool started = !editing || m_failedEdit;
+  if (!editing) Query->Edit();
   try {
     Query->SetFieldValue(name, value);
-    if (started) Query->Post();
   } catch (...) {
-    if (started) Query->Cancel();
+    if (!editing) Query->Cancel();
     throw;
   }
+  if (!started) return;
+  // A failed post keeps the typed value pending, so that the caller can offer
+  // to reload the row.
+  m_failedEdit = true;
+  Query->Post();
+  m_failedEdit = false;
 }
 
 void TSmartQuery::First() {
@@ -83,7 +95,10 @@ void TSmartQuery::Insert() { Query->Insert(); }
 
 void TSmartQuery::Edit() { Query->Edit(); }
 
-void TSmartQuery::Post() { Query->Post(); }
+void TSmartQuery::Post() {
+  Query->Post();
+  m_failedEdit = false;
+}
 
 void TSmartQuery::Delete() {
   if (Query->Active() && !Query->IsEmpty()) Query->Delete();

@@ -45,4 +45,5 @@ public:
 
 private:
   void ensureConnected();
+  bool m_failedEdit = false;  // SetValue's own edit whose post failed, still pending
 };

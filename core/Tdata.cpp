@@ -8,10 +8,13 @@
 #include <QSaveFile>
 #include <filesystem>
 
+#include "DatabaseCheck.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
+#include "TSession.h"
 #include "TUtility.h"
+#include "UpdateScript.h"
 
 Tdata* data = nullptr;
 
@@ -22,43 +25,21 @@ QString errorText(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
 }
 
-// Tells whether path is a database of this program, reading it only: a file
-// that is not SQLite, or a SQLite file without the program's tables, is not.
-// Another workstation's writing is waited for up to the busy timeout; a file
-// still locked then is reported as busy, not as a foreign file.
-bool isProgramDatabase(const QString& path, int busyTimeoutMs, QString* why) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  bool ok = false;
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db,
-                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                            "AND lower(name) IN ('clients', 'users')",
-                            -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_step(stmt);
-      if (rc == SQLITE_ROW) ok = sqlite3_column_int(stmt, 0) == 2;
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close_v2(db);
-  if (!ok && why) {
-    const int primary = rc & 0xFF;
-    *why = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-               ? QStringLiteral("База данных занята другим пользователем. Повторите операцию позже.")
-               : QStringLiteral("Файл не является базой данных программы: ") + path;
-  }
-  return ok;
-}
-
 // A consistent copy of the database file at target, even while other
 // workstations write into it: VACUUM INTO a temporary name beside the target,
 // then renamed over it. The copy gets the modification time of the database.
 void snapshot(const QString& database, const QString& target, int busyTimeoutMs) {
   const QString part = target + QStringLiteral(".part");
   QFile::remove(part);
+  {
+    // Made empty first with the database's permissions, so that the copy is
+    // never readable by more users than the database, not even while written.
+    QFile empty(part);
+    if (empty.open(QIODevice::WriteOnly)) {
+      empty.setPermissions(QFile::permissions(database));
+      empty.close();
+    }
+  }
   try {
     TConnection source(database);
     source.BusyTimeoutMs = busyTimeoutMs;
@@ -69,7 +50,9 @@ void snapshot(const QString& database, const QString& target, int busyTimeoutMs)
     throw;
   }
   {
+    // The copy is readable by whom the database is, no one else.
     QFile copy(part);
+    copy.setPermissions(QFile::permissions(database));
     if (copy.open(QIODevice::ReadWrite))
       copy.setFileTime(QFileInfo(database).lastModified(), QFileDevice::FileModificationTime);
   }
@@ -133,7 +116,7 @@ void Tdata::DataModuleCreate() {
   for (;;) {
     const QString file = QDir(ProgramDir).absoluteFilePath(path);
     if (!QFileInfo(file).isFile()) {
-      TUtility::Info(QStringLiteral("Не найден файл ") + path);
+      TUtility::Info(QStringLiteral("Не найден файл ") + ProgramFolder::ShownPath(path));
     } else if (openDatabase(QDir::cleanPath(file))) {
       break;
     }
@@ -155,8 +138,8 @@ QString Tdata::chooseDatabase() {
 
 bool Tdata::openDatabase(const QString& path) {
   try {
-    QString why;
-    if (!isProgramDatabase(path, adoConnection.BusyTimeoutMs, &why)) throw TDbError(why);
+    const TDatabaseFileCheck check = DatabaseCheck::Check(path, adoConnection.BusyTimeoutMs);
+    if (!check.Ok()) throw TDbError(check.Message);
 
     // The reference schema file: made from the database when it is missing.
     const QString scheme = path + QStringLiteral(".scheme");
@@ -185,7 +168,12 @@ bool Tdata::openDatabase(const QString& path) {
         const QString text = QString::fromUtf8(reserve.readAll());
         reserve.close();
         const QString target = text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
-        if (!target.trimmed().isEmpty()) {
+        if (!target.trimmed().isEmpty() &&
+            DatabaseCheck::NamesDatabaseFile(path, QDir(ProgramDir).absoluteFilePath(target))) {
+          // Never over the live database: the request is dropped and said once.
+          writeEmpty(reserveFile);
+          TUtility::Warning(DatabaseCheck::BackupRefusedText());
+        } else if (!target.trimmed().isEmpty()) {
           snapshot(path, QDir(ProgramDir).absoluteFilePath(target), adoConnection.BusyTimeoutMs);
           writeEmpty(reserveFile);
           TUtility::Info(QStringLiteral("Выполнено резервирование базы данных"));
@@ -266,20 +254,24 @@ void Tdata::renameSaleResults() {
 
 void Tdata::runUpdateScript() {
   const QString name = QDir::cleanPath(QDir(ProgramDir).absoluteFilePath(QStringLiteral("../update.sql")));
-  QFile file(name);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    file.close();
-    for (QString line : lines) {
-      line.remove(QLatin1Char('\r'));
-      if (line.trimmed().isEmpty()) continue;
-      try {
-        TUtility::ExecQuery(query, line);
-      } catch (const std::exception&) {
-        TUtility::Warning(QStringLiteral("Не удалось выполнить запрос: ") + line);
-      }
-    }
+  try {
+    const UpdateScript::TOutcome outcome = UpdateScript::Run(adoConnection, name);
+    for (const QString& statement : outcome.FailedStatements)
+      TUtility::Warning(QStringLiteral("Не удалось выполнить запрос: ") + statement);
+    m_updateNotice = outcome;
+  } catch (const std::exception& e) {
+    // The database refused the run (busy): the script stays for the next start.
+    TUtility::Warning(QStringLiteral("Файл обновления ../update.sql не выполнен.\n") + errorText(e));
   }
-  // The script runs once.
-  writeEmpty(name);
+}
+
+void Tdata::ShowUpdateScriptNotice(const TSession& session) {
+  if (m_updateNotice.Notice.isEmpty() || !session.IsAdmin()) return;
+  TUtility::Warning(m_updateNotice.Notice);
+  try {
+    UpdateScript::RecordNotice(adoConnection, m_updateNotice.Hash, m_updateNotice.NoticeState);
+  } catch (const std::exception&) {
+    // Said again at a later start.
+  }
+  m_updateNotice = {};
 }

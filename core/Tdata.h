@@ -7,6 +7,9 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSmartQuery.h"
+#include "UpdateScript.h"
+
+struct TSession;
 
 // The data module: owns the database connections of the program for the whole
 // run and, when it starts, chooses the database file, keeps the start copy and
@@ -58,6 +61,11 @@ public:
   // program folder). Throws TFileError.
   void SetDatabasePath(const QString& path);
 
+  // Tells an administrator, once, why the update script of this start was not
+  // run (its file cannot be emptied, or it is not text). Called after login.
+  void ShowUpdateScriptNotice(const TSession& session);
+  QString UpdateScriptNotice() const { return m_updateNotice.Notice; }
+
   // Brings the database up to the schema file. Every problem is shown to the
   // user and the remaining steps still run; returns false when there was one.
   bool UpgradeSchema();
@@ -86,6 +94,7 @@ private:
   void reportUpgradeProblem(const QString& what, const QString& detail);
 
   bool m_upgradeOk = true;
+  UpdateScript::TOutcome m_updateNotice;
 };
 
 extern Tdata* data;

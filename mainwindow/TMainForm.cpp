@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 
 #include "ApiKey.h"
+#include "DatabaseCheck.h"
 #include "HoverHelp.h"
 #include "THoverHelp.h"
 #include "TPrompter.h"
@@ -228,6 +229,7 @@ bool TMainForm::FormShow() {
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
   ApplyRights();
+  if (::data) ::data->ShowUpdateScriptNotice(TSession::Current());
   LoadClientRegistry();
   LoadClientCard();
   RestoreGridLayouts();
@@ -310,8 +312,13 @@ void TMainForm::SaveDBButtonClick() {
       QString(), QString(), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
   if (target.isEmpty()) return;
   // The next start writes the backup named here (the extension is always added).
+  const QString backup = target + QStringLiteral(".ovdb");
+  if (::data && DatabaseCheck::NamesDatabaseFile(::data->DatabasePath, backup)) {
+    TUtility::Warning(DatabaseCheck::BackupRefusedText());
+    return;
+  }
   QSaveFile file(QDir(ProgramFolderPath()).filePath(QStringLiteral("reserve.path")));
-  if (!file.open(QIODevice::WriteOnly) || file.write((target + QStringLiteral(".ovdb")).toUtf8()) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(backup.toUtf8()) < 0 || !file.commit()) {
     TUtility::Warning(QStringLiteral("Не удалось записать файл reserve.path"));
     return;
   }

@@ -165,7 +165,9 @@ bool TMainForm::SaveGridLayouts() {
         continue;
       }
       const TGrid* grid = m_layoutGrids.value(QString::fromLatin1(f.name));
-      if (!grid) continue;
+      // A grid that never got its columns (its query failed or never ran)
+      // would write an empty layout over the saved one.
+      if (!grid || grid->ColumnCount() == 0) continue;
       if (f.kind == LayoutKind::Widths) SaveGridColumnWidths(grid, QString::fromLatin1(f.name));
       else SaveGridLayout(grid, QString::fromLatin1(f.name));
     } catch (const TAppError& e) {

@@ -12,14 +12,13 @@ public:
 };
 
 // A failed statement or data-set operation. Sql keeps the statement that
-// failed, so that a message or a test can show it.
+// failed, for the log and for tests; the user's message (Text) never shows it.
 class TDbError : public TAppError {
 public:
   explicit TDbError(const QString& message, const QString& sql = {}, int code = 0)
       : TAppError(message), Sql(sql), Code(code) {}
-  QString Text() const override { return Sql.isEmpty() ? Message : Message + "\n" + Sql; }
   const char* what() const noexcept override {
-    m_what = Text().toStdString();
+    m_what = (Sql.isEmpty() ? Message : Message + "\n" + Sql).toStdString();
     return m_what.c_str();
   }
   QString Sql;

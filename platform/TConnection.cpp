@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+#include <atomic>
 
 #include "SqlDialect.h"
 #include "Errors.h"
+#include "Log.h"
 
 TConnection::TConnection(const QString& path) : m_path(path) {}
 
@@ -31,10 +33,9 @@ void TConnection::Open(bool create) {
   if (create) flags |= SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    Log::Write(QStringLiteral("Не удалось открыть базу данных ") + m_path, db ? sqlite3_errmsg(db) : nullptr);
     sqlite3_close_v2(db);
-    throw TDbError(QStringLiteral("Не удалось открыть базу данных ") + m_path +
-                       (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
+    throw TDbError(QStringLiteral("Не удалось открыть базу данных ") + m_path + QStringLiteral(": ") + ErrorText(rc),
                    {}, rc);
   }
   sqlite3_busy_timeout(db, BusyTimeoutMs);
@@ -61,19 +62,63 @@ void TConnection::Close() {
 
 QString TConnection::ErrorText(int code) const {
   const int primary = code & 0xFF;
+  switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return QStringLiteral("База данных занята другим пользователем. Повторите операцию позже.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return QStringLiteral("Файл базы данных повреждён. Восстановите его из резервной копии.");
+    case SQLITE_READONLY:
+      return QStringLiteral("Нет доступа на запись к базе данных: файл или его папка доступны только для чтения.");
+    case SQLITE_CANTOPEN:
+      return QStringLiteral("Нет доступа к базе данных: файл не удаётся открыть.");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return QStringLiteral("Нет доступа к базе данных: недостаточно прав.");
+    case SQLITE_FULL:
+      return QStringLiteral("Недостаточно места на диске.");
+    case SQLITE_IOERR:
+      return QStringLiteral("Ошибка чтения или записи файла базы данных.");
+    case SQLITE_CONSTRAINT:
+      // A trigger of the schema raises its own message.
+      if (code == SQLITE_CONSTRAINT_TRIGGER && m_db) return QString::fromUtf8(sqlite3_errmsg(m_db));
+      return QStringLiteral("Изменение нарушает ограничение данных: такая запись уже есть или не заполнено "
+                            "обязательное поле.");
+    case SQLITE_TOOBIG:
+      return QStringLiteral("Значение слишком велико для базы данных.");
+    case SQLITE_INTERRUPT:
+      return QStringLiteral("Операция прервана.");
+    default:
+      break;
+  }
+  // A statement the database does not accept: its reason, in Russian where known.
   const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-    return QStringLiteral("База данных занята другим пользователем. Повторите операцию позже.");
-  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-    return QStringLiteral("Файл базы данных повреждён: ") + detail;
-  if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
-    return QStringLiteral("Нет доступа на запись к базе данных: ") + detail;
-  if (primary == SQLITE_FULL) return QStringLiteral("Недостаточно места на диске: ") + detail;
-  return QStringLiteral("Ошибка выполнения запроса: ") + detail;
+  static const struct {
+    const char* english;
+    const char* russian;
+  } known[] = {{"no such table: ", "нет таблицы "},
+               {"no such column: ", "нет поля "},
+               {"ambiguous column name: ", "неоднозначное имя поля "}};
+  for (const auto& k : known) {
+    const QString english = QString::fromLatin1(k.english);
+    if (detail.startsWith(english))
+      return QStringLiteral("Ошибка выполнения запроса: ") + QString::fromUtf8(k.russian) + detail.mid(english.size());
+  }
+  if (detail.contains(QLatin1String("has no column named ")))
+    return QStringLiteral("Ошибка выполнения запроса: в таблице нет поля ") +
+           detail.section(QStringLiteral("has no column named "), 1);
+  if (detail.contains(QLatin1String("syntax error")))
+    return QStringLiteral("Ошибка выполнения запроса: синтаксическая ошибка.");
+  return QStringLiteral("Ошибка выполнения запроса.");
 }
 
 void TConnection::Fail(const QString& sql, int code) const {
-  throw TDbError(ErrorText(code), sql, code);
+  const QString text = ErrorText(code);
+  Log::Write(QStringLiteral("%1 (код SQLite %2: %3) %4").arg(text).arg(code).arg(
+                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(), m_path),
+             sql);
+  throw TDbError(text, sql, code);
 }
 
 sqlite3_stmt* TConnection::Prepare(const QString& sql) {
@@ -233,19 +278,32 @@ QVariant ColumnVariant(sqlite3_stmt* stmt, int column) {
   }
 }
 
+bool InTransaction(const TConnection& connection) {
+  return connection.Handle() && !sqlite3_get_autocommit(connection.Handle());
+}
+
 TTransaction::TTransaction(TConnection& connection) : m_connection(connection) {
-  m_connection.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (InTransaction(connection)) {
+    static std::atomic<int> depth{0};
+    m_savepoint = QStringLiteral("joined_%1").arg(++depth);
+    m_connection.Exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+  } else {
+    m_connection.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+  }
 }
 
 TTransaction::~TTransaction() {
   if (m_done) return;
   try {
-    m_connection.Exec(QStringLiteral("ROLLBACK"));
+    if (Joined())
+      m_connection.Exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint);
+    else
+      m_connection.Exec(QStringLiteral("ROLLBACK"));
   } catch (...) {
   }
 }
 
 void TTransaction::Commit() {
-  m_connection.Exec(QStringLiteral("COMMIT"));
+  m_connection.Exec(Joined() ? QStringLiteral("RELEASE ") + m_savepoint : QStringLiteral("COMMIT"));
   m_done = true;
 }

@@ -51,17 +51,24 @@ private:
 };
 
 // Several statements that must stand or fall together: BEGIN IMMEDIATE, then
-// Commit(); a transaction left without Commit() rolls back.
+// Commit(); a transaction left without Commit() rolls back. Inside a caller's
+// transaction it joins it as a savepoint: its Commit keeps the work for the
+// caller's commit, and without Commit only its own work is undone.
 class TTransaction {
 public:
   explicit TTransaction(TConnection& connection);
   ~TTransaction();
   void Commit();
+  bool Joined() const { return !m_savepoint.isEmpty(); }
 
 private:
   TConnection& m_connection;
+  QString m_savepoint;  // set when the transaction joined an outer one
   bool m_done = false;
 };
+
+// True while a transaction is open on the connection.
+bool InTransaction(const TConnection& connection);
 
 // Reads a column of the current row of a stepped statement into a QVariant by its storage class.
 QVariant ColumnVariant(sqlite3_stmt* stmt, int column);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 
@@ -89,29 +90,48 @@ void TDataSet::Open() {
     throw TDbError(QStringLiteral("Нет соединения с базой данных"), SQL);
   StmtGuard guard;
   guard.stmt = m_connection->Prepare(SQL);
+  if (wantsHiddenRowid(guard.stmt)) {
+    // The statement with the table's rowid in front; kept only when it prepares.
+    static const QRegularExpression head(QStringLiteral("^\\s*select\\s"), QRegularExpression::CaseInsensitiveOption);
+    QString withRowid = SQL;
+    const auto m = head.match(withRowid);
+    withRowid.insert(m.capturedEnd(), QStringLiteral("rowid AS \"rowid\", "));
+    const QByteArray utf8 = withRowid.toUtf8();
+    sqlite3_stmt* other = nullptr;
+    if (sqlite3_prepare_v2(m_connection->Handle(), utf8.constData(), int(utf8.size()), &other, nullptr) == SQLITE_OK &&
+        other) {
+      sqlite3_finalize(guard.stmt);
+      guard.stmt = other;
+      m_hiddenRowid = true;
+    } else {
+      sqlite3_finalize(other);
+    }
+  }
   TConnection::Bind(guard.stmt, Params, SQL);
   sqlite3_stmt* stmt = guard.stmt;
 
-  const int columns = sqlite3_column_count(stmt);
+  const int first = m_hiddenRowid ? 1 : 0;
+  const int columns = sqlite3_column_count(stmt) - first;
   m_fields.resize(columns);
   for (int c = 0; c < columns; ++c) {
     TField& f = m_fields[c];
-    f.Name = fromUtf8OrEmpty(sqlite3_column_name(stmt, c));
-    f.DeclType = fromUtf8OrEmpty(sqlite3_column_decltype(stmt, c));
-    f.Table = fromUtf8OrEmpty(sqlite3_column_table_name(stmt, c));
-    f.Origin = fromUtf8OrEmpty(sqlite3_column_origin_name(stmt, c));
+    f.Name = fromUtf8OrEmpty(sqlite3_column_name(stmt, c + first));
+    f.DeclType = fromUtf8OrEmpty(sqlite3_column_decltype(stmt, c + first));
+    f.Table = fromUtf8OrEmpty(sqlite3_column_table_name(stmt, c + first));
+    f.Origin = fromUtf8OrEmpty(sqlite3_column_origin_name(stmt, c + first));
     f.Kind = KindOfDeclType(f.DeclType);
   }
 
   int rc;
   int rows = 0;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (m_hiddenRowid) m_rowids.push_back(sqlite3_column_int64(stmt, 0));
     const size_t base = m_cells.size();
     m_cells.resize(base + size_t(columns));
     Cell* cells = m_cells.data() + base;
     for (int c = 0; c < columns; ++c) {
       Cell& cell = cells[c];
-      sqlite3_value* v = sqlite3_column_value(stmt, c);
+      sqlite3_value* v = sqlite3_column_value(stmt, c + first);
       cell.type = quint8(sqlite3_value_type(v));
       switch (cell.type) {
         case SQLITE_INTEGER:
@@ -143,6 +163,8 @@ void TDataSet::Open() {
     m_fields.clear();
     m_cells.clear();
     m_arena.clear();
+    m_rowids.clear();
+    m_hiddenRowid = false;
     m_connection->Fail(sql, rc);
   }
   m_rowCount = rows;
@@ -168,6 +190,9 @@ void TDataSet::Close() {
   m_baseTable.clear();
   m_keyColumn.clear();
   m_keyField = -1;
+  m_hiddenRowid = false;
+  m_rowids.clear();
+  m_rowids.shrink_to_fit();
   if (wasActive) emit Reset();
 }
 
@@ -382,6 +407,51 @@ QVariant TDataSet::ConvertForKind(TFieldKind kind, const QVariant& value, const 
   return value;
 }
 
+bool TDataSet::wantsHiddenRowid(sqlite3_stmt* stmt) const {
+  // Only a plain SELECT of columns of one table: no DISTINCT, grouping,
+  // compound or nested select, and no ORDER BY by column number.
+  static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+(?!distinct\\b|all\\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression refused(
+      QStringLiteral("\\b(group\\s+by|union|intersect|except|values|window)\\b|order\\s+by\\s+\\d|\\bselect\\b[\\s\\S]*\\bselect\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  const int columns = sqlite3_column_count(stmt);
+  if (columns == 0) return false;
+  const char* table = nullptr;
+  for (int c = 0; c < columns; ++c) {
+    const char* t = sqlite3_column_table_name(stmt, c);
+    const char* origin = sqlite3_column_origin_name(stmt, c);
+    if (!t || !origin) return false;  // a computed column: perhaps an aggregate
+    if (table && sqlite3_stricmp(t, table) != 0) return false;
+    table = t;
+    if (isRowidName(QString::fromUtf8(origin))) return false;
+    const char* type = nullptr;
+    int primaryKey = 0;
+    if (sqlite3_table_column_metadata(m_connection->Handle(), sqlite3_column_database_name(stmt, c), t, origin,
+                                      &type, nullptr, nullptr, &primaryKey, nullptr) != SQLITE_OK)
+      return false;
+    if (primaryKey && type && sqlite3_stricmp(type, "INTEGER") == 0) return false;  // the key is selected
+  }
+  return plain.match(SQL).hasMatch() && !refused.match(SQL).hasMatch();
+}
+
+QVariant TDataSet::keyAt(int row) const {
+  if (m_keyField >= 0) return ValueAt(row, m_keyField);
+  if (m_hiddenRowid && row >= 0 && row < int(m_rowids.size())) return QVariant(m_rowids[size_t(row)]);
+  return {};
+}
+
+QString TDataSet::keyColumnSql() const {
+  return (m_keyField < 0 || isRowidName(m_keyColumn)) ? QStringLiteral("rowid") : quoteIdent(m_keyColumn);
+}
+
+bool TDataSet::CanWrite(int column) {
+  if (column < 0 || column >= int(m_fields.size())) return false;
+  ensureWriteInfo();
+  const TField& f = m_fields[column];
+  return sameName(f.Table, m_baseTable) && !f.Origin.isEmpty() && !isRowidName(f.Origin);
+}
+
 void TDataSet::ensureWriteInfo() {
   if (m_writeInfoReady) return;
   if (!Active()) throw TDbError(QStringLiteral("Набор данных закрыт"), m_lastSql);
@@ -544,18 +614,20 @@ void TDataSet::Post() {
   }
 
   if (m_state == TDataSetState::Edit) {
-    if (m_keyField < 0)
+    if (m_keyField < 0 && !m_hiddenRowid)
       throw TDbError(QStringLiteral("Набор данных нельзя изменить: нет ключевого поля"), m_lastSql);
     if (!names.isEmpty()) {
       QStringList sets;
       for (const QString& n : names) sets << n + QStringLiteral(" = ?");
       const QString sql = QStringLiteral("UPDATE ") + quoteIdent(m_baseTable) + QStringLiteral(" SET ") +
-                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                          (isRowidName(m_keyColumn) ? QStringLiteral("rowid") : quoteIdent(m_keyColumn)) +
+                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyColumnSql() +
                           QStringLiteral(" = ?");
       QVariantList all = values;
-      all << ValueAt(m_row, m_keyField);
+      all << keyAt(m_row);
       m_connection->Exec(sql, all);
+      // The row is gone: another user deleted it (or changed its key).
+      if (m_connection->Changes() != 1)
+        throw TDbError(QStringLiteral("Запись изменена или удалена другим пользователем"), sql);
     }
     for (int c = 0; c < int(width); ++c)
       if (m_assigned[c])
@@ -586,6 +658,7 @@ void TDataSet::Post() {
                                                                   m_fields[c].Name))
                                     : Cell());
   ++m_rowCount;
+  if (m_hiddenRowid) m_rowids.push_back(rowid);
   reloadRow(row, rowid);
   m_state = TDataSetState::Browse;
   m_pending.clear();
@@ -611,12 +684,12 @@ void TDataSet::Delete() {
   Cancel();
   if (m_rowCount == 0) return;
   ensureWriteInfo();
-  if (m_keyField < 0)
+  if (m_keyField < 0 && !m_hiddenRowid)
     throw TDbError(QStringLiteral("Запись нельзя удалить: нет ключевого поля"), m_lastSql);
   const QString sql = QStringLiteral("DELETE FROM ") + quoteIdent(m_baseTable) + QStringLiteral(" WHERE ") +
-                      (isRowidName(m_keyColumn) ? QStringLiteral("rowid") : quoteIdent(m_keyColumn)) +
-                      QStringLiteral(" = ?");
-  m_connection->Exec(sql, {ValueAt(m_row, m_keyField)});
+                      keyColumnSql() + QStringLiteral(" = ?");
+  m_connection->Exec(sql, {keyAt(m_row)});
+  if (m_hiddenRowid) m_rowids.erase(m_rowids.begin() + qsizetype(m_row));
   const size_t width = m_fields.size();
   const int removed = m_row;
   m_cells.erase(m_cells.begin() + qsizetype(size_t(m_row) * width),

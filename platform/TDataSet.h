@@ -7,6 +7,7 @@
 #include <vector>
 
 class TConnection;
+struct sqlite3_stmt;
 
 // How a column's values are converted, from its declared type.
 enum class TFieldKind { Unknown, Integer, Boolean, Float, Money, DateTime, Text, Blob };
@@ -74,10 +75,16 @@ public:
   // ISO text): cheap, for sorting and searching many rows.
   QVariant RawAt(int row, int column) const;
 
+  // Whether SetFieldValue on the column reaches the database when posted: a
+  // column of the base table, not a joined or computed one.
+  bool CanWrite(int column);
+
   void Edit();    // on an empty result it starts an insert
   void Insert();  // a new row in insert state
   void SetFieldValue(const QString& name, const QVariant& value);  // throws on a bad value
-  void Post();    // throws; the row stays pending on failure
+  // Throws; the row stays pending on failure. An edit whose row is gone from
+  // the table (deleted by another user) fails and keeps the typed values.
+  void Post();
   void Cancel();
   void Delete();  // deletes the current row; nothing on an empty result
 
@@ -102,6 +109,9 @@ private:
   QVariant cellVariant(const Cell& cell, const TField& field) const;
   Cell storeVariant(const QVariant& value);
   void ensureWriteInfo();
+  bool wantsHiddenRowid(sqlite3_stmt* stmt) const;
+  QVariant keyAt(int row) const;
+  QString keyColumnSql() const;
   void reloadRow(int row, qint64 rowid);
   void setPosition(int row);
 
@@ -124,5 +134,9 @@ private:
   QString m_baseTable;
   QString m_keyColumn;   // the table's key column, or "rowid"
   int m_keyField = -1;   // the result column holding the key
+  // A statement over one table that selects no key column reads the table's
+  // rowid alongside, kept here (one per row) and not shown as a field.
+  bool m_hiddenRowid = false;
+  std::vector<qint64> m_rowids;
   QString m_lastSql;     // statement of the current rows
 };

@@ -800,6 +800,14 @@ CREATE TABLE UserInfo (
 );
 
 -- users, roles, rights and per-user settings
+-- update scripts (../update.sql) met at start, by the hash of their bytes, so that none runs twice
+CREATE TABLE UpdateScripts (
+  f_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  f_hash TEXT,                              -- SHA-256 of the file, hex
+  f_dateTime DATETIME,                      -- when it was run or refused
+  f_state INTEGER                           -- 1 ran, 2 refused: not text, 3 not run: the file cannot be emptied
+);
+
 CREATE TABLE Users (
   f_Id INTEGER PRIMARY KEY AUTOINCREMENT,
   f_Login TEXT COLLATE UNOCASE,             -- unique by convention only

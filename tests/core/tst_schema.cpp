@@ -46,7 +46,7 @@ private slots:
         "HistoryJournal", "NumFold", "OtherList", "OtherTypes", "Pays", "PRINT_FORMS_USER", "ProductOperations",
         "Products", "ProductTypes", "Providers", "Reg", "Relations", "RelFiles", "Remembers", "RemUsersDostup",
         "SaleContacts", "SaleExpenses", "SaleFiles", "SaleProducts", "Stages", "SaleResult", "Sales", "Samples",
-        "SavedReports", "SysParam", "UserBanks", "UserInfo", "Users"};
+        "SavedReports", "SysParam", "UpdateScripts", "UserBanks", "UserInfo", "Users"};
     QStringList have = tablesOf(*db);
     for (const QString& t : expected) QVERIFY2(have.contains(t), qPrintable(t));
     QCOMPARE(have.size(), expected.size());

@@ -1,0 +1,134 @@
+#include "UpdateScript.h"
+
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringDecoder>
+
+#include "Errors.h"
+#include "Seams.h"
+#include "TConnection.h"
+
+namespace UpdateScript {
+
+namespace {
+
+const QString kFileName = QStringLiteral("../update.sql");
+
+void ensureTable(TConnection& db) {
+  db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS UpdateScripts (f_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "f_hash TEXT, f_dateTime DATETIME, f_state INTEGER)"));
+}
+
+// The state recorded for the script, or 0.
+int recorded(TConnection& db, const QByteArray& hash) {
+  return db.Scalar(QStringLiteral("SELECT f_state FROM UpdateScripts WHERE f_hash = @0 ORDER BY f_state LIMIT 1"),
+                   {QString::fromLatin1(hash)})
+      .toInt();
+}
+
+bool isText(const QByteArray& bytes, QString* text) {
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  *text = decoder.decode(bytes);
+  if (decoder.hasError()) return false;
+  if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
+  return true;
+}
+
+}  // namespace
+
+QStringList SplitStatements(const QString& line) {
+  QStringList out;
+  QString current;
+  const auto push = [&out](QString s) {
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char(';'))) s = s.left(s.size() - 1).trimmed();
+    if (!s.isEmpty()) out << s;
+  };
+  for (const QChar c : line) {
+    current += c;
+    if (c == QLatin1Char(';') && sqlite3_complete(current.toUtf8().constData())) {
+      push(current);
+      current.clear();
+    }
+  }
+  push(current);
+  return out;
+}
+
+void RecordNotice(TConnection& db, const QByteArray& hash, State state) {
+  ensureTable(db);
+  db.Exec(QStringLiteral("INSERT INTO UpdateScripts (f_hash, f_dateTime, f_state) VALUES (@0, @1, @2)"),
+          {QString::fromLatin1(hash), Seams::Now(), int(state)});
+}
+
+TOutcome Run(TConnection& db, const QString& path) {
+  TOutcome outcome;
+  QFile file(path);
+  if (!file.exists()) {
+    // Made empty, as the administrator expects to find it.
+    if (file.open(QIODevice::WriteOnly)) file.close();
+    return outcome;
+  }
+  if (!file.open(QIODevice::ReadOnly)) return outcome;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  if (bytes.trimmed().isEmpty()) return outcome;
+
+  ensureTable(db);
+  const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  const int state = recorded(db, hash);
+  // The file can be emptied in place (its folder may be read-only).
+  const bool writable = file.open(QIODevice::ReadWrite);
+  file.close();
+  if (state == Ran || state == NotText) {
+    // Already run (or refused): only the emptying is tried again.
+    if (writable && state == Ran && file.open(QIODevice::ReadWrite)) file.resize(0);
+    return outcome;
+  }
+  QString text;
+  if (!isText(bytes, &text)) {
+    outcome.Notice = QStringLiteral("Файл обновления %1 не выполнен: он не является текстом в кодировке UTF-8.")
+                         .arg(kFileName);
+    outcome.Hash = hash;
+    outcome.NoticeState = NotText;
+    return outcome;
+  }
+  if (!writable) {
+    if (state != CannotEmpty) {
+      outcome.Notice = QStringLiteral("Файл обновления %1 не выполнен: программа не может очистить его после "
+                                      "выполнения (нет права на запись в файл). Выполните программу с правом записи "
+                                      "в этот файл или удалите его.")
+                           .arg(kFileName);
+      outcome.Hash = hash;
+      outcome.NoticeState = CannotEmpty;
+    }
+    return outcome;
+  }
+
+  {
+    TTransaction transaction(db);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+      line.remove(QLatin1Char('\r'));
+      for (const QString& statement : SplitStatements(line)) {
+        try {
+          db.Exec(statement);
+        } catch (const TDbError&) {
+          outcome.FailedStatements << statement;
+        }
+      }
+    }
+    // A statement that ended the transaction itself leaves nothing to commit.
+    RecordNotice(db, hash, Ran);
+    if (InTransaction(db)) transaction.Commit();
+  }
+  if (file.open(QIODevice::ReadWrite)) file.resize(0);
+  return outcome;
+}
+
+}  // namespace UpdateScript

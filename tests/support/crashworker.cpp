@@ -1,0 +1,76 @@
+// Test helper: a workstation that dies. Runs one write of the program on the
+// database given as the first argument and kills itself with SIGKILL at the
+// chosen row change (the k-th row inserted, updated or deleted, counted from
+// 1). Exits with 0 when the write ended before that point.
+//   crashworker DB K bulk N         N rows into HistoryJournal in one transaction (small cache)
+//   crashworker DB K newclient F    a new client "Убитый" in folder F
+//   crashworker DB K folderaccess F the folder access of folder F: user 2 may edit, others nothing
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+#include "ClientAccess.h"
+#include "ClientMainInfo.h"
+#include "Errors.h"
+#include "TConnection.h"
+#include "TSession.h"
+
+namespace {
+int changes = 0;
+int killAt = 0;
+void onChange(void*, int, const char*, const char*, sqlite3_int64) {
+  if (++changes == killAt) std::raise(SIGKILL);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 5) return 2;
+  const QString path = QString::fromLocal8Bit(argv[1]);
+  killAt = QByteArray(argv[2]).toInt();
+  const QByteArray what = argv[3];
+  const int n = QByteArray(argv[4]).toInt();
+  try {
+    TConnection c(path);
+    c.Open();
+    sqlite3_update_hook(c.Handle(), onChange, nullptr);
+    TSession admin;
+    admin.LoggedIn = true;
+    admin.UserId = 1;
+    admin.UserLogin = QStringLiteral("admin");
+    admin.UserAccess = kRoleAdmin;
+    if (what == "bulk") {
+      // A cache too small for the transaction: pages reach the file before the commit.
+      c.Exec(QStringLiteral("PRAGMA cache_size = 2"));
+      TTransaction t(c);
+      for (int i = 0; i < n; ++i)
+        c.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('bulk', @0)"),
+               {QString(200, QLatin1Char('x')) + QString::number(i)});
+      t.Commit();
+    } else if (what == "newclient") {
+      ClientMainInfo::TMainInfo info;
+      info.Name = QStringLiteral("Убитый");
+      info.Phone = QStringLiteral("123-45-67");
+      info.EMail = QStringLiteral("kill@example.com");
+      qint64 number = 0;
+      if (ClientMainInfo::SaveNew(c, admin, n, info, nullptr, &number) != ClientMainInfo::TSaveResult::Saved) return 3;
+    } else if (what == "folderaccess") {
+      QVector<TFolderRight> rights = ClientAccess::ReadFolderRights(c, n);
+      for (TFolderRight& r : rights) {
+        r.Edit = r.User == 2;
+        r.View = r.User == 2;
+      }
+      const TGrantResult r =
+          ClientAccess::SaveFolderAccess(c, ClientAccess::FolderWithSubfolders(c, n), rights, {}, 2);
+      if (!r.Ok()) return 4;
+    } else {
+      return 2;
+    }
+  } catch (const TAppError& e) {
+    std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
+    return 1;
+  }
+  return 0;
+}
