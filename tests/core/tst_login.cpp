@@ -73,6 +73,17 @@ private slots:
     QVERIFY(s.IsAdmin());
   }
 
+  // A guest may change nothing, whatever the flags of his row say.
+  void guestGetsNoRightsFromHisFlags() {
+    addUser(QStringLiteral("гость1"), QStringLiteral("g"), QStringLiteral("гость"), true);
+    db->Exec(QStringLiteral("UPDATE Users SET f_delitShablon = 1 WHERE f_Login = 'гость1'"));
+    TSession s;
+    QCOMPARE(LoginService::Login(*db, QStringLiteral("гость1"), QStringLiteral("g"), s), QString());
+    QVERIFY(s.IsGuest());
+    QVERIFY(!s.MainMayChangeCollections);
+    QVERIFY(!s.MayDeleteTemplates);
+  }
+
   void passwordStoredAsTypedIsHashedOnFirstLogin() {
     addUser(QStringLiteral("old"), QStringLiteral("secret"), kRoleUser, false, true);
     TSession s;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "Errors.h"
+#include "Log.h"
 #include "TConnection.h"
 #include "TSmartQuery.h"
 #include "TestTree.h"
@@ -192,15 +193,137 @@ private slots:
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Num FROM T")).toInt(), 2);
   }
 
-  void statementErrorCarriesTheStatement() {
+  // The user reads the reason in Russian; the statement and SQLite's own text
+  // go to the log only.
+  void statementErrorShowsTheReasonAndLogsTheStatement() {
+    const QString log = dir.filePath(QStringLiteral("orvanta.log"));
+    Log::SetFilePath(log);
     TSmartQuery q(db.get());
     try {
       q.Open(QStringLiteral("SELECT * FROM NoSuchTable"));
       QFAIL("no error");
     } catch (const TDbError& e) {
       QCOMPARE(e.Sql, QStringLiteral("SELECT * FROM NoSuchTable"));
-      QVERIFY(e.Text().contains(QStringLiteral("NoSuchTable")));
+      QCOMPARE(e.Text(), QStringLiteral("Ошибка выполнения запроса: нет таблицы NoSuchTable"));
     }
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES ('a')"));
+    TConnection reader(db->Path());
+    reader.Open();
+    reader.Exec(QStringLiteral("PRAGMA query_only = 1"));
+    try {
+      reader.Exec(QStringLiteral("UPDATE T SET f_Name = 'b'"));
+      QFAIL("no error");
+    } catch (const TDbError& e) {
+      QVERIFY2(!e.Text().contains(QLatin1String("UPDATE")) && !e.Text().contains(QLatin1String("readonly")),
+               qPrintable(e.Text()));
+      QVERIFY2(e.Text().startsWith(QStringLiteral("Нет доступа на запись")), qPrintable(e.Text()));
+    }
+    Log::SetFilePath({});
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const char* logged : {"SELECT * FROM NoSuchTable", "no such table", "UPDATE T SET f_Name = 'b'", "readonly"})
+      QVERIFY2(text.contains(QLatin1String(logged)), logged);
+    QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+  }
+
+  // A row deleted by another workstation: the edit is an error, not a silent
+  // loss, and the typed value stays in the buffer.
+  void editOfARowDeletedElsewhereIsAnError_data() {
+    QTest::addColumn<bool>("ownEdit");
+    QTest::newRow("SetValue alone") << false;
+    QTest::newRow("Edit, SetValue, Post") << true;
+  }
+  void editOfARowDeletedElsewhereIsAnError() {
+    QFETCH(bool, ownEdit);
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES ('a')"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT * FROM T"));
+    TConnection other(db->Path());
+    other.Open();
+    other.Exec(QStringLiteral("DELETE FROM T"));
+    try {
+      if (ownEdit) q.Edit();
+      q.SetValue(QStringLiteral("f_Name"), QStringLiteral("b"));
+      if (ownEdit) q.Post();
+      QFAIL("no error");
+    } catch (const TDbError& e) {
+      QCOMPARE(e.Message, QStringLiteral("Запись изменена или удалена другим пользователем"));
+    }
+    QCOMPARE(q.GetValue(QStringLiteral("f_Name")).toString(), QStringLiteral("b"));
+    QCOMPARE(count(QStringLiteral("T")), 0);
+    // A later SetValue of its own is still posted (and still fails), never kept silently.
+    if (!ownEdit) QVERIFY_THROWS_EXCEPTION(TDbError, q.SetValue(QStringLiteral("f_Num"), 5));
+  }
+
+  void columnThatCannotBeWrittenIsAnError_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("joined column") << "SELECT T.*, U.f_Label FROM T JOIN U ON U.f_T = T.f_Id" << "f_Label";
+    QTest::newRow("computed column") << "SELECT *, f_Num * 2 AS f_Double FROM T" << "f_Double";
+    QTest::newRow("renamed constant") << "SELECT f_Id, f_Num, 'x' AS f_Name FROM T" << "f_Name";
+  }
+  void columnThatCannotBeWrittenIsAnError() {
+    QFETCH(QString, sql);
+    QFETCH(QString, field);
+    db->Exec(QStringLiteral("CREATE TABLE U (f_Id INTEGER PRIMARY KEY, f_T INTEGER, f_Label TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES ('a', 1)"));
+    db->Exec(QStringLiteral("INSERT INTO U (f_T, f_Label) VALUES (1, 'метка')"));
+    TSmartQuery q(db.get());
+    q.Open(sql);
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.SetValue(field, QStringLiteral("новое")));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name || '|' || f_Num FROM T")).toString(), QStringLiteral("a|1"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Label FROM U")).toString(), QStringLiteral("метка"));
+    // A column of the base table in the same result is written.
+    q.SetValue(QStringLiteral("f_Num"), 7);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Num FROM T")).toInt(), 7);
+  }
+
+  // A result without its key column reads the rowid alongside, unseen.
+  void resultWithoutKeyIsUpdatable_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("fields");
+    QTest::newRow("columns without the key") << "SELECT f_Name, f_Num FROM T WHERE f_Num >= @0 ORDER BY f_Num" << 2;
+    QTest::newRow("table without a key column") << "select * from K where f_Num >= @0 order by f_Num" << 2;
+  }
+  void resultWithoutKeyIsUpdatable() {
+    QFETCH(QString, sql);
+    QFETCH(int, fields);
+    db->Exec(QStringLiteral("CREATE TABLE K (f_Name TEXT, f_Num INTEGER)"));
+    for (const char* table : {"T", "K"})
+      db->Exec(QStringLiteral("INSERT INTO %1 (f_Name, f_Num) VALUES ('a', 1), ('b', 2), ('c', 3)")
+                   .arg(QLatin1String(table)));
+    const QString table = sql.contains(QLatin1String(" K ")) ? QStringLiteral("K") : QStringLiteral("T");
+    const auto names = [&] {
+      return db->Scalar(QStringLiteral("SELECT group_concat(f_Name, ',') FROM (SELECT f_Name FROM %1 ORDER BY f_Num)")
+                            .arg(table))
+          .toString();
+    };
+    TSmartQuery q(db.get());
+    q.OpenWithParams(sql, {2});
+    QCOMPARE(q.Query->FieldCount(), fields);
+    QVERIFY(q.Next() && q.Next());
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("C"));
+    QCOMPARE(names(), QStringLiteral("a,b,C"));
+    q.Insert();
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("d"));
+    q.SetValue(QStringLiteral("f_Num"), 4);
+    q.Post();
+    q.SetValue(QStringLiteral("f_Name"), QStringLiteral("D"));
+    QCOMPARE(names(), QStringLiteral("a,b,C,D"));
+    q.First();
+    q.Delete();
+    QCOMPARE(names(), QStringLiteral("a,C,D"));
+  }
+
+  // Where the rowid cannot be read alongside, the result stays read-only.
+  void groupedResultStaysReadOnly() {
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES ('a', 1), ('a', 2)"));
+    TSmartQuery q(db.get());
+    q.Open(QStringLiteral("SELECT f_Name FROM T GROUP BY f_Name"));
+    QCOMPARE(q.Query->FieldCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(TDbError, q.SetValue(QStringLiteral("f_Name"), QStringLiteral("b")));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM T WHERE f_Name = 'a'")).toInt(), 2);
   }
 
   void unreachableDatabaseRaises() {

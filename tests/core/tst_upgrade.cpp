@@ -290,6 +290,33 @@ private slots:
     }
   }
 
+  // The lists the program reads as 22 and 23 get those numbers, also where an
+  // earlier upgrade gave them the autonumber; the client state keeps its own.
+  void fixedListNumbers_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("both missing") << "DELETE FROM Collections WHERE f_Id IN (22, 23)";
+    QTest::newRow("numbered by the autonumber")
+        << "UPDATE Collections SET f_Id = f_Id + 100 WHERE f_Id IN (22, 23)";
+  }
+  void fixedListNumbers() {
+    QFETCH(QString, before);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    open(tree.DatabasePath())->Exec(before);
+    auto d = start(tree);
+    QVERIFY(!d->StartFailed);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    TConnection& c = d->adoConnection;
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT f_Name FROM Collections WHERE f_Id = 22")).toString(),
+             QStringLiteral("Основание контакта"));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT f_Name FROM Collections WHERE f_Id = 23")).toString(),
+             QStringLiteral("Тип затрат"));
+    for (const char* name : {"Состояние клиента", "Основание контакта", "Тип затрат"})
+      QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Collections WHERE f_Name = @0"), {QString::fromUtf8(name)})
+                   .toInt(),
+               1);
+  }
+
   void failingFixIsAnUpgradeProblemNotAConnectionFailure() {
     ScriptedPrompter prompter;
     TestTree tree;
