@@ -83,8 +83,11 @@ TOutcome Run(TConnection& db, const QString& path) {
   ensureTable(db);
   const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
   const int state = recorded(db, hash);
-  // The file can be emptied in place (its folder may be read-only).
-  const bool writable = file.open(QIODevice::ReadWrite);
+  // The file can be emptied in place (its folder may be read-only). A file
+  // that nobody may write is left alone even by a process that could.
+  const bool writable = (file.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                               QFileDevice::WriteOther)) &&
+                        file.open(QIODevice::ReadWrite);
   file.close();
   if (state == Ran || state == NotText) {
     // Already run (or refused): only the emptying is tried again.

@@ -1,7 +1,393 @@
-// Placeholder, filled below.
+// Surviving crashes and bad files: a workstation killed with SIGKILL in the
+// middle of a write (the start recovers the file; a new client and the folder
+// access are all or nothing), damaged and foreign database files, copies that
+// keep the database's permissions, a backup that would replace the database,
+// and the update script that runs once even where it cannot be emptied.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
+
+#include "DatabaseCheck.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TSession.h"
+#include "Tdata.h"
+#include "TestTree.h"
+
+namespace {
+
+QByteArray readAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+  QFile f(name);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QString integrity(const QString& path) {
+  TConnection c(path);
+  c.Open();
+  return c.Scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+int modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A data module on the tree whose location window answers nothing and
+// counts how often it was shown.
+struct Start {
+  explicit Start(const TestTree& tree) : module(tree.Bin()) {
+    module.ChooseDatabase = [this] {
+      ++asked;
+      return QString();
+    };
+  }
+  Tdata& run() {
+    module.DataModuleCreate();
+    return module;
+  }
+  Tdata module;
+  int asked = 0;
+};
+
+// Runs the crash worker; true when it killed itself at row change k.
+bool killedAt(const QString& db, int k, const QString& what, int n) {
+  QProcess p;
+  p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crashworker"),
+          {db, QString::number(k), what, QString::number(n)});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return false;
+  }
+  if (p.exitStatus() == QProcess::CrashExit) return true;
+  if (p.exitCode() != 0) qWarning() << "crash worker:" << p.readAllStandardError();
+  return false;
+}
+
+TSession administrator() {
+  TSession s;
+  s.LoggedIn = true;
+  s.UserId = 1;
+  s.UserLogin = QStringLiteral("admin");
+  s.UserAccess = kRoleAdmin;
+  return s;
+}
+
+}  // namespace
+
 class TestRecovery : public QObject {
   Q_OBJECT
+
+private slots:
+  // A workstation dies inside a large write: the journal is left hot. The
+  // next start rolls it back and opens the database without asking.
+  void startRecoversTheDatabaseAfterACrash() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QVERIFY(killedAt(tree.DatabasePath(), 1500, QStringLiteral("bulk"), 3000));
+    QVERIFY(QFileInfo(tree.DatabasePath() + QStringLiteral("-journal")).size() > 0);
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY2(!d.StartFailed, qPrintable(prompter.Texts().join('|')));
+    QCOMPARE(start.asked, 0);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'bulk'")).toInt(),
+             0);
+    d.DataModuleDestroy();
+    QCOMPARE(integrity(tree.DatabasePath()), QStringLiteral("ok"));
+  }
+
+  void damagedAndForeignFilesAreToldApart_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("Файл базы данных повреждён");
+    const QString foreign = QStringLiteral("Файл не является базой данных программы");
+    QTest::newRow("truncated") << 0 << damaged;
+    QTest::newRow("page overwritten") << 1 << damaged;
+    QTest::newRow("header damaged") << 2 << damaged;
+    QTest::newRow("another program's Clients and Users") << 3 << foreign;
+    QTest::newRow("text") << 4 << foreign;
+  }
+  void damagedAndForeignFilesAreToldApart() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString db = tree.DatabasePath();
+    QByteArray bytes = readAll(db);
+    QVERIFY(bytes.size() > 64 * 1024);
+    if (kind == 0) bytes.truncate(bytes.size() / 2);
+    if (kind == 1) bytes.replace(bytes.size() / 2, 4096, QByteArray(4096, '\x5a'));
+    if (kind == 2) bytes.replace(16, 8, QByteArray(8, '\xff'));
+    if (kind == 4) bytes = "Клиенты и пользователи\n";
+    if (kind == 3) {
+      QFile::remove(db);
+      TConnection other(db);
+      other.Open(true);
+      other.Exec(QStringLiteral("CREATE TABLE Clients (id INTEGER PRIMARY KEY, name TEXT); "
+                                "CREATE TABLE Users (id INTEGER PRIMARY KEY, login TEXT)"));
+      other.Close();
+      bytes = readAll(db);
+    } else {
+      writeFile(db, bytes);
+    }
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(d.StartFailed);
+    QCOMPARE(start.asked, 1);
+    QVERIFY(!prompter.shown.isEmpty());
+    const QString text = prompter.shown[0].text;
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("SQL")) && !text.contains(QLatin1String("malformed")), qPrintable(text));
+    // Nothing was written into it: no upgrade, no copy.
+    QCOMPARE(readAll(db), bytes);
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".copy")));
+  }
+
+  // A new client in a restricted folder, the workstation killed at every row
+  // change in turn: afterwards the client is either missing or complete.
+  void newClientIsAllOrNothing() {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("k.ovdb"));
+    bool finished = false;
+    int kills = 0;
+    for (int k = 1; !finished && k < 200; ++k) {
+      QFile::remove(db);
+      TestTree::MakeDatabase(db);
+      {
+        TConnection c(db);
+        c.Open();
+        c.Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'petr', 'пользователь')"));
+        c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (7, 'Закрытая', 0)"));
+        c.Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (7, 2, 0, 1)"));
+      }
+      finished = !killedAt(db, k, QStringLiteral("newclient"), 7);
+      if (!finished) ++kills;
+      QCOMPARE(integrity(db), QStringLiteral("ok"));
+      TConnection c(db);
+      c.Open();
+      const QVariant number = c.Scalar(QStringLiteral("SELECT f_InternalId FROM Clients WHERE f_Name = 'Убитый'"));
+      const auto count = [&](const char* sql) { return c.Scalar(QString::fromUtf8(sql), {number}).toInt(); };
+      if (!number.isValid()) {
+        QVERIFY2(!finished, "the save ended without its client");
+        QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
+        QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM ClientUsers")).toInt(), 0);
+        QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Contacts")).toInt(), 0);
+        continue;
+      }
+      QCOMPARE(c.Scalar(QStringLiteral("SELECT f_Phone FROM Clients WHERE f_InternalId = @0"), {number}).toString(),
+               QStringLiteral("123-45-67"));
+      QCOMPARE(count("SELECT count(*) FROM Contacts WHERE f_Client = @0"), 1);
+      QCOMPARE(count("SELECT count(*) FROM ClientUsers WHERE f_client = @0 AND f_user = 2"), 1);
+      QVERIFY(count("SELECT count(*) FROM HistoryJournal WHERE f_objectId = @0") > 0);
+    }
+    QVERIFY(finished);
+    QVERIFY(kills >= 3);
+  }
+
+  // The folder access window's save killed at every row change: the folder
+  // rows and the clients' openings are both old or both new.
+  void folderAccessIsAllOrNothing() {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("f.ovdb"));
+    bool finished = false;
+    for (int k = 1; !finished && k < 200; ++k) {
+      QFile::remove(db);
+      TestTree::MakeDatabase(db);
+      {
+        TConnection c(db);
+        c.Open();
+        c.Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'petr', 'пользователь'), "
+                              "(3, 'anna', 'пользователь')"));
+        c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (1, 'Москва', 0), (2, 'Центр', 1)"));
+        c.Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (1, 3, 1, 1), "
+                              "(2, 3, 1, 1)"));
+        for (int i = 1; i <= 5; ++i) {
+          c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (@0, 'к', @1)"),
+                 {100 + i, i % 2 + 1});
+          c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 3, 1)"), {100 + i});
+        }
+      }
+      finished = !killedAt(db, k, QStringLiteral("folderaccess"), 1);
+      QCOMPARE(integrity(db), QStringLiteral("ok"));
+      TConnection c(db);
+      c.Open();
+      const QString rows =
+          c.Scalar(QStringLiteral("SELECT group_concat(f_user || ':' || f_edit, ',') FROM "
+                                  "(SELECT f_user, f_edit FROM FoldersAccess WHERE f_edit <> 0 OR f_view <> 0 "
+                                  "ORDER BY f_folder, f_user)"))
+              .toString();
+      const QString openings = c.Scalar(QStringLiteral("SELECT group_concat(f_user, ',') FROM "
+                                                       "(SELECT DISTINCT f_user FROM ClientUsers ORDER BY f_user)"))
+                                   .toString();
+      const int opened = c.Scalar(QStringLiteral("SELECT count(*) FROM ClientUsers")).toInt();
+      const bool old = rows == QStringLiteral("3:1,3:1") && openings == QStringLiteral("3") && opened == 5;
+      const bool now = rows == QStringLiteral("2:1,2:1") && openings == QStringLiteral("2") && opened == 5;
+      QVERIFY2(old != now, qPrintable(QStringLiteral("k=%1 rows %2 openings %3 (%4)").arg(k).arg(rows, openings).arg(opened)));
+      QCOMPARE(now, finished);
+    }
+    QVERIFY(finished);
+  }
+
+  // Copies of the database are readable by whom the database is, no one else.
+  void copiesKeepTheDatabasePermissions() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QVERIFY(QFile::setPermissions(tree.DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile::remove(tree.DatabasePath() + QStringLiteral(".scheme"));
+    const QString backup = tree.Root() + QStringLiteral("/backup.ovdb");
+    writeFile(tree.Bin() + QStringLiteral("/reserve.path"), backup.toUtf8());
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    for (const QString& copy : {tree.DatabasePath() + QStringLiteral(".copy"), tree.DatabasePath() + QStringLiteral(".scheme"), backup})
+      QCOMPARE(modeOf(copy), 0600);
+  }
+
+  void backupNamingTheDatabaseIsRefused_data() {
+    QTest::addColumn<QString>("target");  // relative to the data folder
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the database") << "TessalyDataBase.ovdb" << true;
+    QTest::newRow("through another path") << "../data/./TessalyDataBase.ovdb" << true;
+    QTest::newRow("its start copy") << "TessalyDataBase.ovdb.copy" << true;
+    QTest::newRow("its schema file") << "TessalyDataBase.ovdb.scheme" << true;
+    QTest::newRow("its journal") << "TessalyDataBase.ovdb-journal" << true;
+    QTest::newRow("another name") << "TessalyDataBase.ovdb.ovdb" << false;
+  }
+  void backupNamingTheDatabaseIsRefused() {
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString path = tree.Data() + QLatin1Char('/') + target;
+    QCOMPARE(DatabaseCheck::NamesDatabaseFile(tree.DatabasePath(), path), refused);
+    if (!refused) return;
+    // Written by hand (or by an older program): the start refuses it too.
+    const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
+    writeFile(reserve, path.toUtf8());
+    const ino_t before = inodeOf(tree.DatabasePath());
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(prompter.Texts(), QStringList{DatabaseCheck::BackupRefusedText()});
+    QVERIFY(!prompter.Saw(QStringLiteral("Выполнено резервирование базы данных")));
+    QCOMPARE(readAll(reserve), QByteArray());
+    QCOMPARE(inodeOf(tree.DatabasePath()), before);  // the live file was not replaced
+    d.adoConnection.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('после')"));
+  }
+
+  // Statements of one line run one by one; the failed one is named.
+  void updateScriptStatementsRunOneByOne() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    writeFile(script,
+              "INSERT INTO HistoryJournal (f_type) VALUES ('one'); INSERT INTO NoSuchTable VALUES (1); "
+              "INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('three', 'a;b')\n");
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Не удалось выполнить запрос: INSERT INTO NoSuchTable VALUES (1)")});
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT group_concat(f_type, ',') FROM HistoryJournal "
+                                                   "WHERE f_type IN ('one', 'three')"))
+                 .toString(),
+             QStringLiteral("one,three"));
+    QCOMPARE(readAll(script), QByteArray());
+  }
+
+  // A script whose file cannot be emptied runs nowhere and is said once to an
+  // administrator; a script that ran once never runs again, even when its
+  // file comes back unchanged.
+  void updateScriptRunsOnce() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    const QByteArray text("INSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
+    writeFile(script, text);
+    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto ran = [](Tdata& d) {
+      return d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'script'")).toInt();
+    };
+    TSession user = administrator();
+    user.UserAccess = kRoleUser;
+    for (int run = 0; run < 2; ++run) {
+      prompter.Clear();
+      Start start(tree);
+      Tdata& d = start.run();
+      QVERIFY(!d.StartFailed);
+      QCOMPARE(ran(d), 0);
+      QVERIFY(prompter.shown.isEmpty());
+      d.ShowUpdateScriptNotice(user);  // not to a user
+      QVERIFY(prompter.shown.isEmpty());
+      d.ShowUpdateScriptNotice(administrator());
+      QCOMPARE(prompter.shown.size(), run == 0 ? 1 : 0);  // said once
+      if (run == 0) QVERIFY(prompter.shown[0].text.contains(QStringLiteral("не выполнен")));
+      QCOMPARE(readAll(script), text);
+    }
+    // Writable again: it runs, once.
+    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    for (int run = 0; run < 2; ++run) {
+      Start start(tree);
+      Tdata& d = start.run();
+      QCOMPARE(ran(d), 1);
+      QCOMPARE(readAll(script), QByteArray());
+      // The same script put back (a copy restored from elsewhere) is not run again.
+      writeFile(script, text);
+    }
+  }
+
+  void updateScriptThatIsNotTextIsRefusedOnce_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("binary") << QByteArray("INSERT\0\x01\x02\nINSERT INTO HistoryJournal (f_type) VALUES ('x')\n", 60);
+    QTest::newRow("not UTF-8") << QByteArray("INSERT INTO HistoryJournal (f_type) VALUES ('\xcf\xf0\xe8')\n"
+                                             "INSERT INTO HistoryJournal (f_type) VALUES ('x')\n");
+  }
+  void updateScriptThatIsNotTextIsRefusedOnce() {
+    QFETCH(QByteArray, bytes);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    writeFile(script, bytes);
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QVERIFY(prompter.shown.isEmpty());  // not one box per line
+    d.ShowUpdateScriptNotice(administrator());
+    QCOMPARE(prompter.shown.size(), 1);
+    QVERIFY(prompter.shown[0].text.contains(QStringLiteral("не является текстом")));
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'x'")).toInt(), 0);
+  }
+
+  // A path file that is very long or binary is shown cut and printable.
+  void longBinaryPathFileIsShownCut() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QByteArray junk(100000, '\x01');
+    junk.prepend("/нет/такого/файла");
+    writeFile(tree.Bin() + QStringLiteral("/system.dll"), junk);
+    Start start(tree);
+    QVERIFY(start.run().StartFailed);
+    QVERIFY(!prompter.shown.isEmpty());
+    const QString text = prompter.shown[0].text;
+    QVERIFY2(text.size() < 300, qPrintable(QString::number(text.size())));
+    QVERIFY(text.startsWith(QStringLiteral("Не найден файл /нет/такого/файла")));
+    for (const QChar c : text) QVERIFY(c.isPrint());
+  }
 };
+
 QTEST_MAIN(TestRecovery)
 #include "tst_recovery.moc"
