@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "Errors.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -238,6 +239,26 @@ private slots:
     QCOMPARE(prompter.shown[0].kind, QStringLiteral("error"));
     for (const char* n : {"DocGrid.ini", "ClientListGrid.ini", "panel.ini", "CalendarGrid.ini"})
       QVERIFY2(prompter.shown[0].text.contains(QString::fromLatin1(n)), n);
+
+    // A session whose grids never got their columns (a refused query) keeps
+    // the saved layouts as they are.
+    prompter.Clear();
+    const QByteArray saved = readText(bin() + QStringLiteral("/ClientListGrid.ini")).toUtf8();
+    TMainForm failed;
+    failed.ProgramDir = bin();
+    TDataSet refused(&db);
+    refused.SQL = QStringLiteral("SELECT * FROM NoSuchTable");
+    QVERIFY_THROWS_EXCEPTION(TDbError, refused.Open());
+    TGrid docs3, clients3, calendar3;
+    for (TGrid* g : {&docs3, &clients3, &calendar3}) g->SetDataSet(&refused);
+    failed.RegisterGridLayout(QStringLiteral("DocGrid"), &docs3);
+    failed.RegisterGridLayout(QStringLiteral("ClientListGrid"), &clients3);
+    failed.RegisterGridLayout(QStringLiteral("CalendarGrid"), &calendar3);
+    failed.RestoreGridLayouts();
+    QVERIFY(failed.SaveGridLayouts());
+    QCOMPARE(readText(bin() + QStringLiteral("/ClientListGrid.ini")).toUtf8(), saved);
+    QVERIFY(readText(bin() + QStringLiteral("/DocGrid.ini")).contains(QStringLiteral("1=201\r\n")));
+    QVERIFY(readText(bin() + QStringLiteral("/CalendarGrid.ini")).contains(QStringLiteral("[f_Summ]")));
   }
 };
 
