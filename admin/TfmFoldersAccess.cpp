@@ -135,7 +135,7 @@ void TfmFoldersAccess::btnSaveClick() {
   });
   if (!r.Ok()) {
     statusLabel->clear();
-    TUtility::Warning(r.StoppedText());
+    TUtility::Warning(r.NothingSavedText());
     return;
   }
   statusLabel->setText(QStringLiteral("Права доступа установлены."));

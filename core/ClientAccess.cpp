@@ -16,6 +16,10 @@ QString TGrantResult::StoppedText() const {
       .arg(Error);
 }
 
+QString TGrantResult::NothingSavedText() const {
+  return QStringLiteral("Операция прервана ошибкой. Права доступа не изменены.\n") + Error;
+}
+
 namespace ClientAccess {
 
 namespace {

@@ -20,6 +20,8 @@ struct TGrantResult {
   bool Ok() const { return Error.isEmpty(); }
   // The message for the user after a failure.
   QString StoppedText() const;
+  // The same where the write was all or nothing.
+  QString NothingSavedText() const;
 };
 
 // Rights of one user on a folder, as the folder access window edits them.
