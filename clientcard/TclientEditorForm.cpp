@@ -14,8 +14,11 @@
 #include <QVBoxLayout>
 
 #include "ClientAccess.h"
+#include "ClientAddressesTab.h"
 #include "ClientCardHost.h"
 #include "ClientCardTabs.h"
+#include "ClientOtherParamsTab.h"
+#include "ClientRequisitesTab.h"
 #include "ClientRegistry.h"
 #include "Collections.h"
 #include "Errors.h"
@@ -98,6 +101,11 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   Label2->setWordWrap(true);
   Label2->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
   layout->addWidget(Label2);
+
+  // The tabs built on the card's hooks.
+  new TClientOtherParams(this);
+  new TClientRequisites(this);
+  new TClientAddressesTab(this);
 
   m_hover = new THoverHelp(this);
   InstallHoverHints();

@@ -107,6 +107,8 @@ public:
 
   // The page of a tab, for the tab that fills it.
   QWidget* Page(int index) const;
+  // The database the card works on.
+  TConnection& Db() const { return db(); }
   // Binds the quick-help topics of the controls present now (tabs that add
   // controls later run it again).
   void InstallHoverHints();

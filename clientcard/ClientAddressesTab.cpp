@@ -1,0 +1,205 @@
+#include "ClientAddressesTab.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ClientCardHost.h"
+#include "ClientCardTabs.h"
+#include "ClientMainInfo.h"
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "THelpForm.h"
+#include "TPrompter.h"
+#include "TPropertyGrid.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TclientEditorForm.h"
+
+using namespace ClientAddresses;
+
+namespace {
+
+enum { kCountry, kIndex, kRegion, kArea, kCity, kStreet, kHouse, kHousing, kOffice, kFull };
+constexpr int kAddressTopic = 3983;
+
+template <typename F>
+void guarded(F&& f) {
+  try {
+    f();
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+}
+
+QString rowName(int kind, int part) {
+  // The actual address's index row is spelled so.
+  if (kind == kActual && part == kIndex) return QStringLiteral("factindexRow");
+  return RowPrefix(kind) + QString::fromLatin1(Parts()[part].Row);
+}
+
+}  // namespace
+
+TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card) : QObject(card), m_card(card) {
+  setObjectName(QStringLiteral("addresses"));
+  QWidget* body = card->Page(ClientCardTabs::kAddresses);
+  RzToolbar8 = new QToolBar(body);
+  RzToolbar8->setObjectName(QStringLiteral("RzToolbar8"));
+  RzToolbar8->addWidget(new QLabel(QStringLiteral("Продублировать адреса из"), RzToolbar8));
+  const QStringList kinds = {QStringLiteral("Юридический"), QStringLiteral("Фактический"),
+                             QStringLiteral("Для корреспонденции")};
+  cbAddressSrc = new QComboBox(RzToolbar8);
+  cbAddressSrc->setObjectName(QStringLiteral("cbAddressSrc"));
+  cbAddressSrc->addItems(kinds);
+  RzToolbar8->addWidget(cbAddressSrc);
+  RzToolbar8->addWidget(new QLabel(QStringLiteral("в"), RzToolbar8));
+  cbAddressDest = new QComboBox(RzToolbar8);
+  cbAddressDest->setObjectName(QStringLiteral("cbAddressDest"));
+  cbAddressDest->addItems(kinds);
+  cbAddressDest->setCurrentIndex(kActual);
+  RzToolbar8->addWidget(cbAddressDest);
+  btnCopyAddress = new QToolButton(RzToolbar8);
+  btnCopyAddress->setObjectName(QStringLiteral("btnCopyAddress"));
+  btnCopyAddress->setText(QStringLiteral("Выполнить"));
+  btnCopyAddress->setToolTip(QStringLiteral("Выполнить!"));
+  RzToolbar8->addWidget(btnCopyAddress);
+  saveAddressBtn = new QToolButton(RzToolbar8);
+  saveAddressBtn->setObjectName(QStringLiteral("saveAddressBtn"));
+  saveAddressBtn->setText(QStringLiteral("Сохранить изменения"));
+  RzToolbar8->addWidget(saveAddressBtn);
+  body->layout()->addWidget(RzToolbar8);
+
+  addressVerticalGrid = new TPropertyGrid(body);
+  addressVerticalGrid->setObjectName(QStringLiteral("addressVerticalGrid"));
+  addressVerticalGrid->SetHeaderWidth(240);
+  body->layout()->addWidget(addressVerticalGrid);
+  TPropertyGrid* g = addressVerticalGrid;
+  TPropertyRow* top = g->AddCategory(QStringLiteral("addressCategory"), QStringLiteral("Адреса"));
+  static const char* const categories[][2] = {{"infoUrAddressCategory", "Юридический адрес"},
+                                               {"infoFactAddressCategory", "Фактический адрес"},
+                                               {"infoCorrAddressCategory", "Адрес для корреспонденции"}};
+  TConnection* db = &card->Db();
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    TPropertyRow* category = g->AddCategory(QString::fromLatin1(categories[kind][0]),
+                                            QString::fromUtf8(categories[kind][1]), top);
+    for (int part = 0; part < int(Parts().size()); ++part) {
+      const TPart& p = Parts()[part];
+      const QString name = rowName(kind, part);
+      TPropertyRow* row = g->AddRow(name, QString::fromUtf8(p.Caption),
+                                    p.List ? TEditorKind::EditCombo : TEditorKind::Line, category);
+      if (p.List) {
+        row->Hint = QString::number(p.List);
+        const QString list = row->Hint;
+        row->SetItemsSource([db, list] { return ClientMainInfo::ListValues(*db, list); });
+        card->ReferenceComboRows << name;
+      }
+      if (part == kIndex) {
+        QToolButton* b = row->AddButton(QStringLiteral("Загрузить адрес по индексу"));
+        b->setObjectName(name + QStringLiteral("Button"));
+        connect(b, &QToolButton::clicked, this, [this, kind] { guarded([this, kind] { IndexButtonClick(kind); }); });
+      }
+      m_rows[kind][part] = row;
+    }
+  }
+  connect(g, &TPropertyGrid::changed, this, [this] { m_card->AddressChanged = true; });
+  connect(g, &TPropertyGrid::valueChanged, this, &TClientAddressesTab::onValueChanged);
+  connect(btnCopyAddress, &QToolButton::clicked, this, &TClientAddressesTab::btnCopyAddressClick);
+  connect(saveAddressBtn, &QToolButton::clicked, this, [this] { guarded([this] { saveAddressBtnClick(); }); });
+
+  card->Hooks.LoadAddresses = [this] { LoadAddresses(); };
+  card->Hooks.SaveAddresses = [this] { saveAddressBtnClick(); };
+}
+
+TAddress TClientAddressesTab::Rows(int kind) const {
+  TAddress a;
+  for (int part = 0; part < int(Parts().size()); ++part) a.*(Parts()[part].Field) = m_rows[kind][part]->Text();
+  return a;
+}
+
+void TClientAddressesTab::SetRows(int kind, const TAddress& address) {
+  for (int part = 0; part < int(Parts().size()); ++part) m_rows[kind][part]->SetValue(address.*(Parts()[part].Field));
+}
+
+void TClientAddressesTab::LoadAddresses() {
+  if (HelpForm && THelpForm::CurrentHelpTopic != kAddressTopic) HelpForm->ShowQuickHelp(kAddressTopic);
+  TAddresses addresses;
+  Load(m_card->Db(), m_card->Tag, addresses);
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    const TAddress& a = addresses[kind];
+    SetRows(kind, a);
+    Remembered[kind] = {a.Region, a.City, a.Street, a.Index};
+  }
+  m_card->AddressChanged = false;
+}
+
+void TClientAddressesTab::ComposeAddress(int kind) {
+  const TRemembered& r = Remembered[kind];
+  const auto& rows = m_rows[kind];
+  rows[kFull]->SetValue(
+      Compose(r.Index, r.Region, r.City, r.Street, rows[kHouse]->Text(), rows[kHousing]->Text(), rows[kOffice]->Text()));
+}
+
+void TClientAddressesTab::onValueChanged(TPropertyRow* row) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    const int part = int(std::find(m_rows[kind].begin(), m_rows[kind].end(), row) - m_rows[kind].begin());
+    if (part >= int(Parts().size())) continue;
+    TRemembered& r = Remembered[kind];
+    switch (part) {
+      case kIndex: r.Index = row->Text(); break;
+      case kRegion: r.Region = row->Text(); break;
+      case kCity: r.City = row->Text(); break;
+      case kStreet: r.Street = row->Text(); break;
+      case kHouse:
+      case kHousing:
+      case kOffice: break;
+      default: return;  // country, district and the full address compose nothing
+    }
+    ComposeAddress(kind);
+    return;
+  }
+}
+
+void TClientAddressesTab::saveAddressBtnClick() {
+  addressVerticalGrid->CommitEdit();
+  m_card->setFocus();
+  const TSession& session = TSession::Current();
+  if (m_card->Tag == 0 || !ClientMainInfo::ClientExists(m_card->Db(), m_card->Tag)) {
+    TUtility::Info(QStringLiteral("Сначала необходимо сохранить сведения о клиенте"));
+    return;
+  }
+  if (session.IsGuest() || !ClientMainInfo::CanEditClient(m_card->Db(), session, m_card->Tag)) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  TAddresses addresses;
+  for (int kind = 0; kind < kKindCount; ++kind) addresses[kind] = Rows(kind);
+  if (!Save(m_card->Db(), session, m_card->Tag, addresses)) return;
+  m_card->AddressChanged = false;
+  if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
+    try {
+      reload();
+    } catch (...) {
+    }
+  }
+}
+
+void TClientAddressesTab::btnCopyAddressClick() {
+  addressVerticalGrid->CommitEdit();
+  m_card->setFocus();
+  const int from = cbAddressSrc->currentIndex(), to = cbAddressDest->currentIndex();
+  if (from < 0 || to < 0) return;
+  SetRows(to, Rows(from));
+  m_card->AddressChanged = true;
+}
+
+void TClientAddressesTab::IndexButtonClick(int kind) {
+  addressVerticalGrid->CommitEdit();
+  if (!IndexLookup) return;
+  TAddress found;
+  if (!IndexLookup(m_rows[kind][kIndex]->Text(), found)) return;
+  TAddress a = Rows(kind);
+  TakeLookup(a, found);
+  SetRows(kind, a);
+}

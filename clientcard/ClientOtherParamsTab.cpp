@@ -1,0 +1,255 @@
+#include "ClientOtherParamsTab.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ClientCardHost.h"
+#include "ClientMainInfo.h"
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "Seams.h"
+#include "TOtherParamForm.h"
+#include "TPrompter.h"
+#include "TPropertyGrid.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TclientEditorForm.h"
+
+using namespace OtherParams;
+
+namespace {
+
+const QString kSaveRowsQuestion = QStringLiteral("Сохранить текущие изменения доп. параметров?");
+
+// What a parameter row keeps besides its value.
+const char* const kTouched = "userChanged";  // changed by the user since it was loaded
+const char* const kStoredText = "storedText";  // the text as stored
+
+QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addWidget(b);
+  return b;
+}
+
+template <typename F>
+void guarded(F&& f) {
+  try {
+    f();
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+}
+
+}  // namespace
+
+TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card), m_card(card) {
+  setObjectName(QStringLiteral("otherParams"));
+  RunDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
+  QToolBar* bar = card->infoToolbar;
+  btnAddOtherType = button(bar, "btnAddOtherType", QStringLiteral("Добавить параметр"));
+  btnDeleteOtherType = button(bar, "btnDeleteOtherType", QStringLiteral("Удалить параметр"));
+  editOtherBtn = button(bar, "editOtherBtn", QStringLiteral("Редактировать параметр"));
+  Othermenu = new QMenu(btnDeleteOtherType);
+  Othermenu->setObjectName(QStringLiteral("Othermenu"));
+  otherEditMenu = new QMenu(editOtherBtn);
+  otherEditMenu->setObjectName(QStringLiteral("otherEditMenu"));
+  btnDeleteOtherType->setMenu(Othermenu);
+  btnDeleteOtherType->setPopupMode(QToolButton::InstantPopup);
+  editOtherBtn->setMenu(otherEditMenu);
+  editOtherBtn->setPopupMode(QToolButton::InstantPopup);
+  connect(btnAddOtherType, &QToolButton::clicked, this, [this] { guarded([this] { btnAddOtherTypeClick(); }); });
+  connect(Othermenu, &QMenu::aboutToShow, this, [this] { guarded([this] { OthermenuPopup(); }); });
+  connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { guarded([this] { otherEditMenuPopup(); }); });
+  connect(card->infoVerticalGrid, &TPropertyGrid::changed, this, [this](TPropertyRow* row) {
+    if (row->Category() == m_card->otherCategory) row->setProperty(kTouched, true);
+  });
+
+  card->Hooks.LoadOtherParams = [this] { LoadOtherParams(); };
+  card->Hooks.SaveOtherParams = [this] { SaveOtherParams(); };
+}
+
+TOtherParamForm& TClientOtherParams::dialog() {
+  if (!OtherParamForm) OtherParamForm = new TOtherParamForm(m_card->window());
+  return *OtherParamForm;
+}
+
+void TClientOtherParams::LoadOtherParams() {
+  const QVector<TParamRow> rows = ClientRows(m_card->Db(), m_card->Tag);
+  m_card->infoVerticalGrid->ClearCategory(m_card->otherCategory);
+  for (const TParamRow& row : rows) AddParamRow(row);
+}
+
+TPropertyRow* TClientOtherParams::AddParamRow(const TParamRow& param) {
+  const TParamType& type = param.Type;
+  const TValueKind kind = KindOf(type);
+  TEditorKind editor = TEditorKind::Line;
+  if (kind == TValueKind::Date) editor = TEditorKind::Date;
+  else if (kind == TValueKind::Number) editor = TEditorKind::Money;
+  else if (kind == TValueKind::List) editor = TEditorKind::EditCombo;
+  TPropertyRow* row = m_card->infoVerticalGrid->AddRow(QStringLiteral("otherParamRow") + QString::number(type.Id),
+                                                       type.TypeName, editor, m_card->otherCategory);
+  row->Hint = QString::number(type.Collection);
+  row->setProperty("Tag", type.Id);
+  row->setProperty(kStoredText, param.ValueText);
+  row->setProperty(kTouched, false);
+  switch (kind) {
+    case TValueKind::Date:
+      row->SetValue(ReadDate(param.ValueText));
+      break;
+    case TValueKind::Number: {
+      double value = 0;
+      row->SetValue(ReadNumber(param.ValueText, value) ? value : 0.0);
+      break;
+    }
+    case TValueKind::List: {
+      TConnection* db = &m_card->Db();
+      const QString list = row->Hint;
+      row->SetItemsSource([db, list] { return ClientMainInfo::ListValues(*db, list); });
+      row->SetValue(param.ValueText);
+      break;
+    }
+    case TValueKind::Text:
+      row->SetValue(param.ValueText);
+      break;
+  }
+  // Values are kept only for users with the list right: nobody else types in vain.
+  row->SetReadOnly(!MayStoreValues(TSession::Current()));
+  return row;
+}
+
+QVector<TParamValue> TClientOtherParams::Values() const {
+  QVector<TParamValue> out;
+  for (TPropertyRow* row : m_card->infoVerticalGrid->RowsOf(m_card->otherCategory)) {
+    TParamValue v;
+    v.TypeId = row->property("Tag").toInt();
+    v.Collection = row->Hint.toLongLong();
+    v.Caption = row->Caption();
+    if (!row->property(kTouched).toBool()) {
+      // A row the user left alone keeps its stored text, even one that does
+      // not read as a date or a number.
+      v.Text = row->property(kStoredText).toString();
+    } else if (row->Kind() == TEditorKind::Date) {
+      v.Text = DateText(row->Value().toDate());
+    } else if (row->Kind() == TEditorKind::Money) {
+      v.Text = row->Value().isValid() ? NumberText(row->Value().toDouble()) : QString();
+    } else {
+      v.Text = row->Text();
+    }
+    out << v;
+  }
+  return out;
+}
+
+void TClientOtherParams::SaveOtherParams() {
+  m_card->infoVerticalGrid->CommitEdit();
+  const QVector<TParamValue> values = Values();
+  if (!SaveClientValues(m_card->Db(), TSession::Current(), m_card->Tag, values)) return;
+  // The rows now hold what is stored.
+  const QVector<TPropertyRow*> rows = m_card->infoVerticalGrid->RowsOf(m_card->otherCategory);
+  for (int i = 0; i < rows.size(); ++i) {
+    rows[i]->setProperty(kStoredText, ClientMainInfo::FixQuotes(values[i].Text));
+    rows[i]->setProperty(kTouched, false);
+  }
+}
+
+bool TClientOtherParams::askSaveRows() {
+  if (!m_card->InfoChanged) return true;
+  const int answer = TUtility::AskYesNoCancel(kSaveRowsQuestion);
+  if (answer == 0) return false;
+  if (answer > 0) m_card->saveInfoButtonClick();
+  return true;
+}
+
+bool TClientOtherParams::mayManage() {
+  if (MayManageTypes(TSession::Current(), kClientTip)) return true;
+  TUtility::Warning(kNoRightsText);
+  return false;
+}
+
+void TClientOtherParams::typesChanged() {
+  if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
+    try {
+      reload();
+    } catch (...) {
+      // The list shows the new columns the next time it is read.
+    }
+  }
+  m_card->StampUpdateDate(Seams::Now());
+}
+
+void TClientOtherParams::btnAddOtherTypeClick() {
+  if (!mayManage() || !askSaveRows()) return;
+  TOtherParamForm& form = dialog();
+  form.Reset();
+  for (;;) {
+    if (!RunDialog(form)) return;
+    if (!form.paramName->text().trimmed().isEmpty()) break;
+    TUtility::Info(QStringLiteral("Название параметра не может быть пустым"));
+  }
+  const int id = AddType(m_card->Db(), TSession::Current(), kClientTip, form.paramName->text(),
+                         form.isColl->isChecked(), ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
+  if (id == 0) return;
+  // The rows shown keep what the user typed; the new one comes last.
+  if (const std::optional<TParamType> type = Type(m_card->Db(), id)) AddParamRow({*type, QString()});
+  typesChanged();
+}
+
+void TClientOtherParams::BuildParamTypeMenu(QMenu* menu, const QString& emptyText,
+                                            void (TClientOtherParams::*action)(int)) {
+  const QVector<TParamType> types = Types(m_card->Db(), kClientTip);
+  menu->clear();
+  if (types.isEmpty()) {
+    menu->addAction(emptyText)->setEnabled(false);
+    return;
+  }
+  for (const TParamType& type : types) {
+    QAction* item = menu->addAction(type.TypeName);
+    item->setData(type.Id);
+    item->setToolTip(QString::number(type.Collection));
+    const int id = type.Id;
+    connect(item, &QAction::triggered, this, [this, action, id] { guarded([&] { (this->*action)(id); }); });
+  }
+}
+
+void TClientOtherParams::OthermenuPopup() {
+  if (!askSaveRows()) return;
+  BuildParamTypeMenu(Othermenu, QStringLiteral("Нет параметров для удаления"),
+                     &TClientOtherParams::btnDeleteOtherTypeClick);
+}
+
+void TClientOtherParams::otherEditMenuPopup() {
+  if (!askSaveRows()) return;
+  BuildParamTypeMenu(otherEditMenu, QStringLiteral("Нет параметров для редактирования"),
+                     &TClientOtherParams::editOtherBtnClick);
+}
+
+void TClientOtherParams::btnDeleteOtherTypeClick(int typeId) {
+  if (!mayManage()) return;
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
+  if (!DeleteType(m_card->Db(), TSession::Current(), typeId)) return;
+  LoadOtherParams();
+  typesChanged();
+}
+
+void TClientOtherParams::editOtherBtnClick(int typeId) {
+  if (!mayManage()) return;
+  const std::optional<TParamType> type = Type(m_card->Db(), typeId);
+  if (!type) return;
+  TOtherParamForm& form = dialog();
+  form.Reset();
+  form.paramName->setText(type->TypeName);
+  form.isColl->setChecked(type->IsCollection);
+  form.isDate->setChecked(type->ValueType == kDate);
+  form.isFloat->setChecked(type->ValueType == kFloat);
+  if (!RunDialog(form)) return;
+  if (!EditType(m_card->Db(), TSession::Current(), typeId, form.paramName->text(), form.isColl->isChecked(),
+                ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked())))
+    return;
+  LoadOtherParams();
+}
