@@ -96,9 +96,10 @@ TGrantResult AddAccess(TConnection& db, const TSession& s, const QString& result
 
 namespace ClientListSql {
 
-QVector<TParamColumn> ParamTypes(TConnection& db) {
+QVector<TParamColumn> ParamTypes(TConnection& db, const QString& tip) {
   TSmartQuery q(&db);
-  q.Open(QStringLiteral("SELECT f_Id, f_TypeName, f_ValueType FROM OtherTypes WHERE f_TypeTip = '1' ORDER BY f_Id"));
+  q.OpenWithParams(QStringLiteral("SELECT f_Id, f_TypeName, f_ValueType FROM OtherTypes WHERE f_TypeTip = @0 ORDER BY f_Id"),
+                   {tip});
   QVector<TParamColumn> params;
   while (q.Next()) {
     TParamColumn p;
@@ -110,7 +111,9 @@ QVector<TParamColumn> ParamTypes(TConnection& db) {
   return params;
 }
 
-QString ParamColumns(const QVector<TParamColumn>& params) {
+QString ParamColumns(const QVector<TParamColumn>& params, const QString& owner) {
+  // The owner is one of the two columns above, never a typed text.
+  Q_ASSERT(owner == kClientParamOwner || owner == kSaleParamOwner);
   QString sql;
   for (const TParamColumn& p : params) {
     if (p.ValueType == QLatin1String("Date"))
@@ -121,7 +124,7 @@ QString ParamColumns(const QVector<TParamColumn>& params) {
                             "WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
     else
       sql += QStringLiteral(" (SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
-    sql += QStringLiteral(" f_Type =%1 AND f_Client = Clients.f_InternalId) AS Value%1, ").arg(p.Id);
+    sql += QStringLiteral(" f_Type =%1 AND f_Client = %2) AS Value%1, ").arg(p.Id).arg(owner);
   }
   return sql;
 }

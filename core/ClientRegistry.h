@@ -68,10 +68,14 @@ namespace ClientListSql {
 
 inline constexpr int kSearchModes = 10;
 
-// The extra client parameters in table order.
-QVector<TParamColumn> ParamTypes(TConnection& db);
-// One sub-select per parameter, each followed by ", "; empty without parameters.
-QString ParamColumns(const QVector<TParamColumn>& params);
+// The extra parameters of clients (tip "1") or of sales (tip "2") in table order.
+QVector<TParamColumn> ParamTypes(TConnection& db, const QString& tip = QStringLiteral("1"));
+// One sub-select per parameter, each followed by ", "; empty without
+// parameters. owner: the column the values belong to, Clients.f_InternalId
+// for client parameters, Sales.f_id for sale parameters.
+inline const QString kClientParamOwner = QStringLiteral("Clients.f_InternalId");
+inline const QString kSaleParamOwner = QStringLiteral("Sales.f_id");
+QString ParamColumns(const QVector<TParamColumn>& params, const QString& owner = kClientParamOwner);
 // The client columns the list reads.
 QString ListColumns();
 // Names of the reference values, and the date of the last relation.

@@ -5,6 +5,7 @@
 
 #include "ClientAddresses.h"
 #include "ClientBanks.h"
+#include "ClientRegistry.h"
 #include "ClientRequisites.h"
 #include "OtherParams.h"
 #include "Seams.h"
@@ -211,6 +212,26 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OtherList WHERE f_Type = @0"), {b}), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CollectionValue WHERE f_Collection IN (500, 800)")), 2);
     QVERIFY(!OtherParams::Type(db(), a));
+  }
+
+  // The list's column generator serves sale parameters too: Value<id> by
+  // the type's key, bound to the sale.
+  void saleParameterColumns() {
+    const TSession admin = session(kRoleAdmin, true);
+    OtherParams::AddType(db(), admin, OtherParams::kClientTip, QStringLiteral("Клиентский"), false, OtherParams::kString);
+    const int sale = OtherParams::AddType(db(), admin, OtherParams::kSaleTip, QStringLiteral("Скидка"), false,
+                                          OtherParams::kFloat);
+    const QVector<TParamColumn> params = ClientListSql::ParamTypes(db(), OtherParams::kSaleTip);
+    QCOMPARE(params.size(), 1);
+    QCOMPARE(params[0].Field(), QStringLiteral("Value%1").arg(sale));
+    db().Exec(QStringLiteral("INSERT INTO Sales (f_Id, f_Client) VALUES (77, 1)"));
+    db().Exec(QStringLiteral("INSERT INTO CollectionValue (f_Id, f_Collection, f_Value) VALUES (9001, 1, '2,5')"));
+    db().Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 77, '9001')"), {sale});
+    TDataSet q(&db());
+    q.SQL = QStringLiteral("SELECT ") + ClientListSql::ParamColumns(params, ClientListSql::kSaleParamOwner) +
+            QStringLiteral("f_Id FROM Sales");
+    q.Open();
+    QCOMPARE(q.Value(QStringLiteral("Value%1").arg(sale)).toDouble(), 2.5);
   }
 
   void readsStoredValueTexts_data() {
