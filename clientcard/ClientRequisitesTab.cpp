@@ -107,6 +107,12 @@ TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m
   connect(pcReqv, &QTabWidget::currentChanged, this, &TClientRequisites::pcReqvChange);
 
   card->EditingControls << QStringLiteral("RzToolbar6");
+  // Each show of the card starts on the requisites page.
+  card->Hooks.FormShow = [this, before = card->Hooks.FormShow] {
+    if (before) before();
+    pcReqv->setCurrentWidget(tReq);
+    pcReqvChange();
+  };
   card->Hooks.LoadRequisites = [this] { LoadRequisites(); };
   card->Hooks.SaveRequisites = [this] { btnSaveCodesClick(); };
   card->Hooks.LoadBanks = [this] { LoadBanks(); };

@@ -317,6 +317,13 @@ private slots:
     QVERIFY(m_prompter->Saw(QStringLiteral("Удалить выбранную запись?")));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Bangs")).toInt(), 1);
     QCOMPARE(req->bangGrid->RowCount(), 1);
+
+    // The card shown again starts on the requisites page.
+    card->hide();
+    card->show();
+    QCOMPARE(req->pcReqv->currentWidget(), req->tReq);
+    QVERIFY(req->RzToolbar6->isVisible());
+    QVERIFY(!req->bangToolbar->isVisible());
   }
 
   void addresses() {
