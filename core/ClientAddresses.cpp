@@ -1,6 +1,7 @@
 #include "ClientAddresses.h"
 
 #include "ClientCardRules.h"
+#include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -10,7 +11,7 @@
 
 namespace ClientAddresses {
 
-using ClientCardRules::Stored;
+using ClientMainInfo::FixQuotes;
 
 namespace {
 
@@ -55,7 +56,7 @@ QString Compose(const QString& index, const QString& region, const QString& city
   QString text;
   const auto add = [&text](const QString& prefix, const QString& part) {
     if (part.isEmpty()) return;
-    text += prefix + Stored(part) + kSeparator;
+    text += prefix + FixQuotes(part) + kSeparator;
   };
   add(QString(), index);
   add(QString(), region);
@@ -63,7 +64,7 @@ QString Compose(const QString& index, const QString& region, const QString& city
   add(QStringLiteral("ул. "), street);
   if (!house.isEmpty())
     add(QStringLiteral("дом "), housing.isEmpty() ? house : house + QLatin1Char('/') + housing);
-  if (!office.isEmpty()) text += QStringLiteral("кв/офис ") + Stored(office);
+  if (!office.isEmpty()) text += QStringLiteral("кв/офис ") + FixQuotes(office);
   // The separator after the last part goes; a lone short part keeps it.
   if (text.size() > 3 && text.endsWith(kSeparator)) text.chop(kSeparator.size());
   return text;
@@ -107,15 +108,15 @@ QStringList HistoryTexts(const QString& clientName, const TAddresses& stored, co
                                         "Изменен кор. адрес на"};
   QStringList out;
   for (int kind = 0; kind < kKindCount; ++kind) {
-    const QString full = Stored(now[kind].FullAddress);
+    const QString full = FixQuotes(now[kind].FullAddress);
     if (full != stored[kind].FullAddress)
-      out << ClientCardRules::HistoryText(clientName, QString::fromUtf8(phrases[kind]), full);
+      out << ClientMainInfo::HistoryText(clientName, QString::fromUtf8(phrases[kind]), full);
   }
   return out;
 }
 
 bool Save(TConnection& db, const TSession& session, qint64 client, const TAddresses& addresses) {
-  if (!session.LoggedIn || session.IsGuest() || client == 0) return false;
+  if (client == 0 || !ClientMainInfo::MaySaveMainInfo(db, session, client)) return false;
   const bool mayAdd = Collections::MayChangeCollections(session);
   ClientCardRules::TJoinedTransaction transaction(db);
   TAddresses stored;
@@ -126,15 +127,14 @@ bool Save(TConnection& db, const TSession& session, qint64 client, const TAddres
     for (const TPart& part : Parts()) {
       const QString value = addresses[kind].*(part.Field);
       sets << column(kind, part) + QStringLiteral(" = @") + QString::number(params.size());
-      params << (part.List ? Collections::GetValueId(db, QString::number(part.List), value, mayAdd) : Stored(value));
+      params << (part.List ? Collections::GetValueId(db, QString::number(part.List), value, mayAdd) : FixQuotes(value));
     }
   params << client;
   db.Exec(QStringLiteral("UPDATE Clients SET ") + sets.join(QStringLiteral(", ")) +
               QStringLiteral(" WHERE f_InternalId = @") + QString::number(params.size() - 1),
           params);
   // History after the update: a failed update writes no line.
-  const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
-  for (const QString& line : HistoryTexts(name.toString(), stored, addresses)) {
+  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, addresses)) {
     try {
       Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
     } catch (const TDbError&) {

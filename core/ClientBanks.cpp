@@ -1,6 +1,7 @@
 #include "ClientBanks.h"
 
 #include "ClientCardRules.h"
+#include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -11,7 +12,7 @@
 
 namespace ClientBanks {
 
-using ClientCardRules::Stored;
+using ClientMainInfo::FixQuotes;
 
 namespace {
 
@@ -20,7 +21,9 @@ QString text(const TDataSet& q, int row, const char* field) {
   return v.isValid() ? v.toString() : QString();
 }
 
-bool mayEdit(const TSession& session) { return session.LoggedIn && !session.IsGuest() && !session.CanMainClient; }
+bool mayEdit(TConnection& db, const TSession& session, qint64 client) {
+  return client != 0 && ClientMainInfo::MaySaveMainInfo(db, session, client);
+}
 
 }  // namespace
 
@@ -73,19 +76,19 @@ QString HistoryText(const QString& clientName, const TBank& now, const TBank& sh
   QString out = QStringLiteral("Для клиента  \"") + clientName + QStringLiteral("\" изменен банк ") + now.Name +
                 QStringLiteral(": ");
   for (const TItem& item : items)
-    if (Stored(now.*(item.Field)) != shown.*(item.Field))
+    if (FixQuotes(now.*(item.Field)) != shown.*(item.Field))
       out += QString::fromUtf8(item.Label) + QStringLiteral(" \"") + now.*(item.Field) + QStringLiteral("\"; ");
   return out;
 }
 
 qint64 Save(TConnection& db, const TSession& session, qint64 client, const TBank& now, const TBank& shown) {
-  if (!mayEdit(session) || client == 0) return 0;
+  if (!mayEdit(db, session, client)) return 0;
   TBank b = now;
   if (b.Name.isEmpty()) b.Name = kNewBank;
   ClientCardRules::TJoinedTransaction transaction(db);
-  const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
   try {
-    Journal::AddEntry(db, session.UserId, kHistoryKind, int(client), HistoryText(name.toString(), now, shown));
+    Journal::AddEntry(db, session.UserId, kHistoryKind, int(client),
+                      HistoryText(ClientMainInfo::ClientName(db, client), now, shown));
   } catch (const TDbError&) {
     // A history line that cannot be written does not stop the save.
   }
@@ -98,18 +101,18 @@ qint64 Save(TConnection& db, const TSession& session, qint64 client, const TBank
   db.Exec(QStringLiteral("UPDATE Bangs SET f_Client = @0, f_Name = @1, f_City = @2, f_Branch = @3, f_GRKC = @4, "
                          "f_FaceAccount = @5, f_BIK = @6, f_Account = @7, f_KorAccount = @8, f_Note = @9, "
                          "f_UseForDoc = @10 WHERE f_Id = @11"),
-          {client, Stored(b.Name), city, Stored(b.Branch), Stored(b.GRKC), Stored(b.FaceAccount), Stored(b.BIK),
-           Stored(b.Account), Stored(b.KorAccount), Stored(b.Note), Stored(b.UseForDoc), id});
-  ClientCardRules::Stamp(db, client, Seams::Now());
+          {client, FixQuotes(b.Name), city, FixQuotes(b.Branch), FixQuotes(b.GRKC), FixQuotes(b.FaceAccount), FixQuotes(b.BIK),
+           FixQuotes(b.Account), FixQuotes(b.KorAccount), FixQuotes(b.Note), FixQuotes(b.UseForDoc), id});
+  ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return id;
 }
 
 bool Delete(TConnection& db, const TSession& session, qint64 client, qint64 id) {
-  if (!mayEdit(session)) return false;
+  if (!mayEdit(db, session, client)) return false;
   ClientCardRules::TJoinedTransaction transaction(db);
   db.Exec(QStringLiteral("DELETE FROM Bangs WHERE f_Id = @0 AND f_Client = @1"), {id, client});
-  ClientCardRules::Stamp(db, client, Seams::Now());
+  ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return true;
 }

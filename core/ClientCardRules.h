@@ -1,7 +1,6 @@
 #pragma once
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <optional>
 
 #include "TConnection.h"
@@ -22,20 +21,5 @@ public:
 private:
   std::optional<TTransaction> m_own;
 };
-
-// Sets the client's last-change stamp (nothing for client 0).
-inline void Stamp(TConnection& db, qint64 client, const QDateTime& when) {
-  if (client == 0) return;
-  db.Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = @0 WHERE f_InternalId = @1"), {when, client});
-}
-
-// Every single quote becomes a double quote (how typed texts are stored).
-inline QString Stored(const QString& text) { return QString(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
-
-// "Для клиента "<name>" <phrase> "<value>"".
-inline QString HistoryText(const QString& name, const QString& phrase, const QString& value) {
-  return QStringLiteral("Для клиента \"") + name + QStringLiteral("\" ") + phrase + QStringLiteral(" \"") + value +
-         QLatin1Char('"');
-}
 
 }  // namespace ClientCardRules

@@ -1,6 +1,7 @@
 #include "ClientRequisites.h"
 
 #include "ClientCardRules.h"
+#include "ClientMainInfo.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "OtherParams.h"
@@ -11,7 +12,7 @@
 
 namespace ClientRequisites {
 
-using ClientCardRules::Stored;
+using ClientMainInfo::FixQuotes;
 using V = TRequisiteValues;
 
 const std::vector<TRequisiteField>& Fields() {
@@ -59,25 +60,24 @@ QStringList HistoryTexts(const QString& clientName, const TRequisiteValues& stor
   QStringList out;
   for (const TRequisiteField& f : Fields()) {
     const QString before = stored.*(f.Field);
-    const QString after = Stored(now.*(f.Field));
+    const QString after = FixQuotes(now.*(f.Field));
     bool same = before == after;
     if (f.Field == &V::IssueDate) {
       const QDate a = OtherParams::ReadDate(before), b = OtherParams::ReadDate(after);
       if (a.isValid() && b.isValid()) same = a == b;
     }
-    if (!same) out << ClientCardRules::HistoryText(clientName, QString::fromUtf8(f.Label), now.*(f.Field));
+    if (!same) out << ClientMainInfo::HistoryText(clientName, QString::fromUtf8(f.Label), now.*(f.Field));
   }
   return out;
 }
 
 TSaveResult Save(TConnection& db, const TSession& session, qint64 client, const TRequisiteValues& values) {
-  if (!session.LoggedIn || session.IsGuest() || session.CanMainClient) return TSaveResult::Refused;
-  if (client == 0) return TSaveResult::Missing;
+  if (client == 0 || !ClientMainInfo::ClientExists(db, client)) return TSaveResult::Missing;
+  if (!ClientMainInfo::MaySaveMainInfo(db, session, client)) return TSaveResult::Refused;
   ClientCardRules::TJoinedTransaction transaction(db);
   TRequisiteValues stored;
   if (!Load(db, client, stored)) return TSaveResult::Missing;
-  const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
-  for (const QString& line : HistoryTexts(name.toString(), stored, values)) {
+  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, values)) {
     try {
       Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
     } catch (const TDbError&) {
@@ -88,13 +88,13 @@ TSaveResult Save(TConnection& db, const TSession& session, qint64 client, const 
   QVariantList params;
   for (const TRequisiteField& f : Fields()) {
     sets << QString::fromLatin1(f.Column) + QStringLiteral(" = @") + QString::number(params.size());
-    params << Stored(values.*(f.Field));
+    params << FixQuotes(values.*(f.Field));
   }
   params << client;
   db.Exec(QStringLiteral("UPDATE Clients SET ") + sets.join(QStringLiteral(", ")) +
               QStringLiteral(" WHERE f_InternalId = @") + QString::number(params.size() - 1),
           params);
-  ClientCardRules::Stamp(db, client, Seams::Now());
+  ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return TSaveResult::Saved;
 }

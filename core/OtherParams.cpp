@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "ClientCardRules.h"
+#include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -13,7 +14,7 @@
 
 namespace OtherParams {
 
-using ClientCardRules::Stored;
+using ClientMainInfo::FixQuotes;
 
 namespace {
 
@@ -119,8 +120,7 @@ QString ValueHistoryText(const QString& clientName, const QString& caption, cons
 bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, const QVector<TParamValue>& values) {
   if (!MayStoreValues(session)) return false;
   ClientCardRules::TJoinedTransaction transaction(db);
-  const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
-  const QString clientName = name.isValid() ? name.toString() : QString();
+  const QString clientName = ClientMainInfo::ClientName(db, client);
   for (const TParamValue& v : values) {
     const QString id = Collections::GetValueId(db, QString::number(v.Collection), v.Text, true);
     // A stored row with no value counts as "0", like a type with no row.
@@ -131,7 +131,7 @@ bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, c
     if ((stored.isValid() ? stored.toString() : QStringLiteral("0")) != id) {
       try {
         Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client),
-                          ValueHistoryText(clientName, v.Caption, Stored(v.Text)));
+                          ValueHistoryText(clientName, v.Caption, FixQuotes(v.Text)));
       } catch (const TDbError&) {
         // A history line that cannot be written does not stop the save.
       }
@@ -143,7 +143,7 @@ bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, c
       db.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"),
               {v.TypeId, client, id});
   }
-  ClientCardRules::Stamp(db, client, Seams::Now());
+  ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return true;
 }
@@ -166,7 +166,7 @@ int AddType(TConnection& db, const TSession& session, const QString& tip, const 
   const qint64 list = DrawListNumber(db);
   db.Exec(QStringLiteral("INSERT INTO OtherTypes (f_TypeName, f_TypeTip, f_Collection, f_isCollection, f_ValueType) "
                          "VALUES (@0, @1, @2, @3, @4)"),
-          {Stored(name), tip, list, isCollection ? 1 : 0, valueType});
+          {FixQuotes(name), tip, list, isCollection ? 1 : 0, valueType});
   const int id = int(db.LastInsertId());
   transaction.Commit();
   return id;
