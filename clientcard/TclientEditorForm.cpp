@@ -31,6 +31,7 @@
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
+#include "TClientContactsTab.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmTabSettings.h"
@@ -109,6 +110,7 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
 
   m_hover = new THoverHelp(this);
   InstallHoverHints();
+  new TClientContactsTab(this);
 }
 
 TclientEditorForm::~TclientEditorForm() {

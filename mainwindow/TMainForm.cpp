@@ -161,10 +161,9 @@ void TMainForm::buildSettingsPage() {
     return g;
   };
   auto* org = group(QStringLiteral("Данные по нашей организации"), "DataOrg");
-  // The windows of our organisation and of the Excel imports come later;
-  // until then their buttons stay disabled.
-  settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"))->setEnabled(false);
-  settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"))->setEnabled(false);
+  RzbtnSotr = settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
+  RzbtnRnB = settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
+  // The windows of the Excel imports come later; until then their buttons stay disabled.
   auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
   RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
@@ -200,6 +199,8 @@ void TMainForm::buildSettingsPage() {
   connect(NastrSist, &QToolButton::clicked, this, call(OnSystemSettings));
   connect(RzbtnProductWindowOpen, &QToolButton::clicked, this, call(OnReferenceLists));
   connect(RzToolButton39, &QToolButton::clicked, this, call(OnJournal));
+  connect(RzbtnRnB, &QToolButton::clicked, this, [this] { btnRnBClick(); });
+  connect(RzbtnSotr, &QToolButton::clicked, this, [this] { btnSotrClick(); });
   connect(SaveDBButton, &QToolButton::clicked, this, [this] { SaveDBButtonClick(); });
   connect(DBPathButton, &QToolButton::clicked, this, [this] { DBPathButtonClick(); });
 }

@@ -20,6 +20,7 @@ class TclientListForm;
 class TClientFolderTree;
 class TClientGroupsBar;
 class TclientEditorForm;
+class TfrmReqnBank;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -90,6 +91,14 @@ public:
   QToolButton* RzToolButton39;
   QToolButton* RzToolButton8;
   std::function<void()> OnUsers, OnUserSettings, OnSystemSettings, OnReferenceLists, OnJournal;
+  // "Реквизиты и банки" and "Сотрудники": the own-organisation window on its
+  // page "Основное" or "Сотрудники" (implemented in TMainFormOrganisation.cpp).
+  QToolButton* RzbtnRnB = nullptr;
+  QToolButton* RzbtnSotr = nullptr;
+  TfrmReqnBank* frmReqnBank = nullptr;  // made on first use
+  TfrmReqnBank* ReqnBankForm();
+  void btnRnBClick();
+  void btnSotrClick();
   QToolButton* SaveDBButton;
   QToolButton* DBPathButton;
   // "Резервировать базу данных ": names the backup the next start writes, then restarts.

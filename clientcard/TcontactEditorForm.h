@@ -1,0 +1,49 @@
+#pragma once
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class TConnection;
+
+// "Редактор контактов": the card of one Contacts row, found by its id in
+// Tag; Tag 0 creates a new own employee at the first save. The caller makes
+// the window, sets Tag, runs exec() and then reopens its own list.
+class TcontactEditorForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TcontactEditorForm(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  // The Contacts.f_Id to edit; 0 for a new contact.
+  int Tag = 0;
+
+  void LoadContact();
+  // False when nothing was saved (an empty surname, a refusal, a missing row
+  // the user chose not to create again).
+  bool SaveContact();
+  void BuildFullName();
+
+  void saveButtonClick();
+  void saveAndCloseButtonClick();
+  void closeButtonClick();
+  void resetButtonClick();
+
+  QLineEdit *fullNameEdit, *secondNameEdit, *firstNameEdit, *patronymicEdit;
+  QComboBox *postComboBox, *countryComboBox, *cityComboBox, *streetComboBox;
+  QLineEdit *emailEdit, *faxEdit, *mobilePhoneEdit, *homePhoneEdit, *workPhoneEdit, *houseEdit;
+  QLabel* noteLabel;
+  QComboBox* loginComboBox;
+  QMenuBar* menuBar;
+  QAction *saveButton, *saveAndCloseButton, *closeButton, *resetButton;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  QComboBox* collectionCombo(const char* name, int list);
+  TConnection& db() const;
+  TConnection* m_connection;
+};

@@ -1,0 +1,79 @@
+#pragma once
+#include <QDialog>
+#include <QHash>
+
+#include "OwnOrganisations.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TConnection;
+class TDataSet;
+class TGrid;
+class TUsersForm;
+class TfmUserBank;
+class TfrmSotrudnik;
+
+// "Реквизиты и банки": the business's own organisations with the current one
+// marked, the requisites of the organisation picked, the own bank accounts,
+// the own employees and (for an administrator) the program's users. Every
+// command that changes a row is an administrator's.
+class TfrmReqnBank : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmReqnBank(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  // Opens or re-reads the lists (the organisation list keeps its row) and
+  // shows the requisites of the organisation picked.
+  void FormShow();
+  void LoadUserInfo();
+  void SaveUserInfo();
+  void newOrgBtnClick();
+  void deleteOrgNameClick();
+  void selectOrgBtnClick();
+  void btnAddUserBankClick();
+  void btnEditUserBankClick();
+  void btnDeleteUserBankClick();
+  void ReopenOrganisations();
+  void ReopenBanks();
+  // The organisation whose requisites the edits show; 0 when none.
+  qint64 ShownOrganisation() const { return m_shownId; }
+
+  // The edit of a column of UserInfo (f_usingName has usingNameCombo).
+  QLineEdit* Edit(const QString& column) const { return m_edits.value(column); }
+
+  TGrid* orgGrid;
+  TDataSet* orgQuery;
+  QToolButton *newOrgBtn, *deleteOrgName, *selectOrgBtn, *orgHelpButton;
+  TGrid* userBankGrid;
+  TDataSet* UserBankQuery;
+  QToolButton *btnAddUserBank, *btnEditUserBank, *btnDeleteUserBank, *RzToolButton19;
+  QTabWidget* Requisits;
+  QWidget *MainR, *Recv, *Employee, *UsersPage;
+  QComboBox* usingNameCombo;
+  QList<QPushButton*> saveButtons;     // "Сохранить" of both pages
+  QList<QPushButton*> innButtons;      // "Загрузить по ИНН" of both pages
+  QList<QPushButton*> indexButtons;    // "Загрузить адрес по индексу" (cxButton1..3)
+  TfmUserBank* UserBankDialog;
+  TfrmSotrudnik* frmSotrudnik;
+  TUsersForm* UsersForm;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void buildOrganisations(QWidget* parent);
+  void buildBanks(QWidget* parent);
+  void buildPages();
+  void applyRights();
+  bool refuseUnlessAdmin();
+  qint64 currentOrg() const;
+  qint64 currentBank() const;
+  TConnection& db() const;
+
+  TConnection* m_connection;
+  QHash<QString, QLineEdit*> m_edits;
+  qint64 m_shownId = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+
+class QToolButton;
+class TConnection;
+class TDataSet;
+class TGrid;
+
+// "Сотрудники": the business's own employees (Contacts rows with f_isOur
+// set). Adding and editing go through the contact card; every change is an
+// administrator's.
+class TfrmSotrudnik : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmSotrudnik(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  // Opens or re-reads the list, keeping the current row.
+  void Reopen();
+  void addOurFaceBtnClick();
+  void editOutFaceBtnClick();
+  void deleteOurFaceBtnClick();
+  // Enables the changing commands for an administrator only.
+  void ApplyRights();
+
+  TDataSet* ourFaceQuery;
+  TGrid* grid;
+  QToolButton *addOurFaceBtn, *editOutFaceBtn, *deleteOurFaceBtn, *RzToolButton4;
+
+private:
+  bool refuseUnlessAdmin();
+  void openCard(int id);
+  TConnection& db() const;
+  TConnection* m_connection;
+};
