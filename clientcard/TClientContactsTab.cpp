@@ -100,6 +100,8 @@ TClientContactsTab::TClientContactsTab(TclientEditorForm* card) : QWidget(card->
 }
 
 TClientContactsTab::~TClientContactsTab() {
+  // Only a list that was shown can have had its columns resized.
+  if (!m_shown) return;
   try {
     contactGrid->SaveColumnWidths(layoutFile());
   } catch (const TFileError&) {
@@ -179,6 +181,7 @@ qint64 TClientContactsTab::currentId() const {
 
 void TClientContactsTab::LoadContacts() {
   if (HelpForm && THelpForm::CurrentHelpTopic != CC::kContactsTopic) HelpForm->ShowQuickHelp(CC::kContactsTopic);
+  m_shown = true;
   m_loading = true;
   contactQuery->SQL = CC::ListSql();
   contactQuery->Params = {m_card->Tag};

@@ -63,4 +63,5 @@ private:
 
   TclientEditorForm* m_card;
   bool m_loading = false;
+  bool m_shown = false;
 };

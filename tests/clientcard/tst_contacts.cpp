@@ -2,6 +2,7 @@
 // card and the contact picker, on the offscreen platform against a real
 // database with the scripted prompter.
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -129,6 +130,18 @@ private slots:
              (QStringList{QStringLiteral("f_FullName"), QStringLiteral("f_PostName"), QStringLiteral("f_EMail"),
                           QStringLiteral("f_WorkPhone"), QStringLiteral("f_ICQ"), QStringLiteral("f_Family_inic")}));
     QVERIFY(m_prompter->shown.isEmpty());
+  }
+
+  void columnWidthsKept() {
+    const qint64 n = addClient(508, QStringLiteral("Клиент"));
+    addContact(n, QStringLiteral("Иванов"), QString());
+    {
+      auto card = openContacts(n);
+      TClientContactsTab::Of(card.get())->contactGrid->SetColumnWidth(QStringLiteral("f_FullName"), 333);
+    }
+    QVERIFY(QFile::exists(m_tree->Bin() + QStringLiteral("/contactGrid.ini")));
+    auto card = openContacts(n);
+    QCOMPARE(TClientContactsTab::Of(card.get())->contactGrid->ColumnWidth(QStringLiteral("f_FullName")), 333);
   }
 
   void pickAddUndoAndLeave() {
