@@ -326,11 +326,11 @@ private slots:
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_SecondName || '|' || f_isOur FROM Contacts")).toString(),
              QStringLiteral("Иванов|1"));
     QVERIFY(form.Tag != int(id));
-    // Opening a missing row asks whether to close.
+    // Opening a missing row asks whether to close; Yes closes the window.
     TcontactEditorForm missing(m_db.get());
     missing.Tag = 99999;
-    m_prompter->Answer(false);
-    missing.LoadContact();
+    m_prompter->Answer(true);
+    QCOMPARE(missing.exec(), int(QDialog::Rejected));
     QCOMPARE(m_prompter->Texts(), (QStringList{QStringLiteral("Данная запись не обнаружена в базе. Создать новую запись?"),
                                                QStringLiteral("Данная запись не обнаружена в базе. Создать новую запись?"),
                                                QStringLiteral("Данная запись не обнаружена в базе. Закрыть окно редактирования?")}));
