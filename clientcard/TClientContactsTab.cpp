@@ -113,7 +113,7 @@ TClientContactsTab* TClientContactsTab::Of(const TclientEditorForm* card) {
   return card ? card->findChild<TClientContactsTab*>(QStringLiteral("contactTab")) : nullptr;
 }
 
-TConnection& TClientContactsTab::db() const { return m_card->Connection(); }
+TConnection& TClientContactsTab::db() const { return m_card->Db(); }
 
 QString TClientContactsTab::layoutFile() const { return TGrid::LayoutFile(m_card->ProgramDir, QStringLiteral("contactGrid")); }
 

@@ -105,8 +105,6 @@ public:
   // Fills the rows of a new client: names and owner.
   void SetNewClientRows(const QString& name, const QString& ownerLogin);
 
-  // The database of the card, for the tabs.
-  TConnection& Connection() const { return db(); }
   // The page of a tab, for the tab that fills it.
   QWidget* Page(int index) const;
   // The database the card works on.
