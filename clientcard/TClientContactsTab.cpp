@@ -253,7 +253,7 @@ bool TClientContactsTab::Addcontact(bool editCurrent) {
   contactVerticalGrid->CommitEdit();
   m_card->setFocus();
   const TSession& session = TSession::Current();
-  if (!CC::MayChange(session) || !ClientMainInfo::CanEditClient(db(), session, m_card->Tag)) {
+  if (!CC::MayChange(db(), session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return false;
   }
@@ -315,7 +315,7 @@ void TClientContactsTab::contactDeleteButtonClick() {
     TUtility::Info(QStringLiteral("В списке нет записей."));
     return;
   }
-  if (!CC::MayChange(session) || !ClientMainInfo::CanEditClient(db(), session, m_card->Tag)) {
+  if (!CC::MayChange(db(), session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return;
   }

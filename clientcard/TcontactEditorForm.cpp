@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ClientContacts.h"
+#include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "ProgramHelp.h"
@@ -190,7 +191,7 @@ void TcontactEditorForm::LoadContact() {
     setCombo(cityComboBox, card.City, card.CityId);
     setCombo(streetComboBox, card.Street, card.StreetId);
     loginComboBox->clear();
-    loginComboBox->addItems(CC::Logins(db()));
+    loginComboBox->addItems(ClientMainInfo::UserLogins(db()));
     loginComboBox->setCurrentIndex(card.Login.isEmpty() ? -1 : loginComboBox->findText(card.Login));
     if (card.Login.isEmpty()) loginComboBox->setEditText(QString());
     return;

@@ -1,5 +1,6 @@
 #include "ClientContacts.h"
 
+#include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Journal.h"
 #include "TConnection.h"
@@ -140,13 +141,14 @@ QString HistoryText(const QString& clientName, const TContact& stored, const TCo
   return line;
 }
 
-bool MayChange(const TSession& session) {
-  return session.LoggedIn && !session.IsGuest() && !session.CanContacts && !session.CanMainClient;
+bool MayChange(TConnection& db, const TSession& session, qint64 client) {
+  if (!session.LoggedIn || session.IsGuest() || session.CanContacts || session.CanMainClient) return false;
+  return ClientMainInfo::CanEditClient(db, session, client);
 }
 
 TSaveResult Save(TConnection& db, const TSession& session, qint64 client, qint64& id, const TContact& now,
                  bool editCurrent) {
-  if (!MayChange(session)) return TSaveResult::Refused;
+  if (!MayChange(db, session, client)) return TSaveResult::Refused;
   TTransaction transaction(db);
   const bool update = editCurrent && id != 0;
   if (editCurrent) {
@@ -206,7 +208,7 @@ TSaveResult Save(TConnection& db, const TSession& session, qint64 client, qint64
 }
 
 bool Delete(TConnection& db, const TSession& session, qint64 client, qint64 id) {
-  if (!MayChange(session)) return false;
+  if (!MayChange(db, session, client)) return false;
   db.Exec(QStringLiteral("DELETE FROM Contacts WHERE f_Id = @0 AND f_Client = @1"), {id, client});
   return db.Changes() > 0;
 }
@@ -241,15 +243,6 @@ bool LoadCard(TConnection& db, qint64 id, TCard& card) {
   ref("f_City", card.CityId, card.City);
   ref("f_Street", card.StreetId, card.Street);
   return true;
-}
-
-QStringList Logins(TConnection& db) {
-  TDataSet q(&db);
-  q.SQL = QStringLiteral("SELECT f_Login FROM Users ORDER BY f_Id");
-  q.Open();
-  QStringList out;
-  for (int row = 0; row < q.RecordCount(); ++row) out << TUtility::VarToText(q.ValueAt(row, 0));
-  return out;
 }
 
 QStringList ListValuesInTableOrder(TConnection& db, int list) {

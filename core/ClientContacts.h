@@ -53,9 +53,9 @@ bool Read(TConnection& db, qint64 id, TContact& contact);
 // one item for each row that differs from the stored contact.
 QString HistoryText(const QString& clientName, const TContact& stored, const TContact& now);
 
-// May the user change the contacts of a client: not a guest, and not barred
-// from the tab or from the client's main information.
-bool MayChange(const TSession& session);
+// May the user change the contacts of a client: not a guest, not barred from
+// the tab or from the client's main information, and allowed to edit the client.
+bool MayChange(TConnection& db, const TSession& session, qint64 client);
 
 enum class TSaveResult { Saved, Refused, Missing };
 // Saves the rows into the contact (editCurrent, id not 0), as a new contact of
@@ -78,8 +78,6 @@ struct TCard {
 };
 // Reads the row; false when it is gone.
 bool LoadCard(TConnection& db, qint64 id, TCard& card);
-// The logins of the program's users, in table order.
-QStringList Logins(TConnection& db);
 // Values of a reference list in table order.
 QStringList ListValuesInTableOrder(TConnection& db, int list);
 
