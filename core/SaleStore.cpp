@@ -1,0 +1,385 @@
+#include "SaleStore.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "AmountWords.h"
+#include "ClientMainInfo.h"
+#include "Collections.h"
+#include "Errors.h"
+#include "Journal.h"
+#include "Seams.h"
+#include "SqlDialect.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+#include "TUtility.h"
+
+namespace SaleStatus {
+
+const std::vector<TStatus>& Table() {
+  static const std::vector<TStatus> table = {
+      {2, "R0", "Заинтересованность", "Заинтересованность"},
+      {0, "R1", "Открыта", "Открыта"},
+      {1, "R2", "Закрыта (оплата)", "Закрыта (оплата)"},
+      {4, "R3", "Оплачено без отгрузки", "Оплачено без отгрузки"},
+      {5, "R4", "Оплачено частично без отгрузки", "Оплачено частично без отгрузки"},
+      {6, "R5", "Оплачено с отгрузкой", "Оплачено с отгрузкой"},
+      {7, "R6", "Оплачено частично с отгрузкой", "Оплачено частично с отгрузкой"},
+      {8, "R7", "Отгружено без оплаты", "Отгружено без оплаты"},
+      {9, "R8", "Предзаказ", "Предзаказ"},
+  };
+  return table;
+}
+
+int RadioOfCode(int code) {
+  const auto& t = Table();
+  for (int i = 0; i < int(t.size()); ++i)
+    if (t[i].Code == code) return i;
+  return -1;
+}
+
+int CodeOfRadio(int radio) {
+  const auto& t = Table();
+  return radio >= 0 && radio < int(t.size()) ? t[radio].Code : -1;
+}
+
+QString PageCaption(int code, const QString& storedName) {
+  const QString prefix = QStringLiteral("Статус: ");
+  if (code == 1) return prefix + QStringLiteral("Закрыта");
+  const int radio = RadioOfCode(code);
+  return prefix + (radio < 0 ? storedName : QString::fromUtf8(Table()[radio].Name));
+}
+
+QString DebtText(double total, double paid) {
+  const double debt = SaleStore::RoundMoney(total - paid);
+  return debt > 0 ? QStringLiteral(", долг: ") + SaleStore::DecimalText(debt) : QString();
+}
+
+QString StoredName(int code, int closeResult, const QString& debtText) {
+  if (code == 1) {
+    switch (closeResult) {
+      case 0:
+        return QStringLiteral("Закрыта (оплата)");
+      case 1:
+        return QStringLiteral("Закрыта (оплата") + debtText + QStringLiteral(")");
+      case 2:
+        return QStringLiteral("Закрыта (отказ)");
+      default:
+        return {};
+    }
+  }
+  const int radio = RadioOfCode(code);
+  return radio < 0 ? QString() : QString::fromUtf8(Table()[radio].Name);
+}
+
+int CloseResultAfter(int code, int closeResult) {
+  if (code == 0) return 0;
+  if (code == 1 && closeResult == 0) return 1;
+  return closeResult;
+}
+
+}  // namespace SaleStatus
+
+namespace SaleStore {
+
+namespace {
+
+const QString kShown = QStringLiteral("dd.MM.yyyy");
+
+// A date field's text as a date: empty gives a null date; a text that is no
+// date gives nothing.
+std::optional<QDate> fieldDate(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return QDate();
+  const QDateTime parsed = SqlDialect::ParseDateTime(t);
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed.date();
+}
+
+// A stored date as the date fields show it.
+QString shownDate(const QVariant& stored) {
+  if (!stored.isValid() || stored.isNull()) return {};
+  if (stored.typeId() == QMetaType::QDate) return stored.toDate().toString(kShown);
+  if (stored.typeId() == QMetaType::QDateTime) return stored.toDateTime().date().toString(kShown);
+  const QDateTime parsed = SqlDialect::ParseDateTime(stored.toString());
+  return parsed.isValid() ? parsed.date().toString(kShown) : stored.toString();
+}
+
+QVariant dateValue(const QDate& date) { return date.isValid() ? QVariant(date) : QVariant(); }
+
+QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+// A transaction of our own unless the caller already has one open.
+std::unique_ptr<TTransaction> joinOrBegin(TConnection& db) {
+  if (sqlite3_get_autocommit(db.Handle())) return std::make_unique<TTransaction>(db);
+  return nullptr;
+}
+
+}  // namespace
+
+QString DecimalText(double value) {
+  if (!std::isfinite(value)) return {};
+  if (value == 0) return QStringLiteral("0");
+  const int magnitude = int(std::floor(std::log10(std::fabs(value))));
+  const int decimals = std::clamp(14 - magnitude, 0, 30);
+  // Round to 15 significant digits first, then write without an exponent.
+  QString s = QString::number(value, 'f', decimals);
+  if (s.contains(QLatin1Char('.'))) {
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  }
+  if (s == QLatin1String("-0")) s = QStringLiteral("0");
+  return s;
+}
+
+double RoundMoney(double value) { return std::round(value * 10000.0) / 10000.0; }
+
+QString SummToGrid(double total) { return QString::number(RoundMoney(total), 'f', 2); }
+
+QString SummText(double total) {
+  const double whole = std::trunc(total);
+  const QString wholeWords = AmountWords::AmountToWords(whole);
+  QString hundredths = AmountWords::AmountToWords(total - whole);
+  if (hundredths.isEmpty()) hundredths = QStringLiteral(" 00 ");
+  return wholeWords + QStringLiteral(" руб. ") + hundredths + QStringLiteral(" коп.");
+}
+
+int NextSaleNumber(TConnection& db, qint64 client) {
+  const QVariant last = db.Scalar(
+      QStringLiteral("SELECT f_Number FROM Sales WHERE f_Client = @0 ORDER BY f_Number DESC LIMIT 1"), {client});
+  return int(last.toLongLong()) + 1;
+}
+
+TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, const TSaleInput& in) {
+  TSaveResult out;
+
+  // Nothing is written unless every date and the number read as such.
+  const auto date = fieldDate(in.Date);
+  if (!date || date->isNull()) {
+    out.Error = QStringLiteral("Неверно указана дата: ") + in.Date;
+    return out;
+  }
+  const auto shipment = fieldDate(in.DateShipment);
+  if (!shipment) {
+    out.Error = QStringLiteral("Неверно указана дата: ") + in.DateShipment;
+    return out;
+  }
+  const auto closeDate = fieldDate(in.CloseDate);
+  if (!closeDate) {
+    out.Error = QStringLiteral("Неверно указана дата: ") + in.CloseDate;
+    return out;
+  }
+  bool numberOk = false;
+  const qint64 number = in.Number.trimmed().toLongLong(&numberOk);
+  if (!numberOk) {
+    out.Error = QStringLiteral("Неверно указан номер: ") + in.Number;
+    return out;
+  }
+
+  auto tr = joinOrBegin(db);
+
+  TDataSet row(&db);
+  row.SQL = QStringLiteral("SELECT * FROM Sales WHERE f_Id = @0");
+  row.Params = {saleId};
+  row.Open();
+  const bool exists = !row.IsEmpty();
+  const int storedCode = exists ? int(row.Value(QStringLiteral("f_CloseState")).toLongLong()) : 0;
+
+  // Steps 1-2: the status the radios give.
+  const int code = in.StatusCode >= 0 ? in.StatusCode : storedCode;
+  int closeResult = in.CloseResult;
+  QString statusName;
+  if (in.StatusCode >= 0) {
+    closeResult = SaleStatus::CloseResultAfter(code, closeResult);
+    statusName = SaleStatus::StoredName(code, closeResult, SaleStatus::DebtText(in.Summ, in.Paid));
+  } else {
+    statusName = exists ? text(row.Value(QStringLiteral("f_StatusText"))) : QString();
+  }
+
+  // Entering a shipped-and-paid status takes the goods off the shelf, one
+  // statement per line so that two workstations shipping at once both count.
+  qint64 id = saleId;
+  if (exists && !SaleStatus::Ships(storedCode) && SaleStatus::Ships(code)) {
+    TDataSet lines(&db);
+    lines.SQL = QStringLiteral("SELECT f_Product, f_SizeInt FROM SaleProducts WHERE f_Sale = @0 ORDER BY f_Id");
+    lines.Params = {id};
+    lines.Open();
+    for (lines.First(); !lines.Eof(); lines.Next())
+      db.Exec(QStringLiteral("UPDATE Products SET f_FactQ = round(ifnull(f_FactQ, 0) - @0, 4) WHERE f_Id = @1"),
+              {lines.Value(QStringLiteral("f_SizeInt")).toDouble(), lines.Value(QStringLiteral("f_Product"))});
+  }
+
+  if (!exists) {
+    db.Exec(QStringLiteral("INSERT INTO Sales (f_Client) VALUES (@0)"), {in.ClientId});
+    id = db.LastInsertId();
+    row.Params = {id};
+    row.Open();
+  }
+
+  // One history line per changed field; a line that cannot be written is
+  // skipped and the next one tried.
+  const QString storedNumber = text(row.Value(QStringLiteral("f_Number")));
+  const QString currencyId =
+      Collections::GetValueId(db, QStringLiteral("16"), in.Currency, Collections::MayChangeCollections(session));
+  const QString summShown = SummToGrid(in.Summ);
+  const QString shownDateText = date->toString(kShown);
+  const QString shownShipment = shipment->isValid() ? shipment->toString(kShown) : QString();
+  struct TChange {
+    bool Differs;
+    const char* Phrase;
+    QString Value;
+  };
+  const TChange changes[] = {
+      {storedNumber != QString::number(number), "Изменен номер на", QString::number(number)},
+      {shownDate(row.Value(QStringLiteral("f_Date"))) != shownDateText, "Изменена дата на", shownDateText},
+      {text(row.Value(QStringLiteral("f_Currency"))) != currencyId, "Изменена валюта на", in.Currency},
+      {RoundMoney(row.Value(QStringLiteral("f_Summ")).toDouble()) != RoundMoney(in.Summ), "Изменена сумма на",
+       summShown},
+      {text(row.Value(QStringLiteral("f_Note"))) != in.Note, "Изменен комментарий на", in.Note},
+      {storedCode != code, "Изменен статус на", statusName},
+      {shownDate(row.Value(QStringLiteral("f_DateShipment"))) != shownShipment, "Изменена дата отгрузки на",
+       shownShipment},
+      {text(row.Value(QStringLiteral("f_statusComment"))) != in.StatusComment, "Изменен комментарий статуса на",
+       in.StatusComment},
+  };
+  for (const TChange& c : changes) {
+    if (!c.Differs) continue;
+    try {
+      Journal::AddEntry(db, session.UserId, QStringLiteral("Продажа"), int(id),
+                        QStringLiteral("Для продажи \"") + storedNumber + QStringLiteral("\" ") +
+                            QString::fromUtf8(c.Phrase) + QStringLiteral(" \"") + c.Value + QStringLiteral("\""));
+    } catch (const std::exception&) {
+    }
+  }
+
+  const double summ = RoundMoney(in.Summ);
+  const double expenses = RoundMoney(in.ExpensesSum);
+  const double retabl = RoundMoney(in.Summ - in.ExpensesSum);
+  const double noDiscount = RoundMoney(in.SummNoDiscount);
+  const double nds = RoundMoney(in.SummNDS);
+  db.Exec(QStringLiteral(
+              "UPDATE Sales SET f_Client = @0, f_Number = @1, f_NumberToGrid = @2, f_Date = @3, f_Currency = @4, "
+              "f_Summ = @5, f_SummTextStr = @6, f_SummExpenses = @7, f_SummExpensesText = @8, f_SummRetabl = @9, "
+              "f_SummRetablText = @10, f_SummNoDiscount = @11, f_SummNoDiscountText = @12, f_SummToGrid = @13, "
+              "f_SummNDS = @14, f_SummNDSText = @15, f_Note = @16, f_SummText = @17, f_CloseState = @18, "
+              "f_CloseDate = @19, f_CloseResult = @20, f_DateShipment = @21, f_StatusText = @22, "
+              "f_statusComment = @23 WHERE f_Id = @24"),
+          {in.ClientId, number, QString::number(number), *date, currencyId.toLongLong(), summ,
+           TUtility::MoneyToWords(summ), expenses, TUtility::MoneyToWords(expenses), retabl,
+           TUtility::MoneyToWords(retabl), noDiscount, TUtility::MoneyToWords(noDiscount), summShown, nds,
+           TUtility::MoneyToWords(nds), in.Note, SummText(summ), code, dateValue(*closeDate), closeResult,
+           dateValue(*shipment), statusName, in.StatusComment, id});
+  if (db.Changes() != 1) throw TDbError(QStringLiteral("Запись изменена или удалена другим пользователем"));
+  if (in.IsNew) db.Exec(QStringLiteral("UPDATE Sales SET f_user = @0 WHERE f_Id = @1"), {session.UserId, id});
+
+  // The sale's first stock movement takes the sale's date.
+  db.Exec(QStringLiteral("UPDATE ProductOperations SET f_date = @0 WHERE f_Id = "
+                         "(SELECT f_Id FROM ProductOperations WHERE f_saleid = @1 ORDER BY f_Id LIMIT 1)"),
+          {*date, id});
+
+  if (tr) tr->Commit();
+  out.Saved = true;
+  out.SaleId = id;
+  out.StatusCode = code;
+  out.CloseResult = closeResult;
+  out.StatusName = statusName;
+  return out;
+}
+
+TSaveResult CreateSale(TConnection& db, const TSession& session, qint64 client, const QString& date) {
+  auto tr = joinOrBegin(db);
+  TSaleInput in;
+  in.ClientId = client;
+  in.Number = QString::number(NextSaleNumber(db, client));
+  in.Date = date.trimmed().isEmpty() ? Seams::Today().toString(kShown) : date;
+  in.StatusCode = 2;
+  in.IsNew = true;
+  TSaveResult out = SaveSale(db, session, 0, in);
+  if (out.Saved && tr) tr->Commit();
+  return out;
+}
+
+double PaidSum(TConnection& db, qint64 sale) {
+  return db.Scalar(QStringLiteral("SELECT Sum(f_Summ) FROM Pays WHERE f_Sale = @0"), {sale}).toDouble();
+}
+
+TDebt RefreshDebt(TConnection& db, qint64 sale, double total) {
+  TDebt d;
+  d.Paid = RoundMoney(PaidSum(db, sale));
+  d.Debt = RoundMoney(total - d.Paid);
+  db.Exec(QStringLiteral("UPDATE Sales SET f_dept = @0, f_payment = @1 WHERE f_Id = @2"),
+          {DecimalText(d.Debt), DecimalText(d.Paid), sale});
+  return d;
+}
+
+void CancelNewSale(TConnection& db, qint64 sale) {
+  auto tr = joinOrBegin(db);
+  const qint64 relation =
+      db.Scalar(QStringLiteral("SELECT f_rel FROM Sales WHERE f_Id = @0"), {sale}).toLongLong();
+  db.Exec(QStringLiteral("DELETE FROM Sales WHERE f_Id = @0"), {sale});
+  if (relation) db.Exec(QStringLiteral("DELETE FROM Relations WHERE f_Id = @0"), {relation});
+  if (tr) tr->Commit();
+}
+
+void TouchClient(TConnection& db, qint64 client) { ClientMainInfo::StampUpdateDate(db, client, Seams::Now()); }
+
+QString ShortPersonName(const QString& fullName) {
+  QString out;
+  int state = 1;
+  for (const QChar c : fullName) {
+    if (state == 1) {
+      if (c == QLatin1Char(' ')) {
+        out += QLatin1Char(' ');
+        state = 2;
+      } else {
+        out += c;
+      }
+    } else if (state == 2) {
+      if (c == QLatin1Char(' ')) continue;
+      out += c;
+      out += QStringLiteral(". ");
+      state = 3;
+    } else if (state == 3) {
+      if (c == QLatin1Char(' ') || c == QLatin1Char('.')) state = 4;
+    } else {
+      if (c == QLatin1Char(' ') || c == QLatin1Char('.')) continue;
+      out += c;
+      out += QLatin1Char('.');
+      break;
+    }
+  }
+  return out;
+}
+
+QString ReplaceApostrophes(const QString& text) { return QString(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
+
+QVector<TOpenSale> OpenSales(TConnection& db, qint64 client) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral(
+      "SELECT f_rel, f_id, f_Number, f_date, f_Summ, f_StatusText FROM Sales WHERE f_client = @0 "
+      "AND (f_CloseState = 2 OR f_CloseState = 0) ORDER BY f_id");
+  q.Params = {client};
+  q.Open();
+  QVector<TOpenSale> out;
+  for (q.First(); !q.Eof(); q.Next()) {
+    TOpenSale s;
+    s.Id = q.Value(QStringLiteral("f_id")).toLongLong();
+    s.Number = int(q.Value(QStringLiteral("f_Number")).toLongLong());
+    s.Date = shownDate(q.Value(QStringLiteral("f_date")));
+    s.Summ = q.Value(QStringLiteral("f_Summ")).toDouble();
+    s.StatusText = text(q.Value(QStringLiteral("f_StatusText")));
+    out.push_back(s);
+  }
+  return out;
+}
+
+void BindToRelation(TConnection& db, qint64 sale, qint64 relation, const QDate& relationDate) {
+  const QDate date = relationDate.isValid() && relationDate != QDate(100, 1, 1) ? relationDate : Seams::Today();
+  db.Exec(QStringLiteral("UPDATE Sales SET f_rel = @0, f_date = @1 WHERE f_Id = @2"), {relation, date, sale});
+}
+
+}  // namespace SaleStore
