@@ -1,7 +1,9 @@
 // The sale's row without the editor: the status table, the decimal text, the
 // proposed number, the save with its history lines and the shipping
 // deduction, the paid sum and debt, cancelling a new sale, names.
+#include <QProcess>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 #include "SaleStore.h"
@@ -334,6 +336,51 @@ private slots:
     SaleStore::BindToRelation(*db, a, 34, QDate(100, 1, 1));  // no date: today
     QVERIFY(column(a, QStringLiteral("f_Date")).toString().startsWith(QStringLiteral("2026-03-14")));
     QVERIFY(SaleStore::OpenSales(*db, 424242).isEmpty());
+  }
+  // A sale with one line of one piece of product 1 (1,000 on the shelf).
+  qint64 shippingSale() {
+    const qint64 sale = SaleStore::CreateSale(*db, session(kRoleAdmin), client, QString()).SaleId;
+    db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_SizeInt) VALUES (@0, 1, 1)"), {sale});
+    return sale;
+  }
+  int shipLines() {
+    return db->Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_Text LIKE "
+                                     "'%Изменен статус на \"Оплачено с отгрузкой\"'"))
+        .toInt();
+  }
+  static QString worker() { return QCoreApplication::applicationDirPath() + QStringLiteral("/saleworker"); }
+
+  void twoWorkstationsShippingOneProductBothCount() {
+    db->Exec(QStringLiteral("INSERT INTO Products (f_Id, f_Name, f_FactQ) VALUES (1, 'Кирпич', 1000)"));
+    const qint64 a = shippingSale(), b = shippingSale();
+    QProcess first, second;
+    first.start(worker(), {tree->DatabasePath(), QString::number(a), QStringLiteral("25")});
+    second.start(worker(), {tree->DatabasePath(), QString::number(b), QStringLiteral("25")});
+    QVERIFY(first.waitForFinished(60000));
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(stock(1), 950.0);
+    QCOMPARE(shipLines(), 50);
+  }
+
+  // A save killed at any moment leaves the stock and the history in step.
+  void killedSaveIsAllOrNothing() {
+    db->Exec(QStringLiteral("INSERT INTO Products (f_Id, f_Name, f_FactQ) VALUES (1, 'Кирпич', 1000)"));
+    const qint64 sale = shippingSale();
+    for (int delay : {40, 90, 150, 230}) {
+      QProcess w;
+      w.start(worker(), {tree->DatabasePath(), QString::number(sale), QStringLiteral("100000")});
+      QVERIFY(w.waitForReadyRead(20000));
+      QTest::qWait(delay);
+      ::kill(pid_t(w.processId()), SIGKILL);
+      QVERIFY(w.waitForFinished(20000));
+      TConnection check(tree->DatabasePath());
+      check.Open();  // rolls a hot journal back
+      QCOMPARE(check.Scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+      QCOMPARE(1000.0 - stock(1), double(shipLines()));
+    }
+    QVERIFY(shipLines() > 0);
   }
 };
 
