@@ -17,6 +17,7 @@
 #include "TenterForm.h"
 #include "TfmLanConnect.h"
 #include "TQtPrompter.h"
+#include "TfmSaleEditor.h"
 #include "TfrmOtherSpr.h"
 
 namespace {
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   enterForm = keep(owned, new TenterForm(db));
   fmLoadPanel = keep(owned, new TfmLoadPanel());
   UsersForm = keep(owned, new TUsersForm(db));
+  fmSaleEditor = keep(owned, new TfmSaleEditor(db));
 
   // The introduction of the quick help points at the folder tree with a red frame.
   HelpForm->FolderTreeFrame = [](bool on) {

@@ -100,7 +100,7 @@ const std::vector<TRightRule>& Rules() {
       {"saleEditor", "btnDocAdd", W::Guest, E::Disable},
       {"saleEditor", "btnDocEdit", W::Guest, E::Disable},
       {"saleEditor", "btnDocDelete", W::Guest, E::Disable},
-      {"saleEditor", "rgCloseStateNew", W::Guest, E::Disable},
+      {"saleEditor", "rgCloseState1", W::Guest, E::Disable},
       {"saleEditor", "RzToolbar2", W::Guest, E::Disable},
       {"saleEditor", "btnFileAdd", W::Guest, E::Disable},
       {"saleEditor", "btnFileDelete", W::Guest, E::Disable},

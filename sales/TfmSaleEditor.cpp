@@ -1,0 +1,474 @@
+#include "TfmSaleEditor.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ApplyRights.h"
+#include "Collections.h"
+#include "Errors.h"
+#include "SaleStore.h"
+#include "SqlDialect.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateEdit.h"
+#include "THelpForm.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TSession.h"
+
+TfmSaleEditor* fmSaleEditor = nullptr;
+
+namespace {
+
+const int kOpeningTopic = 96473;
+
+struct TPageInfo {
+  const char* Name;
+  const char* Caption;
+  int Topic;  // quick help when the page is shown; 0: none
+};
+const TPageInfo kPages[TfmSaleEditor::kPageCount] = {
+    {"TabSheet1", "Основное", 20738},       {"TabSheet3", "Документы и шаблоны", 20339},
+    {"TabSheet2", "Оплаты", 20340},         {"TabSheet_status", "Статус: ", 20341},
+    {"TabSheet4", "Файлы", 20342},          {"facesPage", "Исполнители", 0},
+    {"TabSheet5", "Отношения", 0},          {"expensesPage", "Затраты", 0},
+    {"TabSheet6", "Доп. параметры", 0},
+};
+
+QDoubleSpinBox* money(QWidget* parent, const char* name) {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setRange(-1e12, 1e12);
+  box->setDecimals(2);
+  box->setGroupSeparatorShown(true);
+  box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  return box;
+}
+
+QToolButton* helpButton(QWidget* parent, const char* name, const char* key) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(QStringLiteral("?"));
+  b->setToolTip(QString::fromLatin1(key));
+  return b;
+}
+
+}  // namespace
+
+TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+  setObjectName(QStringLiteral("fmSaleEditor"));
+  setModal(true);
+  resize(900, 640);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* toolbar = new QHBoxLayout;
+  btnOk = new QPushButton(QStringLiteral("Сохранить и закрыть"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnExit = new QPushButton(QStringLiteral("Закрыть без сохранения"), this);
+  btnExit->setObjectName(QStringLiteral("btnExit"));
+  btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  RzToolButton4 = helpButton(this, "RzToolButton4", "Sale");
+  for (QPushButton* b : {btnOk, btnExit, btnCancel}) {
+    b->setAutoDefault(false);
+    toolbar->addWidget(b);
+  }
+  toolbar->addStretch();
+  toolbar->addWidget(RzToolButton4);
+  layout->addLayout(toolbar);
+
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  for (const TPageInfo& p : kPages) {
+    auto* page = new QWidget(PageControl);
+    page->setObjectName(QString::fromLatin1(p.Name));
+    PageControl->addTab(page, QString::fromUtf8(p.Caption));
+  }
+  layout->addWidget(PageControl);
+  buildMainPage(PageControl->widget(kMain));
+  buildStatusPage(PageControl->widget(kStatus));
+
+  // The payments page's labels of the paid sum and the debt stay hidden.
+  auto* pays = new QVBoxLayout(PageControl->widget(kPays));
+  cxLabel_Dolg = new QLabel(PageControl->widget(kPays));
+  cxLabel_Dolg->setObjectName(QStringLiteral("cxLabel_Dolg"));
+  cxLabel_oplata = new QLabel(PageControl->widget(kPays));
+  cxLabel_oplata->setObjectName(QStringLiteral("cxLabel_oplata"));
+  totalSum2 = new QLabel(PageControl->widget(kPays));
+  totalSum2->setObjectName(QStringLiteral("totalSum2"));
+  for (QLabel* l : {cxLabel_Dolg, cxLabel_oplata, totalSum2}) {
+    l->hide();
+    pays->addWidget(l);
+  }
+  pays->addStretch();
+
+  connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
+  connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfmSaleEditor::btnCancelClick);
+  connect(PageControl, &QTabWidget::currentChanged, this, &TfmSaleEditor::pageChanged);
+  for (QToolButton* b : findChildren<QToolButton*>())
+    if (!b->toolTip().isEmpty()) connect(b, &QToolButton::clicked, this, &TfmSaleEditor::helpClicked);
+  connect(textSumm, &QDoubleSpinBox::valueChanged, this, [this] {
+    totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+    if (isVisible()) RefreshDebt();
+  });
+}
+
+TfmSaleEditor::~TfmSaleEditor() {
+  if (fmSaleEditor == this) fmSaleEditor = nullptr;
+}
+
+void TfmSaleEditor::buildMainPage(QWidget* page) {
+  auto* form = new QFormLayout(page);
+  textNumber = new QSpinBox(page);
+  textNumber->setObjectName(QStringLiteral("textNumber"));
+  textNumber->setRange(0, 999999999);
+  cbDate = new TDateEdit(page);
+  cbDate->setObjectName(QStringLiteral("cbDate"));
+  cbCurrency = new QComboBox(page);
+  cbCurrency->setObjectName(QStringLiteral("cbCurrency"));
+  cbCurrency->setEditable(true);
+  cbCurrency->setToolTip(QStringLiteral("16"));
+  textSumm = money(page, "textSumm");
+  textSummNDS = money(page, "textSummNDS");
+  textSummNoDiscount = money(page, "textSummNoDiscount");
+  mmNote = new QPlainTextEdit(page);
+  mmNote->setObjectName(QStringLiteral("mmNote"));
+  form->addRow(QStringLiteral("Номер:"), textNumber);
+  form->addRow(QStringLiteral("Дата открытия:"), cbDate);
+  form->addRow(QStringLiteral("Валюта:"), cbCurrency);
+  form->addRow(QStringLiteral("Итоговая сумма продажи:"), textSumm);
+  form->addRow(QStringLiteral("Итоговая сумма НДС:"), textSummNDS);
+  form->addRow(QStringLiteral("Сумма без скидки:"), textSummNoDiscount);
+  form->addRow(QStringLiteral("Комментарий:"), mmNote);
+  // The list is read when it drops down; a typed quote is not taken.
+  cbCurrency->installEventFilter(this);
+  connect(cbCurrency->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (t.contains(QLatin1Char('\''))) cbCurrency->setEditText(QString(t).remove(QLatin1Char('\'')));
+  });
+}
+
+void TfmSaleEditor::buildStatusPage(QWidget* page) {
+  auto* layout = new QVBoxLayout(page);
+  rgCloseState1 = new QGroupBox(QStringLiteral("Текущий статус"), page);
+  rgCloseState1->setObjectName(QStringLiteral("rgCloseState1"));
+  auto* grid = new QGridLayout(rgCloseState1);
+  // Left column from the top: R0, R8, R1, R2; right: R3 … R7.
+  const int left[] = {0, 8, 1, 2};
+  for (const auto& s : SaleStatus::Table()) {
+    auto* r = new QRadioButton(QString::fromUtf8(s.Caption), rgCloseState1);
+    r->setObjectName(QString::fromLatin1(s.Radio));
+    Radios.push_back(r);
+    connect(r, &QRadioButton::clicked, this, &TfmSaleEditor::updateStatusCaption);
+  }
+  for (int i = 0; i < 4; ++i) grid->addWidget(Radios[left[i]], i, 0);
+  for (int i = 3; i <= 7; ++i) grid->addWidget(Radios[i], i - 3, 1);
+  layout->addWidget(rgCloseState1);
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Дата отгрузки"), page));
+  textDateShipment = new TDateEdit(page);
+  textDateShipment->setObjectName(QStringLiteral("textDateShipment"));
+  row->addWidget(textDateShipment);
+  row->addStretch();
+  row->addWidget(helpButton(page, "RzToolButton15", "SaleStatus"));
+  layout->addLayout(row);
+  textCloseDate = new TDateEdit(page);
+  textCloseDate->setObjectName(QStringLiteral("textCloseDate"));
+  textCloseDate->hide();
+  cbCloseResult = new QComboBox(page);
+  cbCloseResult->setObjectName(QStringLiteral("cbCloseResult"));
+  cbCloseResult->addItems({QString(), QStringLiteral("Оплата"), QStringLiteral("Отказ")});
+  cbCloseResult->hide();
+
+  auto* about = new QPlainTextEdit(page);
+  about->setReadOnly(true);
+  about->setPlainText(QStringList{
+      QStringLiteral("Параметр “статус продажи” не является обязательным. Его рекомендуется использовать для "
+                     "условной классификации продаж по различным статусам (всего 9). Если по "),
+      QStringLiteral("продажам фиксируется “текущий статус”, то далее в программе можно строить полезные "
+                     "отчеты с фильтрацией и сортировкой по статусам в модулях “Продажи/документы” и "),
+      QStringLiteral("“Отчеты”. Например, простая классификация по статусам продажи может включать учет трех "
+                     "статусов:"),
+      QString(),
+      QStringLiteral("- “Заинтересованность” - этап обработки предварительного запроса (заявки), без "
+                     "формирования счета;"),
+      QStringLiteral("- “Открыта” - выставлен счет и ожидается оплата;"),
+      QStringLiteral("- “Закрыта” - произведена оплата и сделку (продажу) можно считать закрытой."),
+  }.join(QLatin1Char('\n')));
+  layout->addWidget(about);
+  PaySumLbl = new QLabel(page);
+  PaySumLbl->setObjectName(QStringLiteral("PaySumLbl"));
+  layout->addWidget(PaySumLbl);
+  layout->addWidget(new QLabel(QStringLiteral("Комментарий к статусу:"), page));
+  commentStatus = new QPlainTextEdit(page);
+  commentStatus->setObjectName(QStringLiteral("commentStatus"));
+  layout->addWidget(commentStatus);
+}
+
+// ------------------------------------------------------------------ opening
+
+void TfmSaleEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_rightsApplied) {
+    RoleRights::Apply(this, QStringLiteral("saleEditor"), TSession::Current());
+    m_rightsApplied = true;
+  }
+  FormShow();
+}
+
+void TfmSaleEditor::FormShow() {
+  m_leaving = false;
+  if (HelpForm && THelpForm::CurrentHelpTopic != kOpeningTopic) HelpForm->ShowQuickHelp(kOpeningTopic);
+  ExpensesSum = 0;
+  const bool exists =
+      Tag != 0 && m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {Tag}).isValid();
+  if (!exists) {
+    if (TSession::Current().IsGuest()) {
+      // A guest creates nothing: the window closes at once.
+      Saved = false;
+      QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+      return;
+    }
+    prepareNew();
+  } else {
+    loadRow();
+  }
+  RefreshDebt();
+  PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
+  pageChanged(PageControl->currentIndex());
+  Saved = false;
+}
+
+void TfmSaleEditor::prepareNew() {
+  try {
+    const auto created = SaleStore::CreateSale(*m_db, TSession::Current(), ClientId, DefaultDate);
+    Tag = int(created.SaleId);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
+    QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+    return;
+  }
+  IsNew = true;
+  loadRow();
+  IsNew = true;
+}
+
+void TfmSaleEditor::loadRow() {
+  TDataSet q(m_db);
+  q.SQL = QStringLiteral(
+      "SELECT *, (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Currency) AS f_CurrencyName "
+      "FROM Sales WHERE f_Id = @0");
+  q.Params = {Tag};
+  q.Open();
+  const auto date = [&](const char* field) {
+    const QVariant v = q.Value(QString::fromLatin1(field));
+    return v.isValid() ? SqlDialect::ParseDateTime(v.toString()).date() : QDate();
+  };
+  textNumber->setValue(int(q.Value(QStringLiteral("f_Number")).toLongLong()));
+  cbDate->setValue(date("f_Date"));
+  cbCurrency->clear();
+  cbCurrency->setEditText(q.Value(QStringLiteral("f_CurrencyName")).toString());
+  textSumm->setValue(q.Value(QStringLiteral("f_Summ")).toDouble());
+  textSummNDS->setValue(q.Value(QStringLiteral("f_SummNDS")).toDouble());
+  textSummNoDiscount->setValue(q.Value(QStringLiteral("f_SummNoDiscount")).toDouble());
+  mmNote->setPlainText(q.Value(QStringLiteral("f_Note")).toString());
+  m_storedStatusName = q.Value(QStringLiteral("f_StatusText")).toString();
+  checkRadio(int(q.Value(QStringLiteral("f_CloseState")).toLongLong()), m_storedStatusName);
+  commentStatus->setPlainText(q.Value(QStringLiteral("f_statusComment")).toString());
+  textCloseDate->setValue(date("f_CloseDate"));
+  cbCloseResult->setCurrentIndex(std::clamp(int(q.Value(QStringLiteral("f_CloseResult")).toLongLong()), -1, 2));
+  textDateShipment->setValue(date("f_DateShipment"));
+  IsNew = false;
+  totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+}
+
+void TfmSaleEditor::checkRadio(int code, const QString& storedName) {
+  const int radio = SaleStatus::RadioOfCode(code);
+  for (int i = 0; i < Radios.size(); ++i) {
+    Radios[i]->setAutoExclusive(false);
+    Radios[i]->setChecked(i == radio);
+    Radios[i]->setAutoExclusive(true);
+  }
+  PageControl->setTabText(kStatus, SaleStatus::PageCaption(code, storedName));
+}
+
+int TfmSaleEditor::checkedCode() const {
+  for (int i = 0; i < Radios.size(); ++i)
+    if (Radios[i]->isChecked()) return SaleStatus::CodeOfRadio(i);
+  return -1;
+}
+
+void TfmSaleEditor::updateStatusCaption() {
+  const int code = checkedCode();
+  if (code >= 0) PageControl->setTabText(kStatus, SaleStatus::PageCaption(code));
+}
+
+bool TfmSaleEditor::eventFilter(QObject* watched, QEvent* event) {
+  // The currency list is read when it drops down.
+  if (watched == cbCurrency && event->type() == QEvent::MouseButtonPress) fillCurrencies();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfmSaleEditor::fillCurrencies() {
+  const QString typed = cbCurrency->currentText();
+  cbCurrency->blockSignals(true);
+  cbCurrency->clear();
+  for (const auto& item : Collections::Values(*m_db, 16)) cbCurrency->addItem(item.Name);
+  cbCurrency->setEditText(typed);
+  cbCurrency->blockSignals(false);
+}
+
+// ------------------------------------------------------------------ saving
+
+bool TfmSaleEditor::SaveSale() {
+  setFocus();  // a value still being typed is committed
+  SaleStore::TSaleInput in;
+  in.ClientId = ClientId;
+  in.Number = QString::number(textNumber->value());
+  in.Date = cbDate->text();
+  in.Currency = cbCurrency->currentText();
+  in.Summ = textSumm->value();
+  in.SummNDS = textSummNDS->value();
+  in.SummNoDiscount = textSummNoDiscount->value();
+  in.ExpensesSum = ExpensesSum;
+  in.Note = mmNote->toPlainText();
+  in.StatusCode = checkedCode();
+  in.CloseResult = cbCloseResult->currentIndex();
+  in.CloseDate = textCloseDate->text();
+  in.DateShipment = textDateShipment->text();
+  in.StatusComment = commentStatus->toPlainText();
+  in.IsNew = IsNew;
+  in.Paid = PaidSum();
+  SaleStore::TSaveResult r;
+  try {
+    r = SaleStore::SaveSale(*m_db, TSession::Current(), Tag, in);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
+    return false;
+  }
+  if (!r.Saved) {
+    TPrompter::Instance().Warning(r.Error);
+    return false;
+  }
+  Tag = int(r.SaleId);
+  cbCloseResult->setCurrentIndex(r.CloseResult);
+  Saved = true;
+  return true;
+}
+
+double TfmSaleEditor::PaidSum() { return SaleStore::PaidSum(*m_db, Tag); }
+
+int TfmSaleEditor::NextSaleNumber() { return SaleStore::NextSaleNumber(*m_db, ClientId); }
+
+void TfmSaleEditor::TouchClient() { SaleStore::TouchClient(*m_db, ClientId); }
+
+void TfmSaleEditor::RefreshDebt() {
+  if (!Tag) return;
+  const auto d = SaleStore::RefreshDebt(*m_db, Tag, textSumm->value());
+  PaySumLbl->setText(QStringLiteral("Сумма оплаты: ") + SaleStore::DecimalText(d.Paid));
+  cxLabel_Dolg->setText(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt));
+  cxLabel_oplata->setText(QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
+}
+
+// ------------------------------------------------------------------ ways out
+
+void TfmSaleEditor::btnOkClick() {
+  if (TSession::Current().IsGuest()) return;
+  if (!SaveSale()) return;
+  TouchClient();
+  finish();
+}
+
+void TfmSaleEditor::btnExitClick() { finish(); }
+
+void TfmSaleEditor::btnCancelClick() {
+  if (IsNew && !TSession::Current().IsGuest()) {
+    if (!TPrompter::Instance().AskYesNo(QStringLiteral("При отмене все изменения будут потеряны. Продолжить?")))
+      return;
+    try {
+      SaleStore::CancelNewSale(*m_db, Tag);
+    } catch (const TAppError& e) {
+      TPrompter::Instance().Error(e.Message);
+      return;
+    }
+  }
+  Saved = false;
+  finish();
+}
+
+void TfmSaleEditor::finish() {
+  m_leaving = true;
+  QDialog::done(Saved ? QDialog::Accepted : QDialog::Rejected);
+  // What the caller passed holds for one opening only.
+  PageControl->setCurrentIndex(kMain);
+  StartPage = 0;
+  DefaultDate.clear();
+}
+
+void TfmSaleEditor::reject() { btnCancelClick(); }  // Esc
+
+void TfmSaleEditor::done(int result) {
+  if (!m_leaving) {
+    // The title-bar close and other closes from outside ask first.
+    QCloseEvent e;
+    closeEvent(&e);
+    if (!e.isAccepted()) return;
+    if (!m_leaving) finish();
+    return;
+  }
+  QDialog::done(result);
+}
+
+void TfmSaleEditor::closeEvent(QCloseEvent* event) {
+  if (m_leaving || TSession::Current().IsGuest()) {
+    event->accept();
+    if (!m_leaving) finish();
+    return;
+  }
+  event->ignore();
+  switch (TPrompter::Instance().AskYesNoCancel(QStringLiteral("Сохранить изменения?"))) {
+    case 1:
+      btnOkClick();
+      break;
+    case -1:
+      btnCancelClick();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmSaleEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    btnCancelClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// ------------------------------------------------------------------ help
+
+void TfmSaleEditor::pageChanged(int index) {
+  if (index < 0 || index >= kPageCount) return;
+  const int topic = kPages[index].Topic;
+  if (topic && HelpForm && THelpForm::CurrentHelpTopic != topic) HelpForm->ShowQuickHelp(topic);
+}
+
+void TfmSaleEditor::helpClicked() {
+  if (MainForm) MainForm->ShowButtonHelp(sender());
+}

@@ -1,0 +1,204 @@
+// The sale editor through the offscreen platform against a real database:
+// opening new and existing sales, the three ways out, Esc and the close
+// question, the status page, a refused save, a guest.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+#include "SaleStore.h"
+#include "ScriptedPrompter.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDateEdit.h"
+#include "TSession.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TfmSaleEditor.h"
+
+class TestSaleEditor : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+  std::unique_ptr<TfmSaleEditor> editor;
+  const qint64 client = 7001;
+
+  int sales() { return db->Scalar(QStringLiteral("SELECT count(*) FROM Sales")).toInt(); }
+  QVariant column(qint64 sale, const QString& name) {
+    return db->Scalar(QStringLiteral("SELECT %1 FROM Sales WHERE f_Id = @0").arg(name), {sale});
+  }
+  // Opens the editor as a caller does (shown, not exec'd, so the test goes on).
+  void open(int tag, const QString& date = {}, int page = 0) {
+    editor->Tag = tag;
+    editor->ClientId = client;
+    editor->DefaultDate = date;
+    editor->StartPage = page;
+    editor->setWindowTitle(QStringLiteral("Редактирование продажи для ООО «Клиент»"));
+    editor->show();
+  }
+
+private slots:
+  void init() {
+    Seams::SetNow([] { return QDateTime(QDate(2026, 4, 1), QTime(9, 0)); });
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
+    LogInAs(1, kRoleAdmin);
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+  }
+  void cleanup() {
+    editor.reset();
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+    Seams::SetNow({});
+  }
+
+  void newSaleOpensSavedAndLeavesWithOk() {
+    ScriptedPrompter prompter;
+    open(0, QStringLiteral("15.03.2026"), TfmSaleEditor::kRelations);
+    QVERIFY(editor->IsNew);
+    QVERIFY(editor->Tag > 0);
+    QVERIFY(!editor->Saved);
+    QCOMPARE(sales(), 1);
+    QCOMPARE(editor->textNumber->value(), 1);
+    QCOMPARE(editor->cbDate->value(), QDate(2026, 3, 15));
+    QVERIFY(editor->Radios[0]->isChecked());
+    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
+    QCOMPARE(editor->PageControl->currentIndex(), int(TfmSaleEditor::kRelations));
+    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: 0"));
+
+    editor->textSumm->setValue(1000);
+    editor->Radios[5]->click();  // "Оплачено с отгрузкой"
+    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Оплачено с отгрузкой"));
+    editor->btnOk->click();
+    QVERIFY(editor->Saved);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(column(editor->Tag, QStringLiteral("f_CloseState")).toInt(), 6);
+    QCOMPARE(column(editor->Tag, QStringLiteral("f_dept")).toDouble(), 1000.0);
+    QVERIFY(db->Scalar(QStringLiteral("SELECT f_UpdateDate FROM Clients WHERE f_InternalId = @0"), {client})
+                .toString()
+                .startsWith(QStringLiteral("2026-04-01")));
+    // What the caller passed holds for one opening only.
+    QCOMPARE(editor->StartPage, 0);
+    QVERIFY(editor->DefaultDate.isEmpty());
+    QCOMPARE(editor->PageControl->currentIndex(), 0);
+
+    // Opened again: the row is read back; a new sale of the same client gets today.
+    const int first = editor->Tag;
+    open(first);
+    QVERIFY(!editor->IsNew);
+    QVERIFY(editor->Radios[5]->isChecked());
+    QCOMPARE(editor->textSumm->value(), 1000.0);
+    editor->btnExit->click();
+    open(0);
+    QCOMPARE(editor->cbDate->value(), QDate(2026, 4, 1));
+    QCOMPARE(editor->textNumber->value(), 2);
+    editor->btnExit->click();
+    QCOMPARE(sales(), 2);  // "Закрыть без сохранения" keeps the new row
+    QVERIFY(!editor->Saved);
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  void cancelOfANewSale() {
+    ScriptedPrompter prompter;
+    db->Exec(QStringLiteral("INSERT INTO Relations (f_Client) VALUES (@0)"), {client});
+    const qint64 relation = db->LastInsertId();
+    open(0);
+    db->Exec(QStringLiteral("UPDATE Sales SET f_rel = @0 WHERE f_Id = @1"), {relation, editor->Tag});
+    prompter.Answer(false);
+    editor->btnCancel->click();  // No: the window stays
+    QVERIFY(editor->isVisible());
+    QCOMPARE(sales(), 1);
+    prompter.Answer(true);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);  // Esc is Cancel
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(sales(), 0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Relations")).toInt(), 0);
+    QCOMPARE(prompter.shown.size(), 2);
+    QCOMPARE(prompter.shown[0].text, QStringLiteral("При отмене все изменения будут потеряны. Продолжить?"));
+  }
+
+  void closeQuestionOfAnExistingSale() {
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    open(int(sale));
+    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    prompter.Answer(0);  // Cancel keeps the window
+    QVERIFY(!editor->close());
+    QVERIFY(editor->isVisible());
+    prompter.Answer(-1);  // No closes without saving
+    editor->close();
+    QVERIFY(!editor->isVisible());
+    QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
+    QCOMPARE(sales(), 1);
+    open(int(sale));
+    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    prompter.Answer(1);  // Yes saves
+    editor->close();
+    QVERIFY(editor->Saved);
+    QCOMPARE(column(sale, QStringLiteral("f_Note")).toString(), QStringLiteral("изменено"));
+    QCOMPARE(prompter.shown.size(), 3);
+    QCOMPARE(prompter.shown[0].text, QStringLiteral("Сохранить изменения?"));
+  }
+
+  void refusedDateKeepsTheWindowOpen() {
+    ScriptedPrompter prompter;
+    db->Exec(QStringLiteral("INSERT INTO Products (f_Id, f_Name, f_FactQ) VALUES (1, 'Кирпич', 10)"));
+    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_SizeInt) VALUES (@0, 1, 4)"), {sale});
+    open(int(sale));
+    editor->Radios[5]->click();
+    editor->textDateShipment->setText(QStringLiteral("32.13.2026"));
+    editor->btnOk->click();
+    QVERIFY(editor->isVisible());
+    QVERIFY(!editor->Saved);
+    QVERIFY(prompter.Saw(QStringLiteral("Неверно указана дата: ")));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_FactQ FROM Products WHERE f_Id = 1")).toDouble(), 10.0);
+    editor->btnExit->click();
+  }
+
+  void closedSaleStatusNameCarriesTheDebt() {
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
+    open(int(sale));
+    editor->textSumm->setValue(1000);
+    QCOMPARE(editor->cxLabel_Dolg->text(), QStringLiteral("Долг: 400"));
+    editor->Radios[2]->click();  // "Закрыта (оплата)"
+    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    editor->btnOk->click();
+    QCOMPARE(column(sale, QStringLiteral("f_StatusText")).toString(), QStringLiteral("Закрыта (оплата, долг: 400)"));
+    QCOMPARE(column(sale, QStringLiteral("f_CloseResult")).toInt(), 1);
+  }
+
+  void guestCreatesAndSavesNothing() {
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    LogInAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+    open(0);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(sales(), 1);
+    open(int(sale));
+    QVERIFY(!editor->btnOk->isEnabled());
+    QVERIFY(!editor->findChild<QWidget*>(QStringLiteral("rgCloseState1"))->isEnabled());
+    editor->mmNote->setPlainText(QStringLiteral("гость"));
+    editor->btnOkClick();  // refused in the handler too
+    QVERIFY(editor->isVisible());
+    editor->close();  // no question for a guest
+    QVERIFY(!editor->isVisible());
+    QVERIFY(prompter.shown.isEmpty());
+    QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
+  }
+};
+
+QTEST_MAIN(TestSaleEditor)
+#include "tst_saleeditor.moc"
