@@ -1,9 +1,6 @@
 #include "SaleStore.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "AmountWords.h"
@@ -113,12 +110,6 @@ QVariant dateValue(const QDate& date) { return date.isValid() ? QVariant(date) :
 
 QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
-// A transaction of our own unless the caller already has one open.
-std::unique_ptr<TTransaction> joinOrBegin(TConnection& db) {
-  if (sqlite3_get_autocommit(db.Handle())) return std::make_unique<TTransaction>(db);
-  return nullptr;
-}
-
 }  // namespace
 
 QString DecimalText(double value) {
@@ -180,7 +171,7 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
     return out;
   }
 
-  auto tr = joinOrBegin(db);
+  TTransaction tr(db);
 
   TDataSet row(&db);
   row.SQL = QStringLiteral("SELECT * FROM Sales WHERE f_Id = @0");
@@ -281,7 +272,7 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
                          "(SELECT f_Id FROM ProductOperations WHERE f_saleid = @1 ORDER BY f_Id LIMIT 1)"),
           {*date, id});
 
-  if (tr) tr->Commit();
+  tr.Commit();
   out.Saved = true;
   out.SaleId = id;
   out.StatusCode = code;
@@ -291,7 +282,7 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
 }
 
 TSaveResult CreateSale(TConnection& db, const TSession& session, qint64 client, const QString& date) {
-  auto tr = joinOrBegin(db);
+  TTransaction tr(db);
   TSaleInput in;
   in.ClientId = client;
   in.Number = QString::number(NextSaleNumber(db, client));
@@ -299,7 +290,7 @@ TSaveResult CreateSale(TConnection& db, const TSession& session, qint64 client, 
   in.StatusCode = 2;
   in.IsNew = true;
   TSaveResult out = SaveSale(db, session, 0, in);
-  if (out.Saved && tr) tr->Commit();
+  if (out.Saved) tr.Commit();
   return out;
 }
 
@@ -317,12 +308,12 @@ TDebt RefreshDebt(TConnection& db, qint64 sale, double total) {
 }
 
 void CancelNewSale(TConnection& db, qint64 sale) {
-  auto tr = joinOrBegin(db);
+  TTransaction tr(db);
   const qint64 relation =
       db.Scalar(QStringLiteral("SELECT f_rel FROM Sales WHERE f_Id = @0"), {sale}).toLongLong();
   db.Exec(QStringLiteral("DELETE FROM Sales WHERE f_Id = @0"), {sale});
   if (relation) db.Exec(QStringLiteral("DELETE FROM Relations WHERE f_Id = @0"), {relation});
-  if (tr) tr->Commit();
+  tr.Commit();
 }
 
 void TouchClient(TConnection& db, qint64 client) { ClientMainInfo::StampUpdateDate(db, client, Seams::Now()); }
