@@ -17,6 +17,7 @@
 #include "TenterForm.h"
 #include "TfmLanConnect.h"
 #include "TQtPrompter.h"
+#include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
 #include "TfrmOtherSpr.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   fmLoadPanel = keep(owned, new TfmLoadPanel());
   UsersForm = keep(owned, new TUsersForm(db));
   fmSaleEditor = keep(owned, new TfmSaleEditor(db));
+  SaleInteresForm = keep(owned, new TSaleInteresForm(db));
 
   // The introduction of the quick help points at the folder tree with a red frame.
   HelpForm->FolderTreeFrame = [](bool on) {

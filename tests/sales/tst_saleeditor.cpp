@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
 
 class TestSaleEditor : public QObject {
@@ -197,6 +200,25 @@ private slots:
     QVERIFY(!editor->isVisible());
     QVERIFY(prompter.shown.isEmpty());
     QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
+  }
+  void earlierOpenSaleOffered() {
+    ScriptedPrompter prompter;
+    TSaleInteresForm form(db.get());
+    QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));  // no sales: nothing shown
+    const qint64 a = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 b = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    QTimer::singleShot(0, &form, [&form] { form.btnSkip->click(); });
+    QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));
+    QCOMPARE(form.tv->rowCount(), 2);
+    QTimer::singleShot(0, &form, [&form] {
+      form.tv->selectRow(1);
+      form.btnContinue->click();
+    });
+    QVERIFY(form.ChooseSale(client, 5, QDate(2026, 2, 2)));
+    QCOMPARE(qint64(form.Tag), b);
+    QCOMPARE(column(b, QStringLiteral("f_rel")).toInt(), 5);
+    QVERIFY(column(b, QStringLiteral("f_Date")).toString().startsWith(QStringLiteral("2026-02-02")));
+    QVERIFY(column(a, QStringLiteral("f_rel")).isNull());
   }
 };
 
