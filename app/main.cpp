@@ -12,6 +12,7 @@
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
+#include "TSklad.h"
 #include "TUsersForm.h"
 #include "Tdata.h"
 #include "TenterForm.h"
@@ -19,6 +20,10 @@
 #include "TQtPrompter.h"
 #include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
+#include "TfmGroupTreeForm.h"
+#include "TfmProductEditor.h"
+#include "TfmProductTreeForm.h"
+#include "TfrmFolderTree.h"
 #include "TfrmOtherSpr.h"
 
 namespace {
@@ -87,6 +92,12 @@ int main(int argc, char** argv) {
   UsersForm = keep(owned, new TUsersForm(db));
   fmSaleEditor = keep(owned, new TfmSaleEditor(db));
   SaleInteresForm = keep(owned, new TSaleInteresForm(db));
+  fmProductEditor = keep(owned, new TfmProductEditor(db));
+  fmProductTreeForm = keep(owned, new TfmProductTreeForm(db));
+  fmProductTreeForm->SharedPicker = true;
+  fmGroupTreeForm = keep(owned, new TfmGroupTreeForm(db));
+  Sklad = keep(owned, new TSklad(db));
+  frmFolderTree = keep(owned, new TfrmFolderTree());
 
   // The introduction of the quick help points at the folder tree with a red frame.
   HelpForm->FolderTreeFrame = [](bool on) {

@@ -209,6 +209,10 @@ void Tdata::adoConnectionAfterConnect() {
   if (!SmartQuery2) SmartQuery2 = std::make_unique<TSmartQuery>(&adoConnection);
   if (!SmartQuery3) SmartQuery3 = std::make_unique<TSmartQuery>(&adoConnection);
   if (SchemeAvailable) UpgradeSchema();
+  // Indexes that older databases lack; the upgrade adds indexes only when the
+  // schema version changes.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductsGroup ON Products (f_Group)"));
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductOperationsProd ON ProductOperations (f_prod)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

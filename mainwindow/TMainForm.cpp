@@ -232,6 +232,7 @@ bool TMainForm::FormShow() {
   ApplyRights();
   if (::data) ::data->ShowUpdateScriptNotice(TSession::Current());
   LoadClientRegistry();
+  LoadProductPage();
   LoadClientCard();
   RestoreGridLayouts();
   pageControl->setCurrentIndex(0);

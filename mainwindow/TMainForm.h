@@ -25,6 +25,8 @@ class TfrmReqnBank;
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
 // mailing and settings.
+class TfmProductTreeForm;
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
@@ -171,6 +173,9 @@ public:
   void LoadClientRegistry(TConnection* db = nullptr);
   TConnection* RegistryConnection() const;
   void ReloadClientList();  // all visible clients
+  // The product catalogue of the products page, made at the first load.
+  TfmProductTreeForm* ProductTree = nullptr;
+  void LoadProductPage();
   void BuildFolderTree();
   void LoadClientGroups();
   // The access fragments of the current user and the edit test of one client.

@@ -531,7 +531,8 @@ CREATE TABLE ProductTypes (
   f_Id INTEGER PRIMARY KEY AUTOINCREMENT,
   f_Parent INTEGER,                         -- parent folder, 0 = top level
   f_Name TEXT COLLATE UNOCASE,
-  f_Note TEXT COLLATE UNOCASE               -- up to 200 characters
+  f_Note TEXT COLLATE UNOCASE,              -- up to 200 characters
+  f_Order INTEGER                           -- place among its siblings
 );
 
 -- providers
@@ -859,6 +860,8 @@ CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);
 CREATE INDEX ixOtherListClientType ON OtherList (f_Client, f_Type);
 CREATE INDEX ixSaleProductsSale ON SaleProducts (f_Sale);
+CREATE INDEX ixProductsGroup ON Products (f_Group);
+CREATE INDEX ixProductOperationsProd ON ProductOperations (f_prod);
 CREATE INDEX ixPaysSale ON Pays (f_Sale);
 CREATE INDEX ixHistoryJournalDateTime ON HistoryJournal (f_dateTime);
 CREATE INDEX ixHelpId2 ON Help (f_id2);

@@ -435,6 +435,8 @@ QString TGrid::FooterText(const QString& field) const {
     }
     case TSummaryKind::Count:
       return QString::number(m_model->Count(c));
+    case TSummaryKind::Rows:
+      return QString::number(m_model->rowCount());
     default:
       return {};
   }

@@ -24,7 +24,8 @@ class TGridFilterHeader;
 class TGrid : public QWidget {
   Q_OBJECT
 public:
-  enum class TSummaryKind { None, Sum, Count };
+  // Count: the rows with a value in the column; Rows: all shown rows.
+  enum class TSummaryKind { None, Sum, Count, Rows };
 
   explicit TGrid(QWidget* parent = nullptr);
   ~TGrid() override;

@@ -1,5 +1,6 @@
 // Test helper: a second workstation. Inserts rows into HistoryJournal of the
-// database given as the first argument, one short write transaction per row.
+// database given as the first argument, one short write transaction per row;
+// with "exec" and a statement as the next arguments it runs that statement.
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   try {
     TConnection c(path);
     c.Open();
+    if (argc > 3 && QByteArray(argv[2]) == "exec") {
+      c.Exec(QString::fromUtf8(argv[3]));
+      return 0;
+    }
     if (hold) {
       // Holds a write transaction open until standard input closes.
       c.Exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -1,0 +1,25 @@
+#pragma once
+#include <QDialog>
+
+class QTabWidget;
+class TConnection;
+class TfmProductTreeForm;
+
+// The warehouse window: the product catalogue on the tab "Товары/Услуги" and
+// the providers on the tab "Поставщики". Esc closes it.
+class TSklad : public QDialog {
+  Q_OBJECT
+public:
+  explicit TSklad(TConnection* db = nullptr, QWidget* parent = nullptr);
+  ~TSklad() override;
+
+  QTabWidget* pageControl;
+  QWidget* panelProducts;
+  QWidget* panelProviders;
+  TfmProductTreeForm* ProductTree;
+
+protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+};
+
+extern TSklad* Sklad;

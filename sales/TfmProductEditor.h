@@ -1,0 +1,77 @@
+#pragma once
+#include <QComboBox>
+#include <QDialog>
+#include <functional>
+
+#include "Products.h"
+
+class QDoubleSpinBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TConnection;
+
+// A combo box of a reference list that refills itself before it drops down.
+class TListCombo : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+  std::function<void()> BeforePopup;
+  void showPopup() override {
+    if (BeforePopup) BeforePopup();
+    QComboBox::showPopup();
+  }
+};
+
+// The product card: one Products row, new or existing. The catalogue sets
+// ProductId, GroupId and the caption, shows it modally and reads Saved.
+class TfmProductEditor : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmProductEditor(TConnection* db = nullptr, QWidget* parent = nullptr);
+  ~TfmProductEditor() override;
+
+  int ProductId = 0;
+  int GroupId = 0;
+  bool Saved = false;
+  bool NameChanged = false;
+
+  QLineEdit* textName;
+  TListCombo* cbUnits;
+  QLineEdit* textPrice;
+  QLineEdit* textPriceStart;
+  QLineEdit* textPriceOPT;
+  QLineEdit* textPriceOPT1;
+  QLineEdit* textPriceOPT2;
+  QLineEdit* textPriceOPT3;
+  QLineEdit* textPriceMerc;
+  QLineEdit* textPriceSale;
+  QLineEdit* txtProdId;
+  QLineEdit* txtProdNom;
+  QDoubleSpinBox* factCount;
+  QDoubleSpinBox* reservCount;
+  QLineEdit* kvant;
+  QPlainTextEdit* mmNote;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
+
+  void FormShow();
+  void btnOk_Click();
+  void btnCancel_Click();
+  void InitPopup();
+  // What the card holds now.
+  TProductCard CardValues() const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  TConnection* db() const;
+  QLineEdit* amountEdit(const QString& name);
+  QLineEdit* priceEdit(int index) const;
+
+  TConnection* m_db;
+  TProductCard m_loaded;
+};
+
+extern TfmProductEditor* fmProductEditor;

@@ -1,0 +1,128 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidgetItem;
+class TConnection;
+class TDataSet;
+class TGrid;
+class TProductFolderView;
+class TfmProductEditor;
+
+// The product catalogue: the folder tree under "Все позиции" with the
+// folder's comment, the products of the selected folder with the search box
+// and the product commands, and the stock movements of the current product
+// in a pane at the right edge. It serves as a page of other windows and as
+// a modal product picker (PickMode).
+class TfmProductTreeForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmProductTreeForm(TConnection* db = nullptr, QWidget* parent = nullptr);
+  ~TfmProductTreeForm() override;
+
+  static inline const QString kRootText = QStringLiteral("Все позиции");
+
+  int PickMode = 0;  // pick mode whenever it is not 0
+  int PickedProductId = 0;
+  int Tag = 0;
+  QString EditingFolderName;
+  // The shared picker instance: the role table's "productTree" rows apply to
+  // it and its changes also need the list right.
+  bool SharedPicker = false;
+
+  // Controls.
+  QSplitter* splitter;
+  TProductFolderView* folderTreeView;
+  QMenu* contextTreeFolder;
+  QAction *NewF, *RenameF, *DeleteF, *UpF, *DownF;
+  QWidget* folderToolbar;
+  QToolButton* btnAddGroup;
+  QToolButton* btnDeleteGruuop;
+  QLabel* RzLabel1;
+  QPlainTextEdit* mmGroupNote;
+  QPushButton* BtnSaveGroupNote;
+  QWidget* finderPanel;
+  QLineEdit* txtFinder;
+  QWidget* RzToolbar2;
+  QToolButton* btnProductAdd;
+  QToolButton* btnProductEdit;
+  QToolButton* btnProductDelete;
+  QToolButton* RzToolButton4;
+  TGrid* productsGrid;
+  TDataSet* productQuery;
+  QWidget* panelProdCard;
+  QLabel* lblProdName;
+  QComboBox* cmbFilter;
+  QPushButton* btnToExcel;
+  TGrid* prodsGrid;
+  TDataSet* qProdCard;
+  QLabel* textSize;
+
+  // Entry points.
+  void btnProductAdd_Click();
+  void btnProductEdit_Click();
+  void btnProductDelete_Click();
+  void txtFind(const QString& text);
+  // Fills the movements pane for the current product; state < 0: all.
+  void ShowProductOperations(int state = -1);
+
+  void FormShow();
+  void ShowProducts(int folder, const QString& text);
+  void EditProductDialog(int productId);
+  void folderTreeView_Change();
+  void folderTreeViewClick();
+  void btnAddGroup_Click();
+  void RenameFClick();
+  void btnDeleteGruuop_Click();
+  void MoveFolder(bool up);
+  void BtnSaveGroupNote_Click();
+  void cmbFilterPropertiesChange();
+  void btnToExcelClick();
+  void PickCurrent();  // double click or Enter on a product row
+  void DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys);
+  bool MayChange() const;
+  // Places the window borderless into a panel of another window and shows it.
+  void EmbedIn(QWidget* panel);
+  int CurrentProductId() const;
+  int SelectedFolderId() const;
+
+  // Shows the product card modally; tests replace it.
+  std::function<int(TfmProductEditor&)> ExecCard;
+  // Help of a tool button (the main window's ShowButtonHelp).
+  std::function<void(QObject*)> ShowButtonHelp;
+  // The status pane's text goes here too (the main window's textSize).
+  std::function<void(const QString&)> StatusText;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  TConnection* db() const;
+  TfmProductEditor* editor();
+  void buildLeft(QWidget* left);
+  void buildCentre(QWidget* centre);
+  void buildOperations(QWidget* pane);
+  void applyChangeRights();
+  void nodeEdited(QTreeWidgetItem* node);
+  void showStatus(const QString& text);
+
+  TConnection* m_db;
+  TfmProductEditor* m_ownEditor = nullptr;
+  int m_noteFolder = 0;  // the folder whose comment the memo shows (its Tag)
+  int m_filterItem = 0;
+  bool m_rightsApplied = false;
+};
+
+extern TfmProductTreeForm* fmProductTreeForm;
