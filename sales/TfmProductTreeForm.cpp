@@ -363,14 +363,15 @@ void TfmProductTreeForm::btnProductDelete_Click() {
   if (ProductStore::Delete(*db(), TSession::Current(), id)) TUtility::Reopen(productQuery);
 }
 
-void TfmProductTreeForm::PickCurrent() {
+void TfmProductTreeForm::PickCurrent(bool byEnter) {
   const bool rows = productQuery->Active() && !productQuery->IsEmpty();
+  if (!rows && !byEnter) return;
   if (rows) PickedProductId = CurrentProductId();
   if (PickMode != 0) {
     if (isWindow()) accept();
     return;
   }
-  if (rows) btnProductEdit_Click();
+  btnProductEdit_Click();
 }
 
 void TfmProductTreeForm::DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys) {
@@ -590,7 +591,7 @@ bool TfmProductTreeForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == productsGrid->View() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      PickCurrent();
+      PickCurrent(true);
       return true;
     }
   }

@@ -87,7 +87,8 @@ public:
   void BtnSaveGroupNote_Click();
   void cmbFilterPropertiesChange();
   void btnToExcelClick();
-  void PickCurrent();  // double click or Enter on a product row
+  // Double click on a product row, or Enter in the grid (byEnter).
+  void PickCurrent(bool byEnter = false);
   void DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys);
   bool MayChange() const;
   // Places the window borderless into a panel of another window and shows it.

@@ -470,6 +470,23 @@ private slots:
     QCOMPARE(c.Scalar(QStringLiteral("SELECT f_version FROM Reg")).toInt(), 100001);
   }
 
+  void catalogueIndexesAndFolderOrderReachOlderDatabases() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto db = open(tree.DatabasePath());
+      db->Exec(QStringLiteral("DROP INDEX ixProductsGroup"));
+      db->Exec(QStringLiteral("DROP INDEX ixProductOperationsProd"));
+      db->Exec(QStringLiteral("ALTER TABLE ProductTypes DROP COLUMN f_Order"));
+    }
+    auto d = start(tree);  // the schema version is current: the index step does not run
+    QVERIFY(!d->StartFailed);
+    TConnection& c = d->adoConnection;
+    QVERIFY(hasIndex(c, QStringLiteral("ixProductsGroup")));
+    QVERIFY(hasIndex(c, QStringLiteral("ixProductOperationsProd")));
+    QVERIFY(columnInfo(c, QStringLiteral("ProductTypes"), QStringLiteral("f_Order")).found);
+  }
+
   void upgradeOfASchemaFileChosenLater() {
     // The settings command points the schema connection at another file and
     // runs the same upgrade.
