@@ -417,6 +417,15 @@ void TfmProductTreeForm::ShowProductOperations(int state) {
   }
 }
 
+int TfmProductTreeForm::OperationsWidth() const { return splitter->sizes().value(2); }
+
+void TfmProductTreeForm::SetOperationsWidth(int width) {
+  QList<int> sizes = splitter->sizes();
+  sizes[1] = std::max(0, sizes[1] + sizes[2] - width);
+  sizes[2] = width;
+  splitter->setSizes(sizes);
+}
+
 void TfmProductTreeForm::cmbFilterPropertiesChange() {
   ShowProductOperations(ProductMovements::FilterState(cmbFilter->currentIndex()));
 }

@@ -91,6 +91,9 @@ public:
   void PickCurrent(bool byEnter = false);
   void DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys);
   bool MayChange() const;
+  // Width of the movements pane (0: closed); the user drags its bar as well.
+  int OperationsWidth() const;
+  void SetOperationsWidth(int width);
   // Places the window borderless into a panel of another window and shows it.
   void EmbedIn(QWidget* panel);
   int CurrentProductId() const;

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -335,6 +336,19 @@ private slots:
     open();
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Number) VALUES (12)"));
     db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product) VALUES (1, 1)"));
+    // "Редактировать" on an empty list, or Enter there, opens the card for a new product.
+    form->txtFinder->setText(QStringLiteral("ничего"));
+    int cardProduct = -1;
+    form->ExecCard = [&](TfmProductEditor& card) -> int {
+      cardProduct = card.ProductId;
+      return 0;
+    };
+    form->btnProductEdit_Click();
+    QCOMPARE(cardProduct, 0);
+    cardProduct = -1;
+    QTest::keyClick(form->productsGrid->View(), Qt::Key_Return);
+    QCOMPARE(cardProduct, 0);
+    form->txtFinder->clear();
     form->productsGrid->SetCurrentRow(0);  // "Молоток", used by sale 12
     form->btnProductDelete_Click();
     QVERIFY(prompter->Saw(QStringLiteral("Продажа № 12")));
@@ -387,11 +401,31 @@ private slots:
   void dropMovesProducts() {
     open();
     root()->setExpanded(true);
+    // A row dragged from the grid onto a folder.
+    form->productsGrid->SetCurrentRow(2);  // "Эмаль белая"
+    const QModelIndex cell = form->productsGrid->Model()->index(2, 0);
+    std::unique_ptr<QMimeData> mime(form->productsGrid->Model()->mimeData({cell}));
+    const QPoint at = form->folderTreeView->visualItemRect(node(nails) ? node(nails) : node(tools)).center();
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->folderTreeView->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->folderTreeView->viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QApplication::sendEvent(form->folderTreeView->viewport(), &drop);
+    QCOMPARE(count(QStringLiteral("SELECT f_Group FROM Products WHERE f_Id = 3")), tools);
+    QCOMPARE(shownNames(), (QStringList{"Молоток", "Эмаль белая"}));
     form->DropOnFolder(root(), {QVariant(3)});
     QCOMPARE(count(QStringLiteral("SELECT f_Group FROM Products WHERE f_Id = 3")), 0);
     QCOMPARE(shownNames().size(), 4);  // the root lists all
     form->DropOnFolder(node(tools), {QVariant(3)});
     QCOMPARE(shownNames(), (QStringList{"Молоток", "Эмаль белая"}));
+    // The movements pane opens to a width and closes again.
+    form->resize(1200, 700);
+    form->SetOperationsWidth(500);
+    QCOMPARE(form->OperationsWidth(), 500);
+    form->SetOperationsWidth(0);
+    QCOMPARE(form->OperationsWidth(), 0);
     QCOMPARE(form->folderTreeView->currentItem(), root());  // the selection stays
   }
 
