@@ -1,8 +1,6 @@
 #include "ProductFolders.h"
 
 #include <QSet>
-#include <memory>
-#include <sqlite3.h>
 
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -19,14 +17,6 @@ void requireChange(const TSession& s) {
   if (!MayChange(s)) throw TAppError(kNoRightsText);
 }
 
-// Joins the caller's transaction when there is one, else opens its own.
-std::unique_ptr<TTransaction> begin(TConnection& db) {
-  if (sqlite3_get_autocommit(db.Handle())) return std::make_unique<TTransaction>(db);
-  return nullptr;
-}
-void commit(std::unique_ptr<TTransaction>& tr) {
-  if (tr) tr->Commit();
-}
 
 QList<int> childIds(TConnection& db, int parent) {
   TDataSet q(&db);
@@ -111,14 +101,14 @@ bool NameTaken(TConnection& db, int parent, const QString& name, int exceptId) {
 
 int Create(TConnection& db, const TSession& s, int parent, const QString& name) {
   requireChange(s);
-  auto tr = begin(db);
+  TTransaction tr(db);  // joins a caller's transaction
   const int order =
       db.Scalar(QStringLiteral("SELECT COALESCE(MAX(f_Order), 0) + 1 FROM ProductTypes WHERE f_Parent = @0"), {parent})
           .toInt();
   db.Exec(QStringLiteral("INSERT INTO ProductTypes (f_Parent, f_Name, f_Order) VALUES (@0, @1, @2)"),
           {parent, name, order});
   const int id = int(db.LastInsertId());
-  commit(tr);
+  tr.Commit();
   return id;
 }
 
@@ -134,7 +124,7 @@ void SetNote(TConnection& db, const TSession& s, int id, const QString& note) {
 
 bool Move(TConnection& db, const TSession& s, int id, bool up) {
   requireChange(s);
-  auto tr = begin(db);
+  TTransaction tr(db);  // joins a caller's transaction
   const TProductFolder f = Read(db, id);
   if (f.Id == 0) return false;
   QList<int> siblings = childIds(db, f.Parent);
@@ -145,7 +135,7 @@ bool Move(TConnection& db, const TSession& s, int id, bool up) {
   // Older rows may share an order value: number the siblings afresh.
   for (int i = 0; i < siblings.size(); ++i)
     db.Exec(QStringLiteral("UPDATE ProductTypes SET f_Order = @0 WHERE f_Id = @1"), {i + 1, siblings[i]});
-  commit(tr);
+  tr.Commit();
   return true;
 }
 
@@ -164,11 +154,11 @@ int ProductCount(TConnection& db, int folder) {
 
 QList<int> DeleteTree(TConnection& db, const TSession& s, int id, bool deleteSubfolders, bool deleteProducts) {
   requireChange(s);
-  auto tr = begin(db);
+  TTransaction tr(db);  // joins a caller's transaction
   QSet<int> seen;
   QList<int> deleted;
   deleteOne(db, id, deleteSubfolders, deleteProducts, seen, deleted);
-  commit(tr);
+  tr.Commit();
   return deleted;
 }
 

@@ -1,8 +1,6 @@
 #include "Products.h"
 
 #include <cmath>
-#include <memory>
-#include <sqlite3.h>
 
 #include "ClientRegistry.h"
 #include "Collections.h"
@@ -31,10 +29,6 @@ void requireChange(const TSession& s) {
   if (!ProductFolderStore::MayChange(s)) throw TAppError(kNoRightsText);
 }
 
-std::unique_ptr<TTransaction> begin(TConnection& db) {
-  if (sqlite3_get_autocommit(db.Handle())) return std::make_unique<TTransaction>(db);
-  return nullptr;
-}
 
 double money(double v) { return std::round(v * 10000.0) / 10000.0; }
 bool sameMoney(double a, double b) { return money(a) == money(b); }
@@ -101,7 +95,7 @@ int Save(TConnection& db, const TSession& s, int id, int group, const TProductCa
   TProductCard card = input;
   card.Factq = std::max(0.0, card.Factq);
   card.Reserv = std::max(0.0, card.Reserv);
-  auto tr = begin(db);
+  TTransaction tr(db);  // joins a caller's transaction
 
   TDataSet q(&db);
   q.SQL = QStringLiteral("SELECT * FROM Products WHERE f_Id = @0");
@@ -174,7 +168,7 @@ int Save(TConnection& db, const TSession& s, int id, int group, const TProductCa
             values);
   }
   for (const Line& l : lines) history(db, s, productId, card.Name, l.phrase, l.value);
-  if (tr) tr->Commit();
+  tr.Commit();
   return productId;
 }
 
@@ -199,7 +193,7 @@ QString InUseText(const QList<qint64>& saleNumbers) {
 
 bool Delete(TConnection& db, const TSession& s, int id) {
   requireChange(s);
-  auto tr = begin(db);
+  TTransaction tr(db);  // joins a caller's transaction
   if (!SalesUsing(db, id).isEmpty()) return false;
   const QString name = db.Scalar(QStringLiteral("SELECT f_Name FROM Products WHERE f_Id = @0"), {id}).toString();
   try {
@@ -207,7 +201,7 @@ bool Delete(TConnection& db, const TSession& s, int id) {
   } catch (const std::exception&) {
   }
   db.Exec(QStringLiteral("DELETE FROM Products WHERE f_Id = @0"), {id});
-  if (tr) tr->Commit();
+  tr.Commit();
   return true;
 }
 
