@@ -1,11 +1,32 @@
 #include "TApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "Errors.h"
 #include "TPrompter.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: the desktop would append it to every window caption,
+  // and captions are shown as they are given.
   setApplicationName(QStringLiteral("Орванта"));
-  setApplicationDisplayName(QStringLiteral("Орванта"));
+}
+
+bool TApplication::LoadTranslations() {
+  // Qt's own Russian texts (standard buttons, input boxes, file dialogs);
+  // kept for the whole run.
+  static QTranslator* qtbase = nullptr;
+  if (qtbase) return true;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  qtbase = translator;
+  return true;
 }
 
 void TApplication::ShowException(const std::exception& e) {

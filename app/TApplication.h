@@ -8,4 +8,7 @@ public:
   TApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
   static void ShowException(const std::exception& e);
+  // Loads Qt's Russian translation (qtbase_ru) into the running application;
+  // false when it is not installed.
+  static bool LoadTranslations();
 };

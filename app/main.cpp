@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   TQtPrompter::Install();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  TApplication::LoadTranslations();
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
   // The windows the start needs, in this order: the main window, the database

@@ -290,12 +290,10 @@ void TclientEditorForm::showTopic(int topic) {
   if (HelpForm && THelpForm::CurrentHelpTopic != topic) HelpForm->ShowQuickHelp(topic);
 }
 
-void TclientEditorForm::onRowChanged(TPropertyRow* row) {
-  static const QStringList watched = {QStringLiteral("nameRow"),     QStringLiteral("clientFaxRow"),
-                                      QStringLiteral("createDateRow"), QStringLiteral("typeRow"),
-                                      QStringLiteral("activityRow"), QStringLiteral("numEmployeeRow"),
-                                      QStringLiteral("howKnowRow"),  QStringLiteral("dopInfoRow")};
-  if (watched.contains(row->objectName()) || row->Category() == otherCategory) InfoChanged = true;
+void TclientEditorForm::onRowChanged(TPropertyRow*) {
+  // Every row of "Основные" (the extra parameters too) is an edit the user
+  // may lose: each one marks the tab changed.
+  InfoChanged = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,8 +373,9 @@ void TclientEditorForm::onCurrentChanged(int index) {
 
 void TclientEditorForm::pageControlChanging(bool& AllowChange) {
   AllowChange = true;
-  const TSession& s = TSession::Current();
-  if (s.IsGuest() || !CMI::CanEditClient(db(), s, Tag)) return;
+  // Whoever could type into the card is asked: a guest or a user who may not
+  // edit this client had read-only editors.
+  if (TSession::Current().IsGuest() || !m_editable) return;
   struct TCheck {
     bool* Flag;
     int Page;
@@ -721,6 +720,7 @@ QWidget* TclientEditorForm::ownTabPage() const {
 
 void TclientEditorForm::BtnCloseClick() {
   if (!TUtility::AskYesNo(QStringLiteral("Закрыть карточку клиента?"))) return;
+  if (!AskSaveBeforeClose()) return;
   QWidget* page = ownTabPage();
   if (!page) {
     call(ClientCardHost().ToggleQuickView);

@@ -44,7 +44,10 @@ public:
   QString ProgramDir;
   static inline QString DefaultProgramDir;
 
-  // Changed flags of the tabs.
+  // Changed flags of the tabs. Every editor of a tab sets its tab's flag on
+  // each change the user makes; the leave question (pageControlChanging),
+  // asked before the card shows another client, closes or the program ends,
+  // is the one place that reads them.
   bool InfoChanged = false, ContactChanged = false, AddressChanged = false, CodesChanged = false,
        BankChanged = false, RelationChanged = false, SaleChanged = false, RemindChanged = false,
        NoteChanged = false;

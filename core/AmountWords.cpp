@@ -1,6 +1,5 @@
 #include "AmountWords.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "TUtility.h"
@@ -17,20 +16,8 @@ QString AmountToWords(double amount) {
     amount = -amount;
     out = QStringLiteral("минус ");
   }
-  // Whole hundredths first; nearbyint rounds halves to the even neighbour.
-  const int mode = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double hundredths = std::nearbyint(amount * 100.0);
-  std::fesetround(mode);
-  if (hundredths >= 9.0e15) return {};  // beyond what a double holds in whole hundredths
-  const qint64 total = qint64(hundredths);
-  const qint64 whole = total / 100;
-  const int k = int(total % 100);
-  if (whole >= 1000000000000LL) {
-    out += QString::number(whole) + QLatin1Char(' ');
-  } else {
-    out += TUtility::IntegerToWords(whole);
-  }
+  int k = 0;
+  out += TUtility::WholeAmountText(amount, k);
   if (k != 0) out += NumberToWords(k, true);
   return out == QStringLiteral("минус ") ? QString() : out;
 }

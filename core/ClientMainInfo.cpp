@@ -182,8 +182,10 @@ TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client
   TMainInfo stored;
   if (!Load(db, client, stored)) return TSaveResult::Missing;
   TMainInfo now = info;
-  // The owner is chosen by an administrator only.
-  if (!session.IsAdmin()) now.Vladelec = stored.Vladelec;
+  // The owner is chosen by an administrator only, and never taken away: a
+  // client always has one (its creator's login at first).
+  if (!session.IsAdmin() || now.Vladelec.trimmed().isEmpty()) now.Vladelec = stored.Vladelec;
+  if (now.Vladelec.trimmed().isEmpty()) now.Vladelec = session.UserLogin;
   const TMainInfo next = storedForm(now);
 
   EnsureDefaultContact(db, client, now);

@@ -25,7 +25,10 @@ QStringList LoginNames(TConnection& db, bool* usersExist) {
   return names;
 }
 
-QString Login(TConnection& db, const QString& login, const QString& password, TSession& session) {
+QString Login(TConnection& db, const QString& typedLogin, const QString& password, TSession& session) {
+  // Logins are stored without surrounding blanks: a blank typed before or
+  // after one is not part of it.
+  const QString login = typedLogin.trimmed();
   if (login.isEmpty() || password.isEmpty()) return QStringLiteral("Не указан логин или пароль");
   // The login matches without regard to case (Cyrillic too); the password
   // is checked here against the stored hash.

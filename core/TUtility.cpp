@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cfenv>
 #include <cmath>
 
 #include "Errors.h"
@@ -80,6 +81,25 @@ QString TUtility::IntegerToWords(qint64 n) {
   return out;
 }
 
+QString TUtility::WholeAmountText(double amount, int& hundredths) {
+  hundredths = 0;
+  if (!std::isfinite(amount) || amount < 0) return {};
+  // Whole hundredths first (halves to the even neighbour), so that 1.996
+  // becomes two whole units, never 100 hundredths.
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double total = std::nearbyint(amount * 100.0);
+  std::fesetround(mode);
+  if (total < 9.0e18) {
+    const qint64 t = qint64(total);
+    hundredths = int(t % 100);
+    const qint64 whole = t / 100;
+    return whole >= 1000000000000LL ? QString::number(whole) + QLatin1Char(' ') : IntegerToWords(whole);
+  }
+  // Far beyond any real amount a double has no hundredths left to tell.
+  return QString::number(std::floor(amount), 'f', 0) + QLatin1Char(' ');
+}
+
 QString TUtility::MoneyToWords(double amount) {
   if (!std::isfinite(amount)) return {};
   QString sign;
@@ -87,15 +107,9 @@ QString TUtility::MoneyToWords(double amount) {
     sign = QStringLiteral("минус ");
     amount = -amount;
   }
-  // Whole kopecks first, so that 1.996 becomes two roubles, never 100 kopecks.
-  const double kopecksTotal = std::nearbyint(amount * 100.0);
-  const qint64 roubles = qint64(kopecksTotal / 100.0);
-  const qint64 kopecks = qint64(kopecksTotal - double(roubles) * 100.0);
-  if (roubles >= 1000000000000LL)
-    return sign + QString::number(roubles) + QStringLiteral(" руб. ") + QString::number(kopecks) +
-           QStringLiteral(" коп.");
-  QString out = sign + IntegerToWords(roubles);
-  return out + QStringLiteral("руб. ") + QString::number(kopecks) + QStringLiteral(" коп.");
+  int kopecks = 0;
+  const QString roubles = WholeAmountText(amount, kopecks);
+  return sign + roubles + QStringLiteral("руб. ") + QString::number(kopecks) + QStringLiteral(" коп.");
 }
 
 QString TUtility::FormatTemplate(const QString& tmpl, const QVariant& p0, const QVariant& p1,

@@ -18,6 +18,10 @@ public:
   // A whole number below 10^12 in words (masculine), each word followed by a
   // blank; empty for 0.
   static QString IntegerToWords(qint64 n);
+  // The whole part of a non-negative amount rounded to hundredths: in words
+  // below 10^12, in digits and a blank from there on, at any size; the
+  // hundredths (0-99) go to hundredths.
+  static QString WholeAmountText(double amount, int& hundredths);
 
   static QString FormatTemplate(const QString& tmpl, const QVariant& p0, const QVariant& p1 = QString(),
                                 const QVariant& p2 = QString(), const QVariant& p3 = QString(),

@@ -198,6 +198,12 @@ public:
   void BuildClientCard();   // by the constructor
   void LoadClientCard();    // by the first show, after the list
   bool ShowClientCard(int clientId);
+  // The card beside the list shows the list's current client; with an empty
+  // list it is empty and read-only. A refused change of client (the card's
+  // save question cancelled) takes the list back to the card's client.
+  void SyncCardWithList();
+  // The card beside the list, ready for a new client (a folder without clients).
+  void PrepareNewClientCard();
 
   // The clients page's commands above the list.
   QToolButton* newClientButton = nullptr;     // "Новый клиент"
@@ -228,6 +234,7 @@ private:
   QToolButton* settingsButton(QWidget* group, const char* name, const QString& caption, const QString& hint);
   bool m_shown = false;
   bool m_closingByCode = false;
+  bool m_syncingCard = false;
   THoverHelp* m_hover = nullptr;
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
   TConnection* m_registryDb = nullptr;  // the client registry's database

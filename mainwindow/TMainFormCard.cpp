@@ -2,12 +2,14 @@
 // client list, cards in tabs, and what the cards ask of the main window.
 #include <QBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ClientCardHost.h"
 #include "TClientFolderTree.h"
 #include "TConnection.h"
 #include "TGrid.h"
+#include "TPropertyGrid.h"
 #include "TMainForm.h"
 #include "TclientEditorForm.h"
 #include "TclientListForm.h"
@@ -82,13 +84,22 @@ void TMainForm::BuildClientCard() {
   host.ShowWait = [this](bool show, const QString& text) { ShowWait(show, text); };
   host.ReloadClientList = [this] { ReloadClientList(); };
   host.ReloadClientListCurrentMode = [this] { ClientList->Reload(); };
-  host.ShowClientInList = [this](qint64 client) { ClientList->LocateClient(client); };
+  host.ShowClientInList = [this](qint64 client) {
+    ClientList->LocateClient(client);
+    SyncCardWithList();
+  };
   host.ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
   host.PermanentCard = [this] { return ClientEditor; };
   host.NewClient = [this] { newClientButtonClick(); };
 
   ClientList->ShowClientCard = [this](int id) { return ShowClientCard(id); };
   FolderTree->ShowClientCard = [this](int id) { return ShowClientCard(id); };
+  FolderTree->PrepareNewClientCard = [this] { PrepareNewClientCard(); };
+  // Whatever read the list again (a folder, a search, a save elsewhere), the
+  // card follows once the list has its current row.
+  connect(ClientList->listGrid->Model(), &QAbstractItemModel::modelReset, this, [this] {
+    QTimer::singleShot(0, this, [this] { SyncCardWithList(); });
+  });
   ClientList->OpenClientCard = [this](int id, const QString& caption) {
     TclientEditorForm::CreateInTab(MainPage, id, caption, RegistryConnection());
   };
@@ -111,8 +122,40 @@ void TMainForm::LoadClientCard() {
   try {
     const QVariant key = ClientList->listGrid->CurrentKey();
     ShowClientCard(key.isValid() ? key.toInt() : 0);
+    if (!key.isValid()) ClientEditor->SetEditable(false);
   } catch (const std::exception&) {
   }
+}
+
+void TMainForm::SyncCardWithList() {
+  if (!ClientEditor || m_syncingCard) return;
+  m_syncingCard = true;
+  try {
+    if (ClientList->RowCount() == 0) {
+      // A card made ready for a new client (Tag 0) stays as it is.
+      if (ClientEditor->Tag != 0 && ClientEditor->OpenClient(0)) ClientEditor->SetEditable(false);
+    } else {
+      const int current = ClientList->CurrentClientId();
+      if (current != 0 && current != ClientEditor->Tag && !ClientEditor->OpenClient(current))
+        ClientList->LocateClient(ClientEditor->Tag);
+    }
+  } catch (const std::exception&) {
+    // The card keeps what it shows; the window stays usable.
+  }
+  m_syncingCard = false;
+}
+
+void TMainForm::PrepareNewClientCard() {
+  if (!ClientEditor) return;
+  // Only while the list is empty: otherwise the card shows its current row.
+  if (ClientList->RowCount() > 0) {
+    SyncCardWithList();
+    return;
+  }
+  clientWorkPanel->show();
+  ClientEditor->pageControl->setCurrentIndex(0);
+  if (!ClientEditor->OpenClient(0)) return;
+  ClientEditor->infoVerticalGrid->SetFocusedRow(ClientEditor->nameRow);
 }
 
 bool TMainForm::ShowClientCard(int clientId) {

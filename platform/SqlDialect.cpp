@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstdint>
 #include <vector>
 
 #include "Seams.h"
@@ -32,6 +33,12 @@ inline char32_t foldKeepYo(char32_t cp) {
   return QChar::toCaseFolded(cp);
 }
 
+// Order of folded code points: "ё" is its own letter, right after "е" (as
+// a Russian reader expects), not after "я" where its code point puts it.
+inline quint64 orderWeight(char32_t folded) {
+  return folded == U'ё' ? quint64(U'е') * 2 + 1 : quint64(folded) * 2;
+}
+
 int collate(void*, int n1, const void* s1, int n2, const void* s2) {
   auto* a = static_cast<const unsigned char*>(s1);
   auto* b = static_cast<const unsigned char*>(s2);
@@ -40,7 +47,7 @@ int collate(void*, int n1, const void* s1, int n2, const void* s2) {
   while (a < ae && b < be) {
     const char32_t ca = foldKeepYo(nextCodePoint(a, ae));
     const char32_t cb = foldKeepYo(nextCodePoint(b, be));
-    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca != cb) return orderWeight(ca) < orderWeight(cb) ? -1 : 1;
   }
   if (a < ae) return 1;
   if (b < be) return -1;
@@ -54,29 +61,49 @@ std::vector<char32_t> foldedCodePoints(const QString& s) {
   return out;
 }
 
-bool likeMatch(const std::vector<char32_t>& p, size_t pi, const std::vector<char32_t>& t, size_t ti,
-               char32_t esc, bool hasEsc) {
-  while (pi < p.size()) {
-    const char32_t c = p[pi];
-    if (hasEsc && c == esc && pi + 1 < p.size()) {
-      if (ti >= t.size() || t[ti] != p[pi + 1]) return false;
-      pi += 2;
+// One element of a LIKE pattern: a literal code point, "_" (any one) or "%".
+struct LikeToken {
+  enum Kind { Literal, One, Any } kind;
+  char32_t cp;
+};
+
+std::vector<LikeToken> likeTokens(const std::vector<char32_t>& p, char32_t esc, bool hasEsc) {
+  std::vector<LikeToken> out;
+  out.reserve(p.size());
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char32_t c = p[i];
+    if (hasEsc && c == esc && i + 1 < p.size()) out.push_back({LikeToken::Literal, p[++i]});
+    else if (c == U'%') {
+      if (out.empty() || out.back().kind != LikeToken::Any) out.push_back({LikeToken::Any, 0});
+    } else if (c == U'_') out.push_back({LikeToken::One, 0});
+    else out.push_back({LikeToken::Literal, c});
+  }
+  return out;
+}
+
+// Greedy matching that remembers only the last "%": when a later piece fails,
+// the last "%" takes one more character and the rest is tried again. Text
+// before that "%" never needs revisiting, so the work is at most
+// text length × pattern length, whatever the pattern.
+bool likeMatch(const std::vector<LikeToken>& p, const std::vector<char32_t>& t) {
+  size_t pi = 0, ti = 0;
+  size_t starP = SIZE_MAX, starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi].kind == LikeToken::Any) {
+      starP = pi++;
+      starT = ti;
+    } else if (pi < p.size() && (p[pi].kind == LikeToken::One || p[pi].cp == t[ti])) {
+      ++pi;
       ++ti;
-      continue;
-    }
-    if (c == U'%') {
-      while (pi < p.size() && p[pi] == U'%') ++pi;
-      if (pi == p.size()) return true;
-      for (size_t k = ti; k <= t.size(); ++k)
-        if (likeMatch(p, pi, t, k, esc, hasEsc)) return true;
+    } else if (starP != SIZE_MAX) {
+      pi = starP + 1;
+      ti = ++starT;
+    } else {
       return false;
     }
-    if (ti >= t.size()) return false;
-    if (c != U'_' && c != t[ti]) return false;
-    ++pi;
-    ++ti;
   }
-  return ti == t.size();
+  while (pi < p.size() && p[pi].kind == LikeToken::Any) ++pi;
+  return pi == p.size();
 }
 
 QString argText(sqlite3_value* v) {
@@ -178,11 +205,21 @@ int CompareNoCase(const QString& a, const QString& b) {
   return collate(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
 }
 
+int CompareFolded(const QString& a, const QString& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t ca = a.at(i).unicode();
+    const char16_t cb = b.at(i).unicode();
+    if (ca != cb) return orderWeight(ca) < orderWeight(cb) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 bool Like(const QString& pattern, const QString& text, QChar escape) {
   const auto p = foldedCodePoints(pattern);
   const auto t = foldedCodePoints(text);
   const bool hasEsc = !escape.isNull();
-  return likeMatch(p, 0, t, 0, hasEsc ? foldKeepYo(escape.unicode()) : 0, hasEsc);
+  return likeMatch(likeTokens(p, hasEsc ? foldKeepYo(escape.unicode()) : 0, hasEsc), t);
 }
 
 namespace {

@@ -13,8 +13,12 @@ namespace SqlDialect {
 
 void Register(sqlite3* db);
 
-// Case-folded comparison used by the collation (<0, 0, >0).
+// Case-folded comparison used by the collation (<0, 0, >0); "ё" stays
+// distinct from "е" and sorts right after it.
 int CompareNoCase(const QString& a, const QString& b);
+// Order of two texts already case-folded, the collation's order ("ё" right
+// after "е").
+int CompareFolded(const QString& a, const QString& b);
 // SQL LIKE with % and _, case-insensitive for every alphabet.
 bool Like(const QString& pattern, const QString& text, QChar escape = QChar());
 

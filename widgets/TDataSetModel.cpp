@@ -94,7 +94,7 @@ SortKey dateKeyOf(const QVariant& raw) {
 bool keyLess(const SortKey& a, const SortKey& b) {
   if (a.type != b.type) return a.type < b.type;
   if (a.type == 1) return a.num < b.num;
-  if (a.type == 2) return a.text < b.text;
+  if (a.type == 2) return SqlDialect::CompareFolded(a.text, b.text) < 0;
   return false;
 }
 

@@ -321,13 +321,48 @@ private slots:
     m_prompter->Answer(-1);
     card->pageControl->setCurrentIndex(ClientCardTabs::kSales);
     QCOMPARE(m_prompter->Texts(), QStringList{QStringLiteral("Сохранить изменения?")});
-    // Rows without a change event set nothing: no question, the edit is dropped.
-    card->pageControl->setCurrentIndex(ClientCardTabs::kInfo);
+  }
+
+  // Whatever row of "Основные" was edited, showing another client asks first:
+  // Yes stores the edit, No drops it.
+  void everyChangedRowAsksBeforeAnotherClient_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("телефон, да") << "clientPhoneRow" << "f_Phone" << 1;
+    QTest::newRow("ИНН, да") << "MainINNRow" << "f_INN" << 1;
+    QTest::newRow("e-mail, да") << "EMailRow" << "f_EMail" << 1;
+    QTest::newRow("web, да") << "webRow" << "f_Web" << 1;
+    QTest::newRow("краткое наименование, да") << "shortNameRow" << "f_ShortName" << 1;
+    QTest::newRow("Instagram, да") << "InstagramRow" << "f_Instagram" << 1;
+    QTest::newRow("телефон, нет") << "clientPhoneRow" << "f_Phone" << -1;
+  }
+  void everyChangedRowAsksBeforeAnotherClient() {
+    QFETCH(QString, row);
+    QFETCH(QString, field);
+    QFETCH(int, answer);
+    const qint64 n = addClient(3101, QStringLiteral("ООО Дуб"));
+    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (3102, 'Второй')"));
+    const QString before = db().Scalar(QStringLiteral("SELECT ifnull(%1, '') FROM Clients WHERE f_InternalId = @0").arg(field), {n}).toString();
+    auto card = makeCard();
+    QVERIFY(card->OpenClient(int(n)));
+    edit(card->findChild<TPropertyRow*>(row), QStringLiteral("7700123456"));
+    QVERIFY(card->HasUnsavedChanges());
+    m_prompter->Answer(answer);
+    QVERIFY(card->OpenClient(3102));
+    QCOMPARE(m_prompter->Texts(), QStringList{QStringLiteral("Сохранить изменения?")});
+    QCOMPARE(m_prompter->shown.first().kind, QStringLiteral("yesnocancel"));
+    QCOMPARE(card->Tag, 3102);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT ifnull(%1, '') FROM Clients WHERE f_InternalId = @0").arg(field), {n}).toString(),
+             answer > 0 ? QStringLiteral("7700123456") : before);
+    // The card's "Закрыть" asks too.
+    edit(card->EMailRow, QStringLiteral("a@b.ru"));
     m_prompter->Clear();
-    edit(card->MainINNRow, QStringLiteral("7700"));
-    edit(card->InstagramRow, QStringLiteral("insta"));
-    card->pageControl->setCurrentIndex(ClientCardTabs::kSales);
-    QVERIFY(m_prompter->shown.isEmpty());
+    m_prompter->Answer(true);  // "Закрыть карточку клиента?"
+    m_prompter->Answer(0);     // cancel the save question: the card stays
+    card->BtnClose->click();
+    QCOMPARE(m_prompter->Texts(), (QStringList{QStringLiteral("Закрыть карточку клиента?"), QStringLiteral("Сохранить изменения?")}));
+    QCOMPARE(m_quickViews, 0);
   }
 
   void readOnlyModes_data() {
@@ -369,7 +404,7 @@ private slots:
     QCOMPARE(db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal")).toInt(), 0);
   }
 
-  void newClientIsEditableAndAsksOnlyAnAdministrator() {
+  void newClientIsEditableAndAsksAnyoneWhoTyped() {
     const int user = addUser(QStringLiteral("лена"), kRoleUser);
     logIn(kRoleUser, user, QStringLiteral("лена"));
     auto card = makeCard();
@@ -379,13 +414,11 @@ private slots:
     QCOMPARE(card->NameUseForDocRow->Text(), ClientMainInfo::kFullNameChoice);
     QCOMPARE(card->createDateRow->Value().toDate(), QDate(2024, 6, 3));
     edit(card->nameRow, QStringLiteral("Новое имя"));
+    m_prompter->Answer(-1);
     card->pageControl->setCurrentIndex(ClientCardTabs::kNote);
-    QVERIFY(m_prompter->shown.isEmpty());  // client 0 is not "editable" for a user
-    logIn(kRoleAdmin);
-    card->pageControl->setCurrentIndex(ClientCardTabs::kInfo);
-    edit(card->nameRow, QStringLiteral("Новое имя"));
-    card->pageControl->setCurrentIndex(ClientCardTabs::kNote);
+    // A user typed into a new client's card: asked like an administrator.
     QCOMPARE(m_prompter->Texts(), QStringList{QStringLiteral("Сохранить изменения?")});
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
   }
 
   void createsAClient() {

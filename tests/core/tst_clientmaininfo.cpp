@@ -153,6 +153,23 @@ private slots:
     QCOMPARE(history(db(), n).size(), 4);
   }
 
+  // A card saved with an empty owner row keeps the owner; a client that has
+  // none (stored before) gets the saving user's login.
+  void ownerIsNeverEmptied() {
+    const TSession s = admin();
+    drawNumbers({4321});
+    const qint64 n = CreateClient(db(), s, QStringLiteral("Без владельца"), 0);
+    TMainInfo info;
+    info.Name = QStringLiteral("Без владельца");
+    info.NameUseForDoc = kFullNameChoice;
+    QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
+    QCOMPARE(column(db(), n, QStringLiteral("f_vladelec")).toString(), QStringLiteral("admin"));
+    db().Exec(QStringLiteral("UPDATE Clients SET f_vladelec = '' WHERE f_InternalId = @0"), {n});
+    QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
+    QCOMPARE(column(db(), n, QStringLiteral("f_vladelec")).toString(), QStringLiteral("admin"));
+    for (const QString& line : history(db(), n)) QVERIFY2(!line.contains(QStringLiteral("\"\"")), qPrintable(line));
+  }
+
   void oneLinePerChangedWatchedField_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("phrase");  // empty: no history line

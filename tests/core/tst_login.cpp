@@ -33,6 +33,8 @@ private slots:
     QTest::newRow("unknown login") << "nobody" << "admin" << "Неверный логин или пароль";
     QTest::newRow("right") << "admin" << "admin" << "";
     QTest::newRow("login in other case") << "ADMIN" << "admin" << "";
+    QTest::newRow("blanks around the login") << " admin\t " << "admin" << "";
+    QTest::newRow("blanks only") << "   " << "admin" << "Не указан логин или пароль";
     QTest::newRow("cyrillic login, other case") << "иВАН" << "пароль1" << "";
     QTest::newRow("cyrillic password case matters") << "Иван" << "ПАРОЛЬ1" << "Неверный логин или пароль";
   }

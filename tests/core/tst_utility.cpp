@@ -53,6 +53,9 @@ private slots:
     QTest::newRow("kopecks round up into roubles") << 1.996 << "два руб. 0 коп.";
     QTest::newRow("0.1 + 0.2") << (0.1 + 0.2) << "руб. 30 коп.";
     QTest::newRow("negative") << -5.0 << "минус пять руб. 0 коп.";
+    QTest::newRow("digits from 10^12") << 1e12 << "1000000000000 руб. 0 коп.";
+    QTest::newRow("digits at 10^15") << 1e15 << "1000000000000000 руб. 0 коп.";
+    QTest::newRow("digits far beyond") << -1e20 << "минус 100000000000000000000 руб. 0 коп.";
   }
   void moneyToWords() {
     QFETCH(double, amount);

@@ -62,6 +62,9 @@ private slots:
     QTest::newRow("teen hundredths") << 10.15 << "десять пятнадцать ";
     QTest::newRow("negative") << -3.2 << "минус три двадцать ";
     QTest::newRow("beyond the words") << 1234567890123.5 << "1234567890123 пятьдесят ";
+    QTest::newRow("digits at 10^14") << 1e14 << "100000000000000 ";
+    QTest::newRow("digits past 9*10^13") << 95000000000000.5 << "95000000000000 пятьдесят ";
+    QTest::newRow("digits far beyond") << 1e20 << "100000000000000000000 ";
   }
   void moneyToWords() {
     QFETCH(double, amount);

@@ -35,6 +35,15 @@ private slots:
              QStringLiteral("а,Б,В"));
     QVERIFY(SqlDialect::CompareNoCase(QStringLiteral("Ёж"), QStringLiteral("ёЖ")) == 0);
     QVERIFY(SqlDialect::CompareNoCase(QStringLiteral("а"), QStringLiteral("Б")) < 0);
+    // "ё" stays its own letter but sorts right after "е", not after "я".
+    db->Exec(QStringLiteral("CREATE TABLE yo (v TEXT COLLATE UNOCASE)"));
+    db->Exec(QStringLiteral("INSERT INTO yo VALUES ('Яблоново'), ('Ёлкино'), ('Жуково'), ('елово'), ('Еж')"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(v, ',') FROM (SELECT v FROM yo ORDER BY v)")).toString(),
+             QStringLiteral("Еж,елово,Ёлкино,Жуково,Яблоново"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM yo WHERE v = 'Елкино'")).toInt(), 0);
+    QVERIFY(SqlDialect::CompareFolded(QStringLiteral("ёлкино"), QStringLiteral("яблоново")) < 0);
+    QVERIFY(SqlDialect::CompareFolded(QStringLiteral("ёлкино"), QStringLiteral("ежи")) > 0);
+    QVERIFY(SqlDialect::CompareFolded(QStringLiteral("ёлкино"), QStringLiteral("жук")) < 0);
     // A unique index over the collation refuses a value differing only in case.
     db->Exec(QStringLiteral("CREATE TABLE u (v TEXT COLLATE UNOCASE UNIQUE)"));
     db->Exec(QStringLiteral("INSERT INTO u VALUES ('Тверь')"));
@@ -53,6 +62,14 @@ private slots:
     QTest::newRow("ё is its own letter") << "ёж" << "еж" << false;
     QTest::newRow("exact length") << "ab" << "a" << false;
     QTest::newRow("quote and percent in text") << "50% O'Neil" << "50%o'n%" << true;
+    QTest::newRow("underscores between percents") << "ООО Фрукты" << "%_%_%_%_%_%_%ф" << false;
+    QTest::newRow("underscores between percents, match") << "ООО Фрукты ф" << "%_%_%_%_%_%_%ф" << true;
+    QTest::newRow("percent needs a later piece") << "abcabd" << "%ab%d" << true;
+    QTest::newRow("last piece at the very end") << "aab" << "%ab" << true;
+    // Backtracking on every "%" made these take minutes.
+    QTest::newRow("many percents, long text, no match") << QString(2000, u'a') << "%a%a%a%b%" << false;
+    QTest::newRow("many percents, long text, match") << QString(2000, u'a') + u'b' << "%a%a%a%b%" << true;
+    QTest::newRow("many underscores and percents") << QString(3000, u'ф') << "%_%_%_%_%_%_%_%_%я" << false;
   }
   void like() {
     QFETCH(QString, text);
