@@ -256,6 +256,60 @@ private slots:
     QCOMPARE(QFile::exists(tree.Bin() + QStringLiteral("/ClientListGrid.ini")), closed);
   }
 
+  // The card beside the list names the list's current client: after a new
+  // client's tab is closed, after a folder without clients (made ready for a
+  // new client) and after a search that finds nothing (empty, read-only).
+  void cardFollowsTheList() {
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Folders (f_name, f_parent, f_clientCount) VALUES ('Пустая', 0, 0)"));
+    const int empty = int(db->LastInsertId());
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    s.UserLogin = QStringLiteral("admin");
+    logIn(s);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.LoadClientRegistry(db.get());
+    QVERIFY(f.FormShow());
+    QCOMPARE(f.ClientEditor->Tag, 31);
+    const auto same = [&f] { return f.ClientEditor->Tag == f.ClientList->CurrentClientId(); };
+
+    f.newClientButton->click();
+    auto* tabCard = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    QVERIFY(tabCard && tabCard->Tag != 0);
+    p.Answer(true);  // "Закрыть карточку клиента?"
+    tabCard->BtnClose->click();
+    QTRY_COMPARE(f.MainPage->count(), 1);
+    QTRY_VERIFY(same());
+
+    // A folder without clients: the card is ready for a new client.
+    f.FolderTree->SelectFolder(empty, true);
+    f.FolderTree->treeClick(f.FolderTree->tree->currentItem());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.ClientList->RowCount(), 0);
+    QCOMPARE(f.ClientEditor->Tag, 0);
+    QVERIFY(f.ClientEditor->IsEditable());
+    QCOMPARE(f.ClientEditor->pageControl->currentIndex(), 0);
+    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+
+    // Back to all clients: the card follows the list's row again.
+    f.FolderTree->SelectFolder(0, true);
+    QTRY_VERIFY(same());
+    QVERIFY(f.ClientEditor->Tag != 0);
+
+    // A search that finds nothing: an empty card that takes no input.
+    f.ClientList->Search(QStringLiteral("нет такого"), 0);
+    QTRY_COMPARE(f.ClientEditor->Tag, 0);
+    QVERIFY(!f.ClientEditor->IsEditable());
+    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+    QCOMPARE(p.Texts(), QStringList{QStringLiteral("Закрыть карточку клиента?")});
+  }
+
   void firstShowWritesVersionIntoAboutBox() {
     TSession s;
     s.UserAccess = kRoleAdmin;
