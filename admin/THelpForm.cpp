@@ -1,5 +1,6 @@
 #include "THelpForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "TConnection.h"
+#include "THelpWindow.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
 #include "TUtility.h"
@@ -60,14 +62,17 @@ QString THelpForm::topicText(int topic, bool createMissing) {
 void THelpForm::ShowQuickHelp(int topic) {
   if (!TSession::Current().ShowHelp) return;
   if (!isVisible()) {
-    show();
+    // At the bottom right of the screen, inside it; over a modal dialog it
+    // belongs to the dialog, or it would take no input.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect r = screen->availableGeometry();
-      move(r.width() - width() - 5, r.height() - height() - 50);
+      move(r.right() - frameGeometry().width() - 5, r.bottom() - frameGeometry().height() - 50);
     }
+    THelpWindow::ShowForInput(this, false);
     m_helpMode = 1;
     m_suppressClose = false;
-  }
+  } else if (QApplication::activeModalWidget())
+    THelpWindow::ShowForInput(this, false);  // a dialog opened since: over it
   if (m_helpMode == 2) Note->clear();
   if (m_helpMode == 1) {
     if (CurrentHelpTopic != 1) {

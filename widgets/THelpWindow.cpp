@@ -1,6 +1,10 @@
 #include "THelpWindow.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,10 +89,90 @@ bool THelpWindow::ShowPage(const QString& pagePath) {
   m_folder = info.absolutePath();
   m_browser->setSearchPaths({m_folder});
   m_browser->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-  show();
-  raise();
-  activateWindow();
+  ShowForInput(this);
   return true;
+}
+
+namespace {
+
+// Gives a window back to its own parent once the modal dialog that borrowed
+// it hides or goes away, so that the window outlives the dialog.
+class TModalLoan : public QObject {
+public:
+  TModalLoan(QWidget* window, QWidget* modal)
+      : QObject(window), m_window(window), m_modal(modal), m_parent(window->parentWidget()),
+        m_flags(window->windowFlags()) {
+    modal->installEventFilter(this);
+    window->setParent(modal, m_flags | Qt::Window);
+  }
+  static TModalLoan* Of(QWidget* window) {
+    for (QObject* child : window->children())
+      if (auto* loan = dynamic_cast<TModalLoan*>(child)) return loan;
+    return nullptr;
+  }
+  QWidget* Modal() const { return m_modal; }
+  // Back to the own parent; the window stays on screen when it was.
+  void Return() {
+    if (m_modal) m_modal->removeEventFilter(this);
+    const bool visible = m_window->isVisible();
+    const QPoint at = m_window->pos();
+    m_window->setParent(m_parent, m_flags);
+    if (visible) {
+      m_window->move(at);
+      m_window->show();
+    }
+    deleteLater();
+    setParent(nullptr);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_modal && event->type() == QEvent::Hide) Return();
+    return false;
+  }
+
+private:
+  QWidget* m_window;
+  QPointer<QWidget> m_modal;
+  QPointer<QWidget> m_parent;
+  Qt::WindowFlags m_flags;
+};
+
+}  // namespace
+
+void THelpWindow::ShowForInput(QWidget* window, bool activate) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == window || (modal && window->isAncestorOf(modal))) modal = nullptr;
+  TModalLoan* loan = TModalLoan::Of(window);
+  if (loan && loan->Modal() != modal) {
+    loan->Return();
+    loan = nullptr;
+  }
+  if (modal && !loan) new TModalLoan(window, modal);
+  if (!window->isVisible()) KeepOnScreen(window);
+  window->show();
+  KeepOnScreen(window);
+  window->raise();
+  if (activate) window->activateWindow();
+}
+
+void THelpWindow::KeepOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame the desktop adds around the window counts too.
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  const QMargins margins(inner.x() - frame.x(), inner.y() - frame.y(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+  const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+  const QSize size = window->size().boundedTo(room);
+  if (size != window->size()) window->resize(size);
+  const QSize outer(size.width() + margins.left() + margins.right(), size.height() + margins.top() + margins.bottom());
+  const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() - outer.width() + 1));
+  const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() - outer.height() + 1));
+  if (x != frame.x() || y != frame.y()) window->move(x, y);  // move() places the frame
 }
 
 QString THelpWindow::CurrentPage() const {

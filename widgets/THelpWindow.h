@@ -40,6 +40,16 @@ public:
   QString CurrentPage() const;
   QString PageTitle() const;
 
+  // Brings up a help window (this one, the quick help) so that it takes
+  // input: while a modal dialog runs, the window becomes a window of that
+  // dialog (the dialog's modality would block it otherwise) until the dialog
+  // hides; and it is placed, and if need be shrunk, inside the screen.
+  // activate: also give it the keyboard focus.
+  static void ShowForInput(QWidget* window, bool activate = true);
+  // Moves (and shrinks) a top-level window so that it lies inside the
+  // available area of its screen.
+  static void KeepOnScreen(QWidget* window);
+
 private:
   THelpWindow();
   void followLink(const QUrl& url);

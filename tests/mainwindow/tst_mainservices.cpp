@@ -13,7 +13,10 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "THelpForm.h"
 #include "THelpWindow.h"
+#include "TSession.h"
+#include "TestTree.h"
 #include "TMainForm.h"
 #include "TaboutForm.h"
 
@@ -77,6 +80,46 @@ private slots:
     QCOMPARE(TMainForm::NumberToWords(512, true), QStringLiteral("пятьсот двенадцать "));
     QCOMPARE(TMainForm::NumberToWords(21, false), QStringLiteral("двадцать одна "));
     QCOMPARE(TMainForm::NumberToWords(2, true), QStringLiteral("два "));
+  }
+
+  // F1 in a modal dialog (the login window, any other): the help and the
+  // quick help belong to the dialog while it runs, so they take input, and
+  // they lie inside the screen; when the dialog ends they stay, on their own.
+  void helpOverAModalDialog() {
+    QDir().mkpath(pages());
+    writeText(pages() + QStringLiteral("/login.htm"), QStringLiteral("<html><body>вход</body></html>"));
+    TestTree tree;
+    auto db = tree.Connect();
+    TSession::Current().ShowHelp = true;
+    THelpForm quick(db.get());
+    THelpWindow* help = THelpWindow::Instance();
+    help->hide();
+    help->move(5000, 5000);
+    QDialog login;
+    QWidget* helpParent = nullptr;
+    QWidget* quickParent = nullptr;
+    bool helpInside = false, quickInside = false;
+    QTimer::singleShot(0, &login, [&] {
+      QVERIFY(help->ShowPage(pages() + QStringLiteral("/login.htm")));
+      quick.ShowQuickHelp(7);
+      helpParent = help->parentWidget();
+      quickParent = quick.parentWidget();
+      const QRect area = help->screen()->availableGeometry();
+      helpInside = area.contains(help->frameGeometry());
+      quickInside = area.contains(quick.frameGeometry());
+      login.reject();
+    });
+    login.exec();
+    QCOMPARE(helpParent, &login);
+    QCOMPARE(quickParent, &login);
+    QVERIFY(helpInside);
+    QVERIFY(quickInside);
+    QCOMPARE(help->parentWidget(), nullptr);
+    QCOMPARE(quick.parentWidget(), nullptr);
+    QVERIFY(help->isVisible());
+    QVERIFY(help->isWindow());
+    help->hide();
+    TSession::Current().Clear();
   }
 
   void helpTopics_data() {
