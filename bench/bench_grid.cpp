@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
     grid.View()->viewport()->repaint();
   });
   std::printf("  %d rows shown\n", grid.RowCount());
+  // Many "%" and "_": matched in one pass, never by backtracking.
+  step("filter row, \"%_%_%_%_%_%_%ф\"", [&] {
+    grid.SetFilterText(QStringLiteral("f_Name"), QStringLiteral("%_%_%_%_%_%_%ф"));
+    grid.View()->viewport()->repaint();
+  });
+  std::printf("  %d rows shown\n", grid.RowCount());
   step("clear the filter", [&] {
     grid.ClearFilters();
     grid.View()->viewport()->repaint();
