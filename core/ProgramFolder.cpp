@@ -74,4 +74,12 @@ QString SiteAddress(const QString& programDir) {
   return iniValue(programDir, QStringLiteral("site"), &value) ? value : QString();
 }
 
+Contacts ReadContacts(const QString& programDir) {
+  Contacts c;
+  iniValue(programDir, QStringLiteral("email"), &c.EMail);
+  iniValue(programDir, QStringLiteral("web"), &c.Web);
+  iniValue(programDir, QStringLiteral("phones"), &c.Phones);
+  return c;
+}
+
 }  // namespace ProgramFolder

@@ -34,4 +34,11 @@ WorkstationSwitches ReadWorkstation(const QString& programDir);
 // when neither is set (the link is then not shown).
 QString SiteAddress(const QString& programDir);
 
+// The contacts the about box shows, from keys "email", "web" and "phones" of
+// v.ini; a missing key gives an empty text (and no line in the box).
+struct Contacts {
+  QString EMail, Web, Phones;
+};
+Contacts ReadContacts(const QString& programDir);
+
 }  // namespace ProgramFolder

@@ -107,7 +107,12 @@ TaboutForm* TMainForm::AboutForm() {
   return aboutForm;
 }
 
-void TMainForm::aboutButtonClick() { AboutForm()->exec(); }
+void TMainForm::aboutButtonClick() {
+  // The installation's own contacts, from v.ini beside the program.
+  const ProgramFolder::Contacts c = ProgramFolder::ReadContacts(ProgramFolderPath());
+  AboutForm()->SetContacts(c.EMail, c.Web, c.Phones);
+  AboutForm()->exec();
+}
 
 // ---------------------------------------------------------------- amounts in words
 

@@ -8,11 +8,6 @@
 
 TaboutForm* aboutForm = nullptr;
 
-// Placeholders until the business fills in its own contacts.
-const char* const TaboutForm::ContactEMail = "support@orvanta.example";
-const char* const TaboutForm::ContactWeb = "https://orvanta.example";
-const char* const TaboutForm::ContactPhones = "+7 (000) 000-00-00";
-
 namespace {
 
 // The logo: the first letter of the product name on a rounded tile.
@@ -38,13 +33,22 @@ TaboutForm::TaboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TaboutForm
   _version = ui->_version;
   RzButton1 = ui->RzButton1;
   ui->logo->setPixmap(logoPixmap());
-  ui->emailText->setText(QString::fromUtf8(ContactEMail));
-  ui->webText->setText(QString::fromUtf8(ContactWeb));
-  ui->phonesText->setText(QString::fromUtf8(ContactPhones));
+  SetContacts({}, {}, {});
   connect(RzButton1, &QPushButton::clicked, this, &TaboutForm::RzButton1Click);
 }
 
 TaboutForm::~TaboutForm() { delete ui; }
+
+void TaboutForm::SetContacts(const QString& email, const QString& web, const QString& phones) {
+  const std::pair<QLabel*, QString> rows[] = {{ui->emailText, email}, {ui->webText, web}, {ui->phonesText, phones}};
+  bool any = false;
+  for (const auto& [label, text] : rows) {
+    label->setText(text);
+    ui->contactsLayout->setRowVisible(label, !text.isEmpty());
+    any = any || !text.isEmpty();
+  }
+  ui->contactsBox->setVisible(any);
+}
 
 void TaboutForm::FormShow() { RzButton1->setText(QStringLiteral("Закрыть")); }
 

@@ -22,10 +22,9 @@ public:
   void FormShow();
   void RzButton1Click();
 
-  // Contact texts shown after "E-Mail:", "Веб страница:" and "Телефоны:".
-  static const char* const ContactEMail;
-  static const char* const ContactWeb;
-  static const char* const ContactPhones;
+  // Contact texts shown after "E-Mail:", "Веб страница:" and "Телефоны:";
+  // an empty one hides its line, and with none the contacts box is hidden.
+  void SetContacts(const QString& email, const QString& web, const QString& phones);
 
 protected:
   void showEvent(QShowEvent* event) override;

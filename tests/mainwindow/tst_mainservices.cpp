@@ -214,12 +214,29 @@ private slots:
 
   void aboutBox() {
     TMainForm f;
+    f.ProgramDir = bin();
+    QDir().mkpath(bin());
     TaboutForm* about = f.AboutForm();
     QCOMPARE(about->windowTitle(), QStringLiteral("О программе"));
-    QStringList texts;
-    for (QLabel* l : about->findChildren<QLabel*>()) texts << l->text();
-    for (const char* t : {"Орванта", "Версия:", "8.0", "E-Mail:", "Веб страница:", "Телефоны:"})
+    // The contacts come from v.ini: only those set are shown, none invented.
+    const auto shownTexts = [about] {
+      QStringList texts;
+      for (QLabel* l : about->findChildren<QLabel*>())
+        if (l->isVisibleTo(about)) texts << l->text();
+      return texts;
+    };
+    writeText(bin() + QStringLiteral("/v.ini"), QStringLiteral("V=1\nemail=info@firma.ru\nphones=+7 495 123-45-67\n"));
+    QTimer::singleShot(0, about, [about] { about->RzButton1->click(); });
+    f.aboutButtonClick();
+    QStringList texts = shownTexts();
+    for (const char* t : {"Орванта", "Версия:", "8.0", "E-Mail:", "info@firma.ru", "Телефоны:", "+7 495 123-45-67"})
       QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+    QVERIFY(!texts.contains(QStringLiteral("Веб страница:")));
+    for (const QString& t : texts) QVERIFY2(!t.contains(QStringLiteral("example")) && !t.contains(QStringLiteral("000-00")), qPrintable(t));
+    QFile::remove(bin() + QStringLiteral("/v.ini"));
+    QTimer::singleShot(0, about, [about] { about->RzButton1->click(); });
+    f.aboutButtonClick();
+    QVERIFY(!shownTexts().contains(QStringLiteral("E-Mail:")));
     // Shown modally; the button closes it, and so does Esc.
     about->RzButton1->setText(QString());
     QTimer::singleShot(0, about, [about] {
