@@ -98,11 +98,13 @@ void TfrmOtherSpr::FormShow() {
   const QSignalBlocker blockParams(cbParamType);
   cbSprType->clear();
   for (const auto& item : Collections::Lists(*m_connection)) cbSprType->addItem(item.Name, item.Value);
-  cbSprType->setCurrentIndex(-1);
   cbParamType->clear();
   setParamTypeVisible(false);
   m_list = 0;
   lstValues->clear();
+  // The first list is chosen: the editor never opens looking empty.
+  cbSprType->setCurrentIndex(cbSprType->count() > 0 ? 0 : -1);
+  if (cbSprType->count() > 0) cbSprTypeChange(0);
 }
 
 void TfrmOtherSpr::cbSprTypeChange(int index) {
@@ -150,8 +152,15 @@ qint64 TfrmOtherSpr::selectedValueId() const {
   return item ? item->data(Qt::UserRole).toLongLong() : 0;
 }
 
+// Said before the value is asked for, so nobody types in vain.
+bool TfrmOtherSpr::refuseWithoutRight(bool allowed) {
+  if (!allowed) TUtility::Warning(QStringLiteral("Недостаточно прав для изменения данных."));
+  return !allowed;
+}
+
 void TfrmOtherSpr::btnAddClick() {
   if (m_list == 0) return;
+  if (refuseWithoutRight(Collections::MayChangeCollections(TSession::Current()))) return;
   QString text;
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Добавление"), QStringLiteral("Укажите новое значение"), text))
     return;
@@ -162,7 +171,7 @@ void TfrmOtherSpr::btnAddClick() {
 
 void TfrmOtherSpr::btnEditClick() {
   if (m_list == 0 || lstValues->count() == 0) return;
-  if (!Collections::MayEditValues(*m_connection, TSession::Current())) return;
+  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, TSession::Current()))) return;
   const qint64 id = selectedValueId();
   QString text = Collections::GetValue(*m_connection, QString::number(id));
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Редактирование"), QStringLiteral("Укажите новое значение"),
@@ -174,7 +183,7 @@ void TfrmOtherSpr::btnEditClick() {
 
 void TfrmOtherSpr::btnDeleteClick() {
   if (m_list == 0 || lstValues->count() == 0) return;
-  if (!Collections::MayEditValues(*m_connection, TSession::Current())) return;
+  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, TSession::Current()))) return;
   const qint64 id = selectedValueId();
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранное значение?"))) return;
   Collections::DeleteValue(*m_connection, TSession::Current(), id);

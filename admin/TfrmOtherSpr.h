@@ -49,6 +49,8 @@ private:
   void loadValues(qint64 selectId = 0);
   qint64 selectedValueId() const;
   void setParamTypeVisible(bool visible);
+  // Warns "Недостаточно прав…" when not allowed; true then.
+  bool refuseWithoutRight(bool allowed);
 
   TConnection* m_connection;
   qint64 m_list = 0;

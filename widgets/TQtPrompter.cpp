@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -49,11 +51,20 @@ int TQtPrompter::AskYesNoCancel(const QString& text) {
 }
 
 bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
-  bool ok = false;
-  const QString typed =
-      QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-  if (ok) value = typed;
-  return ok;
+  QInputDialog box(parentWindow());
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setTextValue(value);
+  // Wide enough for its caption, its prompt and the value, not Qt's narrow default.
+  const QFontMetrics fm(box.font());
+  const int text = std::max({fm.horizontalAdvance(caption) + 160, fm.horizontalAdvance(prompt) + 40,
+                             fm.horizontalAdvance(value) + 60, 360});
+  const QScreen* screen = box.screen();
+  const int widest = screen ? screen->availableGeometry().width() * 4 / 5 : text;
+  box.resize(std::min(text, widest), box.sizeHint().height());
+  if (box.exec() != QDialog::Accepted) return false;
+  value = box.textValue();
+  return true;
 }
 
 QString TQtPrompter::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {

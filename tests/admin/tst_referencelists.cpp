@@ -72,9 +72,15 @@ private slots:
 
   void editorAddsRenamesAndDeletes() {
     ScriptedPrompter prompter;
+    const qint64 first = Collections::Lists(*db).first().Value;
+    Collections::GetValueId(*db, QString::number(first), QStringLiteral("Первое значение"), true);
     TfrmOtherSpr w(db.get());
     w.show();
-    QCOMPARE(w.cbSprType->currentIndex(), -1);
+    // The first list is chosen and shown at once.
+    QCOMPARE(w.cbSprType->currentIndex(), 0);
+    QCOMPARE(w.CurrentList(), first);
+    QCOMPARE(w.lstValues->count(), 1);
+    QCOMPARE(w.lstValues->item(0)->text(), QStringLiteral("Первое значение"));
     QVERIFY(w.lblParamType->isHidden());
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(6));
     QCOMPARE(w.CurrentList(), qint64(6));
@@ -114,13 +120,12 @@ private slots:
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(4));
     QCOMPARE(w.lstValues->count(), 1);
 
-    prompter.Answer(QStringLiteral("Беларусь"));
+    // Each command says so before it asks for anything.
     w.btnAddClick();
-    QCOMPARE(countValues(*db, 4), 1);
-    prompter.Clear();
     w.btnEditClick();
     w.btnDeleteClick();
-    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
+    QCOMPARE(countValues(*db, 4), 1);
     QCOMPARE(Collections::GetValue(*db, id), QStringLiteral("Россия"));
   }
 

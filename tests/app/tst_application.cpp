@@ -50,6 +50,21 @@ private slots:
             }).contains(QStringLiteral("Отмена")));
   }
 
+  // The input box is as wide as its texts, not Qt's narrow default.
+  void inputBoxFitsItsText() {
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      width = box->width();
+      needed = box->fontMetrics().horizontalAdvance(QStringLiteral("Добавление")) + 100;
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QString value;
+    QVERIFY(!TPrompter::Instance().InputQuery(QStringLiteral("Добавление"), QStringLiteral("Укажите новое значение"), value));
+    QVERIFY2(width >= 360 && width >= needed, qPrintable(QString::number(width)));
+  }
+
   // The README: cd bin && sqlite3 -cmd ".load ./orvantasql" ../data/TessalyDataBase.ovdb
   void databaseOpensInTheSqliteShell() {
     TestTree tree;
