@@ -84,8 +84,9 @@ void TMainForm::buildPages() {
   clientleftPanel = panel(TabClientMain, "clientleftPanel");
   clientWorkPanel = panel(TabClientMain, "clientWorkPanel");
   clientWorkPanel->hide();
+  // The list and the card beside it share the width evenly at first.
   mainRow->addWidget(clientleftPanel, 1);
-  mainRow->addWidget(clientWorkPanel, 2);
+  mainRow->addWidget(clientWorkPanel, 1);
 
   DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
   skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));

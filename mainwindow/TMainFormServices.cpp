@@ -157,6 +157,8 @@ void TMainForm::RestoreGridLayouts() {
     if (!grid) continue;
     if (f.kind == LayoutKind::Widths) LoadGridColumnWidths(grid, QString::fromLatin1(f.name));
     else LoadGridLayout(grid, QString::fromLatin1(f.name));
+    // No layout stored yet (a first run): no caption is cut off.
+    if (!QFile::exists(TGrid::LayoutFile(ProgramFolderPath(), QString::fromLatin1(f.name)))) grid->FitColumnsToCaptions();
   }
   LoadPanels();
 }

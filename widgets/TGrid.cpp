@@ -643,6 +643,14 @@ void TGrid::SaveLayout(const QString& path) const {
   writeFile(path, out);
 }
 
+void TGrid::FitColumnsToCaptions() {
+  for (int c = 0; c < m_header->count(); ++c) {
+    if (m_header->isSectionHidden(c)) continue;
+    const int hint = m_header->sectionSizeHint(c);
+    if (m_header->sectionSize(c) < hint) m_header->resizeSection(c, hint);
+  }
+}
+
 bool TGrid::LoadLayout(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;

@@ -88,6 +88,9 @@ public:
   bool LoadColumnWidths(const QString& path);
   void SaveLayout(const QString& path) const;
   bool LoadLayout(const QString& path);
+  // Widens each shown column that is narrower than its caption (a grid with
+  // no stored layout).
+  void FitColumnsToCaptions();
 
   // Export and printing of the shown rows and columns.
   void ExportToExcel(const QString& path, const QString& sheetName = QStringLiteral("Лист1")) const;

@@ -13,6 +13,7 @@
 
 #include "TApplication.h"
 #include "TPrompter.h"
+#include "TQtPrompter.h"
 #include "TestTree.h"
 
 namespace {
@@ -37,6 +38,9 @@ class TestApplication : public QObject {
   Q_OBJECT
 
 private slots:
+  // The program's own prompter, as the start-up installs it.
+  void initTestCase() { TQtPrompter::Install(); }
+
   void standardButtonsInRussian() {
     QVERIFY(TApplication::LoadTranslations());
     QCOMPARE(buttonsOfNextBox([] { TPrompter::Instance().AskYesNoCancel(QStringLiteral("Сохранить изменения?")); }),

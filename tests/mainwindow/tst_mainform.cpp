@@ -1,6 +1,8 @@
 // The main window frame: first show with the login, caption, roles and
 // per-feature rights, the closing question, hover help.
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "ScriptedPrompter.h"
 #include "TClientFolderTree.h"
 #include "TConnection.h"
+#include "TGrid.h"
 #include "TPropertyGrid.h"
 #include "TaboutForm.h"
 #include "THelpForm.h"
@@ -142,6 +145,18 @@ private slots:
     QVERIFY(f.ClientEditor);
     QCOMPARE(f.ClientEditor->Tag, 555);
     QVERIFY(f.clientWorkPanel->isVisibleTo(&f));
+    // No stored layout: the list's captions are not cut off, and the list is
+    // not squeezed by the card beside it.
+    f.LoginWindow = nullptr;  // on screen without a second login
+    f.resize(1600, 900);
+    f.show();
+    QTest::qWait(20);
+    QHeaderView* header = f.ClientList->listGrid->View()->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+      if (!header->isSectionHidden(c))
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(header->model()->headerData(c, Qt::Horizontal).toString()));
+    QVERIFY(f.clientleftPanel->width() * 10 >= f.clientWorkPanel->width() * 8);
     // The help area's buttons and the settings groups' help buttons are there.
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("helpBtn1")));
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("aboutButton")));
