@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <filesystem>
 
 #include "DatabaseCheck.h"
+#include "DatabaseCopy.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
@@ -23,46 +23,6 @@ namespace {
 QString errorText(const std::exception& e) {
   if (const auto* app = dynamic_cast<const TAppError*>(&e)) return app->Text();
   return QString::fromLocal8Bit(e.what());
-}
-
-// A consistent copy of the database file at target, even while other
-// workstations write into it: VACUUM INTO a temporary name beside the target,
-// then renamed over it. The copy gets the modification time of the database.
-void snapshot(const QString& database, const QString& target, int busyTimeoutMs) {
-  const QString part = target + QStringLiteral(".part");
-  QFile::remove(part);
-  {
-    // Made empty first with the database's permissions, so that the copy is
-    // never readable by more users than the database, not even while written.
-    QFile empty(part);
-    if (empty.open(QIODevice::WriteOnly)) {
-      empty.setPermissions(QFile::permissions(database));
-      empty.close();
-    }
-  }
-  try {
-    TConnection source(database);
-    source.BusyTimeoutMs = busyTimeoutMs;
-    source.Open();
-    source.Exec(QStringLiteral("VACUUM INTO @0"), {part});
-  } catch (...) {
-    QFile::remove(part);
-    throw;
-  }
-  {
-    // The copy is readable by whom the database is, no one else.
-    QFile copy(part);
-    copy.setPermissions(QFile::permissions(database));
-    if (copy.open(QIODevice::ReadWrite))
-      copy.setFileTime(QFileInfo(database).lastModified(), QFileDevice::FileModificationTime);
-  }
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
-                          std::filesystem::path(target.toStdU16String()), ec);
-  if (ec) {
-    QFile::remove(part);
-    throw TFileError(QStringLiteral("Не удалось записать файл ") + target);
-  }
 }
 
 void writeEmpty(const QString& name) {
@@ -146,7 +106,7 @@ bool Tdata::openDatabase(const QString& path) {
     SchemeAvailable = true;
     if (!QFileInfo::exists(scheme)) {
       try {
-        snapshot(path, scheme, adoConnection.BusyTimeoutMs);
+        DatabaseCopy::CopyLive(path, scheme, adoConnection.BusyTimeoutMs);
       } catch (const std::exception&) {
       }
     }
@@ -158,7 +118,7 @@ bool Tdata::openDatabase(const QString& path) {
     // The start copy and a pending backup; their failures are not reported
     // (a backup that failed stays recorded in reserve.path).
     try {
-      snapshot(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
+      DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
     } catch (const std::exception&) {
     }
     try {
@@ -174,7 +134,7 @@ bool Tdata::openDatabase(const QString& path) {
           writeEmpty(reserveFile);
           TUtility::Warning(DatabaseCheck::BackupRefusedText());
         } else if (!target.trimmed().isEmpty()) {
-          snapshot(path, QDir(ProgramDir).absoluteFilePath(target), adoConnection.BusyTimeoutMs);
+          DatabaseCopy::CopyLive(path, QDir(ProgramDir).absoluteFilePath(target), adoConnection.BusyTimeoutMs);
           writeEmpty(reserveFile);
           TUtility::Info(QStringLiteral("Выполнено резервирование базы данных"));
         }

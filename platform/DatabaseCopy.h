@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+// Copies of a live database file.
+namespace DatabaseCopy {
+
+// Copies the database file at `database` to `target` byte for byte while a read
+// transaction holds the file: with the DELETE journal no other connection can
+// commit meanwhile, so the bytes are one consistent state of the database.
+// Other workstations' saves wait for the copy (they retry within their busy
+// timeout). The bytes are read through SQLite's own file handle, so no second
+// descriptor of the database file is opened or closed in this process (that
+// would drop SQLite's POSIX locks). The copy is written to target + ".part" and
+// renamed over target when complete; it keeps the database file's date and
+// mode. Throws TDbError when the database cannot be read, TFileError when the
+// copy cannot be written; target is left as it was then.
+void CopyLive(const QString& database, const QString& target, int busyTimeoutMs);
+
+// Gives `target` the modification date and the permission bits of `source`.
+// Returns false when either could not be set.
+bool KeepDateAndMode(const QString& source, const QString& target);
+
+}  // namespace DatabaseCopy
