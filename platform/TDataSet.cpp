@@ -52,12 +52,188 @@ bool parseNumber(QString text, double& out) {
                      .arg(value.toString(), field));
 }
 
+// Tags of the encoded cells in the row store.
+enum : quint8 {
+  kNull = 0,
+  kInt8,
+  kInt16,
+  kInt32,
+  kInt64,
+  kFloat,
+  kShortText,  // length in one byte
+  kText,       // length in four bytes
+  kBlob,       // length in four bytes
+};
+
+constexpr size_t kChunkBytes = size_t(1) << 20;
+
+template <typename T>
+T load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The bytes after the cell at p.
+inline const char* skipCell(const char* p) {
+  switch (quint8(*p)) {
+    case kNull: return p + 1;
+    case kInt8: return p + 2;
+    case kInt16: return p + 3;
+    case kInt32: return p + 5;
+    case kInt64:
+    case kFloat: return p + 9;
+    case kShortText: return p + 2 + quint8(p[1]);
+    default: return p + 5 + load<quint32>(p + 1);
+  }
+}
+
 }  // namespace
 
 TDataSet::TDataSet(TConnection* connection, QObject* parent)
     : QObject(parent), m_connection(connection) {}
 
 TDataSet::~TDataSet() = default;
+
+// ---------------------------------------------------------------- row store
+
+void TDataSet::clearRows() {
+  m_rows.clear();
+  m_rowCount = 0;
+  m_chunk = 0;
+  m_chunkBase = m_chunks.empty() ? nullptr : m_chunks[0].get();
+  m_chunkSize = m_chunks.empty() ? 0 : m_chunkSizes[0];
+  m_pos = m_rowBegin = 0;
+}
+
+void TDataSet::releaseRows() {
+  std::vector<const char*>().swap(m_rows);
+  m_chunks.clear();
+  m_chunkSizes.clear();
+  clearRows();
+}
+
+char* TDataSet::reserve(size_t bytes) {
+  if (m_pos + bytes <= m_chunkSize) return m_chunkBase + m_pos;
+  // The row moves to the next chunk, made or grown as needed.
+  const size_t written = m_pos - m_rowBegin;
+  const size_t need = std::max(kChunkBytes, written + bytes);
+  const size_t next = m_chunkBase ? m_chunk + 1 : 0;
+  if (next >= m_chunks.size()) {
+    m_chunks.emplace_back(new char[need]);
+    m_chunkSizes.push_back(need);
+  } else if (m_chunkSizes[next] < need) {
+    m_chunks[next].reset(new char[need]);
+    m_chunkSizes[next] = need;
+  }
+  char* base = m_chunks[next].get();
+  if (written) std::memcpy(base, m_chunkBase + m_rowBegin, written);
+  m_chunk = next;
+  m_chunkBase = base;
+  m_chunkSize = m_chunkSizes[next];
+  m_rowBegin = 0;
+  m_pos = written;
+  return m_chunkBase + m_pos;
+}
+
+void TDataSet::putCell(const Cell& cell) {
+  switch (cell.type) {
+    case SQLITE_INTEGER: {
+      const qint64 v = cell.i;
+      if (v >= INT8_MIN && v <= INT8_MAX) {
+        char* p = reserve(2);
+        p[0] = char(kInt8);
+        p[1] = char(qint8(v));
+        m_pos += 2;
+      } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        char* p = reserve(3);
+        p[0] = char(kInt16);
+        const qint16 x = qint16(v);
+        std::memcpy(p + 1, &x, 2);
+        m_pos += 3;
+      } else if (v >= INT32_MIN && v <= INT32_MAX) {
+        char* p = reserve(5);
+        p[0] = char(kInt32);
+        const qint32 x = qint32(v);
+        std::memcpy(p + 1, &x, 4);
+        m_pos += 5;
+      } else {
+        char* p = reserve(9);
+        p[0] = char(kInt64);
+        std::memcpy(p + 1, &v, 8);
+        m_pos += 9;
+      }
+      break;
+    }
+    case SQLITE_FLOAT: {
+      char* p = reserve(9);
+      p[0] = char(kFloat);
+      std::memcpy(p + 1, &cell.i, 8);
+      m_pos += 9;
+      break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      if (cell.type == SQLITE_TEXT && cell.len <= 0xFF) {
+        char* p = reserve(2 + cell.len);
+        p[0] = char(kShortText);
+        p[1] = char(quint8(cell.len));
+        if (cell.len) std::memcpy(p + 2, cell.p, cell.len);
+        m_pos += 2 + cell.len;
+      } else {
+        char* p = reserve(5 + size_t(cell.len));
+        p[0] = char(cell.type == SQLITE_TEXT ? kText : kBlob);
+        std::memcpy(p + 1, &cell.len, 4);
+        if (cell.len) std::memcpy(p + 5, cell.p, cell.len);
+        m_pos += 5 + size_t(cell.len);
+      }
+      break;
+    }
+    default: {
+      char* p = reserve(1);
+      p[0] = char(kNull);
+      m_pos += 1;
+    }
+  }
+}
+
+const char* TDataSet::writeRow(const std::vector<Cell>& cells) {
+  beginRow();
+  for (const Cell& c : cells) putCell(c);
+  return endRow();
+}
+
+TDataSet::Cell TDataSet::cellAt(int row, int column) const {
+  const char* p = m_rows[size_t(row)];
+  for (int k = 0; k < column; ++k) p = skipCell(p);
+  Cell cell;
+  switch (quint8(*p)) {
+    case kNull: break;
+    case kInt8: cell.type = SQLITE_INTEGER; cell.i = qint8(p[1]); break;
+    case kInt16: cell.type = SQLITE_INTEGER; cell.i = load<qint16>(p + 1); break;
+    case kInt32: cell.type = SQLITE_INTEGER; cell.i = load<qint32>(p + 1); break;
+    case kInt64: cell.type = SQLITE_INTEGER; cell.i = load<qint64>(p + 1); break;
+    case kFloat: cell.type = SQLITE_FLOAT; cell.i = load<qint64>(p + 1); break;
+    case kShortText:
+      cell.type = SQLITE_TEXT;
+      cell.len = quint8(p[1]);
+      cell.p = p + 2;
+      break;
+    default:
+      cell.type = quint8(*p) == kText ? SQLITE_TEXT : SQLITE_BLOB;
+      cell.len = load<quint32>(p + 1);
+      cell.p = p + 5;
+  }
+  return cell;
+}
+
+void TDataSet::replaceCells(int row, const QVector<int>& columns, const QVariantList& values) {
+  std::vector<Cell> cells(m_fields.size());
+  for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = cellAt(row, c);
+  std::vector<QByteArray> holders(size_t(columns.size()));
+  for (int k = 0; k < columns.size(); ++k) cells[size_t(columns[k])] = cellOf(values[k], holders[size_t(k)]);
+  m_rows[size_t(row)] = writeRow(cells);
+}
 
 void TDataSet::SetConnection(TConnection* connection) {
   Close();
@@ -85,7 +261,7 @@ TFieldKind TDataSet::KindOfDeclType(const QString& declType) {
 }
 
 void TDataSet::Open() {
-  Close();
+  close(false);  // the memory of the rows is reused
   if (!m_connection || !m_connection->Connected())
     throw TDbError(QStringLiteral("Нет соединения с базой данных"), SQL);
   StmtGuard guard;
@@ -123,15 +299,12 @@ void TDataSet::Open() {
   }
 
   int rc;
-  int rows = 0;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (m_hiddenRowid) m_rowids.push_back(sqlite3_column_int64(stmt, 0));
-    const size_t base = m_cells.size();
-    m_cells.resize(base + size_t(columns));
-    Cell* cells = m_cells.data() + base;
+    beginRow();
     for (int c = 0; c < columns; ++c) {
-      Cell& cell = cells[c];
       sqlite3_value* v = sqlite3_column_value(stmt, c + first);
+      Cell cell;
       cell.type = quint8(sqlite3_value_type(v));
       switch (cell.type) {
         case SQLITE_INTEGER:
@@ -143,44 +316,82 @@ void TDataSet::Open() {
           break;
         }
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
+        case SQLITE_BLOB:
           // The blob accessor gives the UTF-8 bytes of a text without making
           // SQLite copy them to add a terminator.
-          const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+          cell.p = static_cast<const char*>(sqlite3_value_blob(v));
           cell.len = quint32(sqlite3_value_bytes(v));
-          cell.i = qint64(m_arena.size());
-          if (cell.len) m_arena.append(p, cell.len);
           break;
-        }
         default:
           cell.type = 0;
       }
+      putCell(cell);
     }
-    ++rows;
+    m_rows.push_back(endRow());
   }
   if (rc != SQLITE_DONE) {
     const QString sql = SQL;
     m_fields.clear();
-    m_cells.clear();
-    m_arena.clear();
+    clearRows();
     m_rowids.clear();
     m_hiddenRowid = false;
     m_connection->Fail(sql, rc);
   }
-  m_rowCount = rows;
+  m_rowCount = int(m_rows.size());
   m_lastSql = SQL;
   m_state = TDataSetState::Browse;
   setPosition(0);
   emit Reset();
 }
 
-void TDataSet::Close() {
+void TDataSet::Close() { close(true); }
+
+void TDataSet::TakeRows(TDataSet& other) {
+  if (&other == this) return;
+  const QString sql = other.SQL;
+  const QVariantList params = other.Params;
+  const QString lastSql = other.m_lastSql;
+  const bool active = other.Active();
+  std::vector<TField> fields = std::move(other.m_fields);
+  std::vector<const char*> rows;
+  rows.swap(other.m_rows);
+  std::vector<std::unique_ptr<char[]>> chunks;
+  chunks.swap(other.m_chunks);
+  std::vector<size_t> chunkSizes;
+  chunkSizes.swap(other.m_chunkSizes);
+  const size_t chunk = other.m_chunk, chunkSize = other.m_chunkSize, pos = other.m_pos;
+  char* chunkBase = other.m_chunkBase;
+  other.close(true);
+
+  // This data set's state as after Close, without the signal.
+  m_pending.clear();
+  m_assigned.clear();
+  m_writeInfoReady = false;
+  m_baseTable.clear();
+  m_keyColumn.clear();
+  m_keyField = -1;
+  m_fields = std::move(fields);
+  m_rows.swap(rows);
+  m_chunks.swap(chunks);
+  m_chunkSizes.swap(chunkSizes);
+  m_chunk = chunk;
+  m_chunkBase = chunkBase;
+  m_chunkSize = chunkSize;
+  m_pos = m_rowBegin = pos;
+  m_rowCount = int(m_rows.size());
+  SQL = sql;
+  Params = params;
+  m_lastSql = lastSql;
+  m_state = active ? TDataSetState::Browse : TDataSetState::Inactive;
+  setPosition(0);
+  emit Reset();
+}
+
+void TDataSet::close(bool releaseMemory) {
   const bool wasActive = Active();
   m_fields.clear();
-  m_cells.clear();
-  m_arena.clear();
-  m_arena.shrink_to_fit();
-  m_rowCount = 0;
+  if (releaseMemory) releaseRows();
+  else clearRows();
   m_row = 0;
   m_eof = m_bof = true;
   m_state = TDataSetState::Inactive;
@@ -278,17 +489,17 @@ QVariant TDataSet::cellVariant(const Cell& cell, const TField& field) const {
       return QVariant(d);
     }
     case SQLITE_TEXT: {
-      const QString text = QString::fromUtf8(m_arena.data() + cell.i, qsizetype(cell.len));
+      const QString text = QString::fromUtf8(cell.p, qsizetype(cell.len));
       if (field.Kind == TFieldKind::DateTime) {
         const QDateTime dt = SqlDialect::ParseDateTime(text);
         if (dt.isValid()) return QVariant(dt);
       } else if (field.Kind == TFieldKind::Blob) {
-        return QVariant(QByteArray(m_arena.data() + cell.i, qsizetype(cell.len)));
+        return QVariant(QByteArray(cell.p, qsizetype(cell.len)));
       }
       return QVariant(text);
     }
     case SQLITE_BLOB:
-      return QVariant(QByteArray(m_arena.data() + cell.i, qsizetype(cell.len)));
+      return QVariant(QByteArray(cell.p, qsizetype(cell.len)));
     default:
       return {};
   }
@@ -307,13 +518,20 @@ QVariant TDataSet::Value(int column) const {
 
 QVariant TDataSet::ValueAt(int row, int column) const {
   if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size())) return {};
-  return cellVariant(m_cells[size_t(row) * m_fields.size() + size_t(column)], m_fields[column]);
+  return cellVariant(cellAt(row, column), m_fields[column]);
 }
 
 QVariant TDataSet::RawAt(int row, int column) const {
   if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size())) return {};
   static const TField raw;  // Unknown kind: by storage class
-  return cellVariant(m_cells[size_t(row) * m_fields.size() + size_t(column)], raw);
+  return cellVariant(cellAt(row, column), raw);
+}
+
+bool TDataSet::IsNullAt(int row, int column) const {
+  if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size())) return true;
+  const char* p = m_rows[size_t(row)];
+  for (int k = 0; k < column; ++k) p = skipCell(p);
+  return quint8(*p) == kNull;
 }
 
 QVariant TDataSet::ConvertForKind(TFieldKind kind, const QVariant& value, const QString& fieldName) {
@@ -521,11 +739,12 @@ void TDataSet::SetFieldValue(const QString& name, const QVariant& value) {
   const TField& f = m_fields[c];
   const QVariant stored = ConvertForKind(f.Kind, value, f.Name);
   // Read back the way a posted row reads.
-  m_pending[c] = cellVariant(storeVariant(stored), f);
+  QByteArray holder;
+  m_pending[c] = cellVariant(cellOf(stored, holder), f);
   m_assigned[c] = true;
 }
 
-TDataSet::Cell TDataSet::storeVariant(const QVariant& value) {
+TDataSet::Cell TDataSet::cellOf(const QVariant& value, QByteArray& holder) {
   Cell cell;
   if (!value.isValid() || value.isNull()) return cell;
   switch (value.typeId()) {
@@ -537,40 +756,29 @@ TDataSet::Cell TDataSet::storeVariant(const QVariant& value) {
     case QMetaType::Bool:
       cell.type = SQLITE_INTEGER;
       cell.i = value.toLongLong();
-      break;
+      return cell;
     case QMetaType::Double:
     case QMetaType::Float: {
       cell.type = SQLITE_FLOAT;
       const double d = value.toDouble();
       std::memcpy(&cell.i, &d, sizeof d);
-      break;
+      return cell;
     }
-    case QMetaType::QByteArray: {
-      const QByteArray b = value.toByteArray();
+    case QMetaType::QByteArray:
+      holder = value.toByteArray();
       cell.type = SQLITE_BLOB;
-      cell.i = qint64(m_arena.size());
-      cell.len = quint32(b.size());
-      m_arena.append(b.constData(), size_t(b.size()));
       break;
-    }
     case QMetaType::QDateTime:
-    case QMetaType::QDate: {
-      const QByteArray t = SqlDialect::IsoText(value.toDateTime()).toUtf8();
+    case QMetaType::QDate:
+      holder = SqlDialect::IsoText(value.toDateTime()).toUtf8();
       cell.type = SQLITE_TEXT;
-      cell.i = qint64(m_arena.size());
-      cell.len = quint32(t.size());
-      m_arena.append(t.constData(), size_t(t.size()));
       break;
-    }
-    default: {
-      const QByteArray t = value.toString().toUtf8();
+    default:
+      holder = value.toString().toUtf8();
       cell.type = SQLITE_TEXT;
-      cell.i = qint64(m_arena.size());
-      cell.len = quint32(t.size());
-      m_arena.append(t.constData(), size_t(t.size()));
-      break;
-    }
   }
+  cell.p = holder.constData();
+  cell.len = quint32(holder.size());
   return cell;
 }
 
@@ -591,10 +799,9 @@ void TDataSet::reloadRow(int row, qint64 rowid) {
   guard.stmt = m_connection->Prepare(sql);
   sqlite3_bind_int64(guard.stmt, 1, rowid);
   if (sqlite3_step(guard.stmt) != SQLITE_ROW) return;
-  for (int k = 0; k < fieldOf.size(); ++k) {
-    const QVariant v = ColumnVariant(guard.stmt, k);
-    m_cells[size_t(row) * m_fields.size() + size_t(fieldOf[k])] = storeVariant(v);
-  }
+  QVariantList values;
+  for (int k = 0; k < fieldOf.size(); ++k) values << ColumnVariant(guard.stmt, k);
+  replaceCells(row, fieldOf, values);
 }
 
 void TDataSet::Post() {
@@ -629,10 +836,14 @@ void TDataSet::Post() {
       if (m_connection->Changes() != 1)
         throw TDbError(QStringLiteral("Запись изменена или удалена другим пользователем"), sql);
     }
+    QVector<int> changed;
+    QVariantList stored;
     for (int c = 0; c < int(width); ++c)
-      if (m_assigned[c])
-        m_cells[size_t(m_row) * width + size_t(c)] =
-            storeVariant(ConvertForKind(m_fields[c].Kind, m_pending[c], m_fields[c].Name));
+      if (m_assigned[c]) {
+        changed << c;
+        stored << ConvertForKind(m_fields[c].Kind, m_pending[c], m_fields[c].Name);
+      }
+    replaceCells(m_row, changed, stored);
     m_state = TDataSetState::Browse;
     m_pending.clear();
     m_assigned.clear();
@@ -653,10 +864,12 @@ void TDataSet::Post() {
   m_connection->Exec(sql, values);
   const qint64 rowid = m_connection->LastInsertId();
   const int row = m_rowCount;
-  for (int c = 0; c < int(width); ++c)
-    m_cells.push_back(m_assigned[c] ? storeVariant(ConvertForKind(m_fields[c].Kind, m_pending[c],
-                                                                  m_fields[c].Name))
-                                    : Cell());
+  std::vector<Cell> cells(width);
+  std::vector<QByteArray> holders(width);
+  for (size_t c = 0; c < width; ++c)
+    if (m_assigned[int(c)])
+      cells[c] = cellOf(ConvertForKind(m_fields[c].Kind, m_pending[int(c)], m_fields[c].Name), holders[c]);
+  m_rows.push_back(writeRow(cells));
   ++m_rowCount;
   if (m_hiddenRowid) m_rowids.push_back(rowid);
   reloadRow(row, rowid);
@@ -690,10 +903,8 @@ void TDataSet::Delete() {
                       keyColumnSql() + QStringLiteral(" = ?");
   m_connection->Exec(sql, {keyAt(m_row)});
   if (m_hiddenRowid) m_rowids.erase(m_rowids.begin() + qsizetype(m_row));
-  const size_t width = m_fields.size();
   const int removed = m_row;
-  m_cells.erase(m_cells.begin() + qsizetype(size_t(m_row) * width),
-                m_cells.begin() + qsizetype(size_t(m_row + 1) * width));
+  m_rows.erase(m_rows.begin() + m_row);
   --m_rowCount;
   if (m_row >= m_rowCount) m_row = m_rowCount > 0 ? m_rowCount - 1 : 0;
   m_eof = m_bof = (m_rowCount == 0);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <string>
+#include <memory>
 #include <vector>
 
 class TConnection;
@@ -27,7 +27,8 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert };
 // Edit/Insert/Post/Delete become UPDATE/INSERT/DELETE on the statement's base
 // table (the table of its first column that comes from a table) by its key.
 // Values are kept compactly (the text bytes as SQLite gives them) and converted
-// to QVariant by the field's kind only when they are read.
+// to QVariant by the field's kind only when they are read. The memory of the
+// rows is reused by the next Open.
 class TDataSet : public QObject {
   Q_OBJECT
 public:
@@ -45,6 +46,10 @@ public:
   void Close();
   void ExecSQL();  // runs SQL as a statement without a result; the data set stays closed
   bool Active() const { return m_state != TDataSetState::Inactive; }
+  // Takes over the statement, fields and rows of another open data set (one
+  // read on another connection, by a reader thread say) as if this one had
+  // opened them; other is left closed. Emits Reset.
+  void TakeRows(TDataSet& other);
   TDataSetState State() const { return m_state; }
 
   int RecordCount() const { return m_rowCount; }
@@ -74,6 +79,8 @@ public:
   // The cell as stored, without conversion by the field's kind (a date is its
   // ISO text): cheap, for sorting and searching many rows.
   QVariant RawAt(int row, int column) const;
+  // Whether a buffered cell is null, without converting it.
+  bool IsNullAt(int row, int column) const;
 
   // Whether SetFieldValue on the column reaches the database when posted: a
   // column of the base table, not a joined or computed one.
@@ -100,14 +107,19 @@ signals:
   void RowRemoved(int row);     // a delete
 
 private:
+  // One decoded cell. Text and blob bytes point into the row store (or into a
+  // caller's buffer while a row is written).
   struct Cell {
-    qint64 i = 0;       // integer value, double bits, or arena offset
-    quint32 len = 0;    // text or blob length
-    quint8 type = 0;    // SQLite storage class; 0 = null
+    qint64 i = 0;              // integer value or double bits
+    const char* p = nullptr;   // text or blob bytes
+    quint32 len = 0;           // text or blob length
+    quint8 type = 0;           // SQLite storage class; 0 = null
   };
 
   QVariant cellVariant(const Cell& cell, const TField& field) const;
-  Cell storeVariant(const QVariant& value);
+  // The cell a stored value makes; its bytes are kept in holder.
+  static Cell cellOf(const QVariant& value, QByteArray& holder);
+  Cell cellAt(int row, int column) const;
   void ensureWriteInfo();
   bool wantsHiddenRowid(sqlite3_stmt* stmt) const;
   QVariant keyAt(int row) const;
@@ -115,10 +127,32 @@ private:
   void reloadRow(int row, qint64 rowid);
   void setPosition(int row);
 
+  // ---- Row store ------------------------------------------------------------
+  // Rows are kept encoded one after another in chunks: a null takes one byte,
+  // a number a tag and its bytes, a text a tag, its length and its bytes. The
+  // chunks are reused by the next Open of this data set. A changed row is
+  // written anew at the end and its old bytes are left unused.
+  void close(bool releaseMemory);
+  void clearRows();     // drops the rows, keeps the chunks
+  void releaseRows();   // drops the rows and frees the chunks
+  char* reserve(size_t bytes);  // room for the row being written
+  void beginRow() { m_rowBegin = m_pos; }
+  const char* endRow() { return m_chunkBase + m_rowBegin; }
+  void putCell(const Cell& cell);
+  const char* writeRow(const std::vector<Cell>& cells);
+  // Rewrites a row with new values of some columns (values as ConvertForKind gives them).
+  void replaceCells(int row, const QVector<int>& columns, const QVariantList& values);
+
   TConnection* m_connection;
   std::vector<TField> m_fields;
-  std::vector<Cell> m_cells;  // m_rowCount × column count
-  std::string m_arena;
+  std::vector<const char*> m_rows;  // the start of each row's bytes
+  std::vector<std::unique_ptr<char[]>> m_chunks;
+  std::vector<size_t> m_chunkSizes;
+  size_t m_chunk = 0;         // chunk being written
+  char* m_chunkBase = nullptr;
+  size_t m_chunkSize = 0;
+  size_t m_pos = 0;           // write position in the chunk
+  size_t m_rowBegin = 0;      // start of the row being written
   int m_rowCount = 0;
   int m_row = 0;
   bool m_eof = true;

@@ -464,7 +464,7 @@ int TDataSetModel::Count(int column) const {
   if (!m_dataSet || column < 0 || column >= m_columnCount) return 0;
   int count = 0;
   for (int v = 0; v < m_rowCount; ++v)
-    if (m_dataSet->ValueAt(SourceRow(v), column).isValid()) ++count;
+    if (!m_dataSet->IsNullAt(SourceRow(v), column)) ++count;
   return count;
 }
 
