@@ -157,16 +157,35 @@ QString head(const QString& paramColumns) {
 }
 }  // namespace
 
-QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
+namespace {
+QString clientsWhere(int group, const QString& condition, const QString& access) {
   const QString groupPart =
       group == 0 ? QString()
                  : QStringLiteral(" f_internalId IN (SELECT f_client FROM ClientSample WHERE f_sample = %1) AND ").arg(group);
-  return head(paramColumns) + groupPart + condition + access + QStringLiteral(" ORDER BY f_CreateDate DESC");
+  return groupPart + condition + access;
+}
+
+QString folderWhere(const QString& folderIds, const QString& access) {
+  return QStringLiteral("f_folder IN (") + folderIds + QStringLiteral(") AND ") + access;
+}
+
+const QString kCountHead = QStringLiteral("SELECT count(*) FROM Clients WHERE ");
+}  // namespace
+
+QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
+  return head(paramColumns) + clientsWhere(group, condition, access) + QStringLiteral(" ORDER BY f_CreateDate DESC");
 }
 
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
-  return head(paramColumns) + QStringLiteral("f_folder IN (") + folderIds + QStringLiteral(") AND ") + access +
-         QStringLiteral(" ORDER BY f_CreateDate DESC");
+  return head(paramColumns) + folderWhere(folderIds, access) + QStringLiteral(" ORDER BY f_CreateDate DESC");
+}
+
+QString ClientsCountStatement(int group, const QString& condition, const QString& access) {
+  return kCountHead + clientsWhere(group, condition, access);
+}
+
+QString FolderCountStatement(const QString& folderIds, const QString& access) {
+  return kCountHead + folderWhere(folderIds, access);
 }
 
 QString FolderWithSubfolderIds(TConnection& db, int folder) {

@@ -87,6 +87,11 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
 // The visible clients filed in the folders of the id list ("3,7,12").
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
 
+// The number of clients the two statements above list, counted without
+// reading their columns.
+QString ClientsCountStatement(int group, const QString& condition, const QString& access);
+QString FolderCountStatement(const QString& folderIds, const QString& access);
+
 // The folder and every folder below it, as "3,7,12"; a loop in the parent
 // links ends the walk.
 QString FolderWithSubfolderIds(TConnection& db, int folder);

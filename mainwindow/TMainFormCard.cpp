@@ -192,13 +192,13 @@ TclientEditorForm* TMainForm::newClientButtonClick() {
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->RowCount()));
+  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
   return card;
 }
 
 void TMainForm::deleteClientButtonClick() {
   ClientList->DeleteSelectedClients();
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->RowCount()));
+  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
 }
 
 QList<TclientEditorForm*> TMainForm::OpenCards() const {

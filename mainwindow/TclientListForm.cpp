@@ -16,6 +16,7 @@
 #include "TGrid.h"
 #include "TMainForm.h"
 #include "TSession.h"
+#include "TStagedOpen.h"
 #include "TUtility.h"
 
 namespace {
@@ -115,6 +116,12 @@ TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(par
   listGrid->setObjectName(QStringLiteral("listGrid"));
   listGrid->View()->setObjectName(QStringLiteral("listGridDBTableView1"));
   layout->addWidget(listGrid);
+  m_loader = new TStagedOpen(clientListQuery, this);
+  connect(m_loader, &TStagedOpen::AboutToComplete, this, [this] {
+    m_keyBeforeLoad = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
+  });
+  connect(m_loader, &TStagedOpen::Completed, this, &TclientListForm::loaded);
+  connect(m_loader, &TStagedOpen::Failed, this, [](const QString& message) { TUtility::Warning(message); });
   listGrid->SetDataSet(clientListQuery);
   listGrid->SetKeyField(QStringLiteral("f_InternalId"));
   listGrid->SetMultiSelect(true);
@@ -201,20 +208,36 @@ void TclientListForm::arrangeColumns() {
   m_arranged = true;
 }
 
-void TclientListForm::open(const QString& sql, const QVariantList& values) {
+void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values) {
   // The row to come back to, by its client number.
   if (Bookmark.isValid()) Bookmark = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
-  clientListQuery->SQL = sql;
-  clientListQuery->Params = values;
-  clientListQuery->Open();
+  // The count first: the number shows while the rows are still coming.
+  m_count = m_db->Scalar(countSql, values).toInt();
+  m_loader->Open(sql, values, FirstRows);
   arrangeColumns();
   if (Bookmark.isValid() && listGrid->LocateKey(Bookmark)) return;
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
 }
 
+void TclientListForm::loaded() {
+  // The whole list replaces its first rows: the current row stays.
+  if (!(m_keyBeforeLoad.isValid() && listGrid->LocateKey(m_keyBeforeLoad)) && listGrid->RowCount() > 0)
+    listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
+  m_count = clientListQuery->RecordCount();
+}
+
+bool TclientListForm::Complete() const { return m_loader->Complete(); }
+
+void TclientListForm::WaitComplete() { m_loader->WaitComplete(); }
+
+int TclientListForm::ClientCount() const {
+  if (!clientListQuery->Active()) return 0;
+  return m_loader->Complete() ? clientListQuery->RecordCount() : m_count;
+}
+
 void TclientListForm::setStatus() {
   if (m_main && m_main->textSize)
-    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(clientListQuery->RecordCount()));
+    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientCount()));
 }
 
 void TclientListForm::showWait(bool show, const QString& text) {
@@ -227,10 +250,10 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   CurrentCondition = condition;
   CurrentFolder = 0;
   const QString params = BuildParamColumns();
-  const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql,
-                                                      ClientVisibility::ClientAccessCondition(TSession::Current()));
+  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
-    open(sql, condition.Values);
+    open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values);
   } catch (...) {
     showWait(false, {});
     throw;
@@ -245,7 +268,8 @@ void TclientListForm::LoadFolderClients(int folder) {
   CurrentFolder = folder;
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
-  open(ClientListSql::FolderStatement(params, ids, ClientVisibility::ClientAccessCondition(TSession::Current())), {});
+  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
   setStatus();
 }
 
@@ -272,7 +296,7 @@ void TclientListForm::Search(const QString& keyword, int mode) {
   }
   if (m_main && m_main->FilterOn && m_main->textSize)
     m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_main->ClientsBeforeFilter) +
-                              QStringLiteral(" / По фильтру: ") + QString::number(clientListQuery->RecordCount()));
+                              QStringLiteral(" / По фильтру: ") + QString::number(ClientCount()));
   showWait(false, {});
 }
 
@@ -322,6 +346,8 @@ void TclientListForm::OpenClient() {
 
 void TclientListForm::DeleteSelectedClients() {
   const TSession& s = TSession::Current();
+  // The rows read in the background must not bring deleted clients back.
+  WaitComplete();
   if (RowCount() == 0 || !ClientVisibility::MayChange(s)) return;
   const QString name = clientListQuery->Value(QStringLiteral("f_Name")).toString();
   if (!TUtility::AskYesNo(QStringLiteral("Удалить клиента ") + name + QStringLiteral(" ?"))) return;

@@ -13,6 +13,7 @@ class TConnection;
 class TDataSet;
 class TGrid;
 class TMainForm;
+class TStagedOpen;
 
 // "Список клиентов": the clients visible to the current user (all, one
 // group, a folder with its subfolders, or a search result) with one column
@@ -63,6 +64,15 @@ public:
   void OpenClient();
   void DeleteSelectedClients();
 
+  // The list shows its first rows at once and reads the rest in the
+  // background (see TStagedOpen); how many come first.
+  int FirstRows = 200;
+  // Whether every client of the list is read; blocks until it is.
+  bool Complete() const;
+  void WaitComplete();
+  // The number of clients of the list, known before all of them are read.
+  int ClientCount() const;
+
   // The client number of the current row, 0 when the list is empty.
   int CurrentClientId() const;
   int RowCount() const;
@@ -81,7 +91,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void open(const QString& sql, const QVariantList& values);
+  void open(const QString& sql, const QString& countSql, const QVariantList& values);
+  void loaded();
   void arrangeColumns();
   void setStatus();
   void showWait(bool show, const QString& text);
@@ -93,4 +104,7 @@ private:
   QStringList m_dateFields;  // computed columns that hold dates as text
   QList<int> m_arrangedParams;  // parameter ids the columns were last arranged for
   bool m_arranged = false;
+  TStagedOpen* m_loader;
+  int m_count = 0;
+  QVariant m_keyBeforeLoad;  // the row to keep when the whole list comes in
 };

@@ -855,6 +855,7 @@ CREATE INDEX NewIndex8 ON ClientUsers (f_client);
 
 CREATE UNIQUE INDEX ixClientsInternalId ON Clients (f_InternalId);
 CREATE INDEX ixClientsFolder ON Clients (f_folder);
+CREATE INDEX ixClientsCreateDate ON Clients (f_createDate);
 CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);

@@ -1,0 +1,50 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QThread;
+class TDataSet;
+
+// Opens a data set over a large result in two steps, so that a window shows
+// its first screen at once and stays responsive while the rest is read:
+// first the first rows of the statement (wrapped with a LIMIT) on the data
+// set's own connection; then, when there are more, the whole result read by a
+// thread on a connection of its own to the same file, handed over to the data
+// set (TDataSet::TakeRows, one Reset) when it is in. A statement whose order
+// follows an index gives its first rows without reading the rest.
+class TStagedOpen : public QObject {
+  Q_OBJECT
+public:
+  explicit TStagedOpen(TDataSet* target, QObject* parent = nullptr);
+  ~TStagedOpen() override;  // waits for a read in progress
+
+  // Opens the target with sql and params: throws TDbError like
+  // TDataSet::Open when the first step fails. A read still in progress for an
+  // earlier statement is dropped.
+  void Open(const QString& sql, const QVariantList& params, int firstRows);
+  // The whole result is in the data set (or its read failed).
+  bool Complete() const { return !m_pending; }
+  // Blocks until the whole result is in the data set.
+  void WaitComplete();
+  // The error of the last whole read, empty when it succeeded.
+  QString LastError() const { return m_error; }
+
+  // The statement of the first rows.
+  static QString FirstRowsStatement(const QString& sql, int firstRows);
+
+signals:
+  void AboutToComplete();  // the first rows are still in the data set
+  void Completed();  // the whole result is in the data set
+  void Failed(const QString& message);  // the whole read failed; the first rows stay
+
+private:
+  struct Read;
+  void finish(const std::shared_ptr<Read>& read);
+
+  TDataSet* m_target;
+  std::shared_ptr<Read> m_pending;  // the read whose result the data set waits for
+  QList<QThread*> m_threads;        // reads still running, the dropped ones included
+  QString m_error;
+};
