@@ -1,21 +1,32 @@
 // The client list over 100,000 clients filed in 1,000 folders, for an
-// administrator and for a user with 10,000 clients opened to him: open the
-// list, quick search by name, switch folder, move 1,000 clients to another
-// folder. Goals: 0.5 s per step, 2 s for the move. Best of three runs.
+// administrator and for a user with 10,000 clients opened to him. Every figure
+// is taken in a fresh process (this program started again with --child), the
+// way a user meets the list after login, and the median of the runs is shown
+// beside its goal: the first painted rows, the whole list ready for sort and
+// filter, login to a ready main window, quick search, folder switches, a move
+// of 1,000 clients with the list's reload, and the memory of the process.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTableView>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "ClientFolders.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TGrid.h"
+#include "TMainForm.h"
 #include "TSession.h"
 #include "TclientListForm.h"
-
 namespace {
 
 constexpr int kClients = 100000;
@@ -68,47 +79,137 @@ void fill(const QString& path) {
   t.Commit();
 }
 
-double best(const std::function<void()>& job, const std::function<void()>& before = {}) {
-  double b = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    if (before) before();
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
-}
+double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
-void run(TConnection& c, const QString& who, const QString& role, int user) {
+void report(const char* key, double value) { std::printf("%s %.1f\n", key, value); }
+
+void login(const QString& role, int user) {
   TSession s;
   s.UserAccess = role;
   s.UserId = user;
+  s.UserLogin = user == 1 ? QStringLiteral("admin") : QStringLiteral("Менеджер");
   s.LoggedIn = true;
   TSession::Current() = s;
+}
+
+// Paints the list's visible rows now, as the window system would.
+void paint(TclientListForm& list) {
+  list.listGrid->View()->viewport()->repaint();
+}
+
+// One fresh process: the list's first open and the steps after it.
+int childList(const QString& path, const QString& role, int user) {
+  TConnection c(path);
+  c.Open();
+  login(role, user);
   TclientListForm list(nullptr);
+  list.resize(1200, 800);
   list.SetConnection(&c);
-  const double open = best([&] { list.LoadClients(0); });
-  const int all = list.RowCount();
-  const double search = best([&] { list.Search(QStringLiteral("клиент 4242"), 1); });
-  const int found = list.RowCount();
-  const double region = best([&] { list.LoadFolderClients(1); });
-  const int inRegion = list.RowCount();
-  const double district = best([&] { list.LoadFolderClients(500); });
-  // 1,000 clients of the list (the user's own) into one folder and back.
+  list.show();
+  QApplication::processEvents();
+
+  QElapsedTimer t;
+  t.start();
   list.LoadClients(0);
+  paint(list);
+  report("first_paint", ms(t));
+  report("count_shown", list.ClientCount());
+  list.WaitComplete();
+  QApplication::processEvents();
+  paint(list);
+  report("whole_list", ms(t));
+  report("rows", list.RowCount());
+
+  t.restart();
+  list.Search(QStringLiteral("клиент 4242"), 1);
+  list.WaitComplete();
+  report("search", ms(t));
+  t.restart();
+  list.LoadFolderClients(1);
+  list.WaitComplete();
+  paint(list);
+  report("region", ms(t));
+  t.restart();
+  list.LoadFolderClients(500);
+  list.WaitComplete();
+  paint(list);
+  report("district", ms(t));
+
+  // 1,000 clients of the list (the user's own) into one folder, then the list read again.
+  list.LoadClients(0);
+  list.WaitComplete();
   QList<qint64> ids;
   TDataSet* q = list.clientListQuery;
   const int key = q->FieldIndex(QStringLiteral("f_InternalId"));
   for (int r = 0; r < q->RecordCount() && ids.size() < 1000; ++r) ids << q->ValueAt(r, key).toLongLong();
-  int moved = 0;
-  int target = 999;
-  const double move = best([&] {
-    moved = int(FolderStore::MoveClients(c, TSession::Current(), ids, target).Done.size());
-  }, [&] { target = target == 999 ? 998 : 999; });
-  std::printf("%s: open list %d rows %.0f ms; search by name %d rows %.0f ms; switch to a region (100 folders) %d rows "
-              "%.0f ms; switch to a district %.0f ms; move %d clients %.0f ms\n",
-              qPrintable(who), all, open, found, search, inRegion, region, district, moved, move);
+  const int target = c.Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {ids.first()}).toInt() == 999 ? 998 : 999;
+  t.restart();
+  const int moved = int(FolderStore::MoveClients(c, TSession::Current(), ids, target).Done.size());
+  list.Reload();
+  paint(list);
+  report("move_first_paint", ms(t));
+  list.WaitComplete();
+  paint(list);
+  report("move_whole", ms(t));
+  report("moved", moved);
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  report("peak_mb", u.ru_maxrss / 1024.0);
+  return 0;
+}
+
+// One fresh process: from a confirmed login to the main window with its list painted.
+int childMain(const QString& path) {
+  TConnection c(path);
+  c.Open();
+  login(kRoleAdmin, 1);
+  QTemporaryDir programDir;
+  QElapsedTimer t;
+  t.start();
+  TMainForm f;
+  f.ProgramDir = programDir.path();
+  f.LoadClientRegistry(&c);
+  if (!f.FormShow()) return 1;
+  f.show();
+  QApplication::processEvents();
+  f.ClientList->listGrid->View()->viewport()->repaint();
+  report("main_ready", ms(t));
+  f.ClientList->WaitComplete();
+  report("main_whole_list", ms(t));
+  return 0;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs this program with args `runs` times; the median of each reported figure.
+QMap<QString, double> medians(const QStringList& args, int runs) {
+  QMap<QString, std::vector<double>> all;
+  for (int r = 0; r < runs; ++r) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    p.waitForFinished(-1);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitCode() != 0) std::fprintf(stderr, "run failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QStringList kv = line.split(QLatin1Char(' '));
+      if (kv.size() == 2) all[kv[0]].push_back(kv[1].toDouble());
+    }
+  }
+  QMap<QString, double> m;
+  for (auto it = all.cbegin(); it != all.cend(); ++it) m[it.key()] = median(it.value());
+  return m;
+}
+
+void line(const char* what, double value, const char* unit, double goal) {
+  if (goal > 0)
+    std::printf("  %-44s %8.0f %s   goal <= %.0f %s  %s\n", what, value, unit, goal, unit, value <= goal ? "met" : "MISSED");
+  else
+    std::printf("  %-44s %8.0f %s\n", what, value, unit);
 }
 
 }  // namespace
@@ -116,13 +217,37 @@ void run(TConnection& c, const QString& who, const QString& role, int user) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  // An argument names a database made by an earlier run, which is reused.
+  const QStringList args = app.arguments().mid(1);
+  if (args.value(0) == QLatin1String("--child")) {
+    if (args.value(1) == QLatin1String("main")) return childMain(args.value(2));
+    const bool admin = args.value(1) == QLatin1String("admin");
+    return childList(args.value(2), admin ? kRoleAdmin : kRoleUser, admin ? 1 : 2);
+  }
+  // Arguments: a database made by an earlier run (reused when it exists), the number of runs.
   QTemporaryDir dir;
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.ovdb"));
+  const QString path = args.size() > 0 ? args[0] : dir.filePath(QStringLiteral("bench.ovdb"));
+  const int runs = std::max(3, args.value(1, QStringLiteral("3")).toInt());
   if (!QFile::exists(path)) fill(path);
-  TConnection c(path);
-  c.Open();
-  run(c, QStringLiteral("user with 10,000 clients"), kRoleUser, 2);
-  run(c, QStringLiteral("administrator"), kRoleAdmin, 1);
+  std::printf("%d clients in 1,000 folders; medians of %d runs, each in a fresh process\n", kClients, runs);
+
+  for (const QString& who : {QStringLiteral("admin"), QStringLiteral("user")}) {
+    const QMap<QString, double> m = medians({who, path}, runs);
+    const bool admin = who == QLatin1String("admin");
+    std::printf("%s: %.0f rows, count shown with the first rows %.0f\n",
+                admin ? "administrator" : "user with 10,000 clients", m.value("rows"), m.value("count_shown"));
+    line("open to the first painted rows", m.value("first_paint"), "ms", admin ? 300 : 0);
+    line("open to the whole list (sort, filter ready)", m.value("whole_list"), "ms", admin ? 800 : 0);
+    line("quick search by name", m.value("search"), "ms", 500);
+    line("switch to a region (100 folders)", m.value("region"), "ms", 500);
+    line("switch to a district", m.value("district"), "ms", 500);
+    std::printf("  move %.0f clients with the list's reload:\n", m.value("moved"));
+    line("  to the first painted rows", m.value("move_first_paint"), "ms", 0);
+    line("  to the whole list", m.value("move_whole"), "ms", 2000);
+    line("peak memory of the process", m.value("peak_mb"), "MB", 300);
+  }
+  const QMap<QString, double> m = medians({QStringLiteral("main"), path}, runs);
+  std::printf("main window (administrator):\n");
+  line("login confirmed to a ready main window", m.value("main_ready"), "ms", 1000);
+  line("login confirmed to the whole list", m.value("main_whole_list"), "ms", 0);
   return 0;
 }

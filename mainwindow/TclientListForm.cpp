@@ -211,9 +211,9 @@ void TclientListForm::arrangeColumns() {
 void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values) {
   // The row to come back to, by its client number.
   if (Bookmark.isValid()) Bookmark = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
-  // The count first: the number shows while the rows are still coming.
-  m_count = m_db->Scalar(countSql, values).toInt();
   m_loader->Open(sql, values, FirstRows);
+  // While the rest of the rows are coming the number is counted apart.
+  m_count = m_loader->Complete() ? clientListQuery->RecordCount() : m_db->Scalar(countSql, values).toInt();
   arrangeColumns();
   if (Bookmark.isValid() && listGrid->LocateKey(Bookmark)) return;
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));

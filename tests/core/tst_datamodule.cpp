@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "DatabaseCopy.h"
+#include "Errors.h"
 #include "ProgramFolder.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
@@ -284,6 +286,49 @@ private slots:
     c.Open();
     QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'held'")).toInt(), 0);
     QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 1);
+    QVERIFY(!QFileInfo::exists(copy + ".part"));
+  }
+
+  // Copies made one after another while a second workstation commits row
+  // after row: each is a whole database, keeps the file's mode and date, and
+  // the writer finishes every row.
+  void copyWhileAnotherProcessWrites() {
+    TestTree tree;
+    const QString db = tree.DatabasePath();
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(db, mode));
+    QProcess writer;
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbwriter"), {db, QStringLiteral("400")});
+    QVERIFY(writer.waitForStarted(30000));
+    const QString copy = tree.Data() + QStringLiteral("/live.copy");
+    QList<int> counts;
+    while (writer.state() != QProcess::NotRunning || counts.isEmpty()) {
+      // The writer's own changes of the file's date make no difference: the copy has the date read before it.
+      DatabaseCopy::CopyLive(db, copy, 15000);
+      QCOMPARE(QFileInfo(copy).permissions() & 0x7077, mode);
+      QVERIFY(!QFileInfo::exists(copy + ".part"));
+      QCOMPARE(integrity(copy), QStringLiteral("ok"));
+      TConnection c(copy);
+      c.Open();
+      counts << c.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'second'")).toInt();
+      writer.waitForFinished(20);
+    }
+    QCOMPARE(writer.exitCode(), 0);
+    QVERIFY2(counts.size() > 1, "the writer ended before a second copy");
+    // Each copy holds whole transactions, and later copies hold no fewer.
+    for (int k = 1; k < counts.size(); ++k) QVERIFY(counts[k] >= counts[k - 1]);
+    const QDateTime stamp(QDate(2021, 5, 6), QTime(7, 8, 9));
+    setModified(db, stamp);
+    DatabaseCopy::CopyLive(db, copy, 15000);
+    QCOMPARE(QFileInfo(copy).lastModified(), stamp);
+  }
+
+  void copyOfAMissingDatabaseLeavesTheTarget() {
+    TestTree tree;
+    const QString copy = tree.Data() + QStringLiteral("/kept.copy");
+    writeFile(copy, "old copy");
+    QVERIFY_THROWS_EXCEPTION(TDbError, DatabaseCopy::CopyLive(tree.Data() + "/missing.ovdb", copy, 1000));
+    QCOMPARE(readAll(copy), QByteArray("old copy"));
     QVERIFY(!QFileInfo::exists(copy + ".part"));
   }
 

@@ -1,6 +1,8 @@
 // The query object on a real database file: walking, null as 0, SetValue
 // posting, Insert/Edit/Post, conversions by declared type, parameters,
 // errors, and two processes writing one file.
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,6 +10,7 @@
 #include "Errors.h"
 #include "Log.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "TSmartQuery.h"
 #include "TestTree.h"
 
@@ -30,6 +33,65 @@ private slots:
         "CREATE TABLE T (f_Id INTEGER PRIMARY KEY AUTOINCREMENT, f_Name TEXT COLLATE UNOCASE, "
         "f_Num INTEGER, f_Flag BOOLEAN NOT NULL DEFAULT 0, f_Date DATETIME, f_Summ MONEY, "
         "f_Real REAL, f_Blob BLOB, f_Def TEXT DEFAULT 'd')"));
+  }
+
+  // The rows' memory is reused by the next open: values of every storage
+  // class and size read back as SQLite gives them after opens of different
+  // sizes, rows wider than a chunk among them, and edits, inserts and deletes
+  // on a reopened set leave the other rows intact.
+  void rowsReadBackAfterReopens() {
+    const QList<QVariant> numbers{0, 127, -128, 128, -40000, 40000, qint64(3000000000LL), qint64(-3000000000LL),
+                                  1.5, -0.25, QVariant()};
+    {
+      TTransaction t(*db);
+      for (int i = 0; i < 3000; ++i)
+        db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num, f_Real, f_Blob) VALUES (@0, @1, @2, @3)"),
+                 {i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("имя %1 ").arg(i).repeated(1 + i % 60)),
+                  numbers[i % numbers.size()], numbers[(i + 3) % numbers.size()],
+                  i == 1500 ? QVariant(QByteArray(3 << 20, 'x')) : (i % 5 == 0 ? QVariant(QByteArray("\0\1\2", 3)) : QVariant())});
+      t.Commit();
+    }
+    const auto expected = [&](const QString& sql) {
+      QList<QVariantList> rows;
+      sqlite3_stmt* stmt = db->Prepare(sql);
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) row << ColumnVariant(stmt, c);
+        rows << row;
+      }
+      sqlite3_finalize(stmt);
+      return rows;
+    };
+    const auto same = [&](TDataSet& d, const QString& sql) {
+      const QList<QVariantList> rows = expected(sql);
+      QCOMPARE(d.RecordCount(), rows.size());
+      for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < d.FieldCount(); ++c) {
+          const QVariant want = rows[r][c], got = d.RawAt(r, c);
+          QVERIFY2(got == want && got.isValid() == want.isValid() && d.IsNullAt(r, c) == !want.isValid(),
+                   qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
+        }
+    };
+    const QString all = QStringLiteral("SELECT f_Id, f_Name, f_Num, f_Real, f_Blob FROM T ORDER BY f_Id");
+    const QString some = QStringLiteral("SELECT f_Id, f_Name, f_Num, f_Real, f_Blob FROM T WHERE f_Id % 3 = 0 ORDER BY f_Id");
+    TDataSet d(db.get());
+    for (const QString& sql : {all, some, all}) {
+      d.SQL = sql;
+      d.Open();
+      same(d, sql);
+    }
+    // Changes on the reopened set.
+    d.MoveTo(10);
+    d.Edit();
+    d.SetFieldValue(QStringLiteral("f_Name"), QStringLiteral("правка ").repeated(100));
+    d.SetFieldValue(QStringLiteral("f_Num"), qint64(5000000000LL));
+    d.Post();
+    d.MoveTo(20);
+    d.Delete();
+    d.Insert();
+    d.SetFieldValue(QStringLiteral("f_Name"), QStringLiteral("новая"));
+    d.Post();
+    same(d, all);
   }
 
   void walkVisitsEveryRowOnce() {
