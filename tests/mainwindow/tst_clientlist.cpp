@@ -107,6 +107,36 @@ private slots:
     QCOMPARE(card, cardEditable);
   }
 
+  // A long list shows its first rows and the whole count at once, then
+  // takes the whole list read by a thread, keeping the current row; a new
+  // load drops a read still under way.
+  void firstRowsThenTheWholeList() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    for (int n = 101; n <= 105; ++n)
+      fx->Set(n, QStringLiteral("f_createDate"), QStringLiteral("2024-01-0%1 10:00:00").arg(n - 100));
+    TclientListForm list(nullptr);
+    list.SetConnection(fx->db.get());
+    list.FirstRows = 2;
+    list.LoadClients(0);
+    QCOMPARE(shown(&list), (Ids{104, 105}));  // the newest first
+    QCOMPARE(list.ClientCount(), 5);
+    QVERIFY(!list.Complete());
+    list.listGrid->LocateKey(104);
+    QTRY_VERIFY(list.Complete());
+    QCOMPARE(shown(&list), (Ids{101, 102, 103, 104, 105}));
+    QCOMPARE(list.ClientCount(), 5);
+    QCOMPARE(list.CurrentClientId(), 104);
+
+    // A search while the whole list is read: the search's rows stay.
+    list.LoadClients(0);
+    QVERIFY(!list.Complete());
+    list.Search(QStringLiteral("ромашка"), 1);
+    QVERIFY(list.Complete());
+    QTest::qWait(200);
+    QCOMPARE(shown(&list), (Ids{101}));
+    QCOMPARE(list.ClientCount(), 1);
+  }
+
   void salesAndRelationsFollowTheirClient() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     const TSession& s = TSession::Current();
