@@ -172,12 +172,20 @@ QString folderWhere(const QString& folderIds, const QString& access) {
 const QString kCountHead = QStringLiteral("SELECT count(*) FROM Clients WHERE ");
 }  // namespace
 
+// The whole list follows the index on the creation date, so that its first
+// rows come without reading the rest; a narrower one (a group, a search, a
+// folder) is found by its condition and its few rows sorted ("+" keeps the
+// date index out of it).
+const QString kByIndex = QStringLiteral(" ORDER BY f_CreateDate DESC");
+const QString kSorted = QStringLiteral(" ORDER BY +f_CreateDate DESC");
+
 QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
-  return head(paramColumns) + clientsWhere(group, condition, access) + QStringLiteral(" ORDER BY f_CreateDate DESC");
+  return head(paramColumns) + clientsWhere(group, condition, access) +
+         (group == 0 && condition.isEmpty() ? kByIndex : kSorted);
 }
 
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
-  return head(paramColumns) + folderWhere(folderIds, access) + QStringLiteral(" ORDER BY f_CreateDate DESC");
+  return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
 }
 
 QString ClientsCountStatement(int group, const QString& condition, const QString& access) {

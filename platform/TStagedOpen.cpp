@@ -1,6 +1,9 @@
 #include "TStagedOpen.h"
 
+#include <sqlite3.h>
+
 #include <QThread>
+#include <mutex>
 
 #include "Errors.h"
 #include "TConnection.h"
@@ -18,11 +21,22 @@ struct TStagedOpen::Read {
   QString error;
   QThread* thread = nullptr;
   bool taken = false;
+  // A dropped read is interrupted while its connection is open.
+  std::mutex lock;
+  bool reading = false;
+  bool dropped = false;
+
+  void Drop() {
+    std::lock_guard<std::mutex> g(lock);
+    dropped = true;
+    if (reading) sqlite3_interrupt(connection->Handle());
+  }
 };
 
 TStagedOpen::TStagedOpen(TDataSet* target, QObject* parent) : QObject(parent), m_target(target) {}
 
 TStagedOpen::~TStagedOpen() {
+  if (m_pending) m_pending->Drop();
   for (QThread* t : m_threads) {
     t->wait();
     delete t;
@@ -34,6 +48,7 @@ QString TStagedOpen::FirstRowsStatement(const QString& sql, int firstRows) {
 }
 
 void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows) {
+  if (m_pending) m_pending->Drop();
   m_pending.reset();
   m_error.clear();
   m_target->SQL = FirstRowsStatement(sql, firstRows);
@@ -58,11 +73,19 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
   QThread* thread = QThread::create([r] {
     try {
       r->connection->Open();
-      r->rows->Open();
+      {
+        std::lock_guard<std::mutex> g(r->lock);
+        r->reading = !r->dropped;
+      }
+      if (r->reading) r->rows->Open();
     } catch (const TAppError& e) {
       r->error = e.Text();
     } catch (const std::exception& e) {
       r->error = QString::fromLocal8Bit(e.what());
+    }
+    {
+      std::lock_guard<std::mutex> g(r->lock);
+      r->reading = false;
     }
     // The connection belongs to no thread once the read is done.
     r->connection->Close();
