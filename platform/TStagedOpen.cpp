@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QThread>
 #include <mutex>
 
@@ -44,7 +45,14 @@ TStagedOpen::~TStagedOpen() {
 }
 
 QString TStagedOpen::FirstRowsStatement(const QString& sql, int firstRows) {
-  return QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") LIMIT ") + QString::number(firstRows);
+  // A LIMIT of its own: the statement is read as a sub-select (whose result
+  // columns SQLite may name in another letter case).
+  static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"), QRegularExpression::CaseInsensitiveOption);
+  QString body = sql.trimmed();
+  while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+  if (body.contains(limit))
+    return QStringLiteral("SELECT * FROM (") + body + QStringLiteral(") LIMIT ") + QString::number(firstRows);
+  return body + QStringLiteral(" LIMIT ") + QString::number(firstRows);
 }
 
 void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows) {

@@ -9,7 +9,7 @@ class TDataSet;
 
 // Opens a data set over a large result in two steps, so that a window shows
 // its first screen at once and stays responsive while the rest is read:
-// first the first rows of the statement (wrapped with a LIMIT) on the data
+// first the first rows of the statement (given a LIMIT) on the data
 // set's own connection; then, when there are more, the whole result read by a
 // thread on a connection of its own to the same file, handed over to the data
 // set (TDataSet::TakeRows, one Reset) when it is in. A statement whose order

@@ -121,8 +121,20 @@ private slots:
     QCOMPARE(shown(&list), (Ids{104, 105}));  // the newest first
     QCOMPARE(list.ClientCount(), 5);
     QVERIFY(!list.Complete());
+    // The first rows' fields are the whole list's: their kinds and origins show and save alike.
+    const auto fields = [&] {
+      QStringList f;
+      for (int c = 0; c < list.clientListQuery->FieldCount(); ++c) {
+        const TField& x = list.clientListQuery->Field(c);
+        f << x.Name + '|' + x.DeclType + '|' + x.Table + '|' + x.Origin + '|' + QString::number(int(x.Kind));
+      }
+      return f;
+    };
+    const QStringList first = fields();
+    QVERIFY(first.contains(QStringLiteral("f_createDate|DATETIME|Clients|f_createDate|%1").arg(int(TFieldKind::DateTime))));
     list.listGrid->LocateKey(104);
     QTRY_VERIFY(list.Complete());
+    QCOMPARE(fields(), first);
     QCOMPARE(shown(&list), (Ids{101, 102, 103, 104, 105}));
     QCOMPARE(list.ClientCount(), 5);
     QCOMPARE(list.CurrentClientId(), 104);
