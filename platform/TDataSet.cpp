@@ -106,13 +106,6 @@ void TDataSet::clearRows() {
   m_pos = m_rowBegin = 0;
 }
 
-void TDataSet::releaseRows() {
-  std::vector<const char*>().swap(m_rows);
-  m_chunks.clear();
-  m_chunkSizes.clear();
-  clearRows();
-}
-
 char* TDataSet::reserve(size_t bytes) {
   if (m_pos + bytes <= m_chunkSize) return m_chunkBase + m_pos;
   // The row moves to the next chunk, made or grown as needed.
@@ -261,7 +254,7 @@ TFieldKind TDataSet::KindOfDeclType(const QString& declType) {
 }
 
 void TDataSet::Open() {
-  close(false);  // the memory of the rows is reused
+  Close();  // the memory of the rows is kept for these
   if (!m_connection || !m_connection->Connected())
     throw TDbError(QStringLiteral("Нет соединения с базой данных"), SQL);
   StmtGuard guard;
@@ -344,8 +337,6 @@ void TDataSet::Open() {
   emit Reset();
 }
 
-void TDataSet::Close() { close(true); }
-
 void TDataSet::TakeRows(TDataSet& other) {
   if (&other == this) return;
   const QString sql = other.SQL;
@@ -361,7 +352,7 @@ void TDataSet::TakeRows(TDataSet& other) {
   chunkSizes.swap(other.m_chunkSizes);
   const size_t chunk = other.m_chunk, chunkSize = other.m_chunkSize, pos = other.m_pos;
   char* chunkBase = other.m_chunkBase;
-  other.close(true);
+  other.Close();
 
   // This data set's state as after Close, without the signal.
   m_pending.clear();
@@ -387,11 +378,10 @@ void TDataSet::TakeRows(TDataSet& other) {
   emit Reset();
 }
 
-void TDataSet::close(bool releaseMemory) {
+void TDataSet::Close() {
   const bool wasActive = Active();
   m_fields.clear();
-  if (releaseMemory) releaseRows();
-  else clearRows();
+  clearRows();
   m_row = 0;
   m_eof = m_bof = true;
   m_state = TDataSetState::Inactive;

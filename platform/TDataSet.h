@@ -28,7 +28,7 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert };
 // table (the table of its first column that comes from a table) by its key.
 // Values are kept compactly (the text bytes as SQLite gives them) and converted
 // to QVariant by the field's kind only when they are read. The memory of the
-// rows is reused by the next Open.
+// rows is kept by Close and reused by the next Open.
 class TDataSet : public QObject {
   Q_OBJECT
 public:
@@ -130,11 +130,10 @@ private:
   // ---- Row store ------------------------------------------------------------
   // Rows are kept encoded one after another in chunks: a null takes one byte,
   // a number a tag and its bytes, a text a tag, its length and its bytes. The
-  // chunks are reused by the next Open of this data set. A changed row is
-  // written anew at the end and its old bytes are left unused.
-  void close(bool releaseMemory);
+  // chunks are kept by Close and reused by the next Open of this data set (they
+  // go with the data set). A changed row is written anew at the end and its old
+  // bytes are left unused.
   void clearRows();     // drops the rows, keeps the chunks
-  void releaseRows();   // drops the rows and frees the chunks
   char* reserve(size_t bytes);  // room for the row being written
   void beginRow() { m_rowBegin = m_pos; }
   const char* endRow() { return m_chunkBase + m_rowBegin; }
