@@ -106,7 +106,7 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
     read->thread->deleteLater();
     finish(read);
   });
-  thread->start(QThread::LowPriority);
+  thread->start();
 }
 
 void TStagedOpen::finish(const std::shared_ptr<Read>& read) {
