@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
 
   TclientListForm list(nullptr);
   list.SetConnection(&c);
-  const double open = best([&] { list.LoadClients(0); });
+  const double open = best([&] {
+    list.LoadClients(0);
+    list.WaitComplete();  // the whole list, not only its first rows
+  });
   std::printf("client list, %d rows with %d parameter columns: %.0f ms (goal 1000 ms)\n", list.RowCount(),
               int(OtherParams::Types(c, OtherParams::kClientTip).size()), open);
 

@@ -352,6 +352,9 @@ void TDataSet::TakeRows(TDataSet& other) {
   chunkSizes.swap(other.m_chunkSizes);
   const size_t chunk = other.m_chunk, chunkSize = other.m_chunkSize, pos = other.m_pos;
   char* chunkBase = other.m_chunkBase;
+  const bool hiddenRowid = other.m_hiddenRowid;
+  std::vector<qint64> rowids;
+  rowids.swap(other.m_rowids);
   other.Close();
 
   // This data set's state as after Close, without the signal.
@@ -370,6 +373,8 @@ void TDataSet::TakeRows(TDataSet& other) {
   m_chunkSize = chunkSize;
   m_pos = m_rowBegin = pos;
   m_rowCount = int(m_rows.size());
+  m_hiddenRowid = hiddenRowid;
+  m_rowids.swap(rowids);
   SQL = sql;
   Params = params;
   m_lastSql = lastSql;

@@ -434,6 +434,31 @@ private slots:
     QCOMPARE(count(QStringLiteral("K")), 3);
   }
 
+  // Rows read on another connection and taken over (as a window's background
+  // read hands them) change the rows they came from, by key or by rowid.
+  void takenRowsChangeTheirOwnRows() {
+    db->Exec(QStringLiteral("CREATE TABLE K (f_id INTEGER, f_state TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO K VALUES (7, 'a'), (7, 'b')"));
+    TConnection other(db->Path());
+    other.Open();
+    TDataSet read(&other);
+    read.SQL = QStringLiteral("SELECT f_state FROM K ORDER BY f_state DESC");
+    read.Open();
+    TDataSet shown(db.get());
+    QSignalSpy resets(&shown, &TDataSet::Reset);
+    shown.TakeRows(read);
+    QVERIFY(!read.Active());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(shown.RecordCount(), 2);
+    QCOMPARE(shown.SQL, QStringLiteral("SELECT f_state FROM K ORDER BY f_state DESC"));
+    shown.Edit();
+    shown.SetFieldValue(QStringLiteral("f_state"), QStringLiteral("c"));
+    shown.Post();
+    shown.MoveTo(1);
+    shown.Delete();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(f_state) FROM K")).toString(), QStringLiteral("c"));
+  }
+
   void twoProcessesWriteOneFile() {
     TestTree tree;
     auto c = tree.Connect();
