@@ -32,6 +32,7 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TClientContactsTab.h"
+#include "TLoadClientINN.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmTabSettings.h"
@@ -111,6 +112,14 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   m_hover = new THoverHelp(this);
   InstallHoverHints();
   new TClientContactsTab(this);
+
+  // The company lookup by taxpayer number into this client; the client is
+  // opened again afterwards, so that every tab shows what was loaded.
+  Hooks.LoadByInn = [this] {
+    if (Tag == 0 || !m_editable) return;
+    TLoadClientINN::LoadClient(MainINNRow->Text(), Tag, m_connection);
+    OpenClient(Tag);
+  };
 }
 
 TclientEditorForm::~TclientEditorForm() {

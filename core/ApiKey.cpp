@@ -12,21 +12,38 @@ QString FilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/apidata.ini");
 }
 
-QString ReadDadataKey(const QString& filePath) {
-  QStringList lines;
+namespace {
+
+// The lines of the file; none when it cannot be read.
+QStringList readLines(const QString& filePath) {
   QFile file(filePath);
-  if (file.open(QIODevice::ReadOnly)) {
-    lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    file.close();
-    for (QString line : lines) {
-      line.remove(QLatin1Char('\r'));
-      const qsizetype eq = line.indexOf(QLatin1Char('='));
-      if (eq > 0 && line.left(eq).trimmed() == QLatin1String("DadataAPIKey")) {
-        const QString key = line.mid(eq + 1).trimmed();
-        if (!key.isEmpty()) return key;
-      }
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The value of "name=value" among the lines; empty when there is none.
+QString valueOf(const QStringList& lines, const QString& name) {
+  for (QString line : lines) {
+    line.remove(QLatin1Char('\r'));
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0 && line.left(eq).trimmed() == name) {
+      const QString value = line.mid(eq + 1).trimmed();
+      if (!value.isEmpty()) return value;
     }
   }
+  return {};
+}
+
+}  // namespace
+
+QString ReadDadataBaseUrl(const QString& filePath) {
+  const QString url = valueOf(readLines(filePath), QStringLiteral("DadataBaseUrl"));
+  return url.isEmpty() ? kDefaultBaseUrl : url;
+}
+
+QString ReadDadataKey(const QString& filePath) {
+  QStringList lines = readLines(filePath);
+  if (const QString key = valueOf(lines, QStringLiteral("DadataAPIKey")); !key.isEmpty()) return key;
   const QString key = qEnvironmentVariable("ORVANTA_DADATA_KEY").trimmed();
   if (key.isEmpty()) return {};
   // The file keeps its other lines; the key line is added.

@@ -13,4 +13,9 @@ QString FilePath();
 // taken and, when there is one, written to the file (owner-only).
 QString ReadDadataKey(const QString& filePath = FilePath());
 
+// The base address of the service: DadataBaseUrl of the same file, or
+// kDefaultBaseUrl when it is missing or empty.
+inline const QString kDefaultBaseUrl = QStringLiteral("https://suggestions.dadata.ru");
+QString ReadDadataBaseUrl(const QString& filePath = FilePath());
+
 }  // namespace ApiKey

@@ -1,0 +1,80 @@
+#include "TLoadAdressToIndex.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+
+#include "TMainForm.h"
+
+TLoadAdressToIndex* LoadAdressToIndex = nullptr;
+
+namespace {
+const QStringList kParts = {QStringLiteral("country"), QStringLiteral("region"), QStringLiteral("city"),
+                            QStringLiteral("city_district"), QStringLiteral("street"), QStringLiteral("house"),
+                            QStringLiteral("block"), QStringLiteral("flat")};
+}
+
+TLoadAdressToIndex::TLoadAdressToIndex(QWidget* parent)
+    : TLookupWindow(Suggestions::TLookup::Address, QStringLiteral("Загрузка адреса по индексу"),
+                    QStringLiteral("Введите индекс"), parent) {
+  setObjectName(QStringLiteral("LoadAdressToIndex"));
+  const QStringList captions = {QStringLiteral("Страна"), QStringLiteral("Регион"), QStringLiteral("Населенный пункт"),
+                                QStringLiteral("Район"),  QStringLiteral("Улица"),  QStringLiteral("Дом"),
+                                QStringLiteral("Корпус"), QStringLiteral("Квартира (офис)")};
+  addRow(QStringLiteral("f_UrFullAddress"), QStringLiteral("Адрес"), TEditorKind::Memo);
+  for (int i = 0; i < kParts.size(); ++i) addRow(kParts[i], captions[i]);
+  Memo1->setVisible(false);
+  clearValues();
+}
+
+TLoadAdressToIndex::~TLoadAdressToIndex() {
+  if (LoadAdressToIndex == this) LoadAdressToIndex = nullptr;
+}
+
+void TLoadAdressToIndex::showEvent(QShowEvent* event) {
+  Loaded = 0;
+  m_found = false;  // an address is taken only from a search of this showing
+  INNSTR->setText(IndexText);
+  TLookupWindow::showEvent(event);
+}
+
+void TLoadAdressToIndex::searchClick() {
+  FoundIndex = INNSTR->text();
+  TLookupWindow::searchClick();
+}
+
+void TLoadAdressToIndex::loadClick() {
+  Loaded = m_found ? 1 : 0;
+  if (m_found) cxVerticalGrid1->CommitEdit();
+  accept();
+}
+
+void TLoadAdressToIndex::ResetParts() {
+  FoundIndex = INNSTR->text();
+  for (const QString& part : kParts) cxVerticalGrid1->Row(part)->SetValue(QString());
+}
+
+TLoadAdressToIndex& TLoadAdressToIndex::Instance() {
+  if (!LoadAdressToIndex) LoadAdressToIndex = new TLoadAdressToIndex(MainForm);
+  return *LoadAdressToIndex;
+}
+
+bool TLoadAdressToIndex::Ask(const QString& index, TFound& found) {
+  TLoadAdressToIndex& w = Instance();
+  w.IndexText = index;
+  w.exec();
+  if (w.Loaded != 1) return false;
+  const Suggestions::TValues v = w.rowValues();
+  found.FullAddress = v.value(QStringLiteral("f_UrFullAddress"));
+  found.Index = w.FoundIndex;
+  found.Country = v.value(QStringLiteral("country"));
+  found.Region = v.value(QStringLiteral("region"));
+  found.City = v.value(QStringLiteral("city"));
+  found.District = v.value(QStringLiteral("city_district"));
+  found.Street = v.value(QStringLiteral("street"));
+  found.House = v.value(QStringLiteral("house"));
+  found.Block = v.value(QStringLiteral("block"));
+  found.Flat = v.value(QStringLiteral("flat"));
+  w.ResetParts();
+  return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "TLookupWindow.h"
+
+// "Загрузка адреса по индексу": finds an address by its postal index and hands
+// the found parts back to the window that opened it. One window for the whole run.
+class TLoadAdressToIndex : public TLookupWindow {
+  Q_OBJECT
+public:
+  explicit TLoadAdressToIndex(QWidget* parent = nullptr);
+  ~TLoadAdressToIndex() override;
+
+  QString IndexText;   // put into the search edit when the window is shown
+  int Loaded = 0;      // 1 when the user took a found address with "Загрузить"
+  QString FoundIndex;  // the index searched last
+
+  void searchClick() override;
+  // Closes; Loaded is 1 only when the last search found an address.
+  void loadClick() override;
+  // Run by the callers after taking the result: FoundIndex becomes the search
+  // text and the eight part rows (not the full address) are emptied.
+  void ResetParts();
+
+  // What a caller takes.
+  struct TFound {
+    QString FullAddress, Index, Country, Region, City, District, Street, House, Block, Flat;
+  };
+  // The window, made on first use (owned by the main window when there is one).
+  static TLoadAdressToIndex& Instance();
+  // Entry point: shows the window modally for the index; true when the user
+  // took an address, which is then in found (the window's parts are reset).
+  // The client card writes house, block and flat only when they are not empty.
+  static bool Ask(const QString& index, TFound& found);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+extern TLoadAdressToIndex* LoadAdressToIndex;

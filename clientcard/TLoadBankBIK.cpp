@@ -1,0 +1,59 @@
+#include "TLoadBankBIK.h"
+
+#include <QPlainTextEdit>
+
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TSession.h"
+
+TLoadBankBIK* LoadBankBIK = nullptr;
+
+TLoadBankBIK::TLoadBankBIK(QWidget* parent)
+    : TLookupWindow(Suggestions::TLookup::Bank, QStringLiteral("Загрузка банка по БИК"), QStringLiteral("Введите БИК"),
+                    parent) {
+  setObjectName(QStringLiteral("LoadBankBIK"));
+  addRow(QStringLiteral("f_Name"), QStringLiteral("Наименование"), TEditorKind::Memo);
+  addRow(QStringLiteral("f_City"), QStringLiteral("Город"));
+  addRow(QStringLiteral("f_BIK"), QStringLiteral("БИК"));
+  addRow(QStringLiteral("f_KorAccount"), QStringLiteral("Кор. счет"));
+  Memo1->setVisible(false);
+  clearValues();
+}
+
+TLoadBankBIK::~TLoadBankBIK() {
+  if (LoadBankBIK == this) LoadBankBIK = nullptr;
+}
+
+void TLoadBankBIK::loadClick() {
+  writeFound([this](const Suggestions::TValues& values) {
+    Suggestions::LoadBank(db(), TSession::Current(), values, Mode, BankId, ClientId);
+  });
+}
+
+TLoadBankBIK& TLoadBankBIK::Instance() {
+  if (!LoadBankBIK) LoadBankBIK = new TLoadBankBIK(MainForm);
+  return *LoadBankBIK;
+}
+
+bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection* connection) {
+  if (inn.trimmed().isEmpty()) {
+    TPrompter::Instance().Info(QStringLiteral("Не указан ИНН!"));
+    return false;
+  }
+  TLoadBankBIK& w = Instance();
+  w.Connection = connection;
+  w.BankId = 0;
+  w.ClientId = client;
+  w.Mode = 0;
+  w.exec();
+  return true;
+}
+
+void TLoadBankBIK::AddOwnBank(TConnection* connection) {
+  TLoadBankBIK& w = Instance();
+  w.Connection = connection;
+  w.BankId = 0;
+  w.ClientId = 0;
+  w.Mode = 2;
+  w.exec();
+}

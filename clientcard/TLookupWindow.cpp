@@ -1,0 +1,149 @@
+#include "TLookupWindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ApiKey.h"
+#include "Errors.h"
+#include "TLookupClient.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "Tdata.h"
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+// The busy cursor while a request blocks the window.
+struct TBusyCursor {
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption, const QString& prompt,
+                             QWidget* parent)
+    : QDialog(parent), m_lookup(lookup) {
+  setWindowTitle(caption);
+  setModal(true);
+  resize(560, 600);
+  auto* top = new QHBoxLayout;
+  Label1 = new QLabel(prompt, this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  INNSTR = new QLineEdit(this);
+  INNSTR->setObjectName(QStringLiteral("INNSTR"));
+  search = toolButton(this, "search", QStringLiteral("Найти"));
+  load = toolButton(this, "load", QStringLiteral("Загрузить"));
+  RzToolButton1 = toolButton(this, "RzToolButton1", QStringLiteral("Закрыть"));
+  top->addWidget(Label1);
+  top->addWidget(INNSTR, 1);
+  top->addWidget(search);
+  top->addWidget(load);
+  top->addWidget(RzToolButton1);
+
+  cxVerticalGrid1 = new TPropertyGrid(this);
+  cxVerticalGrid1->setObjectName(QStringLiteral("cxVerticalGrid1"));
+  cxVerticalGrid1->SetHeaderWidth(178);
+
+  Label2 = new QLabel(this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setAlignment(Qt::AlignCenter);
+  Label2->setWordWrap(true);
+  Label2->setStyleSheet(QStringLiteral("color: green; font-weight: bold;"));
+  Label2->setText(QStringLiteral("Данные загружаются из сервиса подсказок DaData. Ключ API своей учетной записи "
+                                 "этого сервиса можно указать в файле настроек \"apidata.ini\" (") +
+                  ApiKey::FilePath() + QStringLiteral(") в параметре \"DadataAPIKey\"."));
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setMaximumHeight(120);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(cxVerticalGrid1, 1);
+  layout->addWidget(Label2);
+  layout->addWidget(Memo1);
+
+  connect(search, &QToolButton::clicked, this, [this] { searchClick(); });
+  connect(load, &QToolButton::clicked, this, [this] { loadClick(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
+  connect(INNSTR, &QLineEdit::returnPressed, search, &QToolButton::click);
+}
+
+TLookupWindow::~TLookupWindow() = default;
+
+QString TLookupWindow::ServiceKey() { return MainForm ? MainForm->DadataApiKey : ApiKey::ReadDadataKey(); }
+
+TPropertyRow* TLookupWindow::addRow(const QString& name, const QString& caption, TEditorKind kind,
+                                    TPropertyRow* category) {
+  TPropertyRow* row = cxVerticalGrid1->AddRow(name, caption, kind, category);
+  if (kind == TEditorKind::Memo) row->SetMemoHeight(44);
+  return row;
+}
+
+TConnection& TLookupWindow::db() const { return Connection ? *Connection : ::data->adoConnection; }
+
+void TLookupWindow::showValues(const Suggestions::TValues& values) {
+  for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    if (TPropertyRow* row = cxVerticalGrid1->Row(it.key())) row->SetValue(it.value());
+    else Values.insert(it.key(), it.value());
+  }
+}
+
+Suggestions::TValues TLookupWindow::rowValues() {
+  cxVerticalGrid1->CommitEdit();
+  Suggestions::TValues values = Values;
+  for (TPropertyRow* row : cxVerticalGrid1->Rows())
+    if (!row->IsCategory()) values.insert(row->objectName(), row->Text());
+  return values;
+}
+
+void TLookupWindow::clearValues() { showValues(Suggestions::EmptyValues(m_lookup)); }
+
+void TLookupWindow::searchClick() {
+  m_found = false;
+  clearValues();
+  Memo1->setVisible(false);
+  TLookupClient client;
+  client.BaseUrl = ApiKey::ReadDadataBaseUrl();
+  client.Key = ServiceKey();
+  client.ConnectTimeoutMs = ConnectTimeoutMs;
+  client.TimeoutMs = TimeoutMs;
+  Suggestions::TValues values;
+  Suggestions::TSearchResult result;
+  {
+    TBusyCursor busy;
+    result = Suggestions::Search(client, m_lookup, INNSTR->text(), values);
+  }
+  Memo1->setPlainText(result.Memo);
+  showValues(values);
+  m_found = result.Answer == Suggestions::TAnswer::Found;
+  if (result.Answer == Suggestions::TAnswer::Unusable) Memo1->setVisible(true);
+  if (!result.Message.isEmpty()) TPrompter::Instance().Info(result.Message);
+}
+
+void TLookupWindow::writeFound(const std::function<void(const Suggestions::TValues&)>& write) {
+  if (!m_found) return;  // nothing found since the window was made or the last load
+  try {
+    write(rowValues());
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  TPrompter::Instance().Info(Suggestions::kLoaded);
+  clearValues();
+  m_found = false;
+}
