@@ -90,7 +90,12 @@ class TestLookupWindows : public QObject {
   }
 
 private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void initTestCase() {
+    // apidata.ini in a configuration folder of this run alone.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_lookupwindows-%1").arg(QCoreApplication::applicationPid()));
+  }
+  void cleanupTestCase() { QDir(QFileInfo(ApiKey::FilePath()).absolutePath()).removeRecursively(); }
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
