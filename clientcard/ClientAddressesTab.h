@@ -20,7 +20,7 @@ public:
   explicit TClientAddressesTab(TclientEditorForm* card);
 
   // The lookup by postal index: true when it found an address (filled into
-  // found). None until the lookup window is there.
+  // found); the card sets it.
   std::function<bool(const QString& index, ClientAddresses::TAddress& found)> IndexLookup;
 
   void LoadAddresses();

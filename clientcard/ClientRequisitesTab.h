@@ -26,7 +26,7 @@ public:
   ~TClientRequisites() override;
 
   // The bank lookup by identification code for the client (a found bank is
-  // added as an account); none until the lookup window is there.
+  // added as an account); the card sets it.
   std::function<void(qint64 client)> BankLookup;
 
   void LoadRequisites();

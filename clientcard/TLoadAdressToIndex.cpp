@@ -59,7 +59,7 @@ TLoadAdressToIndex& TLoadAdressToIndex::Instance() {
   return *LoadAdressToIndex;
 }
 
-bool TLoadAdressToIndex::Ask(const QString& index, TFound& found) {
+bool TLoadAdressToIndex::Ask(const QString& index, ClientAddresses::TAddress& found) {
   TLoadAdressToIndex& w = Instance();
   w.IndexText = index;
   w.exec();
@@ -70,11 +70,11 @@ bool TLoadAdressToIndex::Ask(const QString& index, TFound& found) {
   found.Country = v.value(QStringLiteral("country"));
   found.Region = v.value(QStringLiteral("region"));
   found.City = v.value(QStringLiteral("city"));
-  found.District = v.value(QStringLiteral("city_district"));
+  found.Area = v.value(QStringLiteral("city_district"));
   found.Street = v.value(QStringLiteral("street"));
   found.House = v.value(QStringLiteral("house"));
-  found.Block = v.value(QStringLiteral("block"));
-  found.Flat = v.value(QStringLiteral("flat"));
+  found.Housing = v.value(QStringLiteral("block"));
+  found.Office = v.value(QStringLiteral("flat"));
   w.ResetParts();
   return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientAddresses.h"
 #include "TLookupWindow.h"
 
 // "Загрузка адреса по индексу": finds an address by its postal index and hands
@@ -20,16 +21,13 @@ public:
   // text and the eight part rows (not the full address) are emptied.
   void ResetParts();
 
-  // What a caller takes.
-  struct TFound {
-    QString FullAddress, Index, Country, Region, City, District, Street, House, Block, Flat;
-  };
   // The window, made on first use (owned by the main window when there is one).
   static TLoadAdressToIndex& Instance();
   // Entry point: shows the window modally for the index; true when the user
-  // took an address, which is then in found (the window's parts are reset).
-  // The client card writes house, block and flat only when they are not empty.
-  static bool Ask(const QString& index, TFound& found);
+  // took an address, which is then in found (FullAddress, Index = FoundIndex
+  // and the parts; the window's parts are reset). The client card takes it
+  // with ClientAddresses::TakeLookup; an own organisation its full address and index.
+  static bool Ask(const QString& index, ClientAddresses::TAddress& found);
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -28,6 +28,8 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "THelpForm.h"
+#include "TLoadAdressToIndex.h"
+#include "TLoadBankBIK.h"
 #include "TLoadClientINN.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
@@ -106,8 +108,14 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
 
   // The tabs built on the card's hooks.
   new TClientOtherParams(this);
-  new TClientRequisites(this);
-  new TClientAddressesTab(this);
+  auto* requisites = new TClientRequisites(this);
+  auto* addresses = new TClientAddressesTab(this);
+  requisites->BankLookup = [this](qint64 client) {
+    TLoadBankBIK::AddClientBank(MainINNRow->Text(), client, m_connection);
+  };
+  addresses->IndexLookup = [](const QString& index, ClientAddresses::TAddress& found) {
+    return TLoadAdressToIndex::Ask(index, found);
+  };
 
   m_hover = new THoverHelp(this);
   InstallHoverHints();

@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #include "ApiKey.h"
+#include "ClientAddressesTab.h"
 #include "ClientCardHost.h"
+#include "ClientRequisitesTab.h"
 #include "FakeHttpServer.h"
 #include "ScriptedPrompter.h"
 #include "Suggestions.h"
@@ -312,16 +314,16 @@ private slots:
       for (const QChar c : clicks) (c == 's' ? w.search : c == 'l' ? w.load : w.RzToolButton1)->click();
       if (w.isVisible()) w.reject();
     });
-    TLoadAdressToIndex::TFound found;
+    ClientAddresses::TAddress found;
     found.House = QStringLiteral("kept");
     QCOMPARE(TLoadAdressToIndex::Ask(QStringLiteral("300000"), found), loaded);
     QCOMPARE(w.Loaded, loaded ? 1 : 0);
     if (loaded) {
       QCOMPARE(found.FullAddress, QStringLiteral("300000, г Тула, ул Советская"));
       QCOMPARE(found.Index, QStringLiteral("300000"));
-      QCOMPARE(found.District, QStringLiteral("Центральный"));
+      QCOMPARE(found.Area, QStringLiteral("Центральный"));
       QCOMPARE(found.House, QString());
-      QCOMPARE(found.Flat, QStringLiteral("5"));
+      QCOMPARE(found.Office, QStringLiteral("5"));
       // The parts were reset, the full address stays.
       QCOMPARE(rowText(w, "city"), QString());
       QCOMPARE(rowText(w, "f_UrFullAddress"), QStringLiteral("300000, г Тула, ул Советская"));
@@ -332,9 +334,9 @@ private slots:
     QVERIFY(!LoadAdressToIndex);
   }
 
-  // The card's "Загрузить по ИНН": the lookup into the open client, which
-  // the card then shows again.
-  void cardLoadsByInn() {
+  // The card's commands: "Загрузить по ИНН" into the open client, which the
+  // card then shows again; the bank by BIK; the address by index.
+  void cardLookups() {
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN) VALUES (42, 'Старое', '5001007322')"));
     TclientEditorForm::DefaultProgramDir = tree->Bin();
     ClientCardHost() = TClientCardHost();
@@ -353,7 +355,39 @@ private slots:
     card->findChild<QToolButton*>(QStringLiteral("MainINNRowButton"))->click();
     QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Данные загружены!")});
     QCOMPARE(card->shortNameRow->Text(), QStringLiteral("ООО РОМАШКА"));
+
+    // "Добавить банк по БИК" of the bank accounts: a new account of this client.
+    QTimer::singleShot(0, [] {
+      TLoadBankBIK* w = LoadBankBIK;
+      QVERIFY(w && w->isVisible());
+      QCOMPARE(w->Mode, 0);
+      w->INNSTR->setText(QStringLiteral("047003608"));
+      w->search->click();
+      w->load->click();
+      w->RzToolButton1->click();
+    });
+    card->findChild<TClientRequisites*>()->RzToolButton19->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT f_Name FROM Bangs WHERE f_Client = 42")).toString(),
+             QStringLiteral("АО БАНК"));
+
+    // The index button of an address: the found parts, but the card's house
+    // stays where the lookup has none.
+    auto* addresses = card->findChild<TClientAddressesTab*>();
+    addresses->Row(ClientAddresses::kLegal, 1)->SetValue(QStringLiteral("300000"));
+    addresses->Row(ClientAddresses::kLegal, 6)->SetValue(QStringLiteral("9"));
+    QTimer::singleShot(0, [] {
+      TLoadAdressToIndex* w = LoadAdressToIndex;
+      QVERIFY(w && w->isVisible());
+      w->search->click();
+      w->load->click();
+    });
+    addresses->IndexButtonClick(ClientAddresses::kLegal);
+    QCOMPARE(addresses->Row(ClientAddresses::kLegal, 4)->Text(), QStringLiteral("Тула"));
+    QCOMPARE(addresses->Row(ClientAddresses::kLegal, 6)->Text(), QStringLiteral("9"));
+    QCOMPARE(addresses->Row(ClientAddresses::kLegal, 8)->Text(), QStringLiteral("5"));
     delete LoadClientINN;
+    delete LoadBankBIK;
+    delete LoadAdressToIndex;
     TclientEditorForm::DefaultProgramDir.clear();
   }
 };
