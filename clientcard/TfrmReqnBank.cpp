@@ -19,6 +19,9 @@
 #include "GridColumns.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TLoadAdressToIndex.h"
+#include "TLoadBankBIK.h"
+#include "TLoadClientINN.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUsersForm.h"
@@ -152,7 +155,6 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   btnEditUserBank = toolButton(box, bar, "btnEditUserBank", QStringLiteral("Редактировать "));
   btnDeleteUserBank = toolButton(box, bar, "btnDeleteUserBank", QStringLiteral("Удалить "));
   RzToolButton19 = toolButton(box, bar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
-  RzToolButton19->setEnabled(false);  // the bank lookup belongs to the lookup windows
   bar->addStretch(1);
   layout->addLayout(bar);
   UserBankQuery = new TDataSet(&db(), this);
@@ -169,6 +171,11 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   connect(btnAddUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnAddUserBankClick);
   connect(btnEditUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnEditUserBankClick);
   connect(btnDeleteUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnDeleteUserBankClick);
+  connect(RzToolButton19, &QToolButton::clicked, this, [this] {
+    if (refuseUnlessAdmin()) return;
+    TLoadBankBIK::AddOwnBank(&db());
+    ReopenBanks();
+  });
 }
 
 void TfrmReqnBank::buildPages() {
@@ -210,12 +217,18 @@ void TfrmReqnBank::buildPages() {
       edit->setObjectName(column.mid(2) + QStringLiteral("Edit"));
       m_edits.insert(column, edit);
       if (column.endsWith(QLatin1String("Index"))) {
-        // The address lookup by index belongs to the lookup windows.
+        // The address lookup by index fills the address and its index.
         auto* row = new QHBoxLayout;
         row->addWidget(edit, 1);
         auto* b = new QPushButton(QStringLiteral("Загрузить адрес по индексу"), body);
         b->setObjectName(QStringLiteral("cxButton%1").arg(indexButtons.size() + 1));
-        b->setEnabled(false);
+        const QString address = column.chopped(5);  // f_AddressYrIndex → f_AddressYr
+        connect(b, &QPushButton::clicked, this, [this, column, address] {
+          ClientAddresses::TAddress found;
+          if (!TLoadAdressToIndex::Ask(Edit(column)->text(), found)) return;
+          Edit(address)->setText(found.FullAddress);
+          Edit(column)->setText(found.Index);
+        });
         row->addWidget(b);
         indexButtons << b;
         form->addRow(QString::fromUtf8(f->Caption), row);
@@ -226,8 +239,14 @@ void TfrmReqnBank::buildPages() {
     auto* bar = new QHBoxLayout;
     auto* inn = new QPushButton(QStringLiteral("Загрузить по ИНН"), body);
     inn->setObjectName(QStringLiteral("RzToolButton18_%1").arg(innButtons.size() + 1));
-    inn->setEnabled(false);  // the company lookup belongs to the lookup windows
     innButtons << inn;
+    connect(inn, &QPushButton::clicked, this, [this] {
+      if (refuseUnlessAdmin()) return;
+      TLoadClientINN::LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
+                                          &db());
+      ReopenOrganisations();
+      LoadUserInfo();
+    });
     auto* save = new QPushButton(QStringLiteral("Сохранить"), body);
     save->setObjectName(saveButtons.isEmpty() ? QStringLiteral("BtnSave") : QStringLiteral("BtnSave2"));
     saveButtons << save;
@@ -286,7 +305,8 @@ void TfrmReqnBank::applyRights() {
   for (QWidget* w : std::initializer_list<QWidget*>{newOrgBtn, deleteOrgName, selectOrgBtn, btnAddUserBank,
                                                     btnEditUserBank, btnDeleteUserBank})
     w->setEnabled(admin);
-  for (QPushButton* b : saveButtons) b->setEnabled(admin);
+  for (QPushButton* b : saveButtons + innButtons) b->setEnabled(admin);
+  RzToolButton19->setEnabled(admin);
   frmSotrudnik->ApplyRights();
   Requisits->setTabVisible(Requisits->indexOf(UsersPage), admin);
   if (admin) UsersForm->show();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TclientEditorForm.h"
+#include "TfrmReqnBank.h"
 #include "TestSession.h"
 #include "TestTree.h"
 
@@ -389,6 +391,49 @@ private slots:
     delete LoadBankBIK;
     delete LoadAdressToIndex;
     TclientEditorForm::DefaultProgramDir.clear();
+  }
+
+  // The own-organisation window: "Загрузить по ИНН" into the organisation
+  // shown, "Добавить банк по БИК", and the index of an address.
+  void ownOrganisationLookups() {
+    db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_INN, f_OKPO) VALUES ('Моя', '5001007322', '77')"));
+    const qint64 org = db->LastInsertId();
+    TfrmReqnBank form(db.get());
+    form.show();
+    QCOMPARE(form.ShownOrganisation(), org);
+    QTimer::singleShot(0, [] {
+      QCOMPARE(LoadClientINN->Mode, 3);
+      LoadClientINN->search->click();
+      LoadClientINN->load->click();
+      LoadClientINN->RzToolButton1->click();
+    });
+    form.innButtons[0]->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT f_shortName || '|' || f_OKPO FROM UserInfo WHERE f_Id = @0"), {org})
+                 .toString(),
+             QStringLiteral("ООО РОМАШКА|77"));
+    QCOMPARE(form.Edit(QStringLiteral("f_shortName"))->text(), QStringLiteral("ООО РОМАШКА"));
+
+    QTimer::singleShot(0, [] {
+      QCOMPARE(LoadBankBIK->Mode, 2);
+      LoadBankBIK->INNSTR->setText(QStringLiteral("047003608"));
+      LoadBankBIK->search->click();
+      LoadBankBIK->load->click();
+      LoadBankBIK->RzToolButton1->click();
+    });
+    form.RzToolButton19->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT f_BIK FROM UserBanks")).toString(), QStringLiteral("047003608"));
+
+    form.Edit(QStringLiteral("f_AddressKorIndex"))->setText(QStringLiteral("300000"));
+    QTimer::singleShot(0, [] {
+      LoadAdressToIndex->search->click();
+      LoadAdressToIndex->load->click();
+    });
+    form.indexButtons[2]->click();
+    QCOMPARE(form.Edit(QStringLiteral("f_AddressKor"))->text(), QStringLiteral("300000, г Тула, ул Советская"));
+    QCOMPARE(form.Edit(QStringLiteral("f_AddressKorIndex"))->text(), QStringLiteral("300000"));
+    delete LoadClientINN;
+    delete LoadBankBIK;
+    delete LoadAdressToIndex;
   }
 };
 
