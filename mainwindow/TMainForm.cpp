@@ -30,6 +30,7 @@
 #include "TUtility.h"
 #include "TaboutForm.h"
 #include "TenterForm.h"
+#include "TmailerForm.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -56,6 +57,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
+  Mailer = new TmailerForm(mailerContainer);
+  mailerContainer->layout()->addWidget(Mailer);
+  Mailer->SetStatusText = [this](const QString& text) { textSize->setText(text); };
+  Mailer->ShowWait = [this](bool show, const QString& text) { ShowWait(show, text); };
+  Mailer->ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
+  connect(pageControl, &QTabWidget::currentChanged, this, [this] {
+    if (pageControl->currentWidget() == TabSheet8) ShowMailer();
+  });
   BuildClientRegistry();
   BuildClientCard();
   m_hover = new THoverHelp(this);
@@ -239,6 +248,15 @@ bool TMainForm::FormShow() {
   pageControl->setCurrentIndex(0);
   if (HelpForm) HelpForm->ShowQuickHelp(1);
   return true;
+}
+
+void TMainForm::ShowMailer() {
+  if (!TSession::Current().LoggedIn) return;
+  TConnection* c = RegistryConnection();
+  if (!c || !c->Connected()) return;
+  Mailer->ProgramDir = ProgramFolderPath();
+  if (Mailer->Connection() != c) Mailer->SetConnection(c);
+  Mailer->FormShow();
 }
 
 void TMainForm::ShowWait(bool show, const QString& text) {

@@ -21,6 +21,7 @@ class TClientFolderTree;
 class TClientGroupsBar;
 class TclientEditorForm;
 class TfrmReqnBank;
+class TmailerForm;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -189,6 +190,12 @@ public:
   std::function<QString()> FreeReportResultSql;
   void addAccessBtn2Click();    // "Открытие доступа" for the statement's clients
   void AddAccess_Click(int user);  // opens the statement's clients to one user
+
+  // ---- Mailing page ----------------------------------------------------------
+  // The one mailer, docked into mailerContainer; its lists open each time the
+  // page "Рассылка" is shown (after login).
+  TmailerForm* Mailer = nullptr;
+  void ShowMailer();
 
   // ---- Client card (implemented in TMainFormCard.cpp) ----------------------
   TclientEditorForm* ClientEditor = nullptr;  // the card beside the list, made at the first show

@@ -1,0 +1,275 @@
+#include "MailBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include "ClientRegistry.h"
+#include "Cp1251.h"
+#include "Errors.h"
+#include "MailSecret.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+
+namespace MailBook {
+namespace {
+
+bool mayChange(const TSession& s) { return ClientVisibility::MayChange(s); }
+
+int count(TConnection& db, const QString& sql, const QVariantList& values) {
+  return db.Scalar(sql, values).toInt();
+}
+
+}  // namespace
+
+// ---- Groups ---------------------------------------------------------------
+
+qint64 AddGroup(TConnection& db, const TSession& s, const QString& name) {
+  if (!mayChange(s)) return 0;
+  db.Exec(QStringLiteral("INSERT INTO EMailGroups (f_name) VALUES (@0)"), {name});
+  return db.LastInsertId();
+}
+
+bool RenameGroup(TConnection& db, const TSession& s, qint64 group, const QString& name) {
+  if (!mayChange(s) || group == 0) return false;
+  db.Exec(QStringLiteral("UPDATE EMailGroups SET f_name = @0 WHERE f_id = @1"), {name, group});
+  return true;
+}
+
+bool DeleteGroup(TConnection& db, const TSession& s, qint64 group) {
+  if (!mayChange(s) || group == 0) return false;
+  TTransaction t(db);
+  db.Exec(QStringLiteral("DELETE FROM EMailGroups WHERE f_id = @0"), {group});
+  db.Exec(QStringLiteral("DELETE FROM EMails WHERE f_group = @0"), {group});
+  t.Commit();
+  return true;
+}
+
+bool ClearGroup(TConnection& db, const TSession& s, qint64 group) {
+  if (!mayChange(s)) return false;
+  db.Exec(QStringLiteral("DELETE FROM EMails WHERE f_group = @0"), {group});
+  return true;
+}
+
+TGroupCounts CountGroup(TConnection& db, qint64 group) {
+  TGroupCounts c;
+  c.Clients = count(db, QStringLiteral("SELECT count(DISTINCT f_client) FROM EMails WHERE f_group = @0 AND f_client <> 0"),
+                    {group});
+  c.Addresses = count(db, QStringLiteral("SELECT count(*) FROM EMails WHERE f_group = @0"), {group});
+  return c;
+}
+
+QString CountsCaption(const TGroupCounts& counts) {
+  return QStringLiteral(" Клиентов: %1  Адресов: %2").arg(counts.Clients).arg(counts.Addresses);
+}
+
+QString SendCaption(const QString& groupName) {
+  return QStringLiteral("Группе \"") + groupName + QLatin1Char('"');
+}
+
+// ---- Addresses ------------------------------------------------------------
+
+TAddResult AddMail(TConnection& db, const TSession& s, qint64 group, const QString& address, qint64 client) {
+  if (address.isEmpty()) return TAddResult::Empty;
+  if (!mayChange(s)) return TAddResult::Refused;
+  if (group == 0) return TAddResult::NoGroup;
+  db.Exec(QStringLiteral("INSERT INTO EMails (f_group, f_address, f_client) VALUES (@0, @1, @2)"),
+          {group, address, client});
+  return TAddResult::Stored;
+}
+
+bool DeleteMail(TConnection& db, const TSession& s, qint64 address) {
+  if (!mayChange(s) || address == 0) return false;
+  db.Exec(QStringLiteral("DELETE FROM EMails WHERE f_id = @0"), {address});
+  return true;
+}
+
+QStringList ReadAddressFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw TFileError(QStringLiteral("Не удалось открыть файл ") + QDir::toNativeSeparators(path));
+  QStringList lines = Cp1251::DecodeText(file.readAll()).split(QLatin1Char('\n'));
+  // The text after the last line end is a line only when it holds something.
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (QString& line : lines)
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  return lines;
+}
+
+int AddMails(TConnection& db, const TSession& s, qint64 group, const QStringList& lines) {
+  if (!mayChange(s) || group == 0) return 0;
+  int stored = 0;
+  TTransaction t(db);
+  for (const QString& line : lines)
+    if (AddMail(db, s, group, line, 0) == TAddResult::Stored) ++stored;
+  t.Commit();
+  return stored;
+}
+
+int AddClientMails(TConnection& db, const TSession& s, qint64 group, const QString& clientSql, bool withContacts) {
+  if (!mayChange(s) || group == 0) return 0;
+  TDataSet chosen(&db);
+  chosen.SQL = ClientVisibility::GrantStatement(clientSql);
+  chosen.Open();
+  const int idColumn = chosen.FieldIndexChecked(QStringLiteral("f_internalId"));
+
+  TDataSet visible(&db);
+  visible.SQL = QStringLiteral("SELECT f_internalId, f_email FROM Clients WHERE ") +
+                ClientVisibility::ClientAccessCondition(s);
+  visible.Open();
+  QHash<qint64, QString> mailOf;
+  mailOf.reserve(visible.RecordCount());
+  for (int r = 0; r < visible.RecordCount(); ++r)
+    mailOf.insert(visible.ValueAt(r, 0).toLongLong(), visible.ValueAt(r, 1).toString());
+
+  int stored = 0;
+  TTransaction t(db);
+  TDataSet contacts(&db);
+  contacts.SQL = QStringLiteral("SELECT f_email FROM Contacts WHERE f_client = @0 ORDER BY f_Id");
+  for (int r = 0; r < chosen.RecordCount(); ++r) {
+    const qint64 client = chosen.ValueAt(r, idColumn).toLongLong();
+    const auto it = mailOf.constFind(client);
+    if (it == mailOf.constEnd()) continue;
+    if (AddMail(db, s, group, *it, client) == TAddResult::Stored) ++stored;
+    if (!withContacts) continue;
+    contacts.Params = {client};
+    contacts.Open();
+    for (int c = 0; c < contacts.RecordCount(); ++c)
+      if (AddMail(db, s, group, contacts.ValueAt(c, 0).toString(), client) == TAddResult::Stored) ++stored;
+  }
+  t.Commit();
+  return stored;
+}
+
+// ---- Templates --------------------------------------------------------------
+
+qint64 AddTemplate(TConnection& db, const TSession& s, const QString& name, const QString& theme, qint64 box,
+                   const QByteArray& body) {
+  if (!mayChange(s)) return 0;
+  db.Exec(QStringLiteral("INSERT INTO EMailTemplates (f_name, f_theme, f_box, f_body) VALUES (@0, @1, @2, @3)"),
+          {name, theme, box, body.isNull() ? QByteArray("") : body});
+  return db.LastInsertId();
+}
+
+bool SaveTemplateHeader(TConnection& db, const TSession& s, qint64 templ, const QString& name, const QString& theme,
+                        qint64 box) {
+  if (!mayChange(s) || templ == 0) return false;
+  db.Exec(QStringLiteral("UPDATE EMailTemplates SET f_name = @0, f_theme = @1, f_box = @2 WHERE f_id = @3"),
+          {name, theme, box, templ});
+  return true;
+}
+
+bool SaveTemplateBody(TConnection& db, const TSession& s, qint64 templ, const QByteArray& body) {
+  if (!mayChange(s) || templ == 0) return false;
+  db.Exec(QStringLiteral("UPDATE EMailTemplates SET f_body = @0 WHERE f_id = @1"),
+          {body.isNull() ? QByteArray("") : body, templ});
+  return true;
+}
+
+QByteArray TemplateBody(TConnection& db, qint64 templ) {
+  const QVariant v = db.Scalar(QStringLiteral("SELECT f_body FROM EMailTemplates WHERE f_id = @0"), {templ});
+  // A body stored as text by another writer gives its bytes as they are.
+  return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
+bool DeleteTemplate(TConnection& db, const TSession& s, qint64 templ) {
+  if (!mayChange(s) || templ == 0) return false;
+  db.Exec(QStringLiteral("DELETE FROM EMailTemplates WHERE f_id = @0"), {templ});
+  return true;
+}
+
+QString WorkingFilePath(const QString& programDir) {
+  return QDir(programDir).absoluteFilePath(kWorkingFileName);
+}
+
+void WriteWorkingFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    throw TFileError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(path));
+}
+
+QByteArray ReadWorkingFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw TFileError(QStringLiteral("Не удалось прочитать файл ") + QDir::toNativeSeparators(path));
+  return file.readAll();
+}
+
+// ---- Mail boxes -------------------------------------------------------------
+
+qint64 AddBox(TConnection& db, const TSession& s) {
+  if (!mayChange(s)) return 0;
+  db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL) VALUES ('', '', '', 25, 0)"));
+  return db.LastInsertId();
+}
+
+qint64 SaveBox(TConnection& db, const TSession& s, const TMailBox& box, const QString& newPassword) {
+  if (!mayChange(s)) return 0;
+  QString stored;
+  if (!newPassword.isEmpty()) {
+    stored = MailSecret::Seal(newPassword);
+  } else if (box.Id != 0) {
+    // Unchanged: a sealed value stays as it is, an earlier clear one is sealed.
+    stored = db.Scalar(QStringLiteral("SELECT f_password FROM MailBox WHERE f_id = @0"), {box.Id}).toString();
+    if (!stored.isEmpty() && !MailSecret::IsSealed(stored)) stored = MailSecret::Seal(stored);
+  }
+  if (box.Id == 0) {
+    db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL) VALUES (@0, @1, @2, @3, @4)"),
+            {box.Host, box.Login, stored, box.Port, box.Ssl ? 1 : 0});
+    return db.LastInsertId();
+  }
+  db.Exec(QStringLiteral("UPDATE MailBox SET f_host = @0, f_usename = @1, f_password = @2, f_port = @3, f_SSL = @4 "
+                         "WHERE f_id = @5"),
+          {box.Host, box.Login, stored, box.Port, box.Ssl ? 1 : 0, box.Id});
+  return box.Id;
+}
+
+bool DeleteBox(TConnection& db, const TSession& s, qint64 box) {
+  if (!mayChange(s) || box == 0) return false;
+  db.Exec(QStringLiteral("DELETE FROM MailBox WHERE f_id = @0"), {box});
+  return true;
+}
+
+TMailBox ReadBox(TConnection& db, qint64 box) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT f_id, f_host, f_usename, f_port, f_SSL FROM MailBox WHERE f_id = @0");
+  q.Params = {box};
+  q.Open();
+  TMailBox b;
+  if (q.IsEmpty()) return b;
+  b.Id = q.Value(0).toLongLong();
+  b.Host = q.Value(1).toString();
+  b.Login = q.Value(2).toString();
+  b.Port = q.Value(3).toInt();
+  b.Ssl = q.Value(4).toBool();
+  return b;
+}
+
+bool BoxPassword(TConnection& db, qint64 box, QString& password, QString& error) {
+  const QString stored = db.Scalar(QStringLiteral("SELECT f_password FROM MailBox WHERE f_id = @0"), {box}).toString();
+  const auto clear = MailSecret::Unseal(stored);
+  if (!clear) {
+    password.clear();
+    error = MailSecret::kCannotUnsealText;
+    return false;
+  }
+  password = *clear;
+  error.clear();
+  return true;
+}
+
+void SealClearPassword(TConnection& db, qint64 box) {
+  const QString stored = db.Scalar(QStringLiteral("SELECT f_password FROM MailBox WHERE f_id = @0"), {box}).toString();
+  if (stored.isEmpty() || MailSecret::IsSealed(stored)) return;
+  db.Exec(QStringLiteral("UPDATE MailBox SET f_password = @0 WHERE f_id = @1 AND f_password = @2"),
+          {MailSecret::Seal(stored), box, stored});
+}
+
+int RunningOrPaused(TConnection& db) {
+  return count(db, QStringLiteral("SELECT count(f_id) FROM MailHistory WHERE f_state = @0 OR f_state = @1"),
+               {QStringLiteral("Пауза"), QStringLiteral("Идёт рассылка")});
+}
+
+}  // namespace MailBook

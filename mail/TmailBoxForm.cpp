@@ -1,0 +1,182 @@
+#include "TmailBoxForm.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "MailBook.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TPrompter.h"
+#include "TSession.h"
+
+TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("mailBoxForm"));
+  setWindowTitle(QStringLiteral("Почтовые ящики"));
+  setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+  auto* row = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  tableView = new QTreeWidget(this);
+  tableView->setObjectName(QStringLiteral("tableView"));
+  tableView->setHeaderLabels({QStringLiteral("Ящик")});
+  tableView->setRootIsDecorated(false);
+  left->addWidget(tableView);
+  RzButton1 = new QPushButton(QStringLiteral("Выбрать"), this);
+  RzButton1->setObjectName(QStringLiteral("RzButton1"));
+  left->addWidget(RzButton1);
+  row->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  auto* form = new QFormLayout;
+  const auto edit = [this](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  form->addRow(QStringLiteral("Сервер"), host = edit("host"));
+  editPort = new QSpinBox(this);
+  editPort->setObjectName(QStringLiteral("editPort"));
+  editPort->setRange(0, 65535);
+  editPort->setValue(25);
+  form->addRow(QStringLiteral("Порт"), editPort);
+  SSL = new QCheckBox(QStringLiteral("SSL"), this);
+  SSL->setObjectName(QStringLiteral("SSL"));
+  form->addRow(QString(), SSL);
+  form->addRow(QStringLiteral("Логин"), usename = edit("usename"));
+  form->addRow(QStringLiteral("Пароль"), password = edit("password"));
+  password->setEchoMode(QLineEdit::Password);
+  right->addLayout(form);
+  auto* buttons = new QHBoxLayout;
+  const auto button = [&](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  addBtn = button("addBtn", QStringLiteral("Новый"));
+  saveBtn = button("saveBtn", QStringLiteral("Сохранить"));
+  deleteBtn = button("deleteBtn", QStringLiteral("Удалить"));
+  RzToolButton4 = new QToolButton(this);
+  RzToolButton4->setObjectName(QStringLiteral("RzToolButton4"));
+  RzToolButton4->setText(QStringLiteral("?"));
+  RzToolButton4->setToolTip(QStringLiteral("MailSetting"));
+  buttons->addWidget(RzToolButton4);
+  right->addLayout(buttons);
+  right->addStretch();
+  row->addLayout(right);
+
+  connect(tableView, &QTreeWidget::itemClicked, this, [this] { tableViewCellClick(); });
+  connect(tableView, &QTreeWidget::itemDoubleClicked, this, [this] { close(); });
+  connect(RzButton1, &QPushButton::clicked, this, [this] { close(); });
+  connect(addBtn, &QPushButton::clicked, this, [this] { addBtnClick(); });
+  connect(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
+  connect(deleteBtn, &QPushButton::clicked, this, [this] { deleteBtnClick(); });
+  connect(RzToolButton4, &QToolButton::clicked, this, [this] {
+    if (ShowButtonHelp) ShowButtonHelp(RzToolButton4->toolTip());
+  });
+}
+
+void TmailBoxForm::SetConnection(TConnection* db) {
+  m_db = db;
+  Reload();
+}
+
+void TmailBoxForm::Reload(qint64 box) {
+  const qint64 keep = box >= 0 ? box : CurrentBox();
+  tableView->clear();
+  if (!m_db) return;
+  TDataSet q(m_db);
+  q.SQL = QStringLiteral("SELECT f_id, f_usename FROM MailBox");
+  q.Open();
+  QTreeWidgetItem* current = nullptr;
+  for (int r = 0; r < q.RecordCount(); ++r) {
+    auto* item = new QTreeWidgetItem(tableView, {q.ValueAt(r, 1).toString()});
+    item->setData(0, Qt::UserRole, q.ValueAt(r, 0));
+    if (r == 0 || q.ValueAt(r, 0).toLongLong() == keep) current = item;
+  }
+  if (current) tableView->setCurrentItem(current);
+}
+
+qint64 TmailBoxForm::CurrentBox() const {
+  const QTreeWidgetItem* item = tableView->currentItem();
+  return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+void TmailBoxForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TmailBoxForm::FormShow() {
+  Reload();
+  Tag = int(CurrentBox());
+  // The edits keep what they showed, but never a password.
+  password->clear();
+}
+
+void TmailBoxForm::fillEdits(qint64 box) {
+  const MailBook::TMailBox b = m_db ? MailBook::ReadBox(*m_db, box) : MailBook::TMailBox();
+  host->setText(b.Host);
+  editPort->setValue(b.Port);
+  SSL->setChecked(b.Ssl);
+  usename->setText(b.Login);
+  password->clear();
+}
+
+void TmailBoxForm::tableViewCellClick() {
+  const qint64 box = CurrentBox();
+  if (box == 0) return;
+  fillEdits(box);
+  Tag = int(box);
+}
+
+void TmailBoxForm::addBtnClick() {
+  if (!m_db) return;
+  const qint64 id = MailBook::AddBox(*m_db, TSession::Current());
+  if (id == 0) return;
+  Reload(id);
+  host->clear();
+  usename->clear();
+  password->clear();
+  editPort->setValue(25);
+  SSL->setChecked(false);
+}
+
+void TmailBoxForm::saveBtnClick() {
+  if (!m_db) return;
+  MailBook::TMailBox b;
+  b.Id = CurrentBox();
+  b.Host = host->text();
+  b.Login = usename->text();
+  b.Port = editPort->value();
+  b.Ssl = SSL->isChecked();
+  const qint64 id = MailBook::SaveBox(*m_db, TSession::Current(), b, password->text());
+  if (id == 0) return;
+  password->clear();
+  Reload(id);
+}
+
+void TmailBoxForm::deleteBtnClick() {
+  if (!m_db || tableView->topLevelItemCount() == 0) return;
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный эл. ящик?"))) return;
+  if (!MailBook::DeleteBox(*m_db, TSession::Current(), CurrentBox())) return;
+  Reload(0);
+  if (tableView->topLevelItemCount() > 0) tableView->setCurrentItem(tableView->topLevelItem(0));
+  const qint64 first = CurrentBox();
+  fillEdits(first);
+  Tag = int(first);
+}
+
+void TmailBoxForm::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) close();
+  QDialog::keyReleaseEvent(event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class TConnection;
+
+// "Почтовые ящики": the SMTP accounts. The password edit never holds the
+// stored password: it starts empty, and empty keeps the stored one.
+class TmailBoxForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TmailBoxForm(QWidget* parent = nullptr);
+  void SetConnection(TConnection* db);
+
+  int Tag = 0;  // f_id of the chosen box
+  QTreeWidget* tableView;
+  QLineEdit* host;
+  QSpinBox* editPort;
+  QCheckBox* SSL;
+  QLineEdit* usename;
+  QLineEdit* password;
+  QPushButton *addBtn, *saveBtn, *deleteBtn, *RzButton1;
+  QToolButton* RzToolButton4;
+  std::function<void(const QString&)> ShowButtonHelp;
+
+  // Re-reads the list keeping the current box (or selecting box when given).
+  void Reload(qint64 box = -1);
+  qint64 CurrentBox() const;
+  void FormShow();
+  void tableViewCellClick();
+  void addBtnClick();
+  void saveBtnClick();
+  void deleteBtnClick();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+  void fillEdits(qint64 box);
+  TConnection* m_db = nullptr;
+};

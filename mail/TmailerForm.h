@@ -1,0 +1,109 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TConnection;
+class TbaseHtmlEdotor;
+class TmailBoxForm;
+class TmailTempHeaderForm;
+
+// "Рассылка": mailing groups with their addresses, letter templates edited in
+// the letter editor, and the mail boxes. One instance for the run, docked by
+// the main window into its page. Rules are MailBook's; this window asks,
+// shows and refreshes.
+class TmailerForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TmailerForm(QWidget* parent = nullptr);
+  ~TmailerForm() override;
+
+  // What the mailer needs of its host (the main window).
+  std::function<void(const QString&)> SetStatusText;        // the status pane
+  std::function<void(bool, const QString&)> ShowWait;       // the wait window
+  std::function<void(const QString&)> ShowButtonHelp;       // help by topic key
+  // The free filter: true with the statement of the chosen clients (column
+  // f_internalId). Without it the two build commands stay disabled.
+  std::function<bool(QString& resultSql)> ChooseClients;
+
+  QString ProgramDir;    // folder of mail.html
+  QString TemplateFile;  // its full path
+  bool FirstCellClick = false;
+  int ResumeTaskId = 0;
+
+  TbaseHtmlEdotor* Editor;
+  TmailBoxForm* MailBoxWindow;
+  TmailTempHeaderForm* HeaderDialog;
+
+  // Top bar.
+  QToolButton *sendBtn, *stopBtn, *pauseBtn, *historyBtn;
+  QLabel* SendMessageLbl;
+  QLabel* TaskStateLabel;
+  QMenu* sendMenu;
+  QAction *sendToAddressItem, *sendToGroupItem;
+  // Groups and addresses.
+  QToolButton *GroupsBtn, *mailsBtn;
+  QMenu *groupsMenu, *mailsMenu, *Psevdomenu;
+  QAction *addGroupItem, *deleteGroupItem, *renameGroupItem, *clearGroupItem;
+  QAction *addMailItem, *loadMailsFromFileItem, *buildMailListItem0, *buildMailListItem1, *deletemailItem;
+  QTreeWidget* groupsTableView;  // groups, their addresses one level down
+  // Templates.
+  QToolButton *editTemplateBtn, *saveTemplateBtn, *newTempBtn, *mailBoxBtn;
+  QMenu* tempsMenu;
+  QAction *newTempItem, *deleteTempItem, *editTempItem;
+  QTreeWidget* tempTableView;
+  QWidget* templatePane;
+  QProgressBar* sendStatus;
+
+  void SetConnection(TConnection* db);
+  TConnection* Connection() const { return m_db; }
+  // On the first show after login: lists, send caption, the guest restriction.
+  void FormShow();
+  void OpenQueries();
+  void PauseCount();
+  void SetSendCaptions();
+  void groupsAfterScroll();
+
+  qint64 CurrentGroup() const;     // 0 when none
+  QString CurrentGroupName() const;
+  qint64 CurrentAddress() const;   // 0 when no address row is current
+  qint64 CurrentTemplate() const;  // 0 when none
+  qint64 LoadedTemplate() const { return m_loadedTemplate; }
+  bool SelectGroup(qint64 group);
+  bool SelectTemplate(qint64 templ);
+  // Addresses of a group as the list shows them (loads them when needed).
+  QStringList GroupAddresses(qint64 group);
+
+  void addGroupItem_Click();
+  void deleteGroupItem_Click();
+  void renameGroupItem_Click();
+  void clearGroupItem_Click();
+  void addMailItem_Click();
+  void loadMailsFromFileItem_Click();
+  void buildMailListItem_Click(int tag);
+  void deletemailItem_Click();
+  void newTempItem_Click();
+  void deleteTempItem_Click();
+  void editTemplateBtn_Click();
+  void saveTemplateBtnClick();
+  void tempTableViewCellClick();
+  void LoadTemplate();
+  void mailBoxBtn_Click();
+
+private:
+  void reloadGroups(qint64 keepGroup, qint64 keepAddress = 0);
+  void fillAddresses(QTreeWidgetItem* groupItem);
+  void reloadTemplates(qint64 keep);
+  bool mayAct() const;
+  void storeLetterInto(qint64 templ);
+  TConnection* m_db = nullptr;
+  qint64 m_loadedTemplate = 0;
+  bool m_shown = false;
+};

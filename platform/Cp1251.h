@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Text in windows-1251, the code page letters and text files of the program
+// are kept in. Our own table: Qt's converters may lack this code page.
+namespace Cp1251 {
+
+// Encodes text; a character the code page lacks becomes the HTML character
+// reference "&#N;" (N decimal), so an HTML document loses nothing.
+QByteArray EncodeHtml(const QString& text);
+// Decodes bytes; the one unassigned byte (0x98) becomes U+FFFD.
+QString Decode(const QByteArray& bytes);
+// True when every character of the text has a byte of its own in the code page.
+bool Encodable(const QString& text);
+
+// The character set an HTML file names in its <meta> (lower case), or "".
+QString HtmlCharset(const QByteArray& html);
+// HTML bytes as text: windows-1251 when the file's <meta> says so, UTF-8 otherwise.
+QString DecodeHtml(const QByteArray& html);
+// Bytes of a plain text file: UTF-8 when they are valid UTF-8, windows-1251 otherwise.
+QString DecodeText(const QByteArray& bytes);
+
+}  // namespace Cp1251
