@@ -101,6 +101,20 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   TaskStateLabel->hide();
   topRow->addWidget(TaskStateLabel);
   topRow->addStretch();
+  helpPanel = new QWidget(top);
+  helpPanel->setObjectName(QStringLiteral("helpPanel"));
+  auto* helpRow = new QHBoxLayout(helpPanel);
+  helpRow->setContentsMargins(0, 0, 0, 0);
+  aboutBtn = tool(helpPanel, helpRow, "aboutBtn", QStringLiteral("О программе "));
+  helpBtn = tool(helpPanel, helpRow, "helpBtn", QStringLiteral("Справка"));
+  topRow->addWidget(helpPanel);
+  helpPanel->hide();
+  connect(aboutBtn, &QToolButton::clicked, this, [this] {
+    if (ShowAbout) ShowAbout();
+  });
+  connect(helpBtn, &QToolButton::clicked, this, [this] {
+    if (ShowHelp) ShowHelp();
+  });
   sendMenu = new QMenu(this);
   sendMenu->setObjectName(QStringLiteral("sendMenu"));
   sendToAddressItem = item(sendMenu, "sendToAddressItem", QStringLiteral("По адресу"));

@@ -29,6 +29,7 @@ public:
   std::function<void(const QString&)> SetStatusText;        // the status pane
   std::function<void(bool, const QString&)> ShowWait;       // the wait window
   std::function<void(const QString&)> ShowButtonHelp;       // help by topic key
+  std::function<void()> ShowHelp, ShowAbout;               // "Справка", "О программе "
   // The free filter: true with the statement of the chosen clients (column
   // f_internalId). Without it the two build commands stay disabled.
   std::function<bool(QString& resultSql)> ChooseClients;
@@ -47,6 +48,8 @@ public:
   QLabel* SendMessageLbl;
   QLabel* TaskStateLabel;
   QMenu* sendMenu;
+  QWidget* helpPanel;  // hidden: "О программе " and "Справка"
+  QToolButton *aboutBtn, *helpBtn;
   QAction *sendToAddressItem, *sendToGroupItem;
   // Groups and addresses.
   QToolButton *GroupsBtn, *mailsBtn;

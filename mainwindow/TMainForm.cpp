@@ -62,6 +62,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Mailer->SetStatusText = [this](const QString& text) { textSize->setText(text); };
   Mailer->ShowWait = [this](bool show, const QString& text) { ShowWait(show, text); };
   Mailer->ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
+  Mailer->ShowHelp = [this] { helpBtn1Click_(); };
+  Mailer->ShowAbout = [this] { aboutButtonClick(); };
   connect(pageControl, &QTabWidget::currentChanged, this, [this] {
     if (pageControl->currentWidget() == TabSheet8) ShowMailer();
   });

@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,12 +46,38 @@ QImage placeholder() {
 }  // namespace
 
 QVariant TLetterTextEdit::loadResource(int type, const QUrl& name) {
-  if (type == QTextDocument::ImageResource) {
-    const QVariant local = QTextEdit::loadResource(type, name);
-    if (local.isValid() && !local.isNull()) return local;
+  if (type != QTextDocument::ImageResource) return QTextEdit::loadResource(type, name);
+  const QString scheme = name.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    fetch(name);
     return placeholder();
   }
-  return QTextEdit::loadResource(type, name);
+  const QVariant local = QTextEdit::loadResource(type, name);
+  if (local.isValid() && !local.isNull()) return local;
+  return placeholder();
+}
+
+void TLetterTextEdit::fetch(const QUrl& url) {
+  if (m_pending.contains(url) || m_failed.contains(url)) return;
+  if (!m_network) m_network = new QNetworkAccessManager(this);
+  m_pending.insert(url);
+  QNetworkRequest request(url);
+  request.setTransferTimeout(FetchTimeoutMs);
+  QNetworkReply* reply = m_network->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    reply->deleteLater();
+    m_pending.remove(url);
+    QImage image;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 400 || !image.loadFromData(reply->readAll())) {
+      m_failed.insert(url);  // the placeholder stays; the letter keeps the address
+      return;
+    }
+    // The picture replaces the placeholder; the letter still names its address.
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
+  });
 }
 
 const QStringList& THtmlLetterEditor::ColorNames() {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QSet>
+#include <QUrl>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -12,15 +14,27 @@ class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 
-// The text surface of the letter editor. Images are kept by their address;
-// until a picture is at hand a placeholder is shown in its place.
+class QNetworkAccessManager;
+
+// The text surface of the letter editor. Images are kept by their address:
+// an http(s) picture is fetched in the background with a short time-out, and a
+// placeholder stands in its place meanwhile or when it cannot be had.
 class TLetterTextEdit : public QTextEdit {
   Q_OBJECT
 public:
   using QTextEdit::QTextEdit;
+  int FetchTimeoutMs = 3000;
+  // Pictures still being fetched.
+  int PendingImages() const { return int(m_pending.size()); }
 
 protected:
   QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+  void fetch(const QUrl& url);
+  QNetworkAccessManager* m_network = nullptr;
+  QSet<QUrl> m_pending;
+  QSet<QUrl> m_failed;
 };
 
 // An HTML letter editor without a web engine: a formatting tool bar over a

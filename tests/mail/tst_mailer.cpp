@@ -23,6 +23,7 @@
 #include "MailSecret.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
+#include "TMainForm.h"
 #include "THtmlLetterEditor.h"
 #include "TSession.h"
 #include "TbaseHtmlEdotor.h"
@@ -87,6 +88,21 @@ private slots:
     m_db.reset();
     m_tree.reset();
     TSession::Current().Clear();
+  }
+
+  void mainWindowDocksTheMailer() {
+    ScriptedPrompter p;
+    const qint64 g = MailBook::AddGroup(db(), TSession::Current(), "г");
+    MailBook::AddMail(db(), TSession::Current(), g, "a@x.ru", 5);
+    TMainForm f;
+    f.ProgramDir = m_tree->Bin();
+    QCOMPARE(f.Mailer->parentWidget(), f.mailerContainer);
+    f.LoadClientRegistry(m_db.get());
+    f.pageControl->setCurrentWidget(f.TabSheet8);
+    QCOMPARE(f.Mailer->Connection(), m_db.get());
+    QCOMPARE(f.Mailer->groupsTableView->topLevelItemCount(), 1);
+    QCOMPARE(f.textSize->text(), QStringLiteral(" Клиентов: 1  Адресов: 1"));
+    QCOMPARE(f.Mailer->TemplateFile, m_tree->Bin() + "/mail.html");
   }
 
   void noGroup() {

@@ -5,6 +5,10 @@
 #include <QFontComboBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QToolButton>
@@ -33,6 +37,36 @@ void choose(QComboBox* box, const QString& text) {
   box->setCurrentIndex(box->findText(text));
   emit box->activated(box->currentIndex());
 }
+
+// A one-picture web server on 127.0.0.1: "/pic.png" is a 5×7 PNG, anything
+// else is 404.
+class PictureServer : public QTcpServer {
+public:
+  PictureServer() {
+    listen(QHostAddress::LocalHost, 0);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, s, [s] {
+          const QByteArray request = s->readAll();
+          QByteArray body;
+          QByteArray status = "404 Not Found";
+          if (request.startsWith("GET /pic.png ")) {
+            QImage image(5, 7, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&body);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            status = "200 OK";
+          }
+          s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString Url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+};
 
 }  // namespace
 
@@ -186,6 +220,29 @@ private slots:
     QVERIFY(e.IsModified());
     e.LoadBytes("<p>другое</p>");
     QVERIFY(!e.IsModified());
+  }
+
+  void imagesFetchedByAddress() {
+    PictureServer server;
+    QVERIFY(server.isListening());
+    const QString good = server.Url("/pic.png");
+    const QString missing = server.Url("/none.png");
+    THtmlLetterEditor e;
+    e.resize(400, 300);
+    e.show();
+    e.LoadBytes(QStringLiteral("<html><body><p><img src=\"%1\" /><img src=\"%2\" /></p></body></html>")
+                    .arg(good, missing)
+                    .toUtf8());
+    QTRY_COMPARE(e.Editor->PendingImages(), 0);
+    const QImage shown = e.Editor->document()->resource(QTextDocument::ImageResource, QUrl(good)).value<QImage>();
+    QCOMPARE(shown.size(), QSize(5, 7));
+    const QImage stand = e.Editor->document()->resource(QTextDocument::ImageResource, QUrl(missing)).value<QImage>();
+    QVERIFY(!stand.isNull() && stand.size() != QSize(5, 7));  // the placeholder
+    // The letter keeps the addresses, not the pictures, and is not changed.
+    QVERIFY(!e.IsModified());
+    const QString html = saved(e);
+    QVERIFY(html.contains(QStringLiteral("<img src=\"%1\"").arg(good)));
+    QVERIFY(html.contains(QStringLiteral("<img src=\"%1\"").arg(missing)));
   }
 
   void imageDialog() {
