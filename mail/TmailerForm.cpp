@@ -545,7 +545,7 @@ void TmailerForm::reloadTemplates(qint64 keep) {
   q.SQL = ResumeTaskId == 0 ? QStringLiteral("SELECT f_id, f_name FROM EMailTemplates")
                             : QStringLiteral("SELECT t.f_id, t.f_name FROM EMailTemplates t, MailHistory m "
                                              "WHERE t.f_name = m.f_template AND m.f_id = @0");
-  if (ResumeTaskId != 0) q.Params = {ResumeTaskId};
+  if (ResumeTaskId != 0) q.Params = {ResumeHistoryId};
   q.Open();
   QTreeWidgetItem* current = nullptr;
   for (int r = 0; r < q.RecordCount(); ++r) {

@@ -37,7 +37,9 @@ public:
   QString ProgramDir;    // folder of mail.html
   QString TemplateFile;  // its full path
   bool FirstCellClick = false;
+  // A mailing being resumed shows only its template (the history row's).
   int ResumeTaskId = 0;
+  int ResumeHistoryId = 0;
 
   TbaseHtmlEdotor* Editor;
   TmailBoxForm* MailBoxWindow;

@@ -326,10 +326,35 @@ private slots:
     w.saveBtn->click();
     QCOMPARE(db().Scalar("SELECT f_password FROM MailBox WHERE f_id = @0", {box}).toString(), sealed);
 
-    // The header dialog selects the box the window chose.
-    mailer().HeaderDialog->ClearFields();
-    QCOMPARE(mailer().HeaderDialog->box->count(), 1);
-    QCOMPARE(mailer().HeaderDialog->ChosenBox(), 0);
+    w.close();
+
+    // The header dialog selects the box clicked in the window it opens; a box
+    // just made with "Новый" only once it is clicked.
+    TmailTempHeaderForm& h = *mailer().HeaderDialog;
+    h.ClearFields();
+    QCOMPARE(h.box->count(), 1);
+    QCOMPARE(h.ChosenBox(), 0);
+    qint64 made = 0;
+    QTimer::singleShot(0, &w, [&] {
+      w.addBtn->click();
+      made = w.CurrentBox();
+      w.RzButton1->click();
+    });
+    h.createBoxBtn->click();
+    QCOMPARE(h.box->count(), 2);
+    QCOMPARE(h.ChosenBox(), box);  // the row current when the window opened
+    QTimer::singleShot(0, &w, [&] {
+      w.tableView->setCurrentItem(w.tableView->topLevelItem(1));
+      emit w.tableView->itemClicked(w.tableView->topLevelItem(1), 0);
+      w.RzButton1->click();
+    });
+    h.createBoxBtn->click();
+    QVERIFY(made > box);
+    QCOMPARE(h.ChosenBox(), made);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.parentWidget(), static_cast<QWidget*>(&mailer()));
+    MailBook::DeleteBox(db(), TSession::Current(), made);
+    w.Reload();
 
     p.Answer(false);
     w.deleteBtn->click();
