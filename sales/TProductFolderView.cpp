@@ -5,6 +5,7 @@
 
 #include "ProductFolders.h"
 #include "TDataSetModel.h"
+#include "TSession.h"
 
 TProductFolderView::TProductFolderView(const QString& rootText, QWidget* parent) : QTreeWidget(parent) {
   setObjectName(QStringLiteral("folderTreeView"));
@@ -102,4 +103,20 @@ void TProductFolderView::RemoveFolderNode(QTreeWidgetItem* node, bool keptSubfol
     if (keptSubfolders && rootLoaded) ExpandLevel(root, db, true);
   }
   blockSignals(was);
+}
+
+QString TProductFolderView::CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db) {
+  if (!node || IsRoot(node) || IsPlaceholder(node)) return {};
+  const QString before = node->data(0, NameRole).toString();
+  const QString text = node->text(0);
+  if (text == before) return before;
+  blockSignals(true);
+  if (text.isEmpty() || !mayChange) {
+    node->setText(0, before);
+  } else {
+    ProductFolderStore::Rename(db, TSession::Current(), FolderId(node), text);
+    node->setData(0, NameRole, text);
+  }
+  blockSignals(false);
+  return before;
 }

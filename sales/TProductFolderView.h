@@ -30,6 +30,10 @@ public:
   // Takes a deleted folder's node out; kept sub-folders go to the end of the
   // top level (the top level is read again when the node was never opened).
   void RemoveFolderNode(QTreeWidgetItem* node, bool keptSubfolders, TConnection& db);
+  // An in-place rename finished on node: stored when it changed, is not empty
+  // and mayChange allows it, otherwise the old name comes back. Returns the
+  // name the node had before the edit (empty for the root and a placeholder).
+  QString CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db);
   bool Editable = false;  // folders may be renamed in place
 
   // Drop of product keys onto a node.

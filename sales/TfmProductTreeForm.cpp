@@ -527,17 +527,7 @@ void TfmProductTreeForm::RenameFClick() {
 
 void TfmProductTreeForm::nodeEdited(QTreeWidgetItem* node) {
   if (!node || folderTreeView->IsRoot(node) || TProductFolderView::IsPlaceholder(node)) return;
-  EditingFolderName = node->data(0, TProductFolderView::NameRole).toString();
-  const QString text = node->text(0);
-  if (text == EditingFolderName) return;
-  folderTreeView->blockSignals(true);
-  if (text.isEmpty() || !MayChange()) {
-    node->setText(0, EditingFolderName);
-  } else {
-    ProductFolderStore::Rename(*db(), TSession::Current(), TProductFolderView::FolderId(node), text);
-    node->setData(0, TProductFolderView::NameRole, text);
-  }
-  folderTreeView->blockSignals(false);
+  EditingFolderName = folderTreeView->CommitRename(node, MayChange(), *db());
 }
 
 void TfmProductTreeForm::btnDeleteGruuop_Click() {
