@@ -220,6 +220,11 @@ private slots:
     QVERIFY(column(b, QStringLiteral("f_Date")).toString().startsWith(QStringLiteral("2026-02-02")));
     QVERIFY(column(a, QStringLiteral("f_rel")).isNull());
   }
+  void quickHelpOfTheEditorAndItsPages() {
+    for (int topic : {96473, 20738, 20339, 20340, 20341, 20342})
+      QVERIFY2(!db->Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = @0"), {topic}).toString().isEmpty(),
+               qPrintable(QString::number(topic)));
+  }
 };
 
 QTEST_MAIN(TestSaleEditor)
