@@ -1,6 +1,5 @@
 #include "ClientAddresses.h"
 
-#include "ClientCardRules.h"
 #include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
@@ -118,7 +117,7 @@ QStringList HistoryTexts(const QString& clientName, const TAddresses& stored, co
 bool Save(TConnection& db, const TSession& session, qint64 client, const TAddresses& addresses) {
   if (client == 0 || !ClientMainInfo::MaySaveMainInfo(db, session, client)) return false;
   const bool mayAdd = Collections::MayChangeCollections(session);
-  ClientCardRules::TJoinedTransaction transaction(db);
+  TTransaction transaction(db);
   TAddresses stored;
   if (!Load(db, client, stored)) return false;
   QStringList sets;

@@ -1,6 +1,5 @@
 #include "ClientBanks.h"
 
-#include "ClientCardRules.h"
 #include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
@@ -85,7 +84,7 @@ qint64 Save(TConnection& db, const TSession& session, qint64 client, const TBank
   if (!mayEdit(db, session, client)) return 0;
   TBank b = now;
   if (b.Name.isEmpty()) b.Name = kNewBank;
-  ClientCardRules::TJoinedTransaction transaction(db);
+  TTransaction transaction(db);
   try {
     Journal::AddEntry(db, session.UserId, kHistoryKind, int(client),
                       HistoryText(ClientMainInfo::ClientName(db, client), now, shown));
@@ -110,7 +109,7 @@ qint64 Save(TConnection& db, const TSession& session, qint64 client, const TBank
 
 bool Delete(TConnection& db, const TSession& session, qint64 client, qint64 id) {
   if (!mayEdit(db, session, client)) return false;
-  ClientCardRules::TJoinedTransaction transaction(db);
+  TTransaction transaction(db);
   db.Exec(QStringLiteral("DELETE FROM Bangs WHERE f_Id = @0 AND f_Client = @1"), {id, client});
   ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();

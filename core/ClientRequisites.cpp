@@ -1,6 +1,5 @@
 #include "ClientRequisites.h"
 
-#include "ClientCardRules.h"
 #include "ClientMainInfo.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -74,7 +73,7 @@ QStringList HistoryTexts(const QString& clientName, const TRequisiteValues& stor
 TSaveResult Save(TConnection& db, const TSession& session, qint64 client, const TRequisiteValues& values) {
   if (client == 0 || !ClientMainInfo::ClientExists(db, client)) return TSaveResult::Missing;
   if (!ClientMainInfo::MaySaveMainInfo(db, session, client)) return TSaveResult::Refused;
-  ClientCardRules::TJoinedTransaction transaction(db);
+  TTransaction transaction(db);
   TRequisiteValues stored;
   if (!Load(db, client, stored)) return TSaveResult::Missing;
   for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, values)) {

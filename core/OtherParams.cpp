@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "ClientCardRules.h"
 #include "ClientMainInfo.h"
 #include "Collections.h"
 #include "Errors.h"
@@ -119,7 +118,7 @@ QString ValueHistoryText(const QString& clientName, const QString& caption, cons
 
 bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, const QVector<TParamValue>& values) {
   if (!MayStoreValues(session)) return false;
-  ClientCardRules::TJoinedTransaction transaction(db);
+  TTransaction transaction(db);
   const QString clientName = ClientMainInfo::ClientName(db, client);
   for (const TParamValue& v : values) {
     const QString id = Collections::GetValueId(db, QString::number(v.Collection), v.Text, true);
