@@ -27,6 +27,7 @@
 #include "TDateEdit.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
+#include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
 
@@ -50,7 +51,7 @@ const TPageInfo kPages[TfmSaleEditor::kPageCount] = {
 };
 
 QDoubleSpinBox* money(QWidget* parent, const char* name) {
-  auto* box = new QDoubleSpinBox(parent);
+  auto* box = new TMoneySpin(parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setRange(-1e12, 1e12);
   box->setDecimals(2);
@@ -155,6 +156,7 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   form->addRow(QStringLiteral("Итоговая сумма НДС:"), textSummNDS);
   form->addRow(QStringLiteral("Сумма без скидки:"), textSummNoDiscount);
   form->addRow(QStringLiteral("Комментарий:"), mmNote);
+  buildLinesPage(page, form);
   // The list is read when it drops down; a typed quote is not taken.
   cbCurrency->installEventFilter(this);
   connect(cbCurrency->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -248,6 +250,7 @@ void TfmSaleEditor::FormShow() {
   } else {
     loadRow();
   }
+  OpenLines();
   RefreshDebt();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
@@ -264,6 +267,7 @@ void TfmSaleEditor::prepareNew() {
     return;
   }
   IsNew = true;
+  nDiscount->setValue(0);
   loadRow();
   IsNew = true;
 }

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -15,6 +16,13 @@ class QGroupBox;
 class QToolButton;
 class TDateEdit;
 class TConnection;
+class QAction;
+class QFormLayout;
+class QMenu;
+class TDataSet;
+class TGrid;
+class TfmNewProduct;
+class TfrmSpisanie;
 
 // "Редактирование продажи для …": one sale of a client, created, viewed and
 // changed. One instance is reused for every sale. The caller sets Tag (the
@@ -62,6 +70,48 @@ public:
   QPushButton* btnCancel;
   QToolButton* RzToolButton4;
 
+  // ---- Lines of the sale on "Основное", the discount, and the hidden panel
+  // of write-offs and reservations (TfmSaleEditorLines.cpp).
+  TDataSet* prodQuery = nullptr;
+  TGrid* cxGridDBTableView2 = nullptr;
+  QToolButton* btnProdAdd = nullptr;
+  QToolButton* btnProdEdit = nullptr;
+  QToolButton* btnProdDelete = nullptr;
+  QToolButton* RzToolButton6 = nullptr;
+  QRadioButton* rbAll = nullptr;
+  QRadioButton* rbCurrent = nullptr;
+  QDoubleSpinBox* nDiscount = nullptr;
+  QPushButton* btnApplyDisc = nullptr;
+  QWidget* PanelSpisanie = nullptr;
+  QPushButton* btnSpisanie = nullptr;
+  QPushButton* btnReserv = nullptr;
+  QTabWidget* pcOperation = nullptr;
+  QWidget* tsProds = nullptr;
+  QWidget* tsDetail = nullptr;
+  TGrid* spisGrid = nullptr;  // the lines on "Товар/Услуга"
+  TGrid* operGrid = nullptr;  // "История списаний"
+  QMenu* spisMenu = nullptr;
+  QAction* cmShowS = nullptr;
+  QAction* cmShowR = nullptr;
+  TDataSet* OperQ = nullptr;
+  TfmNewProduct* fmNewProduct = nullptr;  // one line dialog, reused
+  TfrmSpisanie* frmSpisanie = nullptr;
+  // Modal showing of the two dialogs; tests replace them.
+  std::function<int(TfmNewProduct&)> ExecLineDialog;
+  std::function<int(TfrmSpisanie&)> ExecQuantityDialog;
+  // Reopens the main window's sales list after a discount, when it has one.
+  std::function<void()> ReopenSaleList;
+  void OpenLines();
+  void AddProduct_Click();
+  void btnProdEdit_Click();
+  void btnProdDeleteClick();
+  void btnApplyDiscClick();
+  void RecalcSaleTotals();
+  void SpResProduct(int kind);  // 0 write-off, 1 reservation
+  void btnSpisanieClick();
+  void btnReservClick();
+  void ShowOperations();
+
   // The opening sequence; showing the window runs it.
   void FormShow();
   // Writes the main fields; false when refused (the window says why).
@@ -88,6 +138,9 @@ protected:
 private:
   void buildMainPage(QWidget* page);
   void buildStatusPage(QWidget* page);
+  void buildLinesPage(QWidget* page, QFormLayout* form);
+  void buildOperationsPanel(QWidget* page, QFormLayout* form);
+  void reopenLinesAt(const QVariant& key);
   void loadRow();
   void prepareNew();
   void checkRadio(int code, const QString& storedName);

@@ -1,0 +1,135 @@
+// The lines of a sale of 1,000 lines: adding, editing and deleting one line
+// (with its history line, movement row, the sale's totals and the lines list
+// read again as the editor shows it), the discount over all lines, and
+// deleting 500 selected lines. Medians of five runs, each on a fresh copy of
+// the filled database file.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "DatabaseFactory.h"
+#include "SaleLines.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+
+namespace {
+
+SaleLines::TLineInput input(qint64 product, int i) {
+  SaleLines::TLineInput in;
+  in.ProductId = product;
+  in.Name = QStringLiteral("Товар %1").arg(i);
+  in.Units = QStringLiteral("шт");
+  in.Size = 3;
+  in.SizeText = QStringLiteral("3");
+  in.Price = 10;
+  in.Summ = 30;
+  in.Rate = 18;
+  in.NdsSumm = 5.4;
+  in.Total = 35.4;
+  in.TypePrice = QStringLiteral("Цена продажи");
+  return in;
+}
+
+qint64 fill(const QString& path, const TSession& admin, qint64& product) {
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  TTransaction t(c);
+  c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (777, 'ООО «Клиент»')"));
+  c.Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date) VALUES (777, 1, '2026-01-10')"));
+  const qint64 sale = c.LastInsertId();
+  for (int i = 0; i < 1000; ++i) {
+    c.Exec(QStringLiteral("INSERT INTO Products (f_Name, f_FactQ) VALUES (@0, 1000)"), {QStringLiteral("Товар %1").arg(i)});
+    product = c.LastInsertId();
+    SaleLines::AddLine(c, admin, sale, QStringLiteral("1"), input(product, i), 0);
+  }
+  t.Commit();
+  return sale;
+}
+
+// The editor's lines list read again after a change, with the totals.
+void reread(TConnection& c, qint64 sale) {
+  TDataSet lines(&c);
+  lines.SQL = QStringLiteral("SELECT *, (SELECT f_factq FROM Products p WHERE p.f_Id = sp.f_Product) AS f_fact "
+                             "FROM SaleProducts sp WHERE f_Sale = @0");
+  lines.Params = {sale};
+  lines.Open();
+  SaleLines::Totals(c, sale);
+}
+
+QVariantList lineIds(TConnection& c, qint64 sale, int count) {
+  TDataSet q(&c);
+  q.SQL = QStringLiteral("SELECT f_Id FROM SaleProducts WHERE f_Sale = @0 ORDER BY f_Id LIMIT @1");
+  q.Params = {sale, count};
+  q.Open();
+  QVariantList ids;
+  for (q.First(); !q.Eof(); q.Next()) ids << q.Value(0);
+  return ids;
+}
+
+double median(const QString& base, const QString& work, const std::function<void(TConnection&)>& job) {
+  std::vector<double> times;
+  for (int r = 0; r < 5; ++r) {
+    QFile::remove(work);
+    QFile::copy(base, work);
+    TConnection c(work);
+    c.Open();
+    QElapsedTimer t;
+    t.start();
+    job(c);
+    times.push_back(t.nsecsElapsed() / 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+  const QString work = dir.filePath(QStringLiteral("work.ovdb"));
+  TSession admin;
+  admin.UserId = 1;
+  admin.UserAccess = kRoleAdmin;
+  qint64 product = 0;
+  const qint64 sale = fill(base, admin, product);
+
+  const double add = median(base, work, [&](TConnection& c) {
+    SaleLines::AddLine(c, admin, sale, QStringLiteral("1"), input(product, 1000), 10);
+    reread(c, sale);
+  });
+  const double edit = median(base, work, [&](TConnection& c) {
+    const qint64 line = lineIds(c, sale, 500).last().toLongLong();
+    auto in = input(product, 499);
+    in.Size = 4.5;
+    in.SizeText = QStringLiteral("4.5");
+    SaleLines::EditLine(c, admin, sale, line, QStringLiteral("1"), in, 5);
+    reread(c, sale);
+  });
+  const double remove = median(base, work, [&](TConnection& c) {
+    SaleLines::DeleteLines(c, admin, sale, QStringLiteral("1"), lineIds(c, sale, 1));
+    reread(c, sale);
+  });
+  const double discount = median(base, work, [&](TConnection& c) {
+    SaleLines::ApplyDiscount(c, admin, sale, 7.5);
+    reread(c, sale);
+  });
+  const double remove500 = median(base, work, [&](TConnection& c) {
+    SaleLines::DeleteLines(c, admin, sale, QStringLiteral("1"), lineIds(c, sale, 500));
+    reread(c, sale);
+  });
+  std::printf("add one line to 1,000: %.1f ms (goal <= 100 ms)\n", add);
+  std::printf("edit one line of 1,000: %.1f ms (goal <= 100 ms)\n", edit);
+  std::printf("delete one line of 1,000: %.1f ms (goal <= 100 ms)\n", remove);
+  std::printf("discount over 1,000 lines: %.1f ms (goal <= 300 ms)\n", discount);
+  std::printf("delete 500 selected lines: %.1f ms (goal <= 1000 ms)\n", remove500);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "TNumberEdit.h"
+
+#include <QRegularExpressionValidator>
+
+#include "SaleStore.h"
+
+TNumberEdit::TNumberEdit(QWidget* parent, const QString& suffix) : QLineEdit(parent), m_suffix(suffix) {
+  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), this));
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  connect(this, &QLineEdit::textEdited, this, &TNumberEdit::edited);
+  showValue();
+}
+
+QString TNumberEdit::ValueText() const { return SaleStore::DecimalText(m_value); }
+
+void TNumberEdit::SetValue(double value) {
+  const bool differs = value != m_value;
+  m_value = value;
+  showValue();
+  if (differs) emit ValueChanged(m_value);
+}
+
+void TNumberEdit::showValue() {
+  if (hasFocus()) {
+    setText(ValueText());
+    return;
+  }
+  // ",0.00": two decimals, thousands set apart by a space.
+  QLocale shown = QLocale::c();
+  shown.setNumberOptions(QLocale::DefaultNumberOptions);
+  QString s = shown.toString(m_value, 'f', 2).replace(QLatin1Char(','), QLatin1Char(' '));
+  setText(s + m_suffix);
+}
+
+void TNumberEdit::edited(const QString& text) {
+  bool ok = false;
+  const double v = text.toDouble(&ok);  // "", "-" and "." read as 0
+  const double value = ok ? v : 0;
+  if (value == m_value) return;
+  m_value = value;
+  emit ValueChanged(m_value);
+}
+
+void TNumberEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (!isReadOnly()) setText(ValueText());
+}
+
+void TNumberEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  showValue();
+}
+
+TQuantitySpin::TQuantitySpin(QWidget* parent) : QDoubleSpinBox(parent) {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  setLocale(c);
+  setDecimals(6);
+  setRange(-1e12, 1e12);
+  setValue(1);
+}
+
+QString TQuantitySpin::textFromValue(double value) const { return SaleStore::DecimalText(value); }
+
+TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) { setDecimals(4); }
+
+QString TMoneySpin::textFromValue(double value) const {
+  QString s = locale().toString(value, 'f', 2);
+  if (!isGroupSeparatorShown()) s.remove(locale().groupSeparator());
+  return s;
+}

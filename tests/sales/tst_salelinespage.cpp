@@ -1,0 +1,415 @@
+// The lines page of the sale editor and the line dialog through the offscreen
+// platform against a real database: the line arithmetic of the eight price
+// types, the dialog's rules, the grid's commands and questions, the discount,
+// the totals, a guest, write-off and reservation on the hidden panel.
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "SaleLines.h"
+#include "SaleStore.h"
+#include "ScriptedPrompter.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "TNumberEdit.h"
+#include "TSession.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TfmNewProduct.h"
+#include "TfmSaleEditor.h"
+#include "TfrmSpisanie.h"
+
+class TestSaleLinesPage : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+  std::unique_ptr<TfmSaleEditor> editor;
+  const qint64 client = 7001;
+  qint64 sale = 0;
+  qint64 product = 0;
+
+  QVariant line(qint64 id, const QString& column) {
+    return db->Scalar(QStringLiteral("SELECT %1 FROM SaleProducts WHERE f_Id = @0").arg(column), {id});
+  }
+  qint64 lastLine() { return db->Scalar(QStringLiteral("SELECT max(f_Id) FROM SaleProducts")).toLongLong(); }
+  int count(const QString& sql) { return db->Scalar(sql).toInt(); }
+  void open() {
+    editor->Tag = int(sale);
+    editor->ClientId = client;
+    editor->show();
+  }
+  // The line dialog as the editor shows it: fill runs while it is open.
+  void onDialog(const std::function<void(TfmNewProduct&)>& fill) {
+    editor->ExecLineDialog = [fill](TfmNewProduct& d) {
+      d.show();
+      fill(d);
+      d.hide();
+      return d.result();
+    };
+  }
+  // A new line of the product: price type, VAT method and rate, quantity.
+  static void fillNew(TfmNewProduct& d, qint64 product, int type, int method, double rate, double quantity) {
+    d.cbSelectTypePrice->setCurrentIndex(type);
+    d.PickProduct = [product] { return int(product); };
+    d.textProductNameButton->trigger();
+    d.cbNDSMethod->setCurrentIndex(method);
+    d.textNDS->SetValue(rate);
+    d.spinSize->setValue(quantity);
+  }
+  void addLine(int type, int method, double rate, double quantity) {
+    onDialog([this, type, method, rate, quantity](TfmNewProduct& d) {
+      fillNew(d, product, type, method, rate, quantity);
+      d.btnOk->click();
+    });
+    editor->btnProdAdd->click();
+  }
+
+private slots:
+  void init() {
+    Seams::SetNow([] { return QDateTime(QDate(2026, 6, 3), QTime(9, 0)); });
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
+    db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (18, 'шт')"));
+    const qint64 unit = db->LastInsertId();
+    db->Exec(QStringLiteral(
+                 "INSERT INTO Products (f_Name, f_Units, f_Note, f_factq, f_Price, f_PriceOpt, f_PriceOpt1, f_PriceOpt2, "
+                 "f_PriceSale, f_PriceOpt3, f_PriceMerc, f_PriceStart) "
+                 "VALUES ('Стол', @0, 'Дубовый', 9, 100, 200, 300, 400, 500, 600, 700, 50)"),
+             {unit});
+    product = db->LastInsertId();
+    LogInAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+  }
+  void cleanup() {
+    editor.reset();
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+    Seams::SetNow({});
+  }
+
+  void lineArithmetic_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("discount");  // nDiscount
+    QTest::addColumn<bool>("yes");         // the answer to the discount question
+    QTest::addColumn<QString>("price");    // f_Price
+    QTest::addColumn<QString>("nds");      // f_NDSSumm
+    QTest::addColumn<QString>("total");    // f_TotalSumm
+    QTest::addColumn<double>("noDiscount");
+    QTest::newRow("Цена продажи, VAT added") << 0 << 2 << 18.0 << 2.0 << 0.0 << false << "100" << "36" << "236" << 200.0;
+    QTest::newRow("Цена ОПТ, VAT included")
+        << 1 << 1 << 18.0 << 1.0 << 0.0 << false << "200" << SaleStore::DecimalText(200.0 / 118 * 18) << "200"
+        << 200.0;
+    QTest::newRow("Цена ОПТ1, no VAT, discount taken")
+        << 2 << 0 << 18.0 << 1.0 << 10.0 << true << "270" << "0" << "270" << 300.0;
+    QTest::newRow("Цена ОПТ2, discount declined") << 3 << 0 << 0.0 << 2.0 << 10.0 << false << "400" << "0" << "800" << 800.0;
+    QTest::newRow("Цена РОЗНИЦА, VAT added 10%") << 4 << 2 << 10.0 << 3.0 << 0.0 << false << "500" << "150" << "1650" << 1500.0;
+    QTest::newRow("Цена ОПТ3, VAT included, discount taken")
+        << 5 << 1 << 20.0 << 1.0 << 50.0 << true << "300" << "50" << "300" << 600.0;
+    QTest::newRow("Цена Razodure") << 6 << 0 << 0.0 << 1.0 << 0.0 << false << "700" << "0" << "700" << 700.0;
+    QTest::newRow("Цена себестоимость, fractional quantity")
+        << 7 << 2 << 20.0 << 1.5 << 0.0 << false << "50" << "15" << "90" << 75.0;
+  }
+  void lineArithmetic() {
+    QFETCH(int, type);
+    QFETCH(int, method);
+    QFETCH(double, rate);
+    QFETCH(double, quantity);
+    QFETCH(double, discount);
+    QFETCH(bool, yes);
+    QFETCH(QString, price);
+    QFETCH(QString, nds);
+    QFETCH(QString, total);
+    QFETCH(double, noDiscount);
+    ScriptedPrompter prompter;
+    open();
+    editor->nDiscount->setValue(discount);
+    if (discount != 0) prompter.Answer(yes);
+    addLine(type, method, rate, quantity);
+    const qint64 id = lastLine();
+    QVERIFY(id > 0);
+    QCOMPARE(prompter.Texts(), discount != 0 ? QStringList{SaleLines::DiscountQuestion(discount)} : QStringList());
+    QCOMPARE(line(id, QStringLiteral("f_TypePriceId")).toInt(), type);
+    QCOMPARE(line(id, QStringLiteral("f_TypePrice")).toString(), SaleLines::PriceTypeCaptions()[type]);
+    QCOMPARE(line(id, QStringLiteral("f_Price")).toString(), price);
+    QCOMPARE(line(id, QStringLiteral("f_NDSSumm")).toString(), nds);
+    QCOMPARE(line(id, QStringLiteral("f_TotalSumm")).toString(), total);
+    QCOMPARE(line(id, QStringLiteral("f_TotalSummNoDiscount")).toDouble(), noDiscount);
+    QCOMPARE(line(id, QStringLiteral("f_Size")).toString(), SaleStore::DecimalText(quantity));
+    QCOMPARE(line(id, QStringLiteral("f_NDS")).toString(), method == 0 ? QStringLiteral("0") : SaleStore::DecimalText(rate));
+    QCOMPARE(line(id, QStringLiteral("f_Units")).toString(), QStringLiteral("шт"));
+    QCOMPARE(line(id, QStringLiteral("f_Note")).toString(), QStringLiteral("Дубовый"));
+    QCOMPARE(editor->textSumm->value(), total.toDouble());
+    QCOMPARE(editor->textSummNoDiscount->value(), noDiscount);
+    QCOMPARE(editor->cxGridDBTableView2->RowCount(), 1);
+  }
+
+  void dialogRules() {
+    ScriptedPrompter prompter;
+    open();
+    TfmNewProduct& d = *editor->fmNewProduct;
+    onDialog([&](TfmNewProduct& dlg) {
+      // OK without a product: the message, the dialog stays.
+      dlg.btnOk->click();
+      QVERIFY(dlg.isVisible());
+      QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Необходимо выбрать товар(услугу)")});
+      // A cancelled picker leaves it as it was.
+      dlg.PickProduct = [] { return 0; };
+      dlg.textProductNameButton->trigger();
+      QCOMPARE(dlg.ProductId, 0);
+      QVERIFY(dlg.textProductName->text().isEmpty());
+      // Number fields take numbers with "." only; sums follow what is typed.
+      dlg.PickProduct = [this] { return int(product); };
+      dlg.textProductNameButton->trigger();
+      QCOMPARE(dlg.textPrice->Value(), 100.0);
+      QCOMPARE(dlg.cxCalcEdit1->Value(), 9.0);
+      dlg.textPrice->setFocus();
+      dlg.textPrice->selectAll();
+      QTest::keyClicks(dlg.textPrice, QStringLiteral("12,5x"));
+      QCOMPARE(dlg.textPrice->Value(), 125.0);
+      dlg.textPrice->selectAll();
+      QTest::keyClicks(dlg.textPrice, QStringLiteral("12.5"));
+      QCOMPARE(dlg.textPrice->Value(), 12.5);
+      QCOMPARE(dlg.textSumm->Value(), 12.5);
+      // A price type change takes that price of the product.
+      dlg.cbSelectTypePrice->setCurrentIndex(7);
+      QCOMPARE(dlg.textPrice->Value(), 50.0);
+      // Esc cancels.
+      QTest::keyClick(dlg.textOKDP, Qt::Key_Escape);
+      QVERIFY(!dlg.isVisible());
+    });
+    editor->btnProdAdd->click();
+    QCOMPARE(d.ProductId, 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
+
+    // Enter in a field confirms; the VAT method and rate carry over.
+    onDialog([this](TfmNewProduct& dlg) {
+      fillNew(dlg, product, 0, 2, 10, 1);
+      QTest::keyClick(dlg.textNTD, Qt::Key_Return);
+    });
+    editor->btnProdAdd->click();
+    const qint64 first = lastLine();
+    QCOMPARE(line(first, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("110"));
+    onDialog([](TfmNewProduct& dlg) {
+      QCOMPARE(dlg.cbNDSMethod->currentIndex(), 2);
+      QCOMPARE(dlg.textNDS->Value(), 10.0);
+      QCOMPARE(dlg.spinSize->value(), 1.0);
+      QVERIFY(dlg.textProductName->text().isEmpty());
+      dlg.btnCancel->click();
+    });
+    editor->btnProdAdd->click();
+
+    // An older line opens with its price before discount, a broken quantity
+    // text as 0 and, its product gone, stock 0; it stays editable.
+    db->Exec(QStringLiteral("UPDATE SaleProducts SET f_Discount = 10, f_PriceFloat = 90, f_Size = 'два' WHERE f_Id = @0"),
+             {first});
+    db->Exec(QStringLiteral("UPDATE Products SET f_Id = 999 WHERE f_Id = @0"), {product});
+    editor->OpenLines();
+    editor->cxGridDBTableView2->SetCurrentRow(0);
+    onDialog([](TfmNewProduct& dlg) {
+      QCOMPARE(dlg.textPrice->Value(), 100.0);
+      QCOMPARE(dlg.spinSize->value(), 0.0);
+      QCOMPARE(dlg.cxCalcEdit1->Value(), 0.0);
+      QCOMPARE(dlg.cbSelectTypePrice->currentIndex(), 0);
+      dlg.cbSelectTypePrice->setCurrentIndex(3);  // no product read: the price stays
+      QCOMPARE(dlg.textPrice->Value(), 100.0);
+      dlg.spinSize->setValue(3);
+      dlg.btnOk->click();
+    });
+    prompter.Clear();
+    prompter.Answer(true);  // the line's own discount of 10
+    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Return);
+    QCOMPARE(prompter.Texts(), QStringList{SaleLines::DiscountQuestion(10)});
+    QCOMPARE(line(first, QStringLiteral("f_Size")).toString(), QStringLiteral("3"));
+    QCOMPARE(line(first, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("297"));
+  }
+
+  void countryOfALine_data() {
+    QTest::addColumn<bool>("listRight");
+    QTest::newRow("user with the list right") << true;
+    QTest::newRow("user without it") << false;
+  }
+  void countryOfALine() {
+    QFETCH(bool, listRight);
+    ScriptedPrompter prompter;
+    LogInAs(3, kRoleUser, QStringLiteral("user"), listRight);
+    open();
+    onDialog([this](TfmNewProduct& dlg) {
+      fillNew(dlg, product, 0, 0, 0, 1);
+      dlg.textCity->setEditText(QStringLiteral("Вьетнам"));
+      dlg.btnOk->click();
+    });
+    editor->btnProdAdd->click();
+    QCOMPARE(line(lastLine(), QStringLiteral("f_City")).toString(), QStringLiteral("Вьетнам"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 4 AND f_Value = 'Вьетнам'")),
+             listRight ? 1 : 0);
+  }
+
+  void gridCommandsAndQuestions() {
+    ScriptedPrompter prompter;
+    open();
+    TGrid* grid = editor->cxGridDBTableView2;
+    QVERIFY(grid->View()->viewport()->findChild<QLabel*>(QStringLiteral("emptyLabel"))->isVisibleTo(grid));
+    for (int i = 0; i < 3; ++i) addLine(0, 0, 0, i + 1);
+    QCOMPARE(grid->VisibleFields(),
+             (QStringList{QStringLiteral("f_Name"), QStringLiteral("f_TypePrice"), QStringLiteral("f_Size"),
+                          QStringLiteral("f_Discount"), QStringLiteral("f_SummDiscount"),
+                          QStringLiteral("f_PriceNoDiscount"), QStringLiteral("f_Price"),
+                          QStringLiteral("f_TotalSummNoDiscount"), QStringLiteral("f_TotalSumm"),
+                          QStringLiteral("f_fact")}));
+    QCOMPARE(grid->Model()->headerData(grid->Model()->FieldColumn(QStringLiteral("f_fact")), Qt::Horizontal).toString(),
+             QStringLiteral("Текущий остаток"));
+    QCOMPARE(editor->textSumm->value(), 600.0);
+
+    // Two selected lines; No keeps them, Yes deletes both.
+    grid->SelectRows({0, 2});
+    prompter.Answer(false);
+    QTest::keyClick(grid->View(), Qt::Key_Delete);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 3);
+    prompter.Answer(true);
+    editor->btnProdDelete->click();
+    QCOMPARE(prompter.Texts(), (QStringList{QStringLiteral("Удалить выбранные записи?"),
+                                            QStringLiteral("Удалить выбранные записи?")}));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
+    QCOMPARE(line(lastLine(), QStringLiteral("f_Size")).toString(), QStringLiteral("2"));
+    QCOMPARE(editor->textSumm->value(), 200.0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 1);
+
+    // With a write-off recorded the first question names it; No ends there.
+    db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (2, @0)"), {QString::number(sale)});
+    prompter.Clear();
+    prompter.Answer(false);
+    editor->btnProdDelete->click();
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("По данной продаже есть списания и резервы. Удалить продажу?")});
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
+
+    // The discount: the selected line's name, then all lines; the sales list is told.
+    addLine(1, 0, 0, 1);
+    int reopened = 0;
+    editor->ReopenSaleList = [&reopened] { ++reopened; };
+    editor->nDiscount->setValue(25);
+    editor->rbCurrent->setChecked(true);
+    grid->SetCurrentRow(0);
+    editor->btnApplyDisc->click();
+    QCOMPARE(editor->textSumm->value(), 300.0);  // both lines are named "Стол"
+    QCOMPARE(editor->textSummNoDiscount->value(), 400.0);
+    editor->rbAll->setChecked(true);
+    editor->nDiscount->setValue(0);
+    editor->btnApplyDisc->click();
+    QCOMPARE(editor->textSumm->value(), 400.0);
+    QCOMPARE(reopened, 2);
+  }
+
+  void guestChangesNothing() {
+    ScriptedPrompter prompter;
+    open();
+    addLine(0, 0, 0, 2);
+    editor->btnExit->click();
+    LogInAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+    db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (3, @0)"), {QString::number(sale)});
+    open();
+    QVERIFY(!editor->btnProdAdd->isEnabled());
+    QVERIFY(!editor->btnProdDelete->isEnabled());
+    bool dialogShown = false;
+    editor->ExecLineDialog = [&dialogShown](TfmNewProduct&) {
+      dialogShown = true;
+      return 0;
+    };
+    editor->ExecQuantityDialog = [&dialogShown](TfrmSpisanie&) {
+      dialogShown = true;
+      return 1;
+    };
+    editor->cxGridDBTableView2->SetCurrentRow(0);
+    editor->spisGrid->SetCurrentRow(0);
+    editor->AddProduct_Click();
+    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Return);
+    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Delete);
+    editor->btnProdDeleteClick();
+    editor->btnApplyDiscClick();
+    editor->SpResProduct(0);
+    QVERIFY(!dialogShown);
+    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 2);
+    // The dialog's Enter path does nothing for a guest either.
+    TfmNewProduct& d = *editor->fmNewProduct;
+    d.SaleLineId = int(lastLine());
+    d.show();
+    QVERIFY(!d.btnOk->isEnabled());
+    QVERIFY(!d.textProductName->isEnabled());
+    QTest::keyClick(d.textOKDP, Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    d.hide();
+  }
+
+  void writeOffAndReservation() {
+    ScriptedPrompter prompter;
+    open();
+    addLine(0, 0, 0, 1);
+    QVERIFY(!editor->PanelSpisanie->isVisible());
+    QCOMPARE(editor->pcOperation->tabText(0), QStringLiteral("Товар/Услуга"));
+    QCOMPARE(editor->pcOperation->tabText(1), QStringLiteral("История списаний"));
+    editor->spisGrid->SetCurrentRow(0);
+    QString caption, name;
+    double quantity = 3;
+    int answer = 1;
+    QList<double> shownCounts;
+    editor->ExecQuantityDialog = [&](TfrmSpisanie& d) -> int {
+      d.show();
+      caption = d.windowTitle();
+      name = d.f_Name->text();
+      shownCounts << d.CountS->value();
+      d.CountS->setValue(-2);
+      shownCounts << d.CountS->value();  // below 0 goes back to 0
+      d.CountS->setValue(quantity);
+      if (answer == 1)
+        QTest::keyClick(d.CountS, Qt::Key_Return);
+      else
+        QTest::keyClick(d.CountS, Qt::Key_Escape);
+      return d.result();
+    };
+    editor->btnSpisanie->click();
+    QCOMPARE(caption, QStringLiteral("Списание"));
+    QCOMPARE(name, QStringLiteral("Стол"));
+    QCOMPARE(shownCounts, (QList<double>{0, 0}));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_factq FROM Products WHERE f_Id = @0"), {product}).toDouble(), 6.0);
+    answer = 2;  // Esc changes nothing
+    editor->btnReserv->click();
+    QCOMPARE(caption, QStringLiteral("Резервирование"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM ProductOperations WHERE f_type IN (2, 3)")).toInt(), 1);
+    answer = 1;
+    quantity = 2;
+    editor->btnReserv->click();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_reserv FROM Products WHERE f_Id = @0"), {product}).toDouble(), 2.0);
+    // The grid shows the new stock; the history shows the write-off only.
+    QCOMPARE(editor->prodQuery->Value(QStringLiteral("f_fact")).toDouble(), 6.0);
+    editor->cmShowS->trigger();
+    QCOMPARE(editor->pcOperation->currentWidget(), editor->tsDetail);
+    QCOMPARE(editor->OperQ->RecordCount(), 1);
+    QCOMPARE(editor->OperQ->Value(QStringLiteral("f_writeoff")).toDouble(), 3.0);
+    QCOMPARE(editor->operGrid->VisibleFields(), (QStringList{QStringLiteral("f_date"), QStringLiteral("f_writeoff")}));
+    QVERIFY(prompter.shown.isEmpty());
+  }
+};
+
+QTEST_MAIN(TestSaleLinesPage)
+#include "tst_salelinespage.moc"
