@@ -122,8 +122,10 @@ private slots:
         << 2 << 0 << 18.0 << 1.0 << 10.0 << true << "270" << "0" << "270" << 300.0;
     QTest::newRow("Цена ОПТ2, discount declined") << 3 << 0 << 0.0 << 2.0 << 10.0 << false << "400" << "0" << "800" << 800.0;
     QTest::newRow("Цена РОЗНИЦА, VAT added 10%") << 4 << 2 << 10.0 << 3.0 << 0.0 << false << "500" << "150" << "1650" << 1500.0;
+    const double third = 600 - 600 * 33.3333 / 100;
     QTest::newRow("Цена ОПТ3, VAT included, discount taken")
-        << 5 << 1 << 20.0 << 1.0 << 50.0 << true << "300" << "50" << "300" << 600.0;
+        << 5 << 1 << 20.0 << 1.0 << 33.3333 << true << SaleStore::DecimalText(third)
+        << SaleStore::DecimalText(100 - 100 * 33.3333 / 100) << SaleStore::DecimalText(third) << 600.0;
     QTest::newRow("Цена Razodure") << 6 << 0 << 0.0 << 1.0 << 0.0 << false << "700" << "0" << "700" << 700.0;
     QTest::newRow("Цена себестоимость, fractional quantity")
         << 7 << 2 << 20.0 << 1.5 << 0.0 << false << "50" << "15" << "90" << 75.0;
@@ -157,9 +159,16 @@ private slots:
     QCOMPARE(line(id, QStringLiteral("f_NDS")).toString(), method == 0 ? QStringLiteral("0") : SaleStore::DecimalText(rate));
     QCOMPARE(line(id, QStringLiteral("f_Units")).toString(), QStringLiteral("шт"));
     QCOMPARE(line(id, QStringLiteral("f_Note")).toString(), QStringLiteral("Дубовый"));
-    QCOMPARE(editor->textSumm->value(), total.toDouble());
+    QCOMPARE(editor->textSumm->value(), SaleStore::RoundMoney(total.toDouble()));
     QCOMPARE(editor->textSummNoDiscount->value(), noDiscount);
+    // The totals keep money's four decimals, though they show two.
+    QCOMPARE(editor->textSummNDS->value(), SaleStore::RoundMoney(nds.toDouble()));
     QCOMPARE(editor->cxGridDBTableView2->RowCount(), 1);
+    // The sale's save keeps the total the line wrote, with no history line for it.
+    editor->btnOk->click();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(),
+             SaleStore::RoundMoney(total.toDouble()));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_Text LIKE '%Изменена сумма на%'")), 0);
   }
 
   void dialogRules() {
