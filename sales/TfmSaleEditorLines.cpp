@@ -355,12 +355,14 @@ void TfmSaleEditor::btnProdEdit_Click() {
       m_db->Scalar(QStringLiteral("SELECT f_Discount FROM SaleProducts WHERE f_Id = @0"), {line}).toDouble();
   const double d = stored != 0 ? stored : nDiscount->value();
   const double apply = d != 0 && TPrompter::Instance().AskYesNo(SaleLines::DiscountQuestion(d)) ? d : 0;
+  bool edited = false;
   try {
-    SaleLines::EditLine(*m_db, session, Tag, line.toLongLong(), textNumber->text(), in, apply);
+    edited = SaleLines::EditLine(*m_db, session, Tag, line.toLongLong(), textNumber->text(), in, apply);
   } catch (const TAppError& e) {
     failed(e);
     return;
   }
+  if (!edited) TPrompter::Instance().Warning(QStringLiteral("Товар продажи не найден: он удален другим пользователем."));
   reopenLinesAt(line);
   RecalcSaleTotals();
 }

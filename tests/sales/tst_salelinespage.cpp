@@ -249,6 +249,18 @@ private slots:
     QCOMPARE(prompter.Texts(), QStringList{SaleLines::DiscountQuestion(10)});
     QCOMPARE(line(first, QStringLiteral("f_Size")).toString(), QStringLiteral("3"));
     QCOMPARE(line(first, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("297"));
+
+    // A line deleted at another workstation while its dialog was open.
+    onDialog([this, first](TfmNewProduct& dlg) {
+      db->Exec(QStringLiteral("DELETE FROM SaleProducts WHERE f_Id = @0"), {first});
+      dlg.btnOk->click();
+    });
+    prompter.Clear();
+    prompter.Answer(false);
+    editor->btnProdEdit->click();
+    QCOMPARE(prompter.Texts().last(), QStringLiteral("Товар продажи не найден: он удален другим пользователем."));
+    QCOMPARE(editor->cxGridDBTableView2->RowCount(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
   }
 
   void countryOfALine_data() {
