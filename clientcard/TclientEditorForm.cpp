@@ -34,7 +34,11 @@
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
+#include "TClientAccessTab.h"
 #include "TClientContactsTab.h"
+#include "TClientNoteTab.h"
+#include "TClientRelationsTab.h"
+#include "TClientRemindersTab.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmTabSettings.h"
@@ -77,7 +81,7 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
                      QStringLiteral("infoToolbar"),   QStringLiteral("bangToolbar"),    QStringLiteral("relPlanCheck"),
                      QStringLiteral("RzToolbar1"),    QStringLiteral("fileAddButton"),  QStringLiteral("RzToolButton16"),
                      QStringLiteral("fileDeleteButton"), QStringLiteral("DocCreate"),   QStringLiteral("DocEdit"),
-                     QStringLiteral("DocDelete")};
+                     QStringLiteral("DocDelete"),     QStringLiteral("RzToolbar3"),     QStringLiteral("RzToolbar5")};
   ReferenceComboRows = {QStringLiteral("typeRow"), QStringLiteral("activityRow"), QStringLiteral("numEmployeeRow"),
                         QStringLiteral("howKnowRow"), QStringLiteral("contactPostRow"), QStringLiteral("bangCityRow")};
 
@@ -120,6 +124,10 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   m_hover = new THoverHelp(this);
   InstallHoverHints();
   new TClientContactsTab(this);
+  new TClientRelationsTab(this);
+  new TClientRemindersTab(this);
+  new TClientNoteTab(this);
+  new TClientAccessTab(this);
 
   // The company lookup by taxpayer number into this client; the client is
   // opened again afterwards, so that every tab shows what was loaded.

@@ -249,6 +249,7 @@ bool TMainForm::FormShow() {
   RestoreGridLayouts();
   pageControl->setCurrentIndex(0);
   if (HelpForm) HelpForm->ShowQuickHelp(1);
+  ShowRemembers();
   return true;
 }
 

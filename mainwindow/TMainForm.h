@@ -17,6 +17,7 @@ class THoverHelp;
 class QMenu;
 class TConnection;
 class TclientListForm;
+class QListWidget;
 class TClientFolderTree;
 class TClientGroupsBar;
 class TclientEditorForm;
@@ -43,6 +44,19 @@ public:
   QString DadataApiKey;
   int GotoClientId = 0;
   bool FilterOn = false;
+  // The current reminder (of a card or of the calendar) may be changed by the user.
+  static inline bool CanEditReminder = false;
+
+  // The user list of the reminder editor: "Выделить всех", then every user.
+  // mode 0 (new reminder): all ticked when the user shows his reminders to all
+  // users; mode 1: the users the reminder is shared with. db: the program's
+  // database when none is given.
+  static void FillReminderAccessList(QListWidget* list, int mode, qint64 reminder, TConnection* db = nullptr);
+  // Shares the reminder with the ticked users of such a list and no others.
+  static void SaveReminderAccess(QListWidget* list, int mode, qint64 reminder, qint64 client,
+                                 TConnection* db = nullptr);
+  // The user's open reminders after the login (not shown when he has none).
+  void ShowRemembers();
 
   // The login window shown by the first show (set by the start-up sequence).
   TenterForm* LoginWindow = nullptr;

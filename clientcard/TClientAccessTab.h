@@ -1,0 +1,32 @@
+#pragma once
+#include <QStringList>
+#include <QWidget>
+
+class QListWidget;
+class QListWidgetItem;
+class TclientEditorForm;
+
+// The "Доступ" tab of a client card: for every user whether he sees
+// ("Просмотр") and whether he may edit ("Редактирование") the client; each
+// click is written at once.
+class TClientAccessTab : public QWidget {
+  Q_OBJECT
+public:
+  explicit TClientAccessTab(TclientEditorForm* card);
+  static TClientAccessTab* Of(const TclientEditorForm* card);
+
+  void LoadAccess();
+  void LoadUserChecks();
+  // The change events of the two check lists.
+  void userListChange(int index, bool checked);
+  void allowEditListChange(int index, bool checked);
+
+  QListWidget *namesList, *userList, *allowEditList;
+  QStringList userIdes;
+
+private:
+  void itemChanged(QListWidget* list, QListWidgetItem* item);
+  void setCheck(QListWidget* list, int index, bool checked, bool enabled);
+  TclientEditorForm* m_card;
+  bool m_filling = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+#include <QWidget>
+
+#include "Reminders.h"
+
+class QToolBar;
+class QToolButton;
+class TclientEditorForm;
+class TConnection;
+class TDataSet;
+class TGrid;
+class TPropertyGrid;
+class TPropertyRow;
+
+// The "Напоминания" tab of a client card: the client's reminders the user
+// sees, the editor of the current one, its save and delete, and who else
+// sees it.
+class TClientRemindersTab : public QWidget {
+  Q_OBJECT
+public:
+  explicit TClientRemindersTab(TclientEditorForm* card);
+  ~TClientRemindersTab() override;
+
+  static TClientRemindersTab* Of(const TclientEditorForm* card);
+
+  void LoadReminders();
+  void ShowReminderRow();
+  // mode 0: an empty reminder; 1: the editor into the current reminder.
+  bool AddRequerdos(int mode);
+  void rememberQueryAfterScroll();
+  // "Добавить " (tag 1) and "Сохранить изменения" (tag 2).
+  void remindSaveBtnClick(int tag);
+  void btnDeleteRemindClick();
+  void btnLoadRemind_Click();
+  // The button of "Доступно пользователям: ".
+  void DostupVizibleRowButtonClick();
+
+  QToolBar* RzToolbar3;
+  QToolButton *btnNewRemind, *btnSaveRemind, *btnLoadRemind, *btnDeleteRemind;
+  TPropertyGrid* cxVerticalGrid1;
+  TPropertyRow *rememberCategory, *rememberDateRow, *rememberTimeRow, *rememberStatusRow, *rememberNoteRow,
+      *DostupVizibleRow;
+  TGrid* cxGrid1;
+  TDataSet* rememberQuery;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void arrangeColumns();
+  qint64 currentId() const;
+  QString layoutFile() const;
+  TConnection& db() const;
+
+  TclientEditorForm* m_card;
+  bool m_loading = false;
+  bool m_shown = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class TConnection;
+
+// The small pop-up of one reminder that fell due. Closing it, whichever way,
+// stops the reminder from popping up again.
+class TRememberMini : public QWidget {
+  Q_OBJECT
+public:
+  explicit TRememberMini(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  // A pop-up for the reminder, filled from its row and shown; nullptr when
+  // the reminder is gone.
+  static TRememberMini* ShowFor(qint64 reminder, TConnection* connection, QWidget* owner);
+
+  QString ReminderId;
+  qint64 ClientId = 0;
+  QLineEdit *_date, *_time, *client;
+  QToolButton* clientButton;
+  QTextEdit* _note;
+  QPushButton *gotoClientBtn, *btnOk;
+  // What "OK" refreshes first (the main window's calendar).
+  static inline std::function<void()> ReloadCalendar;
+
+  // Fills the controls from the reminder's row; false when it is gone.
+  bool Fill(qint64 reminder);
+  void btnOkClick();
+  void gotoClientBtnClick();
+  void clientPropertiesButtonClick();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  TConnection& db() const;
+  TConnection* m_connection;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <QDialog>
+
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class TConnection;
+class TDataSet;
+class TGrid;
+
+// The list of the user's open reminders, shown after the login: add, edit,
+// delete and close them, all of them or today's.
+class TfmRemembers : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmRemembers(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  QToolBar* toolBar;
+  QToolButton *btnCalNew, *btnCalEdit, *btnCalDelete, *btnCalClose, *btnCalOpen, *allBtn, *todayBtn, *RzToolButton4;
+  QPushButton* btnOk;
+  TGrid* grid;
+  TDataSet* CalQuery;
+  // Set when a filter found nothing: the window closes.
+  quint8 CloseOnPaint = 0;
+
+  // The showing after the login: not shown at all when the user has no open
+  // reminder. Returns whether it was shown.
+  bool ShowAtLogin();
+  // Opens the list; false when it found nothing.
+  bool OpenList(bool today);
+  void allBtnClick();
+  void todayBtnClick();
+  void btnCalNewClick();
+  void btnCalEdit_Click();
+  void btnCalDelete_Click();
+  void btnCalCloseClick();
+  void btnCalOpenClick();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void setStatus(const QString& status);
+  void reopen();
+  qint64 currentId() const;
+  TConnection& db() const;
+  TConnection* m_connection;
+  bool m_today = false;
+};
+
+extern TfmRemembers* fmRemembers;

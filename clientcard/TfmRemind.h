@@ -1,0 +1,59 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+
+#include "Reminders.h"
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+class QToolButton;
+class TConnection;
+class TDateEdit;
+
+// The reminder editor: due date and time, client, the users who see it, the
+// note and the status. The caller fills it, shows it modally and on OK
+// stores the reminder and its users.
+class TfmRemind : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfmRemind(TConnection* connection = nullptr, QWidget* parent = nullptr);
+
+  bool EditMode = false;
+  qint64 ClientId = 0;
+  QDate DefaultDate;
+
+  TDateEdit* _date;
+  QTimeEdit* _time;
+  QLineEdit* client;
+  QToolButton* clientButton;
+  QListWidget* RzCheckList1;
+  QPlainTextEdit* _note;
+  QRadioButton *rbOpened, *rbClosed;
+  QPushButton *btnOk, *btnCancel;
+
+  // The reminder as the editor holds it.
+  Reminders::TReminder Reminder() const;
+  // Fills the editor from a stored reminder (an edit).
+  void FillFrom(const Reminders::TReminder& r, const QString& clientName);
+
+  void FormShow();
+  void clientNamePropertiesButtonClick();
+  void btnOkClick();
+  void btnCancelClick();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void RzCheckList1Change(QListWidgetItem* item);
+  TConnection& db() const;
+  TConnection* m_connection;
+  bool m_ticking = false;
+};
+
+extern TfmRemind* fmRemind;
