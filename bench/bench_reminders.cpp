@@ -11,6 +11,8 @@
 
 #include "ClientCardTabs.h"
 #include "DatabaseFactory.h"
+#include "Pickers.h"
+#include "TDataSet.h"
 #include "Seams.h"
 #include "TClientRelationsTab.h"
 #include "TConnection.h"
@@ -51,8 +53,8 @@ void fill(const QString& path) {
   for (int i = 0; i < 10000; ++i) {
     c.Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) VALUES "
                           "(@0, @1, @2, @3, 'Позвонить')"),
-           {kBigClient + (i % 5000) * 7, i % 21, QDateTime(today.addDays(i % 60 - 30), QTime(i % 24, 0)),
-            i % 3 == 0 ? QStringLiteral("Закрыто") : QStringLiteral("Открыто")});
+           {kBigClient + (i % 5000) * 7, i % 21, QDateTime(today.addDays(i % 61 - 30), QTime(i % 24, 0)),
+            i % 7 == 0 ? QStringLiteral("Закрыто") : QStringLiteral("Открыто")});
     const qint64 rem = c.LastInsertId();
     for (int g = 0; g < 2; ++g)
       c.Exec(QStringLiteral("INSERT INTO RemUsersDostup (id_user, id_rem, id_client) VALUES (@0, @1, @2)"),
@@ -106,6 +108,12 @@ int main(int argc, char** argv) {
     const double all = best([&] { picker.LoadList(); });
     std::printf("client picker, empty filter (%s, %d rows): %.1f ms (goal 200)\n", qPrintable(role),
                 picker.grid->RowCount(), all);
+    // The statement alone, for comparison.
+    TDataSet plain(&db);
+    QVariantList params;
+    plain.SQL = Pickers::ClientListSql(TSession::Current(), QString(), params);
+    const double read = best([&] { plain.Open(); });
+    std::printf("  its statement alone: %.1f ms\n", read);
   }
 
   logIn(1, kRoleAdmin);
@@ -125,8 +133,9 @@ int main(int argc, char** argv) {
     TfmRemembers list(&db);
     for (const bool today : {false, true}) {
       const double ms = best([&] { list.OpenList(today); });
-      std::printf("reminders list \"%s\" (%s, %d rows): %.1f ms (goal 200)\n",
-                  today ? "На сегодня" : "Все напоминания", qPrintable(role), list.grid->RowCount(), ms);
+      std::printf("reminders list \"%s\" (%s, %d rows of %d): %.1f ms (goal 200)\n",
+                  today ? "На сегодня" : "Все напоминания", qPrintable(role), list.CalQuery->RecordCount(),
+                  db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Remembers")).toInt(), ms);
     }
   }
   return 0;

@@ -25,7 +25,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TfmBankList.h"
 #include "TfmFastClientList.h"
+#include "TfmKLADR.h"
 #include "TfmRemembers.h"
 #include "TfmRemind.h"
 
@@ -266,6 +268,28 @@ private slots:
     emit p->grid->View()->doubleClicked(index);
     QCOMPARE(p->result(), int(QDialog::Accepted));
     QCOMPARE(p->Tag, p->Query->ValueAt(row, p->Query->FieldIndex(QStringLiteral("f_InternalId"))).toLongLong());
+  }
+
+  // The bank picker gives the chosen account of its client, 0 without one;
+  // the classifier picker without its file says so.
+  void bankAndAddressPickers() {
+    const qint64 c = addClient(921, QStringLiteral("ООО Ромашка"));
+    TfmBankList banks(m_db.get());
+    banks.ClientId = c;
+    banks.show();
+    banks.btnOk->click();
+    QCOMPARE(banks.BankId, 0);
+    db().Exec(QStringLiteral("INSERT INTO Bangs (f_Client, f_Name, f_BIK) VALUES (@0, 'Банк', '044525225')"), {c});
+    const qint64 bank = db().LastInsertId();
+    banks.show();
+    QCOMPARE(banks.grid->RowCount(), 1);
+    banks.btnOk->click();
+    QCOMPARE(banks.BankId, bank);
+
+    TfmKLADR kladr;
+    kladr.ProgramDir = m_tree->Bin();
+    QVERIFY(!kladr.FormShow());
+    QVERIFY(m_prompter->Saw(QStringLiteral("Файл базы данных КЛАДР не найден. Обратитесь к разработчикам.")));
   }
 };
 
