@@ -26,6 +26,7 @@
 #include "TenterForm.h"
 #include "TclientListForm.h"
 #include "TestTree.h"
+#include "TfmRemembers.h"
 
 namespace {
 bool tabVisible(TMainForm& f, QWidget* page) { return f.pageControl->isTabVisible(f.pageControl->indexOf(page)); }
@@ -269,6 +270,49 @@ private slots:
     QCOMPARE(p.Texts(), (QStringList{"Вы действительно хотите закрыть программу?", "Сохранить изменения?"}));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = 31")).toString(), stored);
     QCOMPARE(QFile::exists(tree.Bin() + QStringLiteral("/ClientListGrid.ini")), closed);
+  }
+
+  // After the login the open reminders of the user are listed; without any
+  // the list is not shown.
+  void firstShowListsOpenReminders_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("listed");  // -1: the list is not shown
+    QTest::newRow("open reminder") << QStringLiteral("Открыто") << 1;
+    QTest::newRow("closed reminder") << QStringLiteral("Закрыто") << -1;
+  }
+  void firstShowListsOpenReminders() {
+    QFETCH(QString, status);
+    QFETCH(int, listed);
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) VALUES "
+                            "(0, 1, '2024-06-03 10:00:00', @0, 'Позвонить')"),
+             {status});
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    s.UserLogin = QStringLiteral("admin");
+    logIn(s);
+    ScriptedPrompter p;
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.LoadClientRegistry(db.get());
+    int seen = -1;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&seen] {
+      if (auto* list = qobject_cast<TfmRemembers*>(QApplication::activeModalWidget())) {
+        seen = list->grid->RowCount();
+        list->btnOk->click();
+      }
+    });
+    watcher.start();
+    QVERIFY(f.FormShow());
+    watcher.stop();
+    QCOMPARE(seen, listed);
+    p.Answer(true);
+    f.close();
   }
 
   // The card beside the list names the list's current client: after a new
