@@ -93,36 +93,25 @@ void TClientAccessTab::itemChanged(QListWidget* list, QListWidgetItem* item) {
   else allowEditListChange(index, checked);
 }
 
-void TClientAccessTab::userListChange(int index, bool checked) {
-  if (index < 0 || index >= userIdes.size()) return;
-  const int user = userIdes[index].toInt();
+bool TClientAccessTab::writeChange(int index, bool (*change)(TConnection&, qint64, int, bool), bool checked) {
+  if (index < 0 || index >= userIdes.size()) return false;
   try {
-    if (!CU::MayChange(m_card->Db(), TSession::Current(), m_card->Tag) ||
-        !CU::userListChange(m_card->Db(), m_card->Tag, user, checked)) {
-      TUtility::Warning(kNoRightsText);
-      LoadUserChecks();
-      return;
-    }
+    if (CU::MayChange(m_card->Db(), TSession::Current(), m_card->Tag) &&
+        change(m_card->Db(), m_card->Tag, userIdes[index].toInt(), checked))
+      return true;
+    TUtility::Warning(kNoRightsText);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
-    LoadUserChecks();
-    return;
   }
-  setCheck(allowEditList, index, false, checked);
+  // The lists show what is stored again.
+  LoadUserChecks();
+  return false;
+}
+
+void TClientAccessTab::userListChange(int index, bool checked) {
+  if (writeChange(index, &CU::userListChange, checked)) setCheck(allowEditList, index, false, checked);
 }
 
 void TClientAccessTab::allowEditListChange(int index, bool checked) {
-  if (index < 0 || index >= userIdes.size()) return;
-  const int user = userIdes[index].toInt();
-  try {
-    if (!CU::MayChange(m_card->Db(), TSession::Current(), m_card->Tag) ||
-        !CU::allowEditListChange(m_card->Db(), m_card->Tag, user, checked)) {
-      TUtility::Warning(kNoRightsText);
-      LoadUserChecks();
-      return;
-    }
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-    LoadUserChecks();
-  }
+  writeChange(index, &CU::allowEditListChange, checked);
 }

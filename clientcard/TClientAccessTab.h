@@ -5,6 +5,7 @@
 class QListWidget;
 class QListWidgetItem;
 class TclientEditorForm;
+class TConnection;
 
 // The "Доступ" tab of a client card: for every user whether he sees
 // ("Просмотр") and whether he may edit ("Редактирование") the client; each
@@ -27,6 +28,9 @@ public:
 private:
   void itemChanged(QListWidget* list, QListWidgetItem* item);
   void setCheck(QListWidget* list, int index, bool checked, bool enabled);
+  // Writes one click of a user's row after the rights check; false (the lists
+  // read again) when it was refused or failed.
+  bool writeChange(int index, bool (*change)(TConnection&, qint64, int, bool), bool checked);
   TclientEditorForm* m_card;
   bool m_filling = false;
 };

@@ -16,6 +16,7 @@
 #include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ProgramHelp.h"
+#include "CrmRows.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TClientAccessTab.h"
@@ -58,14 +59,8 @@ class TestRelationsTabs : public QObject {
   int m_user = 0, m_other = 0, m_guest = 0;
   TConnection& db() { return *m_db; }
 
-  qint64 addClient(qint64 number, const QString& name) {
-    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, @1)"), {number, name});
-    return number;
-  }
-  int addUser(const QString& login, const QString& role) {
-    db().Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, @1)"), {login, role});
-    return int(db().LastInsertId());
-  }
+  qint64 addClient(qint64 number, const QString& name) { return CrmRows::AddClient(db(), number, name); }
+  int addUser(const QString& login, const QString& role) { return CrmRows::AddUser(db(), login, role); }
   int count(const QString& sql, const QVariantList& p = {}) { return db().Scalar(sql, p).toInt(); }
   void logIn(const QString& role) {
     const int id = role == kRoleAdmin ? 1 : role == kRoleGuest ? m_guest : m_user;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "CrmRows.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -53,19 +54,10 @@ class TestReminderWindows : public QObject {
   int m_user = 0, m_other = 0, m_guest = 0;
   TConnection& db() { return *m_db; }
 
-  qint64 addClient(qint64 number, const QString& name) {
-    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, @1)"), {number, name});
-    return number;
-  }
-  int addUser(const QString& login, const QString& role) {
-    db().Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, @1)"), {login, role});
-    return int(db().LastInsertId());
-  }
+  qint64 addClient(qint64 number, const QString& name) { return CrmRows::AddClient(db(), number, name); }
+  int addUser(const QString& login, const QString& role) { return CrmRows::AddUser(db(), login, role); }
   qint64 addReminder(qint64 client, int user, const QString& date, const QString& note) {
-    db().Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) "
-                             "VALUES (@0, @1, @2, 'Открыто', @3)"),
-              {client, user, date, note});
-    return db().LastInsertId();
+    return CrmRows::AddReminder(db(), client, user, date, note);
   }
   int count(const QString& sql, const QVariantList& p = {}) { return db().Scalar(sql, p).toInt(); }
 

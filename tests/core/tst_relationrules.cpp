@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ClientNote.h"
+#include "CrmRows.h"
 #include "ClientRelations.h"
 #include "ClientUserChecks.h"
 #include "Pickers.h"
@@ -54,19 +55,10 @@ class TestRelationRules : public QObject {
   int m_user = 0, m_other = 0, m_guest = 0;
   TConnection& db() { return *m_db; }
 
-  qint64 addClient(qint64 number, const QString& name) {
-    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, @1)"), {number, name});
-    return number;
-  }
-  int addUser(const QString& login, const QString& role) {
-    db().Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, @1)"), {login, role});
-    return int(db().LastInsertId());
-  }
+  qint64 addClient(qint64 number, const QString& name) { return CrmRows::AddClient(db(), number, name); }
+  int addUser(const QString& login, const QString& role) { return CrmRows::AddUser(db(), login, role); }
   qint64 addReminder(qint64 client, int user, const QString& date, const QString& status = Reminders::kOpen) {
-    db().Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) "
-                             "VALUES (@0, @1, @2, @3, 'заметка')"),
-              {client, user, date, status});
-    return db().LastInsertId();
+    return CrmRows::AddReminder(db(), client, user, date, QStringLiteral("заметка"), status);
   }
   int count(const QString& sql, const QVariantList& p = {}) { return db().Scalar(sql, p).toInt(); }
   CR::TRelation relation(bool plan, const QString& note = QStringLiteral("Звонок")) {
