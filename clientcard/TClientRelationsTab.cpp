@@ -126,6 +126,16 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
     if (!m_loading && (r == relTypeRow || r == relMethodRow || r == relDateRow || r == relContactNameRow))
       m_card->RelationChanged = true;
   });
+  // A contact picked or typed shows its phones and e-mail.
+  connect(relContactNameRow, &TPropertyRow::valueChanged, this, [this] {
+    if (m_loading) return;
+    CR::TRelation r;
+    r.ContactName = relContactNameRow->Text();
+    CR::FillContact(db(), m_card->Tag, r);
+    relWorkPhone->SetValue(r.WorkPhone);
+    relMobilePhone->SetValue(r.MobilePhone);
+    relEmail->SetValue(r.EMail);
+  });
   relGrid->View()->installEventFilter(this);
 
   card->Hooks.LoadRelations = [this] { LoadRelations(); };

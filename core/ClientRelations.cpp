@@ -127,6 +127,17 @@ QStringList ContactNames(TConnection& db, qint64 client) {
   return names;
 }
 
+void FillContact(TConnection& db, qint64 client, TRelation& relation) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT f_WorkPhone, f_MobilePhone, f_EMail FROM Contacts WHERE f_Client = @0 "
+                         "AND f_FullName = @1 ORDER BY f_Id LIMIT 1");
+  q.Params = {client, relation.ContactName};
+  q.Open();
+  relation.WorkPhone = q.IsEmpty() ? QString() : TUtility::VarToText(q.Value(0));
+  relation.MobilePhone = q.IsEmpty() ? QString() : TUtility::VarToText(q.Value(1));
+  relation.EMail = q.IsEmpty() ? QString() : TUtility::VarToText(q.Value(2));
+}
+
 bool MayChange(TConnection& db, const TSession& session, qint64 client) {
   if (client == 0 || !session.LoggedIn || session.IsGuest() || session.CanRelations || session.CanMainClient)
     return false;

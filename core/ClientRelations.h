@@ -40,6 +40,9 @@ QString HistoryText(const QString& clientName, const TRelation& stored, const TR
 
 // Full names of the client's contacts, in table order.
 QStringList ContactNames(TConnection& db, qint64 client);
+// The work and mobile phones and the e-mail of the client's first contact of
+// that name (any case), into the relation; empty when there is none.
+void FillContact(TConnection& db, qint64 client, TRelation& relation);
 
 // May the user change the relations of a client: not a guest, not barred from
 // the tab, allowed to edit the client.

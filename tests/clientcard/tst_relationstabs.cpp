@@ -120,6 +120,7 @@ private slots:
     edit(tab->relMethodRow, QStringLiteral("Телефон"));
     tab->relDateRow->SetValue(QDate(2024, 6, 4));
     edit(tab->relContactNameRow, QStringLiteral("петров и."));
+    QCOMPARE(tab->relWorkPhone->Text(), QStringLiteral("222"));  // shown as soon as it is picked
     edit(tab->relNoteRow, QStringLiteral("Обсудить договор"));
     tab->relPlanCheck->setChecked(true);
     tab->relEditButton->click();
