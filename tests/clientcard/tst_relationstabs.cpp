@@ -1,13 +1,16 @@
 // The card's "Отношения", "Напоминания", "Примечание" and "Доступ" tabs on
 // the offscreen platform against a real database, with the scripted
 // prompter, for an administrator, a "пользователь" and a "гость".
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -20,6 +23,7 @@
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TClientAccessTab.h"
+#include "TGeneralAccessForm.h"
 #include "TClientNoteTab.h"
 #include "TClientRelationsTab.h"
 #include "TClientRemindersTab.h"
@@ -234,6 +238,19 @@ private slots:
                  .toString(),
              QStringLiteral("2024-06-05 00:00:01|Открыто|0"));
     QVERIFY(card->pageControl->tabText(CT::kReminders).contains(QStringLiteral("(2)")));
+    // "Доступно пользователям: " shares the reminder and names who sees it.
+    QTimer::singleShot(0, [this] {
+      auto* form = qobject_cast<TGeneralAccessForm*>(QApplication::activeModalWidget());
+      QVERIFY(form);
+      QCOMPARE(form->Mode, 2);
+      form->userList->item(form->userIdes.indexOf(m_other))->setCheckState(Qt::Checked);
+      form->btnOk->click();
+    });
+    tab->findChild<QToolButton*>(QStringLiteral("DostupVizibleRowButton"))->click();
+    QCOMPARE(tab->DostupVizibleRow->Text(), QStringLiteral("Петров"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_user = @0 AND id_client = @1"),
+                   {m_other, c}),
+             1);
     m_prompter->Answer(true);
     tab->btnDeleteRemind->click();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers")), 1);
