@@ -1,0 +1,44 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+// An SMTP server on a free port of 127.0.0.1 (tests/support/fake_smtp.py over
+// aiosmtpd, run with /usr/bin/python3). It requires a login with the given
+// account, refuses chosen recipients, may wait before accepting each letter,
+// and with Tls speaks TLS from the first byte with a throw-away certificate
+// for 127.0.0.1 made by openssl. Every accepted letter is kept.
+class FakeSmtpServer {
+public:
+  struct Options {
+    QString Login = QStringLiteral("sender@example.ru");
+    QString Password = QStringLiteral("s3cret-Пароль");
+    QStringList Refuse;
+    double DelaySeconds = 0;
+    bool Tls = false;
+  };
+  struct Letter {
+    QString From;
+    QStringList To;
+    QString Login;    // who logged in
+    QByteArray Data;  // the message as received
+  };
+  explicit FakeSmtpServer(const Options& options);
+  FakeSmtpServer() : FakeSmtpServer(Options()) {}
+  ~FakeSmtpServer();
+  bool Started() const { return m_port != 0; }
+  quint16 Port() const { return m_port; }
+  QString CertFile() const;  // the certificate to trust (Tls)
+  const Options& Settings() const { return m_options; }
+  QVector<Letter> Letters() const;
+  bool WaitForLetters(int count, int timeoutMs = 10000) const;
+
+private:
+  Options m_options;
+  QTemporaryDir m_dir;
+  QProcess m_process;
+  quint16 m_port = 0;
+};

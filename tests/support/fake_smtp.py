@@ -1,0 +1,81 @@
+#!/usr/bin/python3
+"""A small SMTP server for tests, on a free port of 127.0.0.1 (aiosmtpd).
+
+Usage: fake_smtp.py OUTDIR CONFIG
+CONFIG is a JSON file read once at start:
+  {"login": "user", "password": "secret",   # AUTH LOGIN/PLAIN accepts only these
+   "refuse": ["a@x.ru"],                    # RCPT of these is refused (550)
+   "delay": 0.0,                            # seconds before each letter is accepted
+   "cert": "cert.pem", "key": "key.pem"}    # implicit TLS when both are given
+Logging in is required before MAIL. It prints "PORT <n>" once it listens.
+Each accepted letter is written to OUTDIR as <n>.json (sender, recipients,
+login, the message in base64); the file is written aside and renamed.
+"""
+import asyncio
+import base64
+import json
+import logging
+import os
+import ssl
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+OUTDIR, CONFIG = sys.argv[1], sys.argv[2]
+# Logging in over a plain connection is what the tests want; no warnings about it.
+warnings.filterwarnings("ignore")
+logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+with open(CONFIG, encoding="utf-8") as f:
+    config = json.load(f)
+counter = [0]
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    login = auth_data.login.decode("utf-8", "replace")
+    password = auth_data.password.decode("utf-8", "replace")
+    ok = login == config.get("login") and password == config.get("password")
+    if ok:
+        session.our_login = login
+    return AuthResult(success=ok, handled=False)
+
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in config.get("refuse", []):
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        delay = float(config.get("delay", 0) or 0)
+        if delay:
+            await asyncio.sleep(delay)
+        counter[0] += 1
+        entry = {"from": envelope.mail_from, "to": envelope.rcpt_tos,
+                 "login": getattr(session, "our_login", None),
+                 "data": base64.b64encode(envelope.original_content or b"").decode()}
+        name = os.path.join(OUTDIR, "%06d.json" % counter[0])
+        with open(name + ".part", "w", encoding="utf-8") as out:
+            json.dump(entry, out)
+        os.rename(name + ".part", name)
+        return "250 Message accepted for delivery"
+
+
+async def main():
+    context = None
+    if config.get("cert") and config.get("key"):
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(config["cert"], config["key"])
+    loop = asyncio.get_running_loop()
+    handler = Handler()
+    server = await loop.create_server(
+        lambda: SMTP(handler, hostname="fake.local", authenticator=authenticator,
+                     auth_required=True, auth_require_tls=False, decode_data=False),
+        host="127.0.0.1", port=0, ssl=context)
+    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+    async with server:
+        await server.serve_forever()
+
+
+asyncio.run(main())
