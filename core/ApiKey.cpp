@@ -41,6 +41,8 @@ QString ReadDadataBaseUrl(const QString& filePath) {
   return url.isEmpty() ? kDefaultBaseUrl : url;
 }
 
+QString ReadSetting(const QString& name, const QString& filePath) { return valueOf(readLines(filePath), name); }
+
 QString ReadDadataKey(const QString& filePath) {
   QStringList lines = readLines(filePath);
   if (const QString key = valueOf(lines, QStringLiteral("DadataAPIKey")); !key.isEmpty()) return key;

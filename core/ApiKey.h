@@ -18,4 +18,8 @@ QString ReadDadataKey(const QString& filePath = FilePath());
 inline const QString kDefaultBaseUrl = QStringLiteral("https://suggestions.dadata.ru");
 QString ReadDadataBaseUrl(const QString& filePath = FilePath());
 
+// Another "name=value" of the same file (the mail settings: SmtpCaFile,
+// SmtpTestHost, SmtpTestLogin); empty when missing.
+QString ReadSetting(const QString& name, const QString& filePath = FilePath());
+
 }  // namespace ApiKey

@@ -173,6 +173,7 @@ void Tdata::adoConnectionAfterConnect() {
   // schema version changes.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductsGroup ON Products (f_Group)"));
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductOperationsProd ON ProductOperations (f_prod)"));
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

@@ -1,0 +1,355 @@
+// The group mailing run against a real database: its task numbers, the
+// recipients' rows, the history row through pause, stop, resume and delete,
+// the relations it records, and its start conditions. Letters go to a
+// scripted transport, and in a few cases to an aiosmtpd server on 127.0.0.1.
+#include <QSet>
+#include <QtTest>
+#include <memory>
+
+#include "Cp1251.h"
+#include "FakeSmtpServer.h"
+#include "MailBook.h"
+#include "MailRun.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TestSession.h"
+#include "TestTree.h"
+
+namespace {
+
+struct ScriptedTransport : TMailTransport {
+  QSet<QString> failFor;
+  std::function<void(const QString& to)> onSend;
+  QStringList sentTo;
+  QVector<TSmtpAccount> accounts;
+  QVector<QByteArray> messages;
+  TSmtpResult Send(const TSmtpAccount& a, const QString&, const QString& to, const QByteArray& message) override {
+    accounts << a;
+    if (onSend) onSend(to);
+    if (failFor.contains(to)) return {false, kSmtpErrorKind, QStringLiteral("550 refused")};
+    sentTo << to;
+    messages << message;
+    return {true, {}, {}};
+  }
+};
+
+}  // namespace
+
+class TestMailRun : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> m_tree;
+  std::unique_ptr<TConnection> m_db;
+  qint64 m_group = 0, m_box = 0, m_templ = 0;
+  QStringList m_failures;
+  QStringList m_errors;
+
+  TConnection& db() { return *m_db; }
+  QStringList column(const QString& sql, const QVariantList& params = {}) {
+    TDataSet q(m_db.get());
+    q.SQL = sql;
+    q.Params = params;
+    q.Open();
+    QStringList out;
+    for (int r = 0; r < q.RecordCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < q.FieldCount(); ++c) cells << q.RawAt(r, c).toString();
+      out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+  }
+  qint64 addAddress(const QString& address, qint64 client = 0, qint64 group = 0) {
+    MailBook::AddMail(db(), TSession::Current(), group ? group : m_group, address, client);
+    return db().LastInsertId();
+  }
+  MailRun::TStartValues start(int relationMode = MailRun::kRelationNone, int resume = 0) {
+    MailRun::TStartValues v;
+    QString message;
+    if (MailRun::Prepare(db(), m_group, m_templ, v, message) != MailRun::TPrepared::Ready) qWarning() << message;
+    v.RelationMode = relationMode;
+    v.ResumeTaskId = resume;
+    v.UserId = 1;
+    v.MayChangeCollections = true;
+    v.Relation = {QStringLiteral("Рассылка"), QStringLiteral("E-mail"), QStringLiteral("Письмо"), QDate()};
+    return v;
+  }
+  std::unique_ptr<MailRun::TMailRun> run(TMailTransport& t, const MailRun::TStartValues& v,
+                                         const std::function<void(MailRun::TMailRun&)>& before = {}) {
+    auto r = std::make_unique<MailRun::TMailRun>(v, t);
+    r->OnFailure = [this](const QString& text) { m_failures << text; };
+    r->OnError = [this](const QString& text) { m_errors << text; };
+    if (before) before(*r);
+    r->Execute();
+    return r;
+  }
+  QString history(int task) {
+    return column(QStringLiteral("SELECT f_state, f_descript, f_thread FROM MailHistory WHERE f_task = @0"),
+                  {QString::number(task)})
+        .join(QLatin1Char(';'));
+  }
+  QStringList tasks(int task) {
+    return column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask WHERE f_id = @0 ORDER BY rowid"), {task});
+  }
+
+private slots:
+  void init() {
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    Seams::SetNow([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
+    m_tree = std::make_unique<TestTree>();
+    m_db = m_tree->Connect();
+    const TSession& s = TSession::Current();
+    m_group = MailBook::AddGroup(db(), s, QStringLiteral("Клиенты"));
+    MailBook::TMailBox b;
+    b.Host = QStringLiteral("127.0.0.1");
+    b.Login = QStringLiteral("sender@example.ru");
+    b.Port = 0;
+    m_box = MailBook::SaveBox(db(), s, b, FakeSmtpServer::Options().Password);
+    m_templ = MailBook::AddTemplate(db(), s, QStringLiteral("Акция"), QStringLiteral("Скидки"), m_box,
+                                    Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
+    m_failures.clear();
+    m_errors.clear();
+  }
+  void cleanup() {
+    m_db.reset();
+    m_tree.reset();
+    Seams::SetNow({});
+    TSession::Current().Clear();
+  }
+
+  void startValues() {
+    MailRun::TStartValues v = start();
+    QCOMPARE(v.GroupName, QStringLiteral("Клиенты"));
+    QCOMPARE(v.TemplateName, QStringLiteral("Акция"));
+    QCOMPARE(v.Account.Port, 25);  // port 0
+    QCOMPARE(v.Account.Password, FakeSmtpServer::Options().Password);
+    QCOMPARE(v.Body, Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
+    QString message;
+    QCOMPARE(MailRun::Prepare(db(), 0, m_templ, v, message), MailRun::TPrepared::NoGroup);
+    QCOMPARE(MailRun::Prepare(db(), m_group, 0, v, message), MailRun::TPrepared::NoTemplate);
+    QVERIFY(message.isEmpty());
+    // The template's box is gone; then no box at all.
+    const qint64 other = MailBook::AddTemplate(db(), TSession::Current(), QStringLiteral("Другой"), {}, m_box + 100);
+    QCOMPARE(MailRun::Prepare(db(), m_group, other, v, message), MailRun::TPrepared::Refused);
+    QCOMPARE(message, MailRun::kChooseBoxText);
+    db().Exec(QStringLiteral("DELETE FROM MailBox"));
+    QCOMPARE(MailRun::Prepare(db(), m_group, m_templ, v, message), MailRun::TPrepared::Refused);
+    QCOMPARE(message, MailRun::kNeedBoxText);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailHistory")).toInt(), 0);
+  }
+
+  void sentFailedSent() {
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    t.failFor = {QStringLiteral("b@x.ru")};
+    QVector<int> progress;
+    int total = -1;
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) {
+      r.OnStarted = [&](int n) { total = n; };
+      r.OnProgress = [&](int d) { progress << d; };
+    });
+    QCOMPARE(r->Task(), 1);
+    QCOMPARE(total, 3);
+    QCOMPARE(progress, (QVector<int>{1, 2, 3}));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Отправлено"}));
+    QCOMPARE(history(1), QStringLiteral("Отправлено|Некоторые письма не были отправлены|-1"));
+    QCOMPARE(m_failures, QStringList{kSmtpErrorKind + "При отправке на b@x.ru обнаружена ошибка: 550 refused"});
+    QCOMPARE(column(QStringLiteral("SELECT f_date FROM SendTask LIMIT 1")), QStringList{"17.12.2026"});
+    QCOMPARE(column(QStringLiteral("SELECT f_date, f_address, f_template FROM MailHistory")),
+             QStringList{"2026-12-17|Клиенты|Акция"});
+    // Every letter is the stored body under the template's subject, from the box.
+    QCOMPARE(t.messages.size(), 2);
+    QVERIFY(t.messages[0].contains("From: sender@example.ru\r\n"));
+    QVERIFY(t.messages[0].contains("To: a@x.ru\r\n"));
+    QVERIFY(t.messages[0].contains("charset=Windows-1251"));
+    QCOMPARE(t.accounts[0].Port, 25);
+    QVERIFY(m_errors.isEmpty());
+  }
+
+  void emptyGroupKeepsTaskNumbersApart() {
+    ScriptedTransport t;
+    auto first = run(t, start());
+    QCOMPARE(first->Task(), 1);
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM SendTask")).toInt(), 0);
+    // The next run gets a number of its own and leaves the first row alone.
+    addAddress(QStringLiteral("a@x.ru"));
+    t.failFor = {QStringLiteral("a@x.ru")};
+    auto second = run(t, start());
+    QCOMPARE(second->Task(), 2);
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(history(2), QStringLiteral("Отправлено|Некоторые письма не были отправлены|-1"));
+    // A single letter's row (task "0") does not count.
+    MailRun::AddToHistory(db(), QStringLiteral("z@x.ru"), QStringLiteral("Акция"), MailRun::kStateSent, {}, 0);
+    QCOMPARE(run(t, start())->Task(), 3);
+  }
+
+  void pauseAndResume_data() {
+    QTest::addColumn<bool>("fromHistory");
+    QTest::newRow("Пауза of the mailer") << false;
+    QTest::newRow("f_thread of the history") << true;
+  }
+  void pauseAndResume() {
+    QFETCH(bool, fromHistory);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru", "d@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    // The pause is asked while b's letter, which fails, goes out: it waits for a sent letter.
+    t.failFor = {QStringLiteral("b@x.ru")};
+    MailRun::TMailRun* current = nullptr;
+    t.onSend = [&](const QString& to) {
+      if (to != QLatin1String("b@x.ru")) return;
+      if (fromHistory) {
+        auto other = m_tree->Connect();
+        const qint64 id = other->Scalar(QStringLiteral("SELECT f_id FROM MailHistory")).toLongLong();
+        MailRun::RequestPause(*other, TSession::Current(), id);
+      } else {
+        current->PauseRequested = true;
+      }
+    };
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    QVERIFY(r->WasPaused());
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "c@x.ru"}));
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|%1").arg(fromHistory ? 1 : -1));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Отправлено"}));
+
+    // Meanwhile an address joins the group. The resume sends only to the rest,
+    // numbering on, and is not paused again by the old request.
+    addAddress(QStringLiteral("e@x.ru"));
+    t.onSend = {};
+    t.sentTo.clear();
+    auto resumed = run(t, start(MailRun::kRelationNone, 1));
+    QCOMPARE(resumed->Task(), 1);
+    QVERIFY(!resumed->WasPaused());
+    QCOMPARE(t.sentTo, (QStringList{"d@x.ru", "e@x.ru"}));
+    QCOMPARE(tasks(1).mid(3), (QStringList{"2|d@x.ru|Отправлено", "3|e@x.ru|Отправлено"}));
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailHistory")).toInt(), 1);
+    // "Отправить" afterwards starts a new task.
+    QCOMPARE(run(t, start())->Task(), 2);
+  }
+
+  void stop_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("Стоп, sent letter") << "button" << false;
+    QTest::newRow("Стоп, failed letter") << "button" << true;
+    QTest::newRow("f_thread 0") << "history" << false;
+    QTest::newRow("history row deleted") << "delete" << false;
+    QTest::newRow("pause and stop together") << "both" << false;
+  }
+  void stop() {
+    QFETCH(QString, how);
+    QFETCH(bool, failing);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    if (failing) t.failFor = {QStringLiteral("a@x.ru")};
+    MailRun::TMailRun* current = nullptr;
+    t.onSend = [&](const QString& to) {
+      if (to != QLatin1String("a@x.ru")) return;
+      auto other = m_tree->Connect();
+      const qint64 id = other->Scalar(QStringLiteral("SELECT f_id FROM MailHistory")).toLongLong();
+      if (how == QLatin1String("button")) current->StopRequested = true;
+      if (how == QLatin1String("history")) MailRun::RequestStop(*other, TSession::Current(), id);
+      if (how == QLatin1String("delete")) MailRun::DeleteHistory(*other, TSession::Current(), id);
+      if (how == QLatin1String("both")) {
+        current->StopRequested = true;
+        current->PauseRequested = true;
+      }
+    };
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    QCOMPARE(tasks(1).size(), 1);  // no letter after the one in progress
+    if (how == QLatin1String("delete")) {
+      QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailHistory")).toInt(), 0);
+      QCOMPARE(tasks(1), QStringList{"0|a@x.ru|Отправлено"});  // its rows stay
+    } else if (how == QLatin1String("both")) {
+      QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    } else {
+      QCOMPARE(history(1), QStringLiteral("Отправлено|%1|%2")
+                               .arg(failing ? MailRun::kSomeFailedText : QString())
+                               .arg(how == QLatin1String("history") ? 0 : -1));
+    }
+  }
+
+  void relations_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("clients");
+    QTest::addColumn<QStringList>("related");
+    QTest::newRow("ОК: one client, three addresses") << int(MailRun::kRelationOk)
+                                                    << QStringList{"0", "0", "7", "7", "7"} << QStringList{"7"};
+    QTest::newRow("ОК: two clients one after the other") << int(MailRun::kRelationOk) << QStringList{"7", "7", "9"}
+                                                        << QStringList{"7", "9"};
+    QTest::newRow("Не создавать") << int(MailRun::kRelationNone) << QStringList{"7", "9"} << QStringList{};
+  }
+  void relations() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, clients);
+    QFETCH(QStringList, related);
+    int n = 0;
+    for (const QString& c : clients) addAddress(QStringLiteral("m%1@x.ru").arg(n++), c.toLongLong());
+    ScriptedTransport t;
+    run(t, start(mode));
+    QCOMPARE(t.sentTo.size(), clients.size());
+    QCOMPARE(column(QStringLiteral("SELECT f_Client FROM Relations ORDER BY f_Id")), related);
+    if (related.isEmpty()) return;
+    QCOMPARE(column(QStringLiteral("SELECT r.f_Date, r.f_Note, r.f_user, t.f_Value, m.f_Value FROM Relations r "
+                                   "JOIN CollectionValue t ON t.f_Id = r.f_Type JOIN CollectionValue m ON m.f_Id = r.f_Method "
+                                   "LIMIT 1")),
+             QStringList{"2026-12-17|Письмо|1|Рассылка|E-mail"});
+  }
+
+  void resumeAfterFirstAddressDeleted() {
+    QVector<qint64> ids;
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) ids << addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    MailRun::TMailRun* current = nullptr;
+    t.onSend = [&](const QString& to) {
+      if (to == QLatin1String("b@x.ru")) current->PauseRequested = true;
+    };
+    run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|-1"));
+    // The address of the task's first row is deleted: the group is found by the second.
+    MailBook::DeleteMail(db(), TSession::Current(), ids[0]);
+    t.onSend = {};
+    t.sentTo.clear();
+    run(t, start(MailRun::kRelationNone, 1));
+    QCOMPARE(t.sentTo, QStringList{"c@x.ru"});
+    QCOMPARE(tasks(1).last(), QStringLiteral("2|c@x.ru|Отправлено"));
+  }
+
+  void againstTheServer() {
+    FakeSmtpServer server(FakeSmtpServer::Options{});
+    QVERIFY(server.Started());
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), TSession::Current(), b, {});
+    addAddress(QStringLiteral("one@x.ru"));
+    addAddress(QStringLiteral("two@x.ru\r\nRCPT TO:<evil@x.ru>"));
+    addAddress(QStringLiteral("three@x.ru"));
+    TSmtpSender sender;
+    auto r = run(sender, start());
+    QVERIFY(server.WaitForLetters(2));
+    QCOMPARE(r->SentCount(), 2);
+    QCOMPARE(m_failures.size(), 1);
+    QVERIFY(m_failures[0].startsWith(kAddressErrorKind + "При отправке на two@x.ru"));
+    QVector<FakeSmtpServer::Letter> letters = server.Letters();
+    QCOMPARE(letters.size(), 2);
+    QCOMPARE(letters[0].To, QStringList{"one@x.ru"});
+    QCOMPARE(letters[1].To, QStringList{"three@x.ru"});
+    const QByteArray data = letters[0].Data;
+    QCOMPARE(MailMime::DecodeQuotedPrintable(data.mid(data.indexOf("\r\n\r\n") + 4)).chopped(2),
+             Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
+
+    // A refused login: every letter fails, and the password shows nowhere.
+    db().Exec(QStringLiteral("DELETE FROM EMails WHERE f_address LIKE 'two%'"));
+    MailBook::SaveBox(db(), TSession::Current(), b, QStringLiteral("wrong-секрет"));
+    m_failures.clear();
+    run(sender, start());
+    QCOMPARE(m_failures.size(), 2);
+    QVERIFY2(m_failures[0].contains("535"), qPrintable(m_failures[0]));
+    for (const QString& f : m_failures) QVERIFY(!f.contains(QStringLiteral("wrong-секрет")));
+    QCOMPARE(server.Letters().size(), 2);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailBox WHERE f_password LIKE '%wrong%'")).toInt(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMailRun)
+#include "tst_mailrun.moc"
