@@ -13,9 +13,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ApiKey.h"
 #include "ClientRegistry.h"
+#include "Collections.h"
+#include "Cp1251.h"
 #include "Errors.h"
 #include "MailBook.h"
+#include "Seams.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
@@ -23,7 +27,10 @@
 #include "TbaseHtmlEdotor.h"
 #include "THtmlLetterEditor.h"
 #include "TmailBoxForm.h"
+#include "TMailHistoryForm.h"
+#include "TaddRelationForm.h"
 #include "TmailTempHeaderForm.h"
+#include "TsmtpSettingsForm.h"
 
 namespace {
 
@@ -85,8 +92,7 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   help(sendPanel, sendRow, "RzToolButton5", "MailSend");
   pauseBtn = tool(sendPanel, sendRow, "pauseBtn", QStringLiteral("Пауза"));
   historyBtn = tool(sendPanel, sendRow, "historyBtn", QStringLiteral("Статус рассылок"));
-  // Sending comes with the group mailing; until then its commands are disabled.
-  sendBtn->setEnabled(false);
+  // "Стоп" and "Пауза" are enabled while a mailing runs.
   stopBtn->setEnabled(false);
   pauseBtn->setEnabled(false);
   pauseBtn->hide();
@@ -218,6 +224,10 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
     if (ShowButtonHelp) ShowButtonHelp(key);
   };
   HeaderDialog = new TmailTempHeaderForm(MailBoxWindow, this);
+  RelationDialog = new TaddRelationForm(this);
+  MailHistoryWindow = new TMailHistoryForm(this, this);
+  SmtpSettings = new TsmtpSettingsForm(this);
+  TaskStateLabel->installEventFilter(this);
 
   // Commands.
   const auto on = [this](QAction* a, void (TmailerForm::*f)()) {
@@ -263,14 +273,32 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   context(tempTableView, [this] { return TSession::Current().IsGuest() ? Psevdomenu : tempsMenu; });
   buildMailListItem0->setEnabled(false);
   buildMailListItem1->setEnabled(false);
+
+  connect(sendBtn, &QToolButton::clicked, this, [this] { guarded([&] { sendBtnClick(); }); });
+  connect(stopBtn, &QToolButton::clicked, this, [this] { stopBtn_Click(); });
+  connect(pauseBtn, &QToolButton::clicked, this, [this] { pauseBtnClick(); });
+  connect(historyBtn, &QToolButton::clicked, this, [this] { historyBtnClick(); });
+  on(sendToGroupItem, &TmailerForm::sendToGroupItem_Click);
+  on(sendToAddressItem, &TmailerForm::sendToAddressItem_Click);
 }
 
-TmailerForm::~TmailerForm() = default;
+TmailerForm::~TmailerForm() {
+  // A running mailing stops after its letter; a message it waits for is let go.
+  m_closing = true;
+  if (m_run) m_run->StopRequested = true;
+  if (m_thread) {
+    m_answered.release();
+    m_thread->wait();
+    delete m_thread;
+  }
+}
 
 void TmailerForm::SetConnection(TConnection* db) {
   m_db = db;
   MailBoxWindow->SetConnection(db);
   HeaderDialog->SetConnection(db);
+  RelationDialog->SetConnection(db);
+  MailHistoryWindow->SetConnection(db);
 }
 
 bool TmailerForm::mayAct() const { return m_db && ClientVisibility::MayChange(TSession::Current()); }
@@ -293,6 +321,7 @@ void TmailerForm::OpenQueries() {
   reloadTemplates(CurrentTemplate());
   MailBoxWindow->Reload();
   groupsAfterScroll();
+  if (MailHistoryWindow->isVisible()) MailHistoryWindow->OpenLists();
 }
 
 void TmailerForm::PauseCount() {
@@ -655,4 +684,188 @@ void TmailerForm::saveTemplateBtnClick() {
 void TmailerForm::mailBoxBtn_Click() {
   MailBoxWindow->show();
   MailBoxWindow->raise();
+}
+
+// ---- Sending ---------------------------------------------------------------------
+
+void tnew::run() { Owner->SendMailing(); }
+
+std::unique_ptr<TMailTransport> TmailerForm::transport() {
+  if (MakeTransport) return MakeTransport();
+  return std::make_unique<TSmtpSender>();
+}
+
+bool TmailerForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TaskStateLabel && event->type() == QEvent::MouseButtonRelease) historyBtnClick();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TmailerForm::historyBtnClick() { MailHistoryWindow->exec(); }
+
+void TmailerForm::sendBtnClick() {
+  if (!m_db || TSession::Current().IsGuest()) return;
+  if (Running()) {
+    TPrompter::Instance().Info(MailRun::kBusyText);
+    return;
+  }
+  const QTreeWidgetItem* templ = tempTableView->currentItem();
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Начать процесс рассылки шаблона ") + (templ ? templ->text(0) : QString()) +
+                                      QStringLiteral(" для группы ") + CurrentGroupName() + QLatin1Char('?')))
+    return;
+  ResumeTaskId = 0;
+  LetterHtml = Editor->BodyHtml();
+  if (LetterHtml.isEmpty()) return;
+  startRun();
+}
+
+void TmailerForm::sendToGroupItem_Click() {
+  if (!m_db || TSession::Current().IsGuest()) return;
+  if (Running()) {
+    TPrompter::Instance().Info(MailRun::kBusyText);
+    return;
+  }
+  LetterHtml = Editor->BodyHtml();
+  startRun();
+}
+
+bool TmailerForm::startRun() {
+  RelationDialog->ClearFields();
+  RelationMode = RelationDialog->exec();
+  if (RelationMode != MailRun::kRelationOk && RelationMode != MailRun::kRelationNone) return false;
+  MailRun::TStartValues v;
+  QString message;
+  const MailRun::TPrepared prepared = MailRun::Prepare(*m_db, CurrentGroup(), CurrentTemplate(), v, message);
+  if (prepared != MailRun::TPrepared::Ready) {
+    if (!message.isEmpty()) TPrompter::Instance().Info(message);
+    return false;
+  }
+  v.Account.CaFile = ApiKey::ReadSetting(QStringLiteral("SmtpCaFile"));
+  v.RelationMode = RelationMode;
+  v.ResumeTaskId = ResumeTaskId;
+  v.Relation = RelationDialog->Values();
+  v.UserId = TSession::Current().UserId;
+  v.MayChangeCollections = Collections::MayChangeCollections(TSession::Current());
+  m_transport = transport();
+  m_run = std::make_unique<MailRun::TMailRun>(v, *m_transport);
+  m_run->OnStarted = [this](int total) {
+    onWindowThread([this, total] {
+      stopBtn->setEnabled(true);
+      pauseBtn->setEnabled(true);
+      SendMessageLbl->setText(QStringLiteral(" Идет рассылка..."));
+      sendStatus->setRange(0, qMax(total, 1));
+      sendStatus->setValue(0);
+    });
+  };
+  m_run->OnProgress = [this](int done) { onWindowThread([this, done] { sendStatus->setValue(done); }); };
+  m_run->OnPauseCount = [this] { onWindowThread([this] { guarded([&] { PauseCount(); }); }); };
+  m_run->OnFailure = [this](const QString& text) {
+    onWindowThread([text] { TPrompter::Instance().Info(text); }, true);
+  };
+  m_run->OnError = [this](const QString& text) { onWindowThread([text] { TPrompter::Instance().Error(text); }); };
+  m_run->OnFinished = [this] { onWindowThread([this] { runEnded(); }); };
+  m_thread = new tnew(this);
+  m_thread->start(QThread::NormalPriority);
+  return true;
+}
+
+void TmailerForm::SendMailing() {
+  if (m_run) m_run->Execute();
+}
+
+void TmailerForm::onWindowThread(std::function<void()> f, bool wait) {
+  if (m_closing) return;
+  if (!wait) {
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    return;
+  }
+  QMetaObject::invokeMethod(this, [this, f = std::move(f)] {
+    if (!m_closing) f();
+    m_answered.release();
+  }, Qt::QueuedConnection);
+  while (!m_answered.tryAcquire(1, 100))
+    if (m_closing) return;
+}
+
+void TmailerForm::runEnded() {
+  sendStatus->setValue(0);
+  stopBtn->setEnabled(false);
+  pauseBtn->setEnabled(false);
+  SendMessageLbl->clear();
+  if (m_thread) {
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+  }
+  m_run.reset();
+  m_transport.reset();
+  guarded([&] { PauseCount(); });
+  if (MailHistoryWindow->isVisible()) guarded([&] { MailHistoryWindow->OpenLists(); });
+}
+
+void TmailerForm::stopBtn_Click() {
+  if (TSession::Current().IsGuest()) return;
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Остановить процесс рассылки?"))) return;
+  stopBtn->setEnabled(false);
+  if (m_run) m_run->StopRequested = true;
+}
+
+void TmailerForm::pauseBtnClick() {
+  if (TSession::Current().IsGuest()) return;
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Приостановить процесс рассылки для группы ") + CurrentGroupName() +
+                                      QLatin1Char('?')))
+    return;
+  pauseBtn->setEnabled(false);
+  if (m_run) m_run->PauseRequested = true;
+}
+
+void TmailerForm::sendToAddressItem_Click() {
+  if (!m_db || TSession::Current().IsGuest()) return;
+  const qint64 address = CurrentAddress();
+  if (address == 0 || tempTableView->topLevelItemCount() == 0) return;
+  MailRun::TStartValues v;
+  QString message;
+  if (MailRun::Prepare(*m_db, CurrentGroup(), CurrentTemplate(), v, message) != MailRun::TPrepared::Ready) {
+    if (!message.isEmpty()) TPrompter::Instance().Info(message);
+    return;
+  }
+  v.Account.CaFile = ApiKey::ReadSetting(QStringLiteral("SmtpCaFile"));
+  TDataSet a(m_db);
+  a.SQL = QStringLiteral("SELECT f_address, f_client FROM EMails WHERE f_id = @0");
+  a.Params = {address};
+  a.Open();
+  if (a.IsEmpty()) return;
+  const QString to = a.RawAt(0, 0).toString();
+  const qint64 client = a.RawAt(0, 1).toLongLong();
+  RelationDialog->ClearFields();
+  const int mode = RelationDialog->exec();
+  if (mode != MailRun::kRelationOk && mode != MailRun::kRelationNone) return;
+  const QString waitText = QStringLiteral("Отправка письма");
+  if (ShowWait) ShowWait(true, waitText);
+  // The wait window closes before the outcome is told, and also when the sending throws.
+  struct CloseWait {
+    TmailerForm* f;
+    QString text;
+    bool open = true;
+    void close() {
+      if (open && f->ShowWait) f->ShowWait(false, text);
+      open = false;
+    }
+    ~CloseWait() { close(); }
+  } closeWait{this, waitText};
+  LetterHtml = Editor->BodyHtml();
+  const QByteArray letter = MailMime::ComposeAlternate(v.Account.Login, to, v.Theme, Cp1251::EncodeHtml(LetterHtml),
+                                                       Seams::Now());
+  const TSmtpResult result = transport()->Send(v.Account, v.Account.Login, to, letter);
+  closeWait.close();
+  if (result.Ok) {
+    TPrompter::Instance().Info(QStringLiteral("Письмо отправлено"));
+    MailRun::AddToHistory(*m_db, to, v.TemplateName, MailRun::kStateSent, QString(), 0);
+    if (mode == MailRun::kRelationOk && client != 0)
+      MailRun::NewRelation(*m_db, client, RelationDialog->Values(), TSession::Current().UserId,
+                           Collections::MayChangeCollections(TSession::Current()));
+    MailBook::SealClearPassword(*m_db, v.Box);
+  } else {
+    TPrompter::Instance().Info(QStringLiteral("Письмо не отправлено"));
+    MailRun::AddToHistory(*m_db, to, v.TemplateName, MailRun::kStateNotSent, QString(), 0);
+  }
 }

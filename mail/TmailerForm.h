@@ -1,7 +1,13 @@
 #pragma once
+#include <QSemaphore>
 #include <QString>
+#include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+#include "MailRun.h"
 
 class QAction;
 class QLabel;
@@ -11,9 +17,23 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TConnection;
+class TMailHistoryForm;
+class TaddRelationForm;
 class TbaseHtmlEdotor;
 class TmailBoxForm;
 class TmailTempHeaderForm;
+class TmailerForm;
+class TsmtpSettingsForm;
+
+// The thread of a group mailing: it runs its owner's SendMailing.
+class tnew : public QThread {
+public:
+  explicit tnew(TmailerForm* owner) : Owner(owner) {}
+  TmailerForm* Owner;
+
+protected:
+  void run() override;
+};
 
 // "Рассылка": mailing groups with their addresses, letter templates edited in
 // the letter editor, and the mail boxes. One instance for the run, docked by
@@ -44,6 +64,15 @@ public:
   TbaseHtmlEdotor* Editor;
   TmailBoxForm* MailBoxWindow;
   TmailTempHeaderForm* HeaderDialog;
+  TaddRelationForm* RelationDialog;
+  TMailHistoryForm* MailHistoryWindow;
+  TsmtpSettingsForm* SmtpSettings;
+
+  // The run's values taken from the windows.
+  QString LetterHtml;
+  int RelationMode = MailRun::kRelationCancel;
+  // What sends the letters; the SMTP sender unless a test sets another.
+  std::function<std::unique_ptr<TMailTransport>()> MakeTransport;
 
   // Top bar.
   QToolButton *sendBtn, *stopBtn, *pauseBtn, *historyBtn;
@@ -102,7 +131,33 @@ public:
   void LoadTemplate();
   void mailBoxBtn_Click();
 
+  // Sending.
+  void sendBtnClick();
+  void sendToGroupItem_Click();
+  void stopBtn_Click();
+  void pauseBtnClick();
+  void sendToAddressItem_Click();
+  void historyBtnClick();
+  // A group mailing is running (one at a time).
+  bool Running() const { return m_run != nullptr; }
+  // The run, on the mailing thread.
+  void SendMailing();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  bool startRun();
+  void runEnded();
+  // Runs f on the window thread; with wait, returns once it ran (or the window closes).
+  void onWindowThread(std::function<void()> f, bool wait = false);
+  std::unique_ptr<TMailTransport> transport();
+  std::unique_ptr<MailRun::TMailRun> m_run;
+  std::unique_ptr<TMailTransport> m_transport;
+  tnew* m_thread = nullptr;
+  QSemaphore m_answered;
+  std::atomic<bool> m_closing{false};
+
   void reloadGroups(qint64 keepGroup, qint64 keepAddress = 0);
   void fillAddresses(QTreeWidgetItem* groupItem);
   void reloadTemplates(qint64 keep);

@@ -120,9 +120,12 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
   commonOptions(c.h, account, urlBytes, errorText, &lastReply);
   curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT_MS, long(account.ConnectTimeoutMs));
   curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS, long(account.TimeoutMs));
-  curl_easy_setopt(c.h, CURLOPT_USERNAME, login.constData());
-  curl_easy_setopt(c.h, CURLOPT_PASSWORD, password.constData());
-  curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+  // A box without a login sends without logging in.
+  if (!login.isEmpty()) {
+    curl_easy_setopt(c.h, CURLOPT_USERNAME, login.constData());
+    curl_easy_setopt(c.h, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+  }
   curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, fromBytes.constData());
   curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
   curl_easy_setopt(c.h, CURLOPT_UPLOAD, 1L);

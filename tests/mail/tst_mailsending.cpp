@@ -1,0 +1,422 @@
+// Sending from the mailer on the offscreen platform against a real database:
+// "Отправить" with the relation dialog, the run in the background with "Стоп"
+// and a second start refused, the single letter and the connection test
+// against aiosmtpd on 127.0.0.1, and the mailing history window (tabs,
+// counts, colours, delete rule, requests, resume, export read back).
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "Cp1251.h"
+#include "FakeHttpServer.h"
+#include "FakeSmtpServer.h"
+#include "MailBook.h"
+#include "MailRun.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateEdit.h"
+#include "TGrid.h"
+#include "TMailHistoryForm.h"
+#include "TSession.h"
+#include "TXlsxReader.h"
+#include "TaddRelationForm.h"
+#include "TbaseHtmlEdotor.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "THtmlLetterEditor.h"
+#include "TmailerForm.h"
+#include "TsmtpSettingsForm.h"
+
+namespace {
+
+// Letters to nowhere; a letter can be held until the test lets it go.
+struct GateTransport : TMailTransport {
+  QSemaphore* gate = nullptr;
+  QStringList* sentTo = nullptr;
+  TSmtpResult Send(const TSmtpAccount&, const QString&, const QString& to, const QByteArray&) override {
+    if (gate) gate->acquire();
+    if (sentTo) sentTo->append(to);
+    return {true, {}, {}};
+  }
+};
+
+// Answers the relation dialog when it opens.
+void answerRelation(TmailerForm& m, int result, const QString& type = {}) {
+  QTimer::singleShot(0, &m, [&m, result, type] {
+    TaddRelationForm* d = m.RelationDialog;
+    d->_type->setEditText(type);
+    d->_method->setEditText(QStringLiteral("E-mail"));
+    d->_desc->setPlainText(QStringLiteral("Письмо"));
+    if (result == MailRun::kRelationOk) d->okBtn->click();
+    else if (result == MailRun::kRelationNone) d->noBtn->click();
+    else d->cancelBtn->click();
+  });
+}
+
+}  // namespace
+
+class TestMailSending : public QObject {
+  Q_OBJECT
+  QTemporaryDir m_config;
+  std::unique_ptr<TestTree> m_tree;
+  std::unique_ptr<TConnection> m_db;
+  std::unique_ptr<TmailerForm> m_mailer;
+  QSemaphore m_gate;
+  QStringList m_sentTo;
+  qint64 m_group = 0, m_box = 0, m_templ = 0;
+
+  TmailerForm& mailer() { return *m_mailer; }
+  TConnection& db() { return *m_db; }
+  QString scalar(const QString& sql, const QVariantList& p = {}) { return db().Scalar(sql, p).toString(); }
+  void useGate(bool held) {
+    mailer().MakeTransport = [this, held] {
+      auto t = std::make_unique<GateTransport>();
+      t->gate = held ? &m_gate : nullptr;
+      t->sentTo = &m_sentTo;
+      return t;
+    };
+  }
+  qint64 addAddress(const QString& a, qint64 client = 0) {
+    MailBook::AddMail(db(), TSession::Current(), m_group, a, client);
+    return db().LastInsertId();
+  }
+  void history(const QString& state, const QString& task, const QString& address = QStringLiteral("Клиенты")) {
+    MailRun::AddToHistory(db(), address, QStringLiteral("Акция"), state, {}, task.toInt());
+  }
+  static int rowOf(TGrid* g, const QString& field, const QString& value) {
+    TDataSet* ds = g->DataSet();
+    for (int r = 0; r < ds->RecordCount(); ++r)
+      if (ds->RawAt(r, ds->FieldIndex(field)).toString() == value) return r;
+    return -1;
+  }
+
+private slots:
+  void initTestCase() { qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); }
+  void init() {
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    m_tree = std::make_unique<TestTree>();
+    m_db = m_tree->Connect();
+    const TSession& s = TSession::Current();
+    m_group = MailBook::AddGroup(db(), s, QStringLiteral("Клиенты"));
+    MailBook::TMailBox b;
+    b.Host = QStringLiteral("127.0.0.1");
+    b.Login = FakeSmtpServer::Options().Login;
+    m_box = MailBook::SaveBox(db(), s, b, FakeSmtpServer::Options().Password);
+    m_templ = MailBook::AddTemplate(db(), s, QStringLiteral("Акция"), QStringLiteral("Скидки"), m_box,
+                                    Cp1251::EncodeHtml(QStringLiteral("<html><body><p>Скидки!</p></body></html>")));
+    m_mailer = std::make_unique<TmailerForm>();
+    m_mailer->ProgramDir = m_tree->Bin();
+    m_mailer->SetConnection(m_db.get());
+    m_sentTo.clear();
+  }
+  void cleanup() {
+    m_gate.release(100);
+    m_mailer.reset();
+    m_gate.acquire(m_gate.available());
+    m_db.reset();
+    m_tree.reset();
+    TMailHistoryForm::SetFileOpener({});
+    TSession::Current().Clear();
+  }
+
+  void sendRunsInTheBackground() {
+    ScriptedPrompter p;
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a), 7);
+    mailer().FormShow();
+    useGate(true);
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationOk, QStringLiteral("Рассылка"));
+    mailer().sendBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Начать процесс рассылки шаблона Акция для группы Клиенты?"});
+    QTRY_COMPARE(mailer().SendMessageLbl->text(), QStringLiteral(" Идет рассылка..."));
+    QVERIFY(mailer().Running());
+    QVERIFY(mailer().stopBtn->isEnabled());
+    QCOMPARE(mailer().sendStatus->maximum(), 3);
+    // A second start is refused while the first runs, from the menu item too.
+    p.Clear();
+    mailer().sendBtn->click();
+    mailer().sendToGroupItem->trigger();
+    QCOMPARE(p.Texts(), (QStringList{MailRun::kBusyText, MailRun::kBusyText}));
+    m_gate.release(3);
+    QTRY_VERIFY(!mailer().Running());
+    QCOMPARE(m_sentTo, (QStringList{"a@x.ru", "b@x.ru", "c@x.ru"}));
+    QCOMPARE(mailer().SendMessageLbl->text(), QString());
+    QVERIFY(!mailer().stopBtn->isEnabled());
+    QCOMPARE(mailer().sendStatus->value(), 0);
+    QCOMPARE(scalar("SELECT f_state || '/' || f_task FROM MailHistory"), QStringLiteral("Отправлено/1"));
+    QCOMPARE(scalar("SELECT count(*) FROM Relations WHERE f_Client = 7"), QStringLiteral("1"));
+  }
+
+  void stopButtonAndCancelledDialog() {
+    ScriptedPrompter p;
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    mailer().FormShow();
+    useGate(true);
+    // "Отмена" sends nothing.
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationCancel);
+    mailer().sendBtn->click();
+    QVERIFY(!mailer().Running());
+    QCOMPARE(scalar("SELECT count(*) FROM MailHistory"), QStringLiteral("0"));
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    mailer().sendBtn->click();
+    QTRY_VERIFY(mailer().stopBtn->isEnabled());
+    p.Clear();
+    p.Answer(true);
+    mailer().stopBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Остановить процесс рассылки?"});
+    QVERIFY(!mailer().stopBtn->isEnabled());
+    m_gate.release(3);
+    QTRY_VERIFY(!mailer().Running());
+    QCOMPARE(m_sentTo, QStringList{"a@x.ru"});
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory"), QStringLiteral("Отправлено"));
+  }
+
+  void noMailBox() {
+    ScriptedPrompter p;
+    addAddress(QStringLiteral("a@x.ru"));
+    db().Exec(QStringLiteral("DELETE FROM MailBox"));
+    mailer().FormShow();
+    useGate(false);
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    mailer().sendBtn->click();
+    QVERIFY(!mailer().Running());
+    QCOMPARE(p.Texts().last(), MailRun::kNeedBoxText);
+    QCOMPARE(scalar("SELECT count(*) FROM MailHistory"), QStringLiteral("0"));
+  }
+
+  void guestStartsNothing() {
+    ScriptedPrompter p;
+    addAddress(QStringLiteral("a@x.ru"));
+    history(MailRun::kStateRunning, "3");
+    history(MailRun::kStatePaused, "4");
+    LogInAs(5, kRoleGuest, QStringLiteral("guest"));
+    mailer().FormShow();
+    useGate(false);
+    mailer().sendBtnClick();
+    mailer().sendToGroupItem_Click();
+    mailer().sendToAddressItem_Click();
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    h->vActive->SetCurrentRow(0);
+    h->vPause->SetCurrentRow(0);
+    h->view->SetCurrentRow(0);
+    p.Answer(true);
+    p.Answer(true);
+    p.Answer(true);
+    h->btnPauseClick();
+    h->btnStopClick();
+    h->btnStarttClick();
+    h->deleteBtnClick();
+    QVERIFY(p.shown.isEmpty());
+    QVERIFY(!mailer().Running());
+    QCOMPARE(scalar("SELECT group_concat(f_thread) FROM MailHistory"), QStringLiteral("-1,-1"));
+    h->hide();
+  }
+
+  void historyTabsCountsAndColours() {
+    ScriptedPrompter p;
+    history(MailRun::kStateSent, "1");
+    history(MailRun::kStatePaused, "2", QStringLiteral("Партнёры"));
+    history(MailRun::kStateRunning, "3");
+    history(MailRun::kStateSent, "0", QStringLiteral("one@x.ru"));
+    for (const auto& [task, state] : QVector<std::pair<int, QString>>{{1, MailRun::kStateSent}, {1, MailRun::kStateNotSent},
+                                                                      {1, MailRun::kStateSent}, {2, MailRun::kStateSent}})
+      db().Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_eid) VALUES (@0, 0, 'x', @1, 1)"),
+                {task, state});
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    QCOMPARE(h->windowTitle(), QStringLiteral("История рассылки"));
+    QCOMPARE(h->view->RowCount(), 4);
+    QCOMPARE(h->Complete->RowCount(), 2);
+    QCOMPARE(h->vActive->RowCount(), 1);
+    QCOMPARE(h->vPause->RowCount(), 1);
+    QCOMPARE(h->view->VisibleFields(), (QStringList{"f_date", "f_template", "f_address", "NKolvo", "AKolvo", "f_state", "f_descript"}));
+    QCOMPARE(h->view->Model()->Caption(h->view->Model()->FieldColumn("NKolvo")), QStringLiteral("Количество неотправленных писем"));
+    TDataSet* all = h->AllQuery;
+    const auto counts = [&](const QString& task) {
+      const int r = rowOf(h->view, "f_task", task);
+      return all->RawAt(r, all->FieldIndex("AKolvo")).toString() + "/" + all->RawAt(r, all->FieldIndex("NKolvo")).toString();
+    };
+    QCOMPARE(counts("1"), QStringLiteral("3/1"));
+    QCOMPARE(counts("2"), QStringLiteral("1/0"));
+    QCOMPARE(counts("0"), QStringLiteral("0/0"));
+    // The paused row is drawn yellow, the others not.
+    h->HistoryTab->setCurrentWidget(h->AllSendings);
+    QTableView* v = h->view->View();
+    v->resize(900, 300);
+    const QImage shot = v->viewport()->grab().toImage();
+    const auto background = [&](int dataRow) {
+      const QRect cell = v->visualRect(v->model()->index(h->view->Model()->ViewRow(dataRow), h->view->Model()->FieldColumn("f_descript")));
+      return shot.pixelColor(cell.center() * shot.devicePixelRatio());
+    };
+    QCOMPARE(background(rowOf(h->view, "f_task", "2")), QColor(Qt::yellow));
+    QVERIFY(background(rowOf(h->view, "f_task", "1")) != QColor(Qt::yellow));
+    h->hide();
+  }
+
+  void historyDeleteRuleAndExport() {
+    ScriptedPrompter p;
+    history(MailRun::kStateSent, "1");
+    history(MailRun::kStatePaused, "2");
+    db().Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_eid) VALUES (1, 0, 'x', 'Отправлено', 1)"));
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    h->HistoryTab->setCurrentWidget(h->PausedSendings);
+    h->deleteBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Удалить запись можно только на вкладке \"Все рассылки\"!"});
+    h->HistoryTab->setCurrentWidget(h->AllSendings);
+    h->view->SetCurrentRow(rowOf(h->view, "f_task", "1"));
+    p.Clear();
+    p.Answer(true);
+    h->deleteBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Удалить выбранную запись?"});
+    QCOMPARE(scalar("SELECT group_concat(f_task) FROM MailHistory"), QStringLiteral("2"));
+    QCOMPARE(scalar("SELECT count(*) FROM SendTask"), QStringLiteral("1"));  // its rows stay
+    QCOMPARE(h->view->RowCount(), 1);
+
+    // The export asks for mailhistory.xlsx, writes "Все рассылки" whatever the tab, and opens the file.
+    history(MailRun::kStateSent, "5");
+    db().Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_eid) VALUES (5, 0, 'x', 'Не отправлено', 1)"));
+    h->hide();
+    h->show();  // the lists are reopened when shown
+    QString opened;
+    TMailHistoryForm::SetFileOpener([&](const QString& path) {
+      opened = path;
+      return true;
+    });
+    QTemporaryDir out;
+    h->HistoryTab->setCurrentWidget(h->ActiveSendings);
+    p.Clear();
+    p.Answer(out.filePath("история"));
+    h->exportBtn->click();
+    QCOMPARE(p.shown.at(0).kind, QStringLiteral("save"));
+    QCOMPARE(opened, out.filePath("история.xlsx"));
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(opened);
+    QCOMPARE(sheet.RowCount(), 3);
+    QCOMPARE(sheet.Text(0, 3), QStringLiteral("Количество неотправленных писем"));
+    QCOMPARE(sheet.Text(0, 4), QStringLiteral("Количество писем"));
+    QStringList rows;
+    for (int r = 1; r < sheet.RowCount(); ++r) rows << sheet.Text(r, 5) + "|" + sheet.Text(r, 3) + "|" + sheet.Text(r, 4);
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"Отправлено|1|1", "Пауза|0|0"}));
+    h->hide();
+  }
+
+  void historyRequestsAndResume() {
+    ScriptedPrompter p;
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    const qint64 other = MailBook::AddTemplate(db(), TSession::Current(), QStringLiteral("Другой"), {}, m_box, "<p>x</p>");
+    mailer().FormShow();
+    mailer().SelectTemplate(other);
+    history(MailRun::kStateRunning, "8", QStringLiteral("Партнёры"));
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    h->vActive->SetCurrentRow(0);
+    p.Answer(true);
+    h->btnPause->click();
+    QCOMPARE(p.Texts(), QStringList{"Приостановить процесс рассылки для группы Партнёры?"});
+    QCOMPARE(scalar("SELECT f_thread FROM MailHistory WHERE f_task = '8'"), QStringLiteral("1"));
+    p.Clear();
+    p.Answer(true);
+    h->btnStop->click();
+    QCOMPARE(p.Texts(), QStringList{"Остановить процесс рассылки для группы Партнёры?"});
+    QCOMPARE(scalar("SELECT f_thread FROM MailHistory WHERE f_task = '8'"), QStringLiteral("0"));
+
+    // A mailing paused after its first letter, resumed from the paused list's menu:
+    // its own template, the addresses left, numbering on.
+    const qint64 a = db().Scalar(QStringLiteral("SELECT min(f_id) FROM EMails")).toLongLong();
+    MailRun::AddToHistory(db(), QStringLiteral("Клиенты"), QStringLiteral("Акция"), MailRun::kStatePaused,
+                          MailRun::kPausedText, 9);
+    db().Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_eid) VALUES (9, 0, 'a@x.ru', 'Отправлено', @0)"), {a});
+    h->OpenLists();
+    h->vPause->SetCurrentRow(rowOf(h->vPause, "f_task", "9"));
+    useGate(false);
+    p.Clear();
+    answerRelation(mailer(), MailRun::kRelationNone);
+    h->StartSend->trigger();
+    QCOMPARE(mailer().ResumeTaskId, 9);
+    QCOMPARE(mailer().tempTableView->topLevelItemCount(), 1);
+    QCOMPARE(mailer().CurrentTemplate(), m_templ);
+    QTRY_VERIFY(!mailer().Running());
+    QCOMPARE(m_sentTo, (QStringList{"b@x.ru", "c@x.ru"}));
+    QCOMPARE(scalar("SELECT group_concat(f_idst) FROM SendTask WHERE f_id = 9"), QStringLiteral("0,1,2"));
+    QCOMPARE(scalar("SELECT f_state || '|' || f_thread FROM MailHistory WHERE f_task = '9'"), QStringLiteral("Отправлено|-1"));
+    QTRY_COMPARE(h->vPause->RowCount(), 0);
+    h->hide();
+  }
+
+  void singleLetterAndConnectionTest() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    ScriptedPrompter p;
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), TSession::Current(), b, {});
+    const qint64 address = addAddress(QStringLiteral("client@x.ru"), 12);
+    mailer().FormShow();
+    QVERIFY(!mailer().sendToAddressItem->isVisible());
+    mailer().groupsTableView->expandAll();
+    QTreeWidgetItem* g = mailer().groupsTableView->topLevelItem(0);
+    mailer().groupsTableView->setCurrentItem(g->child(0));
+    QCOMPARE(mailer().CurrentAddress(), address);
+    // The letter as edited, not as stored.
+    mailer().Editor->BtnEditRecord->click();
+    mailer().Editor->Letter->Editor->setHtml(QStringLiteral("<p>Правка не сохранена</p>"));
+    QStringList waits;
+    mailer().ShowWait = [&](bool show, const QString& text) { waits << QString::number(show) + text; };
+    answerRelation(mailer(), MailRun::kRelationOk, QStringLiteral("Письмо"));
+    mailer().sendToAddressItem->trigger();
+    QCOMPARE(p.Texts(), QStringList{"Письмо отправлено"});
+    QCOMPARE(waits, (QStringList{"1Отправка письма", "0Отправка письма"}));
+    QVERIFY(server.WaitForLetters(1));
+    const QByteArray data = server.Letters().at(0).Data;
+    QVERIFY(data.contains("multipart/alternate"));
+    QVERIFY(MailMime::DecodeQuotedPrintable(data).contains(Cp1251::EncodeHtml(QStringLiteral("Правка не сохранена"))));
+    QCOMPARE(scalar("SELECT f_address || '|' || f_state || '|' || f_task || '|' || f_thread FROM MailHistory"),
+             QStringLiteral("client@x.ru|Отправлено|0|-1"));
+    QCOMPARE(scalar("SELECT count(*) FROM Relations WHERE f_Client = 12"), QStringLiteral("1"));
+    QCOMPARE(scalar("SELECT count(*) FROM SendTask"), QStringLiteral("0"));
+
+    // A wrong password: not sent, recorded, no relation.
+    MailBook::SaveBox(db(), TSession::Current(), b, QStringLiteral("неверный"));
+    p.Clear();
+    answerRelation(mailer(), MailRun::kRelationOk, QStringLiteral("Письмо"));
+    mailer().sendToAddressItem->trigger();
+    QCOMPARE(p.Texts(), QStringList{"Письмо не отправлено"});
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory ORDER BY f_id DESC LIMIT 1"), QStringLiteral("Не отправлено"));
+    QCOMPARE(scalar("SELECT count(*) FROM Relations"), QStringLiteral("1"));
+
+    // The connection test.
+    TsmtpSettingsForm* t = mailer().SmtpSettings;
+    QVERIFY(t->host->text().isEmpty() && t->password->text().isEmpty());
+    QVERIFY(t->RzButton1->isHidden());
+    t->host->setText(QStringLiteral("127.0.0.1"));
+    t->Port = server.Port();
+    p.Clear();
+    t->RzButton1Click();
+    QCOMPARE(p.Texts(), QStringList{"Соединение прошло успешно"});
+    t->Port = FakeHttpServer::RefusedPort();
+    p.Clear();
+    t->RzButton1Click();
+    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+  }
+};
+
+QTEST_MAIN(TestMailSending)
+#include "tst_mailsending.moc"
