@@ -12,6 +12,7 @@
 #include "MailBook.h"
 #include "MailRun.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "TGrid.h"
 #include "TMailHistoryForm.h"
 #include "TSession.h"
@@ -71,6 +72,24 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.1f letters/s (goal 50)%s  [%d sent, %d failed, %.2f s]\n", "1,000 letters to aiosmtpd", rate,
               rate < 50 ? "   UNDER" : "", run.SentCount(), failed, seconds);
 
+  // The letters alone, without the database.
+  {
+    const QByteArray letter = MailMime::ComposeHtml(v.Account.Login, QStringLiteral("x@example.ru"), v.Theme, v.Body,
+                                                    QDateTime::currentDateTime());
+    t.restart();
+    for (int i = 0; i < 200; ++i) sender.Send(v.Account, v.Account.Login, QStringLiteral("x@example.ru"), letter);
+    std::printf("%-44s %9.1f letters/s\n", "  of it: the letters alone", 200 / (double(t.nsecsElapsed()) / 1e9));
+  }
+  // The same run with letters that go nowhere: the database work alone.
+  struct Instant : TMailTransport {
+    TSmtpResult Send(const TSmtpAccount&, const QString&, const QString&, const QByteArray&) override { return {true, {}, {}}; }
+  } instant;
+  MailRun::TMailRun dry(v, instant);
+  t.restart();
+  dry.Execute();
+  const double drySeconds = double(t.nsecsElapsed()) / 1e9;
+  std::printf("%-44s %9.1f letters/s\n", "  of it: the run's database work alone", dry.SentCount() / drySeconds);
+
   // ---- the history window -------------------------------------------------------
   {
     TTransaction tr(c);
@@ -81,6 +100,14 @@ int main(int argc, char** argv) {
       c.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) VALUES (@0, @1, @2, @3, '17.12.2026', @4)"),
              {100 + i % 2000, i / 2000, QStringLiteral("a%1@example.ru").arg(i), i % 7 ? MailRun::kStateSent : MailRun::kStateNotSent, i});
     tr.Commit();
+  }
+  for (const auto& [name, sql] : {std::pair{"  of it: the list \"Все рассылки\"", MailRun::AllSql()},
+                                  std::pair{"  of it: the list \"Завершённые рассылки\"", MailRun::CompletedSql()}}) {
+    TDataSet q(&c);
+    q.SQL = sql;
+    t.restart();
+    q.Open();
+    std::printf("%-44s %9.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
   }
   TMailHistoryForm history(nullptr);
   history.SetConnection(&c);

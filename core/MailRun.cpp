@@ -167,17 +167,27 @@ void TMailRun::run(TConnection& db) {
 
   qint64 lastRelationClient = 0;
   int done = 0;
+  // The row of the last letter sent, marked "Отправлено" together with the
+  // next recipient's row (one commit per letter) or before the run stops.
+  qint64 sentRow = 0;
+  const auto markSent = [&] {
+    if (sentRow != 0) db.Exec(QStringLiteral("UPDATE SendTask SET f_state = @0 WHERE rowid = @1"), {kStateSent, sentRow});
+    sentRow = 0;
+  };
   for (const TRecipient& r : recipients) {
+    // The row is committed before the letter leaves: a letter is never sent twice.
+    TTransaction write(db);
+    markSent();
     const int idst = resumed ? db.Scalar(QStringLiteral("SELECT coalesce(max(f_idst), -1) FROM SendTask WHERE f_id = @0"),
                                          {m_task})
                                        .toInt() +
                                    1
                              : m_sent;
-    // The row is committed before the letter leaves: a letter is never sent twice.
     db.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) "
                            "VALUES (@0, @1, @2, @3, @4, @5)"),
             {m_task, idst, r.Address, kStateNotSent, Seams::Today().toString(QStringLiteral("dd.MM.yyyy")), r.Id});
     const qint64 row = db.LastInsertId();
+    write.Commit();
     ++done;
     if (OnProgress) OnProgress(done);
     if (OnPauseCount) OnPauseCount();
@@ -194,8 +204,9 @@ void TMailRun::run(TConnection& db) {
 
     const int word = ControlWord(db, m_task);
     if (result.Ok) {
-      db.Exec(QStringLiteral("UPDATE SendTask SET f_state = @0 WHERE rowid = @1"), {kStateSent, row});
+      sentRow = row;
       if (PauseRequested || word == 1) {
+        markSent();
         UpdateHistory(db, kStatePaused, kPausedText, m_task);
         m_paused = true;
       } else {
@@ -203,11 +214,13 @@ void TMailRun::run(TConnection& db) {
       }
     }
     if (StopRequested || word == 0) {
+      markSent();
       UpdateHistory(db, kStateSent, QString(), m_task);
       break;
     }
     if (m_paused) break;
   }
+  markSent();
   if (!m_paused) UpdateHistory(db, kStateSent, m_failed.isEmpty() ? QString() : kSomeFailedText, m_task);
   if (m_sent > 0 || m_paused) MailBook::SealClearPassword(db, m_v.Box);
   if (OnPauseCount) OnPauseCount();

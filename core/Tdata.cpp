@@ -173,7 +173,8 @@ void Tdata::adoConnectionAfterConnect() {
   // schema version changes.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductsGroup ON Products (f_Group)"));
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductOperationsProd ON ProductOperations (f_prod)"));
-  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id)"));
+  // The mailing's recipients by task, covering the history's letter counts.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id, f_state, f_eid)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

@@ -848,7 +848,7 @@ CREATE INDEX NewIndex1 ON Docs (f_Sale);
 CREATE INDEX NewIndex2 ON Sales (f_Client);
 CREATE INDEX NewIndex3 ON Sales (f_user);
 CREATE INDEX ixEMailsGroup ON EMails (f_group);
-CREATE INDEX ixSendTaskId ON SendTask (f_id);
+CREATE INDEX ixSendTaskId ON SendTask (f_id, f_state, f_eid);
 CREATE INDEX NewIndex4 ON Remembers (f_Client);
 CREATE INDEX NewIndex5 ON Relations (f_Client);
 CREATE INDEX NewIndex6 ON CollectionValue (f_Collection);

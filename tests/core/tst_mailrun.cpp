@@ -315,6 +315,18 @@ private slots:
     QCOMPARE(tasks(1).last(), QStringLiteral("2|c@x.ru|Отправлено"));
   }
 
+  void databaseErrorKeepsTheRowRunning() {
+    for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    t.onSend = [&](const QString&) { m_tree->Connect()->Exec(QStringLiteral("DROP TABLE SendTask")); };
+    bool finished = false;
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) { r.OnFinished = [&] { finished = true; }; });
+    QVERIFY(finished);
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(t.sentTo, QStringList{"a@x.ru"});
+    QCOMPARE(history(1), QStringLiteral("Идёт рассылка||-1"));
+  }
+
   void againstTheServer() {
     FakeSmtpServer server(FakeSmtpServer::Options{});
     QVERIFY(server.Started());
