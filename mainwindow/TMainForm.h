@@ -219,6 +219,9 @@ public:
   void BuildClientCard();   // by the constructor
   void LoadClientCard();    // by the first show, after the list
   bool ShowClientCard(int clientId);
+  // The clients page follows GotoClientId: its folder is selected (the root
+  // when it has none), the list reloaded and the client located and shown.
+  void FollowClient();
   // The card beside the list shows the list's current client; with an empty
   // list it is empty and read-only. A refused change of client (the card's
   // save question cancelled) takes the list back to the card's client.

@@ -163,6 +163,17 @@ bool TMainForm::ShowClientCard(int clientId) {
   return ClientEditor->OpenClient(clientId);
 }
 
+void TMainForm::FollowClient() {
+  if (GotoClientId == 0 || !FolderTree || !ClientList) return;
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  const int folder =
+      db->Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {GotoClientId}).toInt();
+  FolderTree->SelectFolder(folder, true);
+  ClientList->LocateClient(GotoClientId);
+  ShowClientCard(GotoClientId);
+}
+
 int TMainForm::NewClientCount() const {
   TConnection* db = RegistryConnection();
   if (!db) return 1;
