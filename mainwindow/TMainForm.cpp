@@ -57,6 +57,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
+  BuildReportsPage();
   Mailer = new TmailerForm(mailerContainer);
   mailerContainer->layout()->addWidget(Mailer);
   Mailer->SetStatusText = [this](const QString& text) { textSize->setText(text); };

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
+#include <QDate>
 #include <QHash>
 #include <QPointer>
 
@@ -23,6 +24,14 @@ class TClientGroupsBar;
 class TclientEditorForm;
 class TfrmReqnBank;
 class TmailerForm;
+class TDataSet;
+class TDateEdit;
+class TReportChart;
+class TStaticAnalisisForm;
+class TfmText;
+class QCheckBox;
+class QRadioButton;
+class QLineEdit;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -244,6 +253,84 @@ public:
   QList<TclientEditorForm*> OpenCards() const;
   // Each card with unsaved edits asks its own question; false when one was cancelled.
   bool AskCardsBeforeClose();
+
+
+  // ---- Reports page (implemented in TMainFormReports.cpp) --------------------
+  // "Стандарные отчеты": the report chosen in the catalogue, its table and
+  // chart; "Воронка продаж": the funnel of a period.
+  int ReportKind = 0;                    // the report within its category
+  int ReportCategory = -1;               // the category chosen last (-1: none yet)
+  QString ReportKeyField = QStringLiteral("f_internalId");  // the rows' client field
+  QTabWidget* reportPageControl = nullptr;
+  QWidget* TabSheetStandard = nullptr;   // "Стандарные отчеты"
+  QWidget* TabSheet10 = nullptr;         // "Воронка продаж"
+  TDateEdit* reportDateA = nullptr;      // the period of the report (not shown)
+  TDateEdit* reportDateB = nullptr;
+  TDataSet* reportQuery = nullptr;
+  QLabel* LabelAnalitics = nullptr;
+  QWidget* chartPanel = nullptr;
+  TReportChart* chart = nullptr;
+  QWidget* LegendTb = nullptr;
+  TGrid* chartGrid = nullptr;
+  QToolButton* btnChartToImage = nullptr;
+  QToolButton* BtnChatrTableToExcel = nullptr;
+  QToolButton* BtnReportPrint = nullptr;
+  QToolButton* BtnViewDetails = nullptr;
+  QToolButton* addAccessBtn2 = nullptr;  // hidden
+  QCheckBox* cbhChart3D = nullptr;
+  QRadioButton* rbGraf = nullptr;
+  QRadioButton* rbGist = nullptr;
+  QCheckBox* AxGrid = nullptr;
+  TStaticAnalisisForm* ReportCatalogue();  // made on first use, kept for the run
+  void BuildReportsPage();
+  // The table of a statement (empty: the table is emptied); captions maps a
+  // column alias to its caption, other columns are captioned from their names.
+  void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {});
+  void ShowChartPanel(bool on);
+  // The chart builders over a statement (f_D, f_Y by day; f_Date, f_Count by
+  // month; f_n, f_v for the pie). An empty statement empties the chart and
+  // hides its panel. A statement the database refuses throws TDbError.
+  void ClearChartSeries();
+  void DrawDayBars(const QString& statement);
+  void DrawDayLine(const QString& statement);
+  void DrawMonthBars(const QString& statement, const QString& unit);
+  void DrawMonthLine(const QString& statement, const QString& unit);
+  void DrawPie(const QString& statement);
+  void BtnViewDetailsClick();
+  // Runs report ReportKind of a category over the period of reportDateA/B.
+  void RunReport(int category);
+  void btnDoReportClients_Click() { RunReport(0); }
+  void btnDoReportSales_Click() { RunReport(1); }
+  void btnDoReportProducts_Click() { RunReport(2); }
+  void btnDoReportSalGeo_Click() { RunReport(3); }
+  void btnDoReportRels_Click() { RunReport(4); }
+  void RunDiagramReport() { RunReport(5); }
+  void rbGrafClick();
+  void btnChart3D_Click();
+  void btnChartToImage_Click();
+  void BtnChatrTableToExcel_Click();
+  void BtnReportPrint_Click();
+  void ReportTableViewCellClick();
+  // Opens an exported file with the desktop's program (tests replace it).
+  std::function<void(const QString&)> OpenExportedFile;
+
+  // The funnel page.
+  TDateEdit* cxDateEdit1 = nullptr;
+  TDateEdit* cxDateEdit2 = nullptr;
+  QLineEdit* textProductName = nullptr;
+  int textProductNameTag = 0;  // the chosen Products.f_Id
+  QToolButton* RzToolButton40 = nullptr;  // "Сформировать"
+  QToolButton* RzToolButton41 = nullptr;  // "Сохранить график как изображение"
+  TReportChart* Chart1 = nullptr;
+  void RzToolButton40Click();
+  void RzToolButton41Click();
+  void textProductNamePropertiesButtonClick();
+  // The product catalogue in pick mode: the picked id, 0 for none (tests replace it).
+  std::function<int()> PickFunnelProduct;
+
+  // The sales statistics of a period (invalid dates: open ends) in the text window.
+  void statBtnClick(const QDate& from, const QDate& to);
+  TfmText* TextWindow();  // made on first use
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,748 @@
+#include "StandardReports.h"
+
+#include <QMap>
+#include <cmath>
+
+#include "ClientRegistry.h"
+#include "SqlDialect.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+#include "TUtility.h"
+
+namespace StandardReports {
+
+namespace {
+
+const QDate kZeroDate(1899, 12, 30);
+const QDate kClientsFrom(1000, 1, 1);
+const QDate kOthersFrom(1900, 1, 1);
+const QDate kDefaultTo(2100, 1, 1);
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+QString dateArg(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// "(field >= A AND field up to the end of day B)": the last day is included
+// whole, also for values that carry a time of day.
+QString between(const QString& field, const QDate& a, const QDate& b) {
+  const QDate next = b.addDays(1);
+  const QString upper = next.isValid() && next.year() <= 9999
+                            ? field + QStringLiteral(" < DateValue('") + dateArg(next) + QStringLiteral("')")
+                            : field + QStringLiteral(" <= DateValue('") + dateArg(b) + QStringLiteral("')");
+  return QStringLiteral("(") + field + QStringLiteral(" >= DateValue('") + dateArg(a) + QStringLiteral("') AND ") +
+         upper + QStringLiteral(")");
+}
+
+// The period condition of a report, ending in " AND "; empty when both
+// edits are empty, unless always.
+QString periodCondition(const QString& field, const TPeriod& p, const QDate& defaultFrom, bool always = false) {
+  if (p.BothEmpty() && !always) return {};
+  return between(field, p.A.isValid() ? p.A : defaultFrom, p.B.isValid() ? p.B : kDefaultTo) +
+         QStringLiteral(" AND ");
+}
+
+QString periodSuffix(const TPeriod& p) {
+  QString text;
+  if (p.A.isValid()) text += S(" за период с ") + p.A.toString(QStringLiteral("dd.MM.yyyy"));
+  if (p.B.isValid()) text += S(" по ") + p.B.toString(QStringLiteral("dd.MM.yyyy"));
+  return text;
+}
+
+QString statusTitle(const char* state) {
+  return S("Список продаж со статусом \"") + S(state) + S("\".");
+}
+
+QString productTitle(const char* state) {
+  return S("Cписок продаж со статусом \"") + S(state) + S("\", сгруппированных по товару (услуге).");
+}
+
+// The sale extra-parameter columns: one select item per sale parameter type,
+// each followed by ", ", under a generated alias with the type's name as caption.
+QString saleParamItems(TConnection& db, QHash<QString, QString>& captions) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT f_Id, f_TypeName, f_ValueType FROM OtherTypes WHERE f_TypeTip = @0 ORDER BY f_Id");
+  q.Params = {QStringLiteral("2")};
+  q.Open();
+  QString items;
+  for (q.First(); !q.Eof(); q.Next()) {
+    const QString id = QString::number(q.Value(QStringLiteral("f_Id")).toLongLong());
+    const QString kind = q.Value(QStringLiteral("f_ValueType")).toString();
+    QString value;
+    if (kind.compare(QStringLiteral("Date"), Qt::CaseInsensitive) == 0)
+      value = QStringLiteral("IIF(NOT isDate(f_Value), null, CDate(f_Value))");
+    else if (kind.compare(QStringLiteral("Float"), Qt::CaseInsensitive) == 0)
+      value = QStringLiteral("round(CAST(IIF(f_Value IS NULL, 0, f_Value) AS REAL), 4)");
+    else
+      value = QStringLiteral("f_Value");
+    const QString alias = QStringLiteral("P") + id;
+    items += QStringLiteral(" (SELECT (SELECT ") + value +
+             QStringLiteral(" FROM CollectionValue WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE f_Type = ") + id +
+             QStringLiteral(" AND f_Client = Sales.f_id) AS ") + alias + QStringLiteral(", ");
+    captions.insert(alias, q.Value(QStringLiteral("f_TypeName")).toString());
+  }
+  return items;
+}
+
+TReport clientReport(const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  const QString P = periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom);
+  const QString V = ClientVisibility::ClientAccessCondition(s);
+  const QString listTitle = S("Общий список клиентов.");
+  switch (kind) {
+    case 0:
+      r.Title = listTitle;
+      r.TableSql = S("SELECT f_internalId,  f_INN as ИНН,  f_Name AS Наименование, f_Phone AS Телефон, f_Web AS "
+                     "Веб_сайт, f_EMail AS E_Mail,  f_CreateDate AS Дата_создания,  (SELECT f_Value FROM "
+                     "CollectionValue WHERE f_Id = f_Type) AS Тип,  (SELECT f_Value FROM CollectionValue WHERE f_Id = "
+                     "f_Activity) AS Деятельность  FROM Clients  WHERE ") + P + V;
+      break;
+    case 1:
+      r.Title = listTitle;
+      r.TableSql = S("SELECT  f_CreateDate AS Дата, Count(f_Id) AS Количество_клиентов FROM Clients  WHERE ") + P + V +
+                   S(" GROUP BY f_CreateDate");
+      r.Chart = TChart::Day;
+      r.ChartSql = S("SELECT  Count(f_Id) AS f_Y, f_CreateDate AS f_D  FROM Clients  WHERE ") + P + V +
+                   S(" GROUP BY f_CreateDate ORDER BY f_CreateDate");
+      r.ChartTitle = S("График группировки клиентов по датам") + periodSuffix(period);
+      r.ChartButtons = true;
+      r.GridFollowsBox = false;
+      break;
+    case 2:
+      r.Title = S("Общий список клиентов с адресной информацией.");
+      r.TableSql =
+          S("SELECT f_internalId,  f_INN as ИНН,  (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrCountry) AS "
+            "Страна,  (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrRegion) AS "
+            "Область_9республика8_округ8_край0,  (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrArea) AS Район,  "
+            "(SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrCity) AS Населеный_пункт,  f_Name AS Наименование, "
+            "f_Phone AS Телефон, f_Web AS Веб_сайт, f_EMail AS E_Mail,  f_CreateDate AS Дата_создания,  (SELECT f_Value "
+            "FROM CollectionValue WHERE f_Id = f_Type) AS Тип,  (SELECT f_Value FROM CollectionValue WHERE f_Id = "
+            "f_Activity) AS Деятельность  FROM Clients  WHERE ") + P + V;
+      break;
+    case 3:
+      r.Chart = TChart::Month;
+      r.ChartSql = S("SELECT  Count(f_Id) AS f_Count, f_CreateDate AS f_Date  FROM Clients  WHERE ") + P + V +
+                   S(" GROUP BY f_CreateDate ORDER BY f_CreateDate");
+      r.Unit = S("клиент(ов)");
+      r.ChartTitle = S("График группировки клиентов по месяцам") + periodSuffix(period);
+      r.ChartButtons = true;
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+TReport salesReport(TConnection& db, const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  const QString P = periodCondition(QStringLiteral("f_Date"), period, kOthersFrom);
+  const QString V = ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
+  const QString h1 = S("SELECT  (SELECT f_Name FROM Clients WHERE f_InternalId = f_Client) AS Наименование_клиента,   "
+                       "f_Date AS Дата, f_Summ AS Сумма,  (SELECT f_Name FROM CloseStates WHERE f_Index = "
+                       "f_CloseState) AS Статус,  (SELECT f_Name FROM SaleResult WHERE f_Index = f_CloseResult) AS "
+                       "Результат, ");
+  const QString h2 = S("SELECT  (SELECT f_Name FROM Clients WHERE f_InternalId = f_Client) AS Наименование_клиента,   "
+                       "f_Date AS Дата, f_Summ AS Сумма,  (SELECT f_Name FROM CloseStates WHERE f_Index = "
+                       "f_CloseState) AS Статус, ");
+  const QString h3 = S("SELECT  (SELECT f_Name FROM Clients WHERE f_InternalId = f_Client) AS Наименование_клиента,  "
+                       "f_Number AS Номер_продажи, f_Date AS Дата, f_Summ AS Сумма,  (SELECT f_Name FROM CloseStates "
+                       "WHERE f_Index = f_CloseState) AS Статус, ");
+  const QString h4 = S("SELECT  (SELECT f_Name FROM Clients WHERE f_InternalId = f_Client) AS Наименование_клиента,   "
+                       "f_Date AS Дата, f_Summ AS Сумма,  f_StatusText AS Статус, ");
+  struct TList {
+    const QString* head;
+    const char* where;
+    const char* title;
+  };
+  const TList lists[] = {
+      {&h1, " WHERE ", nullptr},
+      {&h2, " WHERE (f_CloseState = 2) AND ", "Заинтересованность"},
+      {&h2, " WHERE (f_CloseState = 9) AND ", "Предзаказ"},
+      {&h3, " WHERE (f_CloseState = 0) AND ", "Открытые"},
+      {&h1, " WHERE (f_CloseState = 1 AND f_CloseResult = 1) AND ", "Закрытые(оплата)"},
+      {&h4, " WHERE f_CloseState = 4 AND ", "Оплачено без отгрузки"},
+      {&h4, " WHERE f_CloseState = 5 AND ", "Оплачено частично без отгрузки"},
+      {&h4, " WHERE f_CloseState = 6 AND ", "Оплачено с отгрузкой"},
+      {&h4, " WHERE f_CloseState = 7 AND ", "Оплачено частично с отгрузкой"},
+      {&h4, " WHERE f_CloseState = 8 AND ", "Отгружено без оплаты"},
+  };
+  if (kind >= 0 && kind <= 9) {
+    const TList& l = lists[kind];
+    r.Title = l.title ? statusTitle(l.title) : S("Общий список продаж.");
+    r.TableSql = *l.head + saleParamItems(db, r.Captions) + QStringLiteral(" f_Client ") + QStringLiteral(" FROM Sales ") +
+                 S(l.where) + P + V;
+    return r;
+  }
+  const QString dated = QStringLiteral("(f_Date IS NOT NULL) AND ");
+  const QString suffix = periodSuffix(period);
+  switch (kind) {
+    case 10:
+      r.Title = S("Общий список продаж.");
+      r.TableSql = S("SELECT  f_Date AS Дата, Count(f_Id) AS Количество_продаж  FROM Sales  WHERE ") + dated + P + V +
+                   S(" GROUP BY f_Date");
+      r.Chart = TChart::Day;
+      r.ChartSql = S("SELECT  f_Date AS f_D, Count(f_Id) AS f_Y  FROM Sales  WHERE ") + dated + P + V +
+                   S(" GROUP BY f_Date ORDER BY f_Date");
+      r.ChartTitle = S("Группировка продаж по датам") + suffix;
+      r.ChartButtons = true;
+      break;
+    case 11:
+      r.Chart = TChart::Month;
+      r.ChartSql = S("SELECT  f_Date AS f_Date, Count(f_Id) AS f_Count  FROM Sales  WHERE ") + dated + P + V +
+                   S(" GROUP BY f_Date ORDER BY f_Date");
+      r.Unit = S("продаж(и)");
+      r.ChartTitle = S("Группировка продаж по месяцам") + suffix;
+      r.ChartButtons = true;
+      break;
+    case 12:
+    case 13: {
+      const QString value = kind == 12 ? QStringLiteral("Count(f_Id)") : QStringLiteral("Sum(f_Summ)");
+      const char* states[] = {"(f_CloseState = 1 AND f_CloseResult = 1) AND ", "(f_CloseState = 0) AND ",
+                              "(f_CloseState = 2) AND "};
+      for (const char* state : states)
+        r.SeriesSql << QStringLiteral("SELECT  f_Date AS f_Date, ") + value +
+                           QStringLiteral(" AS f_Count  FROM Sales  WHERE ") + S(state) + dated + P + V +
+                           QStringLiteral(" GROUP BY f_Date ORDER BY f_Date");
+      r.RangeSql = QStringLiteral("SELECT Min(f_Date) AS f_MinDate, Max(f_Date) AS f_MaxDate FROM Sales WHERE ") + P + V;
+      r.Chart = TChart::MonthlyStates;
+      r.ChartTitle = (kind == 12 ? S("Детализация количества продаж по месяцам")
+                                 : S("Детализация сумм продаж по месяцам")) + suffix;
+      r.ChartButtons = kind == 13;
+      break;
+    }
+    case 14:
+      // Payments are seen through their sale.
+      r.SeriesSql << QStringLiteral("SELECT  f_Date AS f_Date, Sum(f_Summ) AS f_Count  FROM Pays  WHERE ") + P + dated +
+                         QStringLiteral("f_Sale IN (SELECT f_Id FROM Sales WHERE ") + V +
+                         QStringLiteral(") GROUP BY f_Date ORDER BY f_Date");
+      r.RangeSql = QStringLiteral("SELECT Min(f_Date) AS f_MinDate, Max(f_Date) AS f_MaxDate FROM Sales WHERE ") + P + V;
+      r.Chart = TChart::MonthlyIncome;
+      r.ChartTitle = S("Ежемесячные доходы") + suffix;
+      r.ChartButtons = true;
+      break;
+    case 15: {
+      const QString where = period.BothEmpty()
+                                ? QStringLiteral(" where ")
+                                : QStringLiteral(" where ") +
+                                      between(QStringLiteral("f_Date"), period.A.isValid() ? period.A : kOthersFrom,
+                                              period.B.isValid() ? period.B : kDefaultTo) +
+                                      QStringLiteral(" AND ");
+      r.Title = S("Количество и суммы продаж по месяцам.");
+      r.TableSql = S("select year(f_date) as Год, month(f_date) as Месяц, Count(f_id) as [Кол-во продаж], Sum(f_summ)  "
+                     "as[Сумма продаж], Sum(f_payment) as [Оплачено на сумму], Sum(f_dept) as [Долг за месяц] from sales ") +
+                   where + V + S(" group by month(f_date), year(f_date)");
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
+
+QString grouped(const QString& stateName, const QString& condition) {
+  return S("SELECT  Products.f_Name AS Наименование, Sum(SaleProducts.f_TotalSummFloat) AS Общая_сумма, "
+           "Sum(SaleProducts.f_SizeInt) AS Общее_количество,  (SELECT f_Name FROM ") + stateName +
+         S(" AS Состояние_продажи  FROM Products, SaleProducts, Sales  WHERE (SaleProducts.f_Name = Products.f_Name AND "
+           "Sales.f_Id = SaleProducts.f_Sale) AND ") + condition;
+}
+
+TReport productReport(const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  const QString P = periodCondition(QStringLiteral("Sales.f_Date"), period, kOthersFrom);
+  const QString V = ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
+  const QString byState = QStringLiteral(" GROUP BY Products.f_Name, Products.f_Units, Sales.f_CloseState");
+  const QString byResult = QStringLiteral(" GROUP BY Products.f_Name, Products.f_Units, Sales.f_CloseResult");
+  auto G = [&](int state) {
+    return grouped(QStringLiteral("CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState)"),
+                   QStringLiteral("Sales.f_CloseState = %1 AND ").arg(state)) + P + V + byState;
+  };
+  struct TStateReport {
+    int state;
+    const char* title;
+  };
+  const QHash<int, TStateReport> states = {
+      {1, {9, "Предзаказ"}},
+      {2, {0, "Открыта"}},
+      {4, {2, "Заинтересованность"}},
+      {6, {4, "Оплачено без отгрузки"}},
+      {7, {5, "Оплачено частично без отгрузки"}},
+      {8, {6, "Оплачено с отгрузкой"}},
+      {9, {7, "Оплачено частично с отгрузкой"}},
+      {10, {8, "Отгружено без оплаты"}},
+  };
+  if (states.contains(kind)) {
+    r.TableSql = G(states[kind].state);
+    r.Title = productTitle(states[kind].title);
+    return r;
+  }
+  switch (kind) {
+    case 0:
+      r.TableSql = S("SELECT  Products.f_Name AS Наименование,  (SELECT f_Name FROM ProductTypes WHERE ProductTypes.f_Id = "
+                     "Products.f_Group) AS Группа_товаров,  (SELECT f_Value FROM CollectionValue WHERE "
+                     "CollectionValue.f_Id = Products.f_Units) AS Ед_измерения,  f_Price AS Цена_за_единицу,  f_Note "
+                     "AS Описание  FROM Products");
+      r.Title = S("Общий справочник товаров");
+      break;
+    case 3:
+      r.TableSql = grouped(QStringLiteral("SaleResult WHERE SaleResult.f_Index = Sales.f_CloseResult)"),
+                           QStringLiteral("(Sales.f_CloseResult = 1 AND Sales.f_CloseState = 1) AND ")) +
+                   P + V + byResult;
+      r.Title = productTitle("Оплата");
+      break;
+    case 5:
+      r.TableSql =
+          S("SELECT  (SELECT f_Name FROM Clients WHERE Clients.f_InternalId=Sales.f_Client) as Наименование_клиента,  "
+            "(SELECT f_Login FROM Users WHERE Users.f_Id=Sales.f_user) as Менеджер_пользователь,  Sales.f_Date as "
+            "Дата_продажи,  Sales.f_DateShipment as Дата_отгрузки,  Products.f_Name as Наименование_товара,  "
+            "SaleProducts.f_TypePrice as Тип_цены,  SaleProducts.f_SizeInt as Количество,  SaleProducts.f_Discount as "
+            "Процент_скидки,  SaleProducts.f_SummDiscount as Сумма_скидки,  SaleProducts.f_PriceNoDiscount as Цена,  "
+            "SaleProducts.f_PriceFloat as Цена_со_скидкой,  Products.f_PriceStart as Текущая_себестоимость,  "
+            "SaleProducts.f_TotalSummNoDiscount as Сумма,  SaleProducts.f_TotalSumm as Сумма_со_скидкой,  "
+            "(Products.f_PriceStart*SaleProducts.f_SizeInt) as Сумма_текущей_себестоимости,  (SaleProducts.f_TotalSumm "
+            "- (Products.f_PriceStart*SaleProducts.f_SizeInt)) as Разница_с_себестоимостью,  Sales.f_StatusText as "
+            "Статус  FROM Products, SaleProducts, Sales  WHERE (SaleProducts.f_Product = Products.f_Id AND Sales.f_Id = "
+            "SaleProducts.f_Sale) AND ") + P + V;
+      r.Title = S("Клиенты / товары (услуги) / менеджеры");
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  const QString P = periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom);
+  const QString V = ClientVisibility::ClientAccessCondition(s);
+  const QString region = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrRegion) AS "
+                           "Область_9республика8_округ8_край0, ");
+  const QString rest = S(" (SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState) AS "
+                         "Статус_продажи,  SaleProducts.f_Name AS Товар_9услуга0,  Count(SaleProducts.f_Id) AS "
+                         "Количество_продаж  FROM Clients, Sales, SaleProducts WHERE (Clients.f_InternalId = "
+                         "Sales.f_Client AND SaleProducts.f_Sale = Sales.f_Id) AND ");
+  if (kind == 0) {
+    r.TableSql = region + rest + P + V + S(" GROUP BY  f_UrRegion, Sales.f_CloseState, SaleProducts.f_Name ");
+    r.Title = S("Статистика по продажам на определенный регион.");
+  } else if (kind == 1) {
+    r.TableSql = region +
+                 S(" (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrArea) AS Район,  (SELECT f_Value FROM "
+                   "CollectionValue WHERE f_Id = f_UrCity) AS Населенный_пункт, ") +
+                 rest + P + V +
+                 S(" GROUP BY  f_UrRegion, f_UrArea, f_UrCity, Sales.f_CloseState, SaleProducts.f_Name ");
+    r.Title = S("Статистика по продажам на определенный населенный пункт.");
+  }
+  return r;
+}
+
+TReport relationsReport(const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  const QString P = periodCondition(QStringLiteral("Relations.f_date"), period, kOthersFrom, true);
+  const QString V = ClientVisibility::ClientAccessCondition(s);
+  if (kind == 0) {
+    r.TableSql = S("SELECT Relations.f_Client, Clients.f_shortName AS Клиент, Relations.f_date AS Дата,   (SELECT f_value "
+                   "FROM CollectionValue WHERE f_id = Relations.f_type) AS Тип_отношения,  (SELECT f_value FROM "
+                   "CollectionValue WHERE f_id = Relations.f_method) AS Способ_контакта,  Relations.f_Note as "
+                   "Описание,  (SELECT f_Login FROM Users WHERE f_id = Relations.f_user) AS Пользователь      FROM "
+                   "Clients, Relations WHERE (Clients.f_InternalId = Relations.f_Client) AND ") +
+                 P + V + S(" ORDER BY  f_InternalId, Relations.f_date, Relations.f_type ");
+    r.Title = S("Oтчет по отношениям между клиентами и пользователями программы.");
+  } else if (kind == 1) {
+    r.TableSql = S("SELECT Clients.f_shortName AS Клиент,  (SELECT f_value FROM CollectionValue WHERE f_id = "
+                   "Relations.f_type) AS Тип_отношения,   Count(Relations.f_id) AS Количество,   (SELECT f_Login FROM "
+                   "Users WHERE f_id = Relations.f_user) AS Пользователь   FROM Clients, Relations WHERE "
+                   "(Clients.f_InternalId = Relations.f_Client) AND ") +
+                 P + V + S(" GROUP BY  Relations.f_type, f_shortName, Relations.f_user ");
+    r.Title = S("Cтатистикa по количеству отношений между клиентами и пользователями программы.");
+  }
+  return r;
+}
+
+TReport diagramReport(const TSession& s, int kind, const TPeriod& period) {
+  TReport r;
+  if (kind < 0 || kind > 4) return r;
+  const QString V = ClientVisibility::ClientAccessCondition(s);
+  struct TDiagram {
+    const char* column;
+    const char* alias;
+    const char* item;
+    const char* title;
+  };
+  const TDiagram diagrams[] = {
+      {"f_NumEmployee", "Численность_сотрудников", "Численность сотрудников клиента", "Численность сотрудников клиента."},
+      {"f_HowKnow", "Откуда_узнали", "Откуда узнали", "Источник информации."},
+      {"f_Type", "Тип_клиента", "Тип клиента", "Тип клиента."},
+      {"f_Method", "Способ_контакта", "Способ контакта", "Способ контакта."},
+      {"f_Activity", "Вид_деятельности", "Вид деятельности", "Вид деятельности."},
+  };
+  const TDiagram& d = diagrams[kind];
+  const QString column = QString::fromLatin1(d.column);
+  auto statement = [&](const QString& name, const QString& count) {
+    const QString head = QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + column +
+                         QStringLiteral(") AS ") + name + QStringLiteral(", Count(f_id) AS ") + count;
+    if (kind == 3)
+      return head + QStringLiteral("  FROM Relations  WHERE ") +
+             periodCondition(QStringLiteral("f_Date"), period, kOthersFrom) +
+             QStringLiteral("f_client IN (SELECT f_InternalId FROM Clients WHERE ") + V + QStringLiteral(") ") +
+             QStringLiteral(" GROUP BY ") + column;
+    return head + QStringLiteral("  FROM Clients  WHERE ") +
+           periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom) + V + QStringLiteral(" GROUP BY ") +
+           column;
+  };
+  r.TableSql = statement(S(d.alias), kind == 3 ? S("Отношений") : S("Клиентов"));
+  r.ChartSql = statement(QStringLiteral("f_n"), QStringLiteral("f_v"));
+  r.Chart = TChart::Pie;
+  r.ChartTitle = S("Вид диаграммы \"") + S(d.item) + S("\"") + periodSuffix(period);
+  r.Title = S(d.title);
+  return r;
+}
+
+QDate dateOf(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+  if (v.typeId() == QMetaType::QDate) return v.toDate();
+  return SqlDialect::ParseDateTime(v.toString()).date();
+}
+
+QString monthName(int year, int month) {
+  return TUtility::MonthShortName(month) + QStringLiteral(" ") + QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QVector<QPair<QDate, double>> readMonthRows(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  const int d = q.FieldIndexChecked(QStringLiteral("f_Date"));
+  const int c = q.FieldIndexChecked(QStringLiteral("f_Count"));
+  QVector<QPair<QDate, double>> rows;
+  rows.reserve(q.RecordCount());
+  for (int i = 0; i < q.RecordCount(); ++i) rows.append({dateOf(q.ValueAt(i, d)), q.ValueAt(i, c).toDouble()});
+  return rows;
+}
+
+double roundTo2(double v) { return std::round(v * 100.0) / 100.0; }
+
+}  // namespace
+
+QStringList CategoryNames() {
+  return {S("Клиенты"), S("Продажи"), S("Товары (услуги) и продажи"), S("География продаж"), S("Отношения"),
+          S("Диаграммы")};
+}
+
+QStringList ReportNames(int category) {
+  switch (category) {
+    case Clients:
+      return {S("Общий список"), S("Группировать по датам (график)"), S("С адресами"),
+              S("Группировать по месяцам (график)")};
+    case Sales:
+      return {S("Общий список"),
+              S("Заинтересованность"),
+              S("Предзаказ"),
+              S("Открытые"),
+              S("Закрытые (Оплата)"),
+              S("Оплачено без отгрузки"),
+              S("Оплачено частично без отгрузки"),
+              S("Оплачено с отгрузкой"),
+              S("Оплачено частично с отгрузкой"),
+              S("Отгружено без оплаты"),
+              S("Группировать по датам (график)"),
+              S("Группировать по месяцам (график)"),
+              S("Детализация количества по месяцам (график)"),
+              S("Детализация сумм по месяцам (график)"),
+              S("Ежемесячные доходы (график)"),
+              S("Отчёт по продажам за период")};
+    case Products: {
+      QStringList names{S("Общий список товаров (услуг)")};
+      for (const char* state : {"Предзаказ", "Открыта", "Оплата", "Заинтересованность"})
+        names << S("По продажам со статусом \"") + S(state) + S("\"");
+      names << S("Клиенты / товары (услуги) / менеджеры");
+      for (const char* state : {"Оплачено без отгрузки", "Оплачено частично без отгрузки", "Оплачено с отгрузкой",
+                                "Оплачено частично с отгрузкой", "Отгружено без оплаты"})
+        names << S("По продажам со статусом \"") + S(state) + S("\"");
+      return names;
+    }
+    case Geography:
+      return {S("Группировать по области (краю)"), S("Группировать по населенному пункту")};
+    case Relations:
+      return {S("Сортировать по клиенту"), S("Подсчет количества")};
+    case Diagrams:
+      return {S("Численность сотрудников клиента"), S("Откуда узнали"), S("Тип клиента"), S("Способ контакта"),
+              S("Вид деятельности")};
+    default:
+      return {};
+  }
+}
+
+QStringList ReportDescriptions(int category) {
+  auto list = [](const char* what) {
+    return S("Формирует список продаж (с указанием суммы, со статусом \"") + S(what) + S("\") за указанный период.");
+  };
+  auto grouped = [](const char* what) {
+    return S("Формирует список продаж со статусом \"") + S(what) +
+           S("\", сгруппированных по товару (услуге), за определенный период.");
+  };
+  auto diagram = [](const char* what) {
+    return S("Формирует диаграмму на основании сформированного справочника \"") + S(what) + S("\".");
+  };
+  switch (category) {
+    case Clients:
+      return {S("Формирует общий список клиентов за указанный период."),
+              S("Формирует ежедневную статистику по количеству клиентов за указанный период (включает график)."),
+              S("Формирует общий список клиентов с адресной информацией за указанный период."),
+              S("Формирует ежемесячную статистику по количеству клиентов за указанный период (включает график).")};
+    case Sales:
+      return {S("Формирует общий список продаж (с указанием суммы) за указанный период."),
+              list("Заинтересованность"),
+              list("Предзаказ"),
+              list("Открыта"),
+              list("Закрыта (оплата)"),
+              list("Оплачено без отгрузки"),
+              list("Оплачено частично без отгрузки"),
+              list("Оплачено с отгрузкой"),
+              list("Оплачено частично с отгрузкой"),
+              list("Отгружено без оплаты"),
+              S("Формирует ежедневную статистику по количеству продаж за указанный период (включает график)."),
+              S("Формирует ежемесячную статистику по количеству продаж за указанный период (включает график)."),
+              S("Формирует ежемесячную детализированную статистику по количеству за указанный период (включает "
+                "график). Данная аналитика разделяет продажи по статусам: \"Открыта\", \"Оплата\" и "
+                "\"Заинтересованность\"."),
+              S("Формирует ежемесячную детализированную статистику по суммам продаж за указанный период (включает "
+                "график)."),
+              S("Показывает ежемесячный доход."),
+              S("Формирует статистику по количеству и суммам продаж за указанный период.")};
+    case Products:
+      return {S("Формирует общий справочник товаров (услуг)."),
+              grouped("Предзаказ"),
+              grouped("Открыта"),
+              grouped("Оплата"),
+              grouped("Заинтересованность"),
+              S("Формирует список реализации товаров по клиентам и менеджерам за определенный период."),
+              grouped("Оплачено без отгрузки"),
+              grouped("Оплачено частично без отгрузки"),
+              grouped("Оплачено с отгрузкой"),
+              grouped("Оплачено частично с отгрузкой"),
+              grouped("Отгружено без оплаты")};
+    case Geography:
+      return {S("Формирует статистику по продажам на определенный регион."),
+              S("Формирует статистику по продажам на определенный населенный пункт.")};
+    case Relations:
+      return {S("Формирует отчет по отношениям между клиентами и пользователями программы."),
+              S("Формирует статистику по количеству отношений между клиентами и пользователями программы.")};
+    case Diagrams:
+      return {diagram("Численность сотрудников клиента"), diagram("Откуда узнали"), diagram("Тип клиента"),
+              diagram("Способ контакта"), diagram("Вид деятельности")};
+    default:
+      return {};
+  }
+}
+
+QDate EarliestDate(TConnection& db, int category) {
+  QString sql;
+  switch (category) {
+    case Sales:
+    case Products:
+      sql = QStringLiteral("select min(f_Date) as md from Sales");
+      break;
+    case Relations:
+      sql = QStringLiteral("select min(f_Date) as md from Relations");
+      break;
+    default:
+      sql = QStringLiteral("select min(f_CreateDate) as md from Clients");
+      break;
+  }
+  const QDate d = dateOf(db.Scalar(sql));
+  return d.isValid() ? d : kZeroDate;
+}
+
+TReport Build(TConnection& db, const TSession& s, int category, int kind, const TPeriod& period) {
+  switch (category) {
+    case Clients: return clientReport(s, kind, period);
+    case Sales: return salesReport(db, s, kind, period);
+    case Products: return productReport(s, kind, period);
+    case Geography: return geographyReport(s, kind, period);
+    case Relations: return relationsReport(s, kind, period);
+    case Diagrams: return diagramReport(s, kind, period);
+    default: return {};
+  }
+}
+
+QString DecodeCaption(const QString& field) {
+  QString caption = field;
+  for (QChar& c : caption) {
+    if (c == QLatin1Char('_')) c = QLatin1Char(' ');
+    else if (c == QLatin1Char('9')) c = QLatin1Char('(');
+    else if (c == QLatin1Char('8')) c = QLatin1Char(',');
+    else if (c == QLatin1Char('0')) c = QLatin1Char(')');
+  }
+  return caption;
+}
+
+bool IsHiddenKey(const QString& field) {
+  return field.compare(QStringLiteral("f_internalId"), Qt::CaseInsensitive) == 0 ||
+         field.compare(QStringLiteral("f_Client"), Qt::CaseInsensitive) == 0;
+}
+
+QVector<TDayPoint> DayPoints(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  const int d = q.FieldIndexChecked(QStringLiteral("f_D"));
+  const int y = q.FieldIndexChecked(QStringLiteral("f_Y"));
+  QVector<TDayPoint> points;
+  points.reserve(q.RecordCount());
+  for (int i = 0; i < q.RecordCount(); ++i) {
+    const QDate day = dateOf(q.ValueAt(i, d));
+    if (!day.isValid() || day == kZeroDate) continue;
+    points.append({day, q.ValueAt(i, y).toLongLong()});
+  }
+  return points;
+}
+
+QVector<TMonthPoint> Buckets(const QVector<QPair<QDate, double>>& rows, const QDate& rangeFrom, const QDate& rangeTo) {
+  auto key = [](const QDate& d) { return d.year() * 12 + d.month() - 1; };
+  auto usable = [](const QDate& d) { return d.isValid() && d.year() != 1899; };
+  QMap<int, double> values;
+  for (const auto& row : rows)
+    if (usable(row.first)) values[key(row.first)] += row.second;
+  int first = values.isEmpty() ? INT_MAX : values.firstKey();
+  int last = values.isEmpty() ? INT_MIN : values.lastKey();
+  if (usable(rangeFrom)) first = std::min(first, key(rangeFrom));
+  if (usable(rangeTo)) last = std::max(last, key(rangeTo));
+  QVector<TMonthPoint> points;
+  if (first > last) return points;
+  for (int k = first; k <= last; ++k) {
+    TMonthPoint p;
+    p.Year = k / 12;
+    p.Month = k % 12 + 1;
+    p.Value = values.value(k, 0.0);
+    p.Name = monthName(p.Year, p.Month);
+    points.append(p);
+  }
+  return points;
+}
+
+QVector<TMonthPoint> MonthPoints(TConnection& db, const QString& sql, const QString& unit) {
+  QVector<TMonthPoint> points = Buckets(readMonthRows(db, sql));
+  for (auto& p : points) p.Label = Shortest(p.Value) + QStringLiteral(" ") + unit + QStringLiteral(", ") + p.Name;
+  return points;
+}
+
+QVector<TMonthPoint> MonthlySeries(TConnection& db, const QString& rangeSql, const QString& sql, bool withMonth) {
+  TDataSet range(&db);
+  range.SQL = rangeSql;
+  range.Open();
+  const QDate from = range.IsEmpty() ? QDate() : dateOf(range.Value(QStringLiteral("f_MinDate")));
+  const QDate to = range.IsEmpty() ? QDate() : dateOf(range.Value(QStringLiteral("f_MaxDate")));
+  QVector<TMonthPoint> points = Buckets(readMonthRows(db, sql), from, to);
+  for (auto& p : points) p.Label = withMonth ? Shortest(p.Value) + QStringLiteral(" ") + p.Name : Shortest(p.Value);
+  return points;
+}
+
+QVector<TSlice> PieSlices(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  const int n = q.FieldIndexChecked(QStringLiteral("f_n"));
+  const int v = q.FieldIndexChecked(QStringLiteral("f_v"));
+  QVector<TSlice> slices;
+  for (int i = 0; i < q.RecordCount(); ++i) slices.append({q.ValueAt(i, n).toString(), q.ValueAt(i, v).toDouble()});
+  return slices;
+}
+
+QString Shortest(double value) {
+  if (value == 0) return QStringLiteral("0");
+  return QString::number(value, 'g', 15);
+}
+
+QVector<TFunnelBar> Funnel(TConnection& db, const TSession& s, const QDate& from, const QDate& to, int product) {
+  struct TStage {
+    const char* condition;
+    const char* name;
+  };
+  const TStage stages[] = {
+      {"", "Все"},
+      {"AND f_CloseState=2", "Заинтересованность"},
+      {"AND f_CloseState=9", "Предзаказ"},
+      {"AND f_CloseState=0", "Открыта"},
+      {"AND f_CloseState in (1,4,5,6,7,8)", "Закрыта"},
+  };
+  const QString V = ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
+  const bool dated = from.isValid() && to.isValid();
+  QVector<TFunnelBar> bars;
+  double total = 0;
+  for (int i = 0; i < 5; ++i) {
+    QString sql = QStringLiteral("SELECT Sum(SaleProducts.f_TotalSumm) as fCounts FROM SaleProducts, Sales WHERE "
+                                 "SaleProducts.f_Sale=Sales.f_id ") +
+                  QString::fromLatin1(stages[i].condition);
+    QVariantList values;
+    if (product > 0) {
+      sql += QStringLiteral("\nAND f_Product=@%1").arg(values.size());
+      values << product;
+    }
+    if (dated) {
+      // The whole last day counts, also for sales opened at a time of day.
+      sql += QStringLiteral("\nAND CDate(Sales.f_Date) >= @%1 AND CDate(Sales.f_Date) < @%2")
+                 .arg(values.size())
+                 .arg(values.size() + 1);
+      values << SqlDialect::IsoText(from) << SqlDialect::IsoText(to.addDays(1));
+    }
+    sql += QStringLiteral("\nAND") + V;
+    const double sum = db.Scalar(sql, values).toDouble();
+    if (i == 0) {
+      total = sum;
+      bars.append({S("Все (") + Shortest(roundTo2(sum)) + S(", 100%)"), roundTo2(sum)});
+    } else if (sum > 0) {
+      const double share = total != 0 ? sum * 100.0 / total : 0;
+      bars.append({S(stages[i].name) + S(" (") + Shortest(roundTo2(sum)) + S(", ") + Shortest(roundTo2(share)) + S("%)"),
+                   roundTo2(sum)});
+    } else {
+      bars.append({S(stages[i].name) + S(" (0, 0%)"), 0});
+    }
+  }
+  return bars;
+}
+
+QStringList Statistics(TConnection& db, const TSession& s, const QDate& from, const QDate& to) {
+  const QString V = QStringLiteral(" AND") + ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
+  const QString P = QStringLiteral(" ") + between(QStringLiteral("f_Date"), from.isValid() ? from : QDate(100, 1, 1),
+                                                  to.isValid() ? to : QDate(9999, 12, 31)) +
+                    QStringLiteral(" ") + V;
+  QStringList lines;
+  if (from.isValid()) {
+    QString head = S("Статистика за период с ") + from.toString(QStringLiteral("dd.MM.yyyy"));
+    if (to.isValid()) head += S(" по ") + to.toString(QStringLiteral("dd.MM.yyyy"));
+    lines << head << QStringLiteral("-------------------------");
+  }
+  auto countAndSum = [&](const QString& where, qint64& count, QVariant& sum) {
+    TDataSet q(&db);
+    q.SQL = QStringLiteral("SELECT Count(f_id) AS f_num, Sum(f_Summ) AS f_sum FROM Sales WHERE ") + where + P;
+    q.Open();
+    count = q.Value(QStringLiteral("f_num")).toLongLong();
+    sum = q.Value(QStringLiteral("f_sum"));
+  };
+  auto text = [](const QVariant& v) { return v.isValid() && !v.isNull() ? Shortest(v.toDouble()) : QString(); };
+  qint64 n = 0;
+  QVariant sum;
+  countAndSum({}, n, sum);
+  lines << S("Всего продаж ") + QString::number(n) + S(" на сумму ") + text(sum) << QStringLiteral(" ");
+  countAndSum(QStringLiteral("(f_CloseState = 2) AND "), n, sum);
+  lines << S("из них:    заинтересовано ") + QString::number(n) + S(" на сумму ") + text(sum) << QStringLiteral(" ");
+  countAndSum(QStringLiteral("(f_CloseState = 0) AND "), n, sum);
+  lines << S("           открытых ") + QString::number(n) + S(" на сумму ") + text(sum) << QStringLiteral(" ");
+  const double paid = db.Scalar(QStringLiteral("SELECT Sum(f_Summ) AS f_sum FROM Pays WHERE f_Sale IN (SELECT f_id FROM "
+                                               "Sales WHERE (f_CloseState = 1 AND f_CloseResult = 1) AND ") +
+                                P + QStringLiteral(")"))
+                          .toDouble();
+  qint64 nPaid = 0;
+  QVariant paidSales;
+  countAndSum(QStringLiteral("(f_CloseState = 1 AND f_CloseResult = 1) AND "), nPaid, paidSales);
+  qint64 nRefused = 0;
+  QVariant refused;
+  countAndSum(QStringLiteral("(f_CloseState = 1 AND f_CloseResult = 2) AND "), nRefused, refused);
+  const double sumRefused = refused.toDouble();
+  lines << S("           закрытых ") + QString::number(nPaid + nRefused) + S(" на сумму ") + Shortest(paid + sumRefused)
+        << QStringLiteral(" ") << S("           из них:    оплаченных ") + QString::number(nPaid) + S(" на сумму ") + Shortest(paid)
+        << QStringLiteral(" ") << S("                      отказов ") + QString::number(nRefused) + S(" на сумму ") + Shortest(sumRefused);
+  return lines;
+}
+
+}  // namespace StandardReports

@@ -1,0 +1,400 @@
+#include <QtTest>
+
+#include "ReportsFixture.h"
+#include "StandardReports.h"
+#include "Errors.h"
+#include "TDataSet.h"
+
+using namespace StandardReports;
+
+namespace {
+// Every row of a statement, its cells joined by "|", rows by "\n".
+QString Rows(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  QStringList rows;
+  for (int r = 0; r < q.RecordCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < q.FieldCount(); ++c) cells << q.ValueAt(r, c).toString();
+    rows << cells.join(QLatin1Char('|'));
+  }
+  return rows.join(QLatin1Char('\n'));
+}
+QStringList Fields(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  QStringList names;
+  for (int c = 0; c < q.FieldCount(); ++c) names << q.Field(c).Name;
+  return names;
+}
+int Count(TConnection& db, const QString& sql) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Open();
+  return q.RecordCount();
+}
+QStringList Labels(const QVector<TMonthPoint>& points) {
+  QStringList l;
+  for (const auto& p : points) l << p.Label;
+  return l;
+}
+// The table and chart of a report as text.
+QString Digest(TConnection& db, const TReport& r) {
+  QString d = r.TableSql.isEmpty() ? QString() : Rows(db, r.TableSql);
+  switch (r.Chart) {
+    case TChart::Day:
+      for (const auto& p : DayPoints(db, r.ChartSql)) d += p.Day.toString() + QString::number(p.Y);
+      break;
+    case TChart::Month:
+      d += Labels(MonthPoints(db, r.ChartSql, r.Unit)).join(QLatin1Char(';'));
+      break;
+    case TChart::MonthlyStates:
+    case TChart::MonthlyIncome:
+      for (const QString& sql : r.SeriesSql) d += Labels(MonthlySeries(db, r.RangeSql, sql, true)).join(QLatin1Char(';'));
+      break;
+    case TChart::Pie:
+      for (const auto& s : PieSlices(db, r.ChartSql)) d += s.Label + Shortest(s.Value);
+      break;
+    case TChart::None:
+      break;
+  }
+  return d;
+}
+}  // namespace
+
+class TestStandardReports : public QObject {
+  Q_OBJECT
+private slots:
+  void catalogueLists();
+  void earliestDates();
+  void clientReports();
+  void clientMonthChartZeroMonths();
+  void dayPointsSkipZeroDate();
+  void salesListsWithParameters();
+  void salesMonthlyCharts();
+  void salesPeriodReport();
+  void productReports();
+  void geographyRelationsDiagrams();
+  void captions_data();
+  void captions();
+  void visibility_data();
+  void visibility();
+  void lastDayIncluded();
+  void brokenStatementThrows();
+  void funnel();
+  void funnelEdges();
+  void statistics();
+};
+
+void TestStandardReports::catalogueLists() {
+  QCOMPARE(CategoryNames().size(), 6);
+  QCOMPARE(CategoryNames().at(2), QStringLiteral("Товары (услуги) и продажи"));
+  const int sizes[] = {4, 16, 11, 2, 2, 5};
+  for (int c = 0; c < 6; ++c) {
+    QCOMPARE(ReportNames(c).size(), sizes[c]);
+    QCOMPARE(ReportDescriptions(c).size(), sizes[c]);
+  }
+  QCOMPARE(ReportNames(2).at(4), QStringLiteral("По продажам со статусом \"Заинтересованность\""));
+  QCOMPARE(ReportDescriptions(1).at(3),
+           QStringLiteral("Формирует список продаж (с указанием суммы, со статусом \"Открыта\") за указанный период."));
+  QCOMPARE(ReportDescriptions(5).at(1),
+           QStringLiteral("Формирует диаграмму на основании сформированного справочника \"Откуда узнали\"."));
+}
+
+void TestStandardReports::earliestDates() {
+  TestTree tree;
+  auto db = tree.Connect();
+  for (int c = 0; c < 6; ++c) QCOMPARE(EarliestDate(*db, c), QDate(1899, 12, 30));
+  ReportsFixture f;
+  QCOMPARE(EarliestDate(*f.db, Clients), QDate(2024, 1, 15));
+  QCOMPARE(EarliestDate(*f.db, Diagrams), QDate(2024, 1, 15));
+  QCOMPARE(EarliestDate(*f.db, Sales), QDate(2024, 1, 10));
+  QCOMPARE(EarliestDate(*f.db, Products), QDate(2024, 1, 10));
+  QCOMPARE(EarliestDate(*f.db, Relations), QDate(2024, 1, 10));
+}
+
+void TestStandardReports::clientReports() {
+  ReportsFixture f;
+  TReport r = Build(*f.db, f.Admin(), Clients, 0, {});
+  QCOMPARE(r.Title, QStringLiteral("Общий список клиентов."));
+  QCOMPARE(Fields(*f.db, r.TableSql).mid(0, 3),
+           (QStringList{"f_InternalId", QStringLiteral("ИНН"), QStringLiteral("Наименование")}));
+  QCOMPARE(Count(*f.db, r.TableSql), 2);
+  // Only the start: the end defaults to 01.01.2100.
+  r = Build(*f.db, f.Admin(), Clients, 0, {QDate(2024, 2, 1), {}});
+  QCOMPARE(Rows(*f.db, QStringLiteral("SELECT Наименование FROM (") + r.TableSql + QStringLiteral(")")),
+           QStringLiteral("Бета"));
+  r = Build(*f.db, f.Admin(), Clients, 2, {});
+  QCOMPARE(r.Title, QStringLiteral("Общий список клиентов с адресной информацией."));
+  QVERIFY(Fields(*f.db, r.TableSql).contains(QStringLiteral("Область_9республика8_округ8_край0")));
+  r = Build(*f.db, f.Admin(), Clients, 1, {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+  QCOMPARE(r.Chart, TChart::Day);
+  QCOMPARE(r.ChartTitle, QStringLiteral("График группировки клиентов по датам за период с 01.01.2024 по 31.12.2024"));
+  QCOMPARE(Fields(*f.db, r.TableSql), (QStringList{QStringLiteral("Дата"), QStringLiteral("Количество_клиентов")}));
+  const auto days = DayPoints(*f.db, r.ChartSql);
+  QCOMPARE(days.size(), 2);
+  QCOMPARE(days[0].Day, QDate(2024, 1, 15));
+  QCOMPARE(days[0].Y, 1);
+}
+
+void TestStandardReports::clientMonthChartZeroMonths() {
+  ReportsFixture f;
+  const TReport r = Build(*f.db, f.Admin(), Clients, 3, {});
+  QVERIFY(r.TableSql.isEmpty());
+  QCOMPARE(r.Chart, TChart::Month);
+  QCOMPARE(Labels(MonthPoints(*f.db, r.ChartSql, r.Unit)),
+           (QStringList{QStringLiteral("1 клиент(ов), Янв 2024"), QStringLiteral("0 клиент(ов), Фев 2024"),
+                        QStringLiteral("1 клиент(ов), Мар 2024")}));
+}
+
+void TestStandardReports::dayPointsSkipZeroDate() {
+  ReportsFixture f;
+  f.AddClient(303, QStringLiteral("Без даты"), QStringLiteral("1899-12-30 00:00:00"));
+  f.AddClient(304, QStringLiteral("Тоже"), QStringLiteral("1899-12-30 00:00:00"));
+  const TReport day = Build(*f.db, f.Admin(), Clients, 1, {});
+  QCOMPARE(DayPoints(*f.db, day.ChartSql).size(), 2);
+  const TReport month = Build(*f.db, f.Admin(), Clients, 3, {});
+  QCOMPARE(MonthPoints(*f.db, month.ChartSql, month.Unit).size(), 3);
+  // Bucketing on its own: 1899 and empty dates are skipped; a range widens the run.
+  const auto points = Buckets({{QDate(1899, 12, 30), 5}, {QDate(2023, 11, 2), 2}, {QDate(2023, 11, 20), 1.5}, {{}, 9}},
+                              QDate(2023, 10, 1), QDate(2024, 1, 3));
+  QCOMPARE(points.size(), 4);
+  QCOMPARE(points[0].Name, QStringLiteral("Окт 2023"));
+  QCOMPARE(points[1].Value, 3.5);
+  QCOMPARE(points[3].Name, QStringLiteral("Янв 2024"));
+  QCOMPARE(points[3].Value, 0.0);
+}
+
+void TestStandardReports::salesListsWithParameters() {
+  ReportsFixture f;
+  f.db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_TypeName, f_TypeTip, f_ValueType) VALUES ('Срок \"сдачи\"', '2', 'Date')"));
+  const qint64 type = f.db->LastInsertId();
+  const int value = f.AddValue(77, QStringLiteral("05.02.2024"));
+  f.db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) SELECT @0, f_Id, @1 FROM Sales"),
+             {type, QString::number(value)});
+  TReport r = Build(*f.db, f.Admin(), Sales, 0, {});
+  const QString alias = QStringLiteral("P%1").arg(type);
+  QCOMPARE(r.Title, QStringLiteral("Общий список продаж."));
+  QCOMPARE(r.Captions.value(alias), QStringLiteral("Срок \"сдачи\""));
+  QCOMPARE(Fields(*f.db, r.TableSql),
+           (QStringList{QStringLiteral("Наименование_клиента"), QStringLiteral("Дата"), QStringLiteral("Сумма"),
+                        QStringLiteral("Статус"), QStringLiteral("Результат"), alias, QStringLiteral("f_Client")}));
+  QCOMPARE(Count(*f.db, r.TableSql), 20);
+  QVERIFY(Rows(*f.db, r.TableSql).contains(QStringLiteral("2024-02-05")));
+  r = Build(*f.db, f.Admin(), Sales, 3, {});
+  QCOMPARE(r.Title, QStringLiteral("Список продаж со статусом \"Открытые\"."));
+  QCOMPARE(Fields(*f.db, r.TableSql).at(1), QStringLiteral("Номер_продажи"));
+  QCOMPARE(Count(*f.db, r.TableSql), 2);
+  r = Build(*f.db, f.Admin(), Sales, 4, {QDate(2024, 1, 1), QDate(2024, 1, 31)});
+  QCOMPARE(Count(*f.db, r.TableSql), 1);
+  r = Build(*f.db, f.Admin(), Sales, 10, {});
+  QCOMPARE(Fields(*f.db, r.TableSql), (QStringList{QStringLiteral("Дата"), QStringLiteral("Количество_продаж")}));
+  QCOMPARE(DayPoints(*f.db, r.ChartSql).size(), 2);
+  QCOMPARE(DayPoints(*f.db, r.ChartSql)[1].Y, 10);
+}
+
+void TestStandardReports::salesMonthlyCharts() {
+  ReportsFixture f;
+  TReport r = Build(*f.db, f.Admin(), Sales, 11, {});
+  QCOMPARE(Labels(MonthPoints(*f.db, r.ChartSql, r.Unit)),
+           (QStringList{QStringLiteral("10 продаж(и), Янв 2024"), QStringLiteral("0 продаж(и), Фев 2024"),
+                        QStringLiteral("10 продаж(и), Мар 2024")}));
+  r = Build(*f.db, f.Admin(), Sales, 13, {});
+  QCOMPARE(r.Chart, TChart::MonthlyStates);
+  QCOMPARE(r.SeriesSql.size(), 3);
+  QCOMPARE(r.ChartTitle, QStringLiteral("Детализация сумм продаж по месяцам"));
+  // Payment with the month, the others without; the range is that of all sales.
+  QCOMPARE(Labels(MonthlySeries(*f.db, r.RangeSql, r.SeriesSql[0], true)),
+           (QStringList{QStringLiteral("100 Янв 2024"), QStringLiteral("0 Фев 2024"), QStringLiteral("1000 Мар 2024")}));
+  f.db->Exec(QStringLiteral("DELETE FROM Sales WHERE f_CloseState = 2 AND f_Client = 202"));
+  QCOMPARE(Labels(MonthlySeries(*f.db, r.RangeSql, r.SeriesSql[2], false)),
+           (QStringList{QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0")}));
+  r = Build(*f.db, f.Admin(), Sales, 14, {});
+  QCOMPARE(r.Chart, TChart::MonthlyIncome);
+  QCOMPARE(Labels(MonthlySeries(*f.db, r.RangeSql, r.SeriesSql[0], true)),
+           (QStringList{QStringLiteral("100 Янв 2024"), QStringLiteral("0 Фев 2024"), QStringLiteral("1000 Мар 2024")}));
+}
+
+void TestStandardReports::salesPeriodReport() {
+  ReportsFixture f;
+  TReport r = Build(*f.db, f.Admin(), Sales, 15, {});
+  QCOMPARE(r.Title, QStringLiteral("Количество и суммы продаж по месяцам."));
+  QCOMPARE(Fields(*f.db, r.TableSql),
+           (QStringList{QStringLiteral("Год"), QStringLiteral("Месяц"), QStringLiteral("Кол-во продаж"),
+                        QStringLiteral("Сумма продаж"), QStringLiteral("Оплачено на сумму"), QStringLiteral("Долг за месяц")}));
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("2024|1|10|1000|1000|0\n2024|3|10|10000|10000|0"));
+  r = Build(*f.db, f.Admin(), Sales, 15, {QDate(2024, 3, 1), {}});
+  QCOMPARE(Count(*f.db, r.TableSql), 1);
+}
+
+void TestStandardReports::productReports() {
+  ReportsFixture f;
+  TReport r = Build(*f.db, f.Admin(), Products, 0, {});
+  QCOMPARE(r.Title, QStringLiteral("Общий справочник товаров"));
+  QCOMPARE(Count(*f.db, r.TableSql), 1);
+  // The interest report shows the sales with the state "Заинтересованность".
+  r = Build(*f.db, f.Admin(), Products, 4, {});
+  QCOMPARE(r.Title, QStringLiteral("Cписок продаж со статусом \"Заинтересованность\", сгруппированных по товару (услуге)."));
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("Стол|1100|2|Заинтересованность"));
+  r = Build(*f.db, f.Admin(), Products, 3, {});
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("Стол|1100|2|Закрыта: оплата"));
+  r = Build(*f.db, f.Admin(), Products, 5, {QDate(2024, 3, 1), QDate(2024, 3, 31)});
+  QCOMPARE(Count(*f.db, r.TableSql), 10);
+  QCOMPARE(Fields(*f.db, r.TableSql).at(1), QStringLiteral("Менеджер_пользователь"));
+  r = Build(*f.db, f.Admin(), Products, 10, {});
+  QCOMPARE(Rows(*f.db, r.TableSql).section(QLatin1Char('|'), 1, 2), QStringLiteral("1100|2"));
+}
+
+void TestStandardReports::geographyRelationsDiagrams() {
+  ReportsFixture f;
+  TReport r = Build(*f.db, f.Admin(), Geography, 0, {});
+  QCOMPARE(r.Title, QStringLiteral("Статистика по продажам на определенный регион."));
+  QCOMPARE(Count(*f.db, r.TableSql), 9);  // ten sales per client, states 1 twice
+  QVERIFY(Rows(*f.db, r.TableSql).startsWith(QStringLiteral("Московская|")));
+  r = Build(*f.db, f.Admin(), Geography, 1, {});
+  QCOMPARE(Fields(*f.db, r.TableSql).at(2), QStringLiteral("Населенный_пункт"));
+  r = Build(*f.db, f.Admin(), Relations, 0, {QDate(2024, 1, 1), QDate(2024, 1, 31)});
+  QCOMPARE(Count(*f.db, r.TableSql), 10);
+  QCOMPARE(Fields(*f.db, r.TableSql).first(), QStringLiteral("f_Client"));
+  r = Build(*f.db, f.Admin(), Relations, 1, {QDate(2024, 1, 1), {}});
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("Альфа||10|ivan\nБета||10|ivan"));
+  r = Build(*f.db, f.Admin(), Diagrams, 0, {});
+  QCOMPARE(r.Chart, TChart::Pie);
+  QCOMPARE(r.ChartTitle, QStringLiteral("Вид диаграммы \"Численность сотрудников клиента\""));
+  QCOMPARE(Fields(*f.db, r.TableSql), (QStringList{QStringLiteral("Численность_сотрудников"), QStringLiteral("Клиентов")}));
+  const auto slices = PieSlices(*f.db, r.ChartSql);
+  QCOMPARE(slices.size(), 1);
+  QCOMPARE(slices[0].Label, QStringLiteral("до 10"));
+  QCOMPARE(slices[0].Value, 2.0);
+  r = Build(*f.db, f.Admin(), Diagrams, 3, {QDate(2024, 3, 1), QDate(2024, 3, 31)});
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("|10"));
+}
+
+void TestStandardReports::captions_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("caption");
+  QTest::newRow("region") << "Область_9республика8_округ8_край0" << "Область (республика, округ, край)";
+  QTest::newRow("product") << "Товар_9услуга0" << "Товар (услуга)";
+  QTest::newRow("plain") << "E_Mail" << "E Mail";
+  QTest::newRow("bracketed") << "Кол-во продаж" << "Кол-во продаж";
+}
+
+void TestStandardReports::captions() {
+  QFETCH(QString, field);
+  QFETCH(QString, caption);
+  QCOMPARE(DecodeCaption(field), caption);
+}
+
+void TestStandardReports::visibility_data() {
+  QTest::addColumn<int>("category");
+  QTest::addColumn<int>("kind");
+  for (int c = 0; c < 6; ++c)
+    for (int k = 0; k < ReportNames(c).size(); ++k) {
+      if (c == Products && k == 0) continue;  // the product list holds no client data
+      QTest::addRow("%d-%d", c, k) << c << k;
+    }
+}
+
+// The restricted user sees his client's share only: the report equals the
+// administrator's report over a database without the other client.
+void TestStandardReports::visibility() {
+  QFETCH(int, category);
+  QFETCH(int, kind);
+  ReportsFixture f;
+  const TPeriod period{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+  const QString admin = Digest(*f.db, Build(*f.db, f.Admin(), category, kind, period));
+  const QString ivan = Digest(*f.db, Build(*f.db, f.Ivan(), category, kind, period));
+  QVERIFY(!ivan.isEmpty());
+  QVERIFY(admin != ivan);
+  // Without the other client's data the administrator sees what ivan saw.
+  f.db->Exec(QStringLiteral("DELETE FROM Pays WHERE f_Sale IN (SELECT f_Id FROM Sales WHERE f_Client = 202)"));
+  f.db->Exec(QStringLiteral("DELETE FROM SaleProducts WHERE f_Sale IN (SELECT f_Id FROM Sales WHERE f_Client = 202)"));
+  f.db->Exec(QStringLiteral("DELETE FROM Sales WHERE f_Client = 202"));
+  f.db->Exec(QStringLiteral("DELETE FROM Relations WHERE f_Client = 202"));
+  f.db->Exec(QStringLiteral("DELETE FROM Clients WHERE f_InternalId = 202"));
+  QCOMPARE(Digest(*f.db, Build(*f.db, f.Admin(), category, kind, period)), ivan);
+}
+
+void TestStandardReports::lastDayIncluded() {
+  ReportsFixture f;
+  // Client 101 was created at 10:00 on 15.01.2024: a period ending that day holds it.
+  const TReport r = Build(*f.db, f.Admin(), Clients, 0, {QDate(2024, 1, 15), QDate(2024, 1, 15)});
+  QCOMPARE(Count(*f.db, r.TableSql), 1);
+}
+
+void TestStandardReports::brokenStatementThrows() {
+  ReportsFixture f;
+  f.db->Exec(QStringLiteral("DROP TABLE CloseStates"));
+  const TReport r = Build(*f.db, f.Admin(), Sales, 0, {});
+  QVERIFY_THROWS_EXCEPTION(TDbError, Count(*f.db, r.TableSql));
+}
+
+void TestStandardReports::funnel() {
+  ReportsFixture f;
+  auto labels = [](const QVector<TFunnelBar>& bars) {
+    QStringList l;
+    for (const auto& b : bars) l << b.Label;
+    return l;
+  };
+  // 20 lines of 100 and 1000: 11000 in all, 1100 per state.
+  auto bars = Funnel(*f.db, f.Admin(), {}, {}, 0);
+  QCOMPARE(labels(bars), (QStringList{QStringLiteral("Все (11000, 100%)"), QStringLiteral("Заинтересованность (1100, 10%)"),
+                                      QStringLiteral("Предзаказ (1100, 10%)"), QStringLiteral("Открыта (1100, 10%)"),
+                                      QStringLiteral("Закрыта (7700, 70%)")}));
+  QCOMPARE(bars[4].Value, 7700.0);
+  bars = Funnel(*f.db, f.Admin(), QDate(2024, 1, 1), QDate(2024, 1, 10), 0);
+  QCOMPARE(bars[0].Label, QStringLiteral("Все (1000, 100%)"));
+  bars = Funnel(*f.db, f.Ivan(), {}, {}, 0);
+  QCOMPARE(bars[0].Label, QStringLiteral("Все (1000, 100%)"));
+  bars = Funnel(*f.db, f.Admin(), {}, {}, f.product + 1);
+  QCOMPARE(bars[0].Label, QStringLiteral("Все (0, 100%)"));
+  QCOMPARE(bars[1].Label, QStringLiteral("Заинтересованность (0, 0%)"));
+}
+
+void TestStandardReports::funnelEdges() {
+  TestTree tree;
+  auto db = tree.Connect();
+  const TSession admin = ReportsFixture::As(1, kRoleAdmin);
+  QStringList labels;
+  for (const auto& b : Funnel(*db, admin, {}, {}, 0)) labels << b.Label;
+  QCOMPARE(labels, (QStringList{QStringLiteral("Все (0, 100%)"), QStringLiteral("Заинтересованность (0, 0%)"),
+                                QStringLiteral("Предзаказ (0, 0%)"), QStringLiteral("Открыта (0, 0%)"),
+                                QStringLiteral("Закрыта (0, 0%)")}));
+  // 2500.5 of 10001; a sale in state 3 counts in "Все" only.
+  db->Exec(QStringLiteral("INSERT INTO Sales (f_Id, f_Client, f_Date, f_CloseState) VALUES (1, 5, '2024-01-01 00:00:00', 2)"));
+  db->Exec(QStringLiteral("INSERT INTO Sales (f_Id, f_Client, f_Date, f_CloseState) VALUES (2, 5, '2024-01-01 00:00:00', 3)"));
+  db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_TotalSumm) VALUES (1, '2500.5'), (2, '7500.5')"));
+  const auto bars = Funnel(*db, admin, {}, {}, 0);
+  QCOMPARE(bars[0].Label, QStringLiteral("Все (10001, 100%)"));
+  QCOMPARE(bars[1].Label, QStringLiteral("Заинтересованность (2500.5, 25%)"));
+  QCOMPARE(bars[4].Label, QStringLiteral("Закрыта (0, 0%)"));
+}
+
+void TestStandardReports::statistics() {
+  ReportsFixture f;
+  QStringList lines = Statistics(*f.db, f.Admin(), QDate(2024, 1, 1), QDate(2024, 1, 31));
+  QCOMPARE(lines, (QStringList{QStringLiteral("Статистика за период с 01.01.2024 по 31.01.2024"),
+                               QStringLiteral("-------------------------"),
+                               QStringLiteral("Всего продаж 10 на сумму 1000"), QStringLiteral(" "),
+                               QStringLiteral("из них:    заинтересовано 1 на сумму 100"), QStringLiteral(" "),
+                               QStringLiteral("           открытых 1 на сумму 100"), QStringLiteral(" "),
+                               QStringLiteral("           закрытых 2 на сумму 200"), QStringLiteral(" "),
+                               QStringLiteral("           из них:    оплаченных 1 на сумму 100"), QStringLiteral(" "),
+                               QStringLiteral("                      отказов 1 на сумму 100")}));
+  // Only the end: no heading, counted from the earliest date; the restricted user sees his client's sales.
+  lines = Statistics(*f.db, f.Ivan(), {}, QDate(2024, 12, 31));
+  QCOMPARE(lines.first(), QStringLiteral("Всего продаж 10 на сумму 1000"));
+  lines = Statistics(*f.db, f.Admin(), {}, {});
+  QCOMPARE(lines.first(), QStringLiteral("Всего продаж 20 на сумму 11000"));
+  // No sale in the period: empty sums in the first lines, zeros in the closed ones.
+  lines = Statistics(*f.db, f.Admin(), QDate(2020, 1, 1), {});
+  QCOMPARE(lines.at(0), QStringLiteral("Статистика за период с 01.01.2020"));
+  lines = Statistics(*f.db, f.Admin(), QDate(2020, 1, 1), QDate(2020, 1, 2));
+  QCOMPARE(lines.at(2), QStringLiteral("Всего продаж 0 на сумму "));
+  QCOMPARE(lines.last(), QStringLiteral("                      отказов 0 на сумму 0"));
+}
+
+QTEST_GUILESS_MAIN(TestStandardReports)
+#include "tst_standardreports.moc"
