@@ -16,7 +16,7 @@ const std::vector<THoverTopic>& MainWindowTopics() {
       {"btnCalEdit", 1116}, {"btnCalDelete", 1639}, {"btnCalClose", 7189}, {"btnCalOpen", 4661},
       {"gotoClientBtn", 25664}, {"RzPanel20", 44904}, {"cxGridDBTableView1", 33335},
       {"UsersButton", 10060}, {"NastrSist", 41587}, {"RzToolButton14", 47278}, {"SaveDBButton", 47993},
-      {"DBPathButton", 50104}, {"btnLoadFromExcel", 70021}, {"RzToolButton3", 70021},
+      {"DBPathButton", 50104}, {"SynchButton", 59998}, {"btnLoadFromExcel", 70021}, {"RzToolButton3", 70021},
   };
   return topics;
 }

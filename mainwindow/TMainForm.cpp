@@ -192,6 +192,8 @@ void TMainForm::buildSettingsPage() {
                  QStringLiteral("Создать резервную копию текущей базы данных"));
   DBPathButton = settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
                  QStringLiteral("Указать новое расположение базы данных"));
+  SynchButton = settingsButton(base, "SynchButton", QStringLiteral("Синхронизация"),
+                               QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
   settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {})->setEnabled(false);
   settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {})->setEnabled(false);
   auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
@@ -216,6 +218,7 @@ void TMainForm::buildSettingsPage() {
   connect(RzbtnSotr, &QToolButton::clicked, this, [this] { btnSotrClick(); });
   connect(SaveDBButton, &QToolButton::clicked, this, [this] { SaveDBButtonClick(); });
   connect(DBPathButton, &QToolButton::clicked, this, [this] { DBPathButtonClick(); });
+  connect(SynchButton, &QToolButton::clicked, this, [this] { SynchButtonClick(); });
 }
 
 void TMainForm::CloseByCode() {
@@ -228,6 +231,8 @@ void TMainForm::ApplyRights() {
   RoleRights::Apply(this, QStringLiteral("main"), s);
   RoleRights::ApplyFeatureTabs(this, s);
   RzToolButton8->setEnabled(RzToolButton8->isEnabled() && s.MayDeleteTemplates);
+  // The synchronisation rewrites clients: offered to the administrator only.
+  SynchButton->setVisible(s.IsAdmin());
 }
 
 bool TMainForm::FormShow() {

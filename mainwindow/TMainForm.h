@@ -127,6 +127,10 @@ public:
   void btnSotrClick();
   QToolButton* SaveDBButton;
   QToolButton* DBPathButton;
+  // "Синхронизация": merges another database file of the program into this
+  // one (administrator only; implemented in TMainFormSync.cpp).
+  QToolButton* SynchButton = nullptr;
+  void SynchButtonClick();
   // "Резервировать базу данных ": names the backup the next start writes, then restarts.
   void SaveDBButtonClick();
   // "Путь к базе данных ": forgets the database path, then restarts.

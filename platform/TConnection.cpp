@@ -29,7 +29,8 @@ void TConnection::Open(bool create) {
   if (!create && !QFileInfo::exists(m_path))
     throw TDbError(QStringLiteral("Не найден файл ") + m_path);
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  // URI names let a second file be attached read-only ("file:…?mode=ro").
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
   if (create) flags |= SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
