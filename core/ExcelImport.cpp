@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
+#include <memory>
+#include <sqlite3.h>
 
 #include "ClientNumbers.h"
 #include "Collections.h"
@@ -27,6 +30,97 @@ const QString kRelation = QStringLiteral("Отношения");
 const QString kOwner = QStringLiteral("Пользователь");
 constexpr int kUnitsList = 18;
 
+// Statements of an import, each prepared once and run for every row (values
+// bound as parameters).
+class Statements {
+public:
+  explicit Statements(TConnection& db) : m_db(db) {}
+  ~Statements() {
+    for (sqlite3_stmt* stmt : std::as_const(m_cache)) sqlite3_finalize(stmt);
+  }
+  Statements(const Statements&) = delete;
+  Statements& operator=(const Statements&) = delete;
+
+  // Runs the statement: the first column of its first row, or an invalid value.
+  QVariant Run(const QString& sql, const QVariantList& values) {
+    sqlite3_stmt*& stmt = m_cache[sql];
+    if (!stmt) stmt = m_db.Prepare(sql);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    TConnection::Bind(stmt, values, sql);
+    const int rc = sqlite3_step(stmt);
+    QVariant out;
+    if (rc == SQLITE_ROW) out = ColumnVariant(stmt, 0);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_db.Fail(sql, rc);
+    return out;
+  }
+
+  // The id of a list value: Collections::GetValueId, asked once per text (a
+  // run ends at a row that fails, so no value found is rolled back meanwhile).
+  QString ValueId(int list, const QString& text, bool mayAdd) {
+    const auto key = qMakePair(list, text);
+    auto it = m_values.constFind(key);
+    if (it != m_values.cend()) return *it;
+    const QString id = Collections::GetValueId(m_db, QString::number(list), text, mayAdd);
+    m_values.insert(key, id);
+    return id;
+  }
+
+private:
+  TConnection& m_db;
+  QHash<QString, sqlite3_stmt*> m_cache;
+  QHash<QPair<int, QString>, QString> m_values;
+};
+
+// A date cell's text as the import stores it ("yyyy-MM-dd HH:mm:ss", the
+// column's form), or an invalid value when the text is no date. Read by hand:
+// local date-times ask the time zone at every step, ten thousand rows over.
+QVariant dateOf(const QString& text) {
+  static const QRegularExpression ru(QStringLiteral(
+      "^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+  static const QRegularExpression iso(QStringLiteral(
+      "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+  const QString t = text.trimmed();
+  int y = 0, m = 0, d = 0;
+  QRegularExpressionMatch match = ru.match(t);
+  if (match.hasMatch()) {
+    d = match.captured(1).toInt();
+    m = match.captured(2).toInt();
+    y = match.captured(3).toInt();
+    if (match.captured(3).size() == 2) y += y < 50 ? 2000 : 1900;
+  } else {
+    match = iso.match(t);
+    if (!match.hasMatch()) return {};
+    y = match.captured(1).toInt();
+    m = match.captured(2).toInt();
+    d = match.captured(3).toInt();
+  }
+  const QDate date(y, m, d);
+  const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+  if (!date.isValid() || !time.isValid()) return {};
+  return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Savepoints of the rows keep their journals in memory while an import runs
+// (one temporary file per row otherwise); the connection's setting comes back after.
+class MemoryTempStore {
+public:
+  explicit MemoryTempStore(TConnection& db) : m_db(db), m_old(db.Scalar(QStringLiteral("PRAGMA temp_store")).toInt()) {
+    m_db.Exec(QStringLiteral("PRAGMA temp_store = 2"));
+  }
+  ~MemoryTempStore() {
+    try {
+      m_db.Exec(QStringLiteral("PRAGMA temp_store = %1").arg(m_old));
+    } catch (...) {
+    }
+  }
+
+private:
+  TConnection& m_db;
+  int m_old;
+};
+
 // Runs row(i) for i from 0 while it returns true, kChunk rows to a
 // transaction and each row in a savepoint of its own. A row that throws is
 // undone alone; the rows before it are committed and the run ends there.
@@ -34,6 +128,7 @@ constexpr int kUnitsList = 18;
 TResult runRows(TConnection& db, int total, const std::function<bool(int)>& row,
                 const std::function<int(int)>& sheetRow, const TProgress& progress) {
   TResult result;
+  MemoryTempStore memory(db);
   int i = 0;
   bool stopped = false;
   while (i < total && !stopped) {
@@ -67,24 +162,6 @@ TResult runRows(TConnection& db, int total, const std::function<bool(int)>& row,
   return result;
 }
 
-// A date cell's text as the import stores it: the date (with its time when
-// there is one), or an invalid value when the text is no date.
-QVariant dateOf(const QString& text) {
-  const QString t = text.trimmed();
-  for (const char* f : {"dd.MM.yyyy HH:mm:ss", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "yyyy-MM-dd HH:mm:ss"}) {
-    const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
-    if (dt.isValid()) return dt;
-  }
-  for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "yyyy-MM-dd"}) {
-    QDate d = QDate::fromString(t, QString::fromLatin1(f));
-    if (d.isValid()) {
-      if (QString::fromLatin1(f) == QLatin1String("dd.MM.yy") && d.year() < 1950) d = d.addYears(100);
-      return d;
-    }
-  }
-  return {};
-}
-
 // A cell of a specification as a number: a number as it is, a text with "."
 // or "," as the decimal separator. Throws TConvertError otherwise.
 double numberOf(const QVariant& value) {
@@ -96,6 +173,10 @@ double numberOf(const QVariant& value) {
     throw TConvertError(QStringLiteral("значение \"%1\" не является числом.").arg(text));
   return d;
 }
+
+// The rows of the used range down to the last one holding a value: the rows
+// below it are empty (a stated dimension may reach far past the data).
+int usedRows(const TXlsxSheet& sheet) { return std::min(sheet.LastRowCount(), sheet.RowCount()); }
 
 }  // namespace
 
@@ -164,7 +245,7 @@ TGrid ReadLinked(const TXlsxSheet& sheet, const QStringList& links) {
       throw TAppError(QStringLiteral("Не удалось прочитать строку 1 файла Excel: в связи \"%1\" нет номера столбца")
                           .arg(links[i]));
   }
-  const int rows = sheet.LastRowCount();
+  const int rows = usedRows(sheet);
   grid.Rows.reserve(rows);
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
@@ -190,7 +271,9 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
     users.Open();
     for (int i = 0; i < users.RecordCount(); ++i) everyone << users.RawAt(i, 0);
   }
-  const QDate today = Seams::Today();
+  const QVariant today = Seams::Today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+  Statements st(db);
+  QHash<QString, QVariant> logins;
 
   auto row = [&](int r) -> bool {
     auto cell = [&](const QString& caption) { return grid.Cell(r, column.value(caption, -1)); };
@@ -202,21 +285,21 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
       if (f.Caption == kShortName && text.isEmpty()) text = cell(kFullName);
       if (f.Caption == kCreateDate) {
         // An empty cell gives today; a text that is no date leaves the date unset.
-        values << qMakePair(f.Column, text.isEmpty() ? QVariant(today) : dateOf(text));
+        values << qMakePair(f.Column, text.isEmpty() ? today : dateOf(text));
       } else if (f.List) {
-        values << qMakePair(f.Column, QVariant(Collections::GetValueId(db, QString::number(f.List), text, mayAdd)));
+        values << qMakePair(f.Column, QVariant(st.ValueId(f.List, text, mayAdd)));
       } else {
         values << qMakePair(f.Column, QVariant(text));
       }
     }
-    if (!column.contains(kCreateDate)) values << qMakePair(QStringLiteral("f_createDate"), QVariant(today));
+    if (!column.contains(kCreateDate)) values << qMakePair(QStringLiteral("f_createDate"), today);
     QVariantList grant;
     if (column.contains(kOwner)) {
       const QString login = cell(kOwner);
-      const QVariant user = login.isEmpty() ? QVariant()
-                                            : db.Scalar(QStringLiteral("SELECT f_Id FROM Users WHERE f_Login = @0 "
-                                                                       "ORDER BY f_Id LIMIT 1"),
-                                                        {login});
+      if (!login.isEmpty() && !logins.contains(login))
+        logins.insert(login, st.Run(QStringLiteral("SELECT f_Id FROM Users WHERE f_Login = @0 ORDER BY f_Id LIMIT 1"),
+                                    {login}));
+      const QVariant user = logins.value(login);
       if (user.isValid()) {
         values << qMakePair(QStringLiteral("f_vladelec"), QVariant(login));
         grant << user;
@@ -227,13 +310,13 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
     const qint64 number = ClientNumbers::CreateClient(db, values);
     // Only the imported client is opened to the users, with the edit right.
     for (const QVariant& user : grant)
-      db.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, @1, 1)"),
-              {number, user});
+      st.Run(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, @1, 1)"),
+             {number, user});
     if (column.contains(kContact) && !cell(kContact).isEmpty())
-      db.Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName, f_SecondName) VALUES (@0, @1, @1)"),
-              {number, cell(kContact)});
+      st.Run(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName, f_SecondName) VALUES (@0, @1, @1)"),
+             {number, cell(kContact)});
     if (column.contains(kRelation) && !cell(kRelation).isEmpty())
-      db.Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Note) VALUES (@0, @1)"), {number, cell(kRelation)});
+      st.Run(QStringLiteral("INSERT INTO Relations (f_Client, f_Note) VALUES (@0, @1)"), {number, cell(kRelation)});
     return true;
   };
   return runRows(db, int(grid.Rows.size()), row, [](int r) { return r + 1; }, progress);
@@ -258,9 +341,10 @@ const QStringList& ProductCaptions() {
 TGrid ReadProducts(const TXlsxSheet& sheet) {
   TGrid grid;
   grid.Captions = ProductCaptions();
-  const int columns = sheet.LastColumnCount();
+  // Columns past the fourteenth are shown, up to the last one holding a value.
+  const int columns = std::min(sheet.LastColumnCount(), sheet.ColumnCount());
   for (int c = int(grid.Captions.size()); c < columns; ++c) grid.Captions << QString();
-  const int rows = sheet.LastRowCount();
+  const int rows = usedRows(sheet);
   grid.Rows.reserve(rows);
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
@@ -282,6 +366,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
       {9, QStringLiteral("f_PriceSale")},  {10, QStringLiteral("f_PriceMerc")}, {12, QStringLiteral("f_Kvant")},
       {13, QStringLiteral("f_factq")}};
   const bool mayAdd = Collections::MayChangeCollections(s);
+  Statements st(db);
 
   auto row = [&](int r) -> bool {
     const QString name = grid.Cell(r, 0);
@@ -289,11 +374,11 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
     const QString ident = grid.Cell(r, 1);
     QVariant id;
     if (!ident.isEmpty())
-      id = db.Scalar(QStringLiteral("SELECT f_Id FROM Products WHERE f_IdentNum = @0 ORDER BY f_Id LIMIT 1"), {ident});
+      id = st.Run(QStringLiteral("SELECT f_Id FROM Products WHERE f_IdentNum = @0 ORDER BY f_Id LIMIT 1"), {ident});
     QStringList names{QStringLiteral("f_Group"), QStringLiteral("f_Name"), QStringLiteral("f_IdentNum"),
                       QStringLiteral("f_Note"), QStringLiteral("f_Units")};
     QVariantList values{group, name, ident, grid.Cell(r, 11),
-                        Collections::GetValueId(db, QString::number(kUnitsList), grid.Cell(r, 2), mayAdd).toLongLong()};
+                        st.ValueId(kUnitsList, grid.Cell(r, 2), mayAdd).toLongLong()};
     for (const auto& [c, field] : numbers) {
       bool ok = false;
       const double v = grid.Cell(r, c).toDouble(&ok);
@@ -305,15 +390,15 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
     for (int i = 0; i < names.size(); ++i) parts << names[i] + QStringLiteral(" = @") + QString::number(i);
     if (id.isValid()) {
       values << id;
-      db.Exec(QStringLiteral("UPDATE Products SET ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" WHERE f_Id = @") +
-                  QString::number(values.size() - 1),
-              values);
+      st.Run(QStringLiteral("UPDATE Products SET ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" WHERE f_Id = @") +
+                 QString::number(values.size() - 1),
+             values);
     } else {
       QStringList markers;
       for (int i = 0; i < names.size(); ++i) markers << QStringLiteral("@") + QString::number(i);
-      db.Exec(QStringLiteral("INSERT INTO Products (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                  markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
-              values);
+      st.Run(QStringLiteral("INSERT INTO Products (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                 markers.join(QStringLiteral(", ")) + QLatin1Char(')'),
+             values);
     }
     return true;
   };
@@ -324,12 +409,12 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
 
 TTable ReadTable(const TXlsxSheet& sheet) {
   TTable table;
-  const int columns = sheet.LastColumnCount();
+  const int columns = std::min(sheet.LastColumnCount(), sheet.ColumnCount());
   for (int c = 0; c < columns; ++c) {
     const QString name = sheet.ImportText(0, c);
     table.Columns << (name.isEmpty() ? QStringLiteral("F") + QString::number(c + 1) : name);
   }
-  for (int r = 1; r < sheet.LastRowCount(); ++r) {
+  for (int r = 1; r < usedRows(sheet); ++r) {
     QVector<QVariant> cells(columns);
     for (int c = 0; c < columns; ++c) cells[c] = sheet.Value(r, c);
     table.Rows << cells;
@@ -362,6 +447,8 @@ TResult ImportSpecification(TConnection& db, const TSession& s, qint64 sale, con
   auto index = [&](const QString& name) { return name.isEmpty() ? -1 : int(table.Columns.indexOf(name)); };
   const int code = index(map.Code), name = index(map.Name), price = index(map.Price), amount = index(map.Amount),
             summ = index(map.Summ), unit = index(map.Unit);
+  Statements st(db);
+  QHash<QString, QString> unitNames;  // unit id -> its text
 
   auto row = [&](int r) -> bool {
     const QVector<QVariant>& cells = table.Rows[r];
@@ -370,36 +457,37 @@ TResult ImportSpecification(TConnection& db, const TSession& s, qint64 sale, con
     const QString codeText = text(code);
     const QString nameText = text(name);
     QVariant product, productPrice, productUnits;
-    {
-      TDataSet q(&db);
-      q.SQL = QStringLiteral("SELECT f_Id, f_Price, f_Units FROM Products WHERE f_IdentNum = @0 ORDER BY f_Id LIMIT 1");
-      q.Params = {codeText};
-      q.Open();
-      if (q.RecordCount() > 0) {
-        product = q.RawAt(0, 0);
-        productPrice = q.RawAt(0, 1);
-        productUnits = q.RawAt(0, 2);
-      }
+    product = st.Run(QStringLiteral("SELECT f_Id FROM Products WHERE f_IdentNum = @0 ORDER BY f_Id LIMIT 1"),
+                     {codeText});
+    if (product.isValid()) {
+      productPrice = st.Run(QStringLiteral("SELECT f_Price FROM Products WHERE f_Id = @0"), {product});
+      productUnits = st.Run(QStringLiteral("SELECT f_Units FROM Products WHERE f_Id = @0"), {product});
     }
     if (!product.isValid()) {
-      productUnits = given(unit) ? Collections::GetValueId(db, QString::number(kUnitsList), text(unit), mayAdd).toLongLong()
-                                 : 0;
+      productUnits = given(unit) ? st.ValueId(kUnitsList, text(unit), mayAdd).toLongLong() : 0;
       productPrice = given(price) ? QVariant(SaleStore::RoundMoney(numberOf(cells[price]))) : QVariant();
-      db.Exec(QStringLiteral("INSERT INTO Products (f_Group, f_Name, f_Units, f_Price, f_IdentNum) "
-                             "VALUES (0, @0, @1, @2, @3)"),
-              {nameText, productUnits, productPrice, codeText});
+      st.Run(QStringLiteral("INSERT INTO Products (f_Group, f_Name, f_Units, f_Price, f_IdentNum) "
+                            "VALUES (0, @0, @1, @2, @3)"),
+             {nameText, productUnits, productPrice, codeText});
       product = db.LastInsertId();
     }
     const double quantity = given(amount) ? numberOf(cells[amount]) : 0;
     const double unitPrice = given(price) ? numberOf(cells[price]) : productPrice.toDouble();
     const double total = given(summ) ? numberOf(cells[summ]) : unitPrice * quantity;
-    const QString units = given(unit) ? text(unit) : Collections::GetValue(db, productUnits.toString());
-    db.Exec(QStringLiteral(
+    QString units;
+    if (given(unit)) {
+      units = text(unit);
+    } else {
+      const QString key = productUnits.toString();
+      if (!unitNames.contains(key)) unitNames.insert(key, Collections::GetValue(db, key));
+      units = unitNames.value(key);
+    }
+    st.Run(QStringLiteral(
                 "INSERT INTO SaleProducts (f_Sale, f_Product, f_Name, f_Units, f_Size, f_SizeInt, f_Price, "
                 "f_PriceFloat, f_PriceNoDiscount, f_TotalSummNoDiscount, f_Summ, f_TotalSumm, f_TotalSummFloat, "
                 "f_NDSSumm, f_NDSSummFloat, f_SummDiscount, f_TypePrice, f_TypePriceId) "
                 "VALUES (@0, @1, @2, @3, @4, @5, @6, @7, @7, @8, @9, @9, @8, '0', 0, 0, @10, 0)"),
-            {sale, product, nameText, units, SaleStore::DecimalText(quantity), quantity,
+           {sale, product, nameText, units, SaleStore::DecimalText(quantity), quantity,
              SaleStore::DecimalText(unitPrice), SaleStore::RoundMoney(unitPrice), SaleStore::RoundMoney(total),
              SaleStore::DecimalText(total), QStringLiteral("Цена продажи")});
     return true;
