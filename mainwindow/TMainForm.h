@@ -28,6 +28,7 @@ class TmailerForm;
 // host the windows of the registry, sales, catalogue, reports, calendar,
 // mailing and settings.
 class TfmProductTreeForm;
+class TfmExcelExport;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -244,6 +245,16 @@ public:
   QList<TclientEditorForm*> OpenCards() const;
   // Each card with unsaved edits asks its own question; false when one was cancelled.
   bool AskCardsBeforeClose();
+
+  // ---- Excel imports (implemented in TMainFormExcel.cpp) --------------------
+  QToolButton* btnLoadFromExcel = nullptr;  // "Загрузка клиентов из MS Excel", administrators only
+  QToolButton* RzToolButton3 = nullptr;     // "Загрузка справочника товаров(услуг) из MS Excel"
+  TfmExcelExport* ExcelExport = nullptr;    // made at its first use
+  // Shows the import window modally; tests replace it.
+  std::function<int(TfmExcelExport&)> ExecExcelExport;
+  void btnLoadFromExcelClick();       // clients into the folder selected in the tree
+  void btnLoadTovarFromExcelClick();  // products
+  void ImportClientsFromExcel(int folder);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
