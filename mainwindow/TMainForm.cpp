@@ -176,7 +176,6 @@ void TMainForm::buildSettingsPage() {
   auto* org = group(QStringLiteral("Данные по нашей организации"), "DataOrg");
   RzbtnSotr = settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
   RzbtnRnB = settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
-  // The windows of the Excel imports come later; until then their buttons stay disabled.
   auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
   RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
@@ -194,8 +193,10 @@ void TMainForm::buildSettingsPage() {
                  QStringLiteral("Указать новое расположение базы данных"));
   SynchButton = settingsButton(base, "SynchButton", QStringLiteral("Синхронизация"),
                                QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
-  settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {})->setEnabled(false);
-  settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {})->setEnabled(false);
+  btnLoadFromExcel = settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {});
+  RzToolButton3 = settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
+  connect(btnLoadFromExcel, &QToolButton::clicked, this, [this] { btnLoadFromExcelClick(); });
+  connect(RzToolButton3, &QToolButton::clicked, this, [this] { btnLoadTovarFromExcelClick(); });
   auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
   RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
   auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"

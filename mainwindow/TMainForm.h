@@ -37,6 +37,7 @@ class QLineEdit;
 // host the windows of the registry, sales, catalogue, reports, calendar,
 // mailing and settings.
 class TfmProductTreeForm;
+class TfmExcelExport;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -335,6 +336,15 @@ public:
   // The sales statistics of a period (invalid dates: open ends) in the text window.
   void statBtnClick(const QDate& from, const QDate& to);
   TfmText* TextWindow();  // made on first use
+  // ---- Excel imports (implemented in TMainFormExcel.cpp) --------------------
+  QToolButton* btnLoadFromExcel = nullptr;  // "Загрузка клиентов из MS Excel", administrators only
+  QToolButton* RzToolButton3 = nullptr;     // "Загрузка справочника товаров(услуг) из MS Excel"
+  TfmExcelExport* ExcelExport = nullptr;    // made at its first use
+  // Shows the import window modally; tests replace it.
+  std::function<int(TfmExcelExport&)> ExecExcelExport;
+  void btnLoadFromExcelClick();       // clients into the folder selected in the tree
+  void btnLoadTovarFromExcelClick();  // products
+  void ImportClientsFromExcel(int folder);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

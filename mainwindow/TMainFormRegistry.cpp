@@ -52,6 +52,7 @@ void TMainForm::BuildClientRegistry() {
 
   ClientList->FolderFollows = [this](int clientId) { FolderTree->FollowClient(clientId); };
   FolderTree->GroupsChanged = [this] { LoadClientGroups(); };
+  FolderTree->ImportFromExcel = [this](int folder) { ImportClientsFromExcel(folder); };
   GroupsBar->ClearTreeSelection = [this] {
     FolderTree->tree->setCurrentItem(nullptr);
     FolderTree->tree->clearSelection();

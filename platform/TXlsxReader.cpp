@@ -1,5 +1,6 @@
 #include "TXlsxReader.h"
 
+#include <freexl.h>
 #include <unzip.h>
 
 #include <QDateTime>
@@ -17,14 +18,14 @@ namespace {
 // No part of a workbook we read is allowed to unpack to more than this.
 constexpr quint64 kMaxEntrySize = 512ull * 1024 * 1024;
 
-[[noreturn]] void notAWorkbook(const QString& path) {
-  throw TFileError(QStringLiteral("Файл \"%1\" не является книгой Excel (.xlsx)").arg(path));
+[[noreturn]] void notAWorkbook(const QString&) {
+  throw TFileError(QStringLiteral("файл повреждён или не является книгой Excel"));
 }
 
 class Zip {
 public:
   explicit Zip(const QString& path) : m_path(path) {
-    if (!QFile::exists(path)) throw TFileError(QStringLiteral("Файл \"%1\" не найден").arg(path));
+    if (!QFile::exists(path)) throw TFileError(QStringLiteral("файл не найден"));
     m_zip = unzOpen64(QFile::encodeName(path).constData());
     if (!m_zip) notAWorkbook(path);
   }
@@ -206,13 +207,29 @@ QDateTime fromSerial(double serial, bool date1904) {
 
 TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
   if (index < 0 || index >= book.sheets.size())
-    throw TFileError(QStringLiteral("В книге нет листа с номером %1").arg(index + 1));
+    throw TFileError(QStringLiteral("в книге нет листа с номером %1").arg(index + 1));
   TXlsxSheet sheet;
   sheet.Name = book.sheets[index].name;
   QXmlStreamReader xml(zip.Read(book.sheets[index].part, true));
   int nextRow = 0;
+  bool hasDimension = false;
+  int boxTop = -1, boxLeft = -1, boxBottom = -1, boxRight = -1;  // every cell, styled empty ones too
   while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("row")) continue;
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("dimension")) {
+      const QStringList parts = xml.attributes().value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
+      int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+      if (!parts.isEmpty() && parts.size() <= 2 && TXlsxReader::ParseCellRef(parts.first(), r1, c1) &&
+          TXlsxReader::ParseCellRef(parts.last(), r2, c2)) {
+        hasDimension = true;
+        sheet.UsedFirstRow = std::min(r1, r2);
+        sheet.UsedFirstColumn = std::min(c1, c2);
+        sheet.UsedLastRow = std::max(r1, r2);
+        sheet.UsedLastColumn = std::max(c1, c2);
+      }
+      continue;
+    }
+    if (xml.name() != QLatin1String("row")) continue;
     const QString r = xml.attributes().value(QLatin1String("r")).toString();
     int row = r.isEmpty() ? nextRow : r.toInt() - 1;
     if (row < 0 || row > 1048575) row = nextRow;
@@ -244,6 +261,15 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
           inlineText = collectText(xml);
           hasInline = true;
         }
+      }
+      if (boxTop < 0) {
+        boxTop = boxBottom = cellRow;
+        boxLeft = boxRight = column;
+      } else {
+        boxTop = std::min(boxTop, cellRow);
+        boxBottom = std::max(boxBottom, cellRow);
+        boxLeft = std::min(boxLeft, column);
+        boxRight = std::max(boxRight, column);
       }
       TXlsxCell cell;
       if (type == QLatin1String("s")) {
@@ -293,8 +319,142 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
     }
   }
   if (xml.hasError())
-    throw TFileError(QStringLiteral("Лист \"%1\" книги Excel повреждён").arg(sheet.Name));
+    throw TFileError(QStringLiteral("лист \"%1\" повреждён").arg(sheet.Name));
+  if (!hasDimension && boxTop >= 0) {
+    sheet.UsedFirstRow = boxTop;
+    sheet.UsedFirstColumn = boxLeft;
+    sheet.UsedLastRow = boxBottom;
+    sheet.UsedLastColumn = boxRight;
+  }
+  // A one-cell dimension over an empty sheet ("A1" with no cell) is no range.
+  if (hasDimension && boxTop < 0 && sheet.UsedFirstRow == sheet.UsedLastRow &&
+      sheet.UsedFirstColumn == sheet.UsedLastColumn) {
+    sheet.UsedFirstRow = sheet.UsedFirstColumn = 0;
+    sheet.UsedLastRow = sheet.UsedLastColumn = -1;
+  }
   return sheet;
+}
+
+// ---- .xls (BIFF) through FreeXL ------------------------------------------
+
+class XlsBook {
+public:
+  explicit XlsBook(const QString& path) {
+    const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+    if (rc != FREEXL_OK) fail(rc);
+    unsigned int info = 0;
+    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+      throw TFileError(QStringLiteral("книга защищена паролем"));
+    if (freexl_get_info(m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK) m_date1904 = info == FREEXL_BIFF_DATEMODE_1904;
+    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK) fail(FREEXL_BIFF_WORKBOOK_NOT_FOUND);
+    m_sheetCount = int(info);
+  }
+  ~XlsBook() {
+    if (m_handle) freexl_close(m_handle);
+  }
+  XlsBook(const XlsBook&) = delete;
+  XlsBook& operator=(const XlsBook&) = delete;
+
+  int SheetCount() const { return m_sheetCount; }
+  QString SheetName(int index) const {
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(m_handle, (unsigned short)index, &name) != FREEXL_OK || !name) return {};
+    return QString::fromUtf8(name);
+  }
+
+  TXlsxSheet Sheet(int index) const {
+    if (index < 0 || index >= m_sheetCount)
+      throw TFileError(QStringLiteral("в книге нет листа с номером %1").arg(index + 1));
+    TXlsxSheet sheet;
+    sheet.Name = SheetName(index);
+    int rc = freexl_select_active_worksheet(m_handle, (unsigned short)index);
+    if (rc != FREEXL_OK) fail(rc);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
+    if (rc != FREEXL_OK) fail(rc);
+    for (unsigned int r = 0; r < rows; ++r) {
+      for (unsigned short c = 0; c < columns; ++c) {
+        FreeXL_CellValue v;
+        rc = freexl_get_cell_value(m_handle, r, c, &v);
+        if (rc != FREEXL_OK) fail(rc);
+        TXlsxCell cell;
+        switch (v.type) {
+          case FREEXL_CELL_INT:
+            cell.Value = double(v.value.int_value);
+            break;
+          case FREEXL_CELL_DOUBLE:
+            cell.Value = v.value.double_value;
+            break;
+          case FREEXL_CELL_TEXT:
+          case FREEXL_CELL_SST_TEXT:
+            cell.Value = QString::fromUtf8(v.value.text_value);
+            break;
+          case FREEXL_CELL_DATE:
+            cell.Value = QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate), QTime(0, 0));
+            break;
+          case FREEXL_CELL_DATETIME:
+            cell.Value = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            break;
+          case FREEXL_CELL_TIME:
+            cell.Value = QDateTime(m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30),
+                                   QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss")));
+            break;
+          default:
+            continue;
+        }
+        if (cell.Value.typeId() == QMetaType::QDateTime && !cell.Value.toDateTime().isValid()) continue;
+        cell.Text = TXlsxReader::ImportText(cell.Value);
+        if (sheet.Rows.size() <= int(r)) sheet.Rows.resize(int(r) + 1);
+        auto& cells = sheet.Rows[int(r)];
+        if (cells.size() <= c) cells.resize(c + 1);
+        cells[c] = cell;
+      }
+    }
+    if (rows > 0 && columns > 0) {
+      sheet.UsedFirstRow = 0;
+      sheet.UsedFirstColumn = 0;
+      sheet.UsedLastRow = int(rows) - 1;
+      sheet.UsedLastColumn = int(columns) - 1;
+    }
+    return sheet;
+  }
+
+private:
+  [[noreturn]] static void fail(int rc) {
+    switch (rc) {
+      case FREEXL_FILE_NOT_FOUND: throw TFileError(QStringLiteral("файл не найден"));
+      case FREEXL_INSUFFICIENT_MEMORY: throw TFileError(QStringLiteral("недостаточно памяти"));
+      case FREEXL_BIFF_WORKBOOK_NOT_FOUND: throw TFileError(QStringLiteral("в файле нет книги Excel"));
+      case FREEXL_UNSUPPORTED_CHARSET:
+      case FREEXL_INVALID_CHARACTER: throw TFileError(QStringLiteral("кодировка книги не поддерживается"));
+      default: throw TFileError(QStringLiteral("файл повреждён"));
+    }
+  }
+  const void* m_handle = nullptr;
+  int m_sheetCount = 0;
+  bool m_date1904 = false;
+};
+
+enum class Format { Missing, Xlsx, Xls, Unknown };
+
+// What the file holds, by its first bytes (never by its extension).
+Format formatOf(const QString& path) {
+  QFile f(path);
+  if (!f.exists()) return Format::Missing;
+  if (!f.open(QIODevice::ReadOnly)) throw TFileError(QStringLiteral("нет доступа к файлу"));
+  const QByteArray head = f.read(8);
+  if (head.startsWith("PK\x03\x04")) return Format::Xlsx;
+  if (head == QByteArray::fromHex("D0CF11E0A1B11AE1")) return Format::Xls;
+  return Format::Unknown;
+}
+
+Format checkedFormat(const QString& path) {
+  const Format f = formatOf(path);
+  if (f == Format::Missing) throw TFileError(QStringLiteral("файл не найден"));
+  if (f == Format::Unknown) throw TFileError(QStringLiteral("файл не является книгой Excel"));
+  return f;
 }
 
 }  // namespace
@@ -382,6 +542,12 @@ QString TXlsxReader::FormatNumber(double value, const QString& formatCode) {
 }
 
 QStringList TXlsxReader::SheetNames(const QString& path) {
+  if (checkedFormat(path) == Format::Xls) {
+    XlsBook book(path);
+    QStringList names;
+    for (int i = 0; i < book.SheetCount(); ++i) names << book.SheetName(i);
+    return names;
+  }
   Zip zip(path);
   const Book book = readBook(zip);
   QStringList names;
@@ -390,6 +556,12 @@ QStringList TXlsxReader::SheetNames(const QString& path) {
 }
 
 QVector<TXlsxSheet> TXlsxReader::Read(const QString& path) {
+  if (checkedFormat(path) == Format::Xls) {
+    XlsBook book(path);
+    QVector<TXlsxSheet> sheets;
+    for (int i = 0; i < book.SheetCount(); ++i) sheets << book.Sheet(i);
+    return sheets;
+  }
   Zip zip(path);
   const Book book = readBook(zip);
   QVector<TXlsxSheet> sheets;
@@ -398,7 +570,33 @@ QVector<TXlsxSheet> TXlsxReader::Read(const QString& path) {
 }
 
 TXlsxSheet TXlsxReader::ReadSheet(const QString& path, int index) {
+  if (checkedFormat(path) == Format::Xls) return XlsBook(path).Sheet(index);
   Zip zip(path);
   const Book book = readBook(zip);
   return readSheet(zip, book, index);
 }
+
+QString TXlsxReader::ImportText(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Double: {
+      const double d = value.toDouble();
+      if (!std::isfinite(d)) return {};
+      if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
+      return QString::number(d, 'g', 15);
+    }
+    case QMetaType::Bool:
+      return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: {
+      const QDateTime dt = value.toDateTime();
+      const bool noDate = dt.date() == QDate(1899, 12, 30) || dt.date() == QDate(1904, 1, 1);
+      const bool noTime = dt.time() == QTime(0, 0);
+      if (noDate && !noTime) return dt.time().toString(QStringLiteral("HH:mm:ss"));
+      if (noTime) return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+      return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    default:
+      return value.isValid() && !value.isNull() ? value.toString() : QString();
+  }
+}
+
+QString TXlsxSheet::ImportText(int row, int column) const { return TXlsxReader::ImportText(Value(row, column)); }

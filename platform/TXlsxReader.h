@@ -17,15 +17,27 @@ struct TXlsxSheet {
   QString Name;
   QVector<QVector<TXlsxCell>> Rows;
 
+  // The used range: the sheet's stated dimension, else the box of all its
+  // cells (styled empty ones included). Last < First when the sheet is empty.
+  int UsedFirstRow = 0, UsedFirstColumn = 0, UsedLastRow = -1, UsedLastColumn = -1;
+  // The last cell (bottom right of the used range) as counts from A1.
+  int LastRowCount() const { return UsedLastRow + 1; }
+  int LastColumnCount() const { return UsedLastColumn + 1; }
+
   int RowCount() const { return int(Rows.size()); }
   int ColumnCount() const;  // of the widest row
   QString Text(int row, int column) const;
   QVariant Value(int row, int column) const;
+  // The cell's text for the imports (TXlsxReader::ImportText of its value).
+  QString ImportText(int row, int column) const;
 };
 
-// Reads .xlsx workbooks (Office Open XML) with the system minizip and
-// QXmlStreamReader: sheet names, shared and inline strings, numbers, dates by
-// their number format, Booleans. Formulas give their cached values.
+// Reads Excel workbooks. The kind is told by the file's content, never by its
+// extension: .xlsx and .xlsm (Office Open XML) with the system minizip and
+// QXmlStreamReader, .xls (BIFF) with FreeXL. Sheet names, shared, inline and
+// rich strings, numbers, dates by their number format in both date systems,
+// Booleans; formulas give their cached values. Every failure throws
+// TFileError whose text is the reason in lower case ("файл повреждён").
 class TXlsxReader {
 public:
   // Throws TFileError when the file cannot be opened or is no workbook.
@@ -33,6 +45,13 @@ public:
   static QVector<TXlsxSheet> Read(const QString& path);
   // The sheet by its position; throws TFileError when there is none.
   static TXlsxSheet ReadSheet(const QString& path, int index = 0);
+
+  // A value as the imports read it, whatever the cell's display format:
+  // numbers in the shortest general form with up to 15 significant digits and
+  // "." (whole numbers below 1e15 written out), dates "dd.MM.yyyy" with
+  // " HH:mm:ss" when there is a time (a bare time alone), Booleans
+  // "True"/"False", an empty cell "".
+  static QString ImportText(const QVariant& value);
 
   // A cell reference such as "AB12" to row 11, column 27; false when malformed.
   static bool ParseCellRef(const QString& ref, int& row, int& column);

@@ -23,6 +23,7 @@ class TDataSet;
 class TGrid;
 class TfmNewProduct;
 class TfrmSpisanie;
+class TSpecifImportExcel;
 
 // "Редактирование продажи для …": one sale of a client, created, viewed and
 // changed. One instance is reused for every sale. The caller sets Tag (the
@@ -107,6 +108,11 @@ public:
   void btnProdDeleteClick();
   void btnApplyDiscClick();
   void RecalcSaleTotals();
+  // "Загрузить спецификацию из MS Excel": the import dialog for this sale,
+  // then the lines reopened and the totals recomputed.
+  QToolButton* btnLoadSpecif = nullptr;
+  std::function<int(TSpecifImportExcel&)> ExecSpecifDialog;
+  void btnLoadSpecifClick();
   void SpResProduct(int kind);  // 0 write-off, 1 reservation
   void btnSpisanieClick();
   void btnReservClick();

@@ -169,6 +169,8 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   RzToolButton6 = toolButton(box, "RzToolButton6", QStringLiteral("?"));
   RzToolButton6->setToolTip(QStringLiteral("SaleProduct"));
   for (QToolButton* b : {btnProdAdd, btnProdEdit, btnProdDelete}) toolbar->addWidget(b);
+  btnLoadSpecif = toolButton(box, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
+  toolbar->addWidget(btnLoadSpecif);
   toolbar->addStretch();
   toolbar->addWidget(RzToolButton6);
   col->addLayout(toolbar);
@@ -217,6 +219,7 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   connect(btnProdEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnProdEdit_Click);
   connect(btnProdDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnProdDeleteClick);
   connect(btnApplyDisc, &QPushButton::clicked, this, &TfmSaleEditor::btnApplyDiscClick);
+  connect(btnLoadSpecif, &QToolButton::clicked, this, &TfmSaleEditor::btnLoadSpecifClick);
   // Enter and a double click edit the line; Delete deletes the selected ones.
   connect(cxGridDBTableView2, &TGrid::RowActivated, this, [this] { btnProdEdit->click(); });
   cxGridDBTableView2->View()->installEventFilter(

@@ -870,3 +870,6 @@ CREATE INDEX ixHistoryJournalDateTime ON HistoryJournal (f_dateTime);
 CREATE INDEX ixHelpId2 ON Help (f_id2);
 CREATE INDEX ixUsersLogin ON Users (f_Login);
 CREATE INDEX ixClientSampleSample ON ClientSample (f_sample);
+
+-- the identifier that matches a product to a row of an imported workbook
+CREATE INDEX ixProductsIdentNum ON Products (f_IdentNum);

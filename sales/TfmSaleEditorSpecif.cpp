@@ -1,0 +1,16 @@
+// The sale editor's import of a specification from Excel.
+#include "ExcelImport.h"
+#include "TSession.h"
+#include "TSpecifImportExcel.h"
+#include "TfmSaleEditor.h"
+
+void TfmSaleEditor::btnLoadSpecifClick() {
+  // A guest adds no lines; the button then does nothing.
+  if (!ExcelImport::MayImportSpecification(TSession::Current())) return;
+  if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, this);
+  SpecifImportExcel->SaleId = Tag;
+  if (ExecSpecifDialog) ExecSpecifDialog(*SpecifImportExcel);
+  else SpecifImportExcel->exec();
+  OpenLines();
+  RecalcSaleTotals();
+}

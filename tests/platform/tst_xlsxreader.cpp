@@ -1,0 +1,275 @@
+// The workbook reader: .xlsx written by libxlsxwriter and by hand, .xls
+// written by xlwt, and files that are no workbook.
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Errors.h"
+#include "TXlsxReader.h"
+#include "TXlsxWriter.h"
+
+namespace {
+
+// A package of the given parts (name, content), stored uncompressed.
+void writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& parts) {
+  zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+  QVERIFY(zf);
+  for (const auto& [name, content] : parts) {
+    QCOMPARE(zipOpenNewFileInZip(zf, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                 Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+             ZIP_OK);
+    QCOMPARE(zipWriteInFileInZip(zf, content.constData(), unsigned(content.size())), ZIP_OK);
+    zipCloseFileInZip(zf);
+  }
+  zipClose(zf, nullptr);
+}
+
+// A minimal workbook of one sheet with the given sheet data, styles and date system.
+void writeHandmade(const QString& path, const QByteArray& sheetXml, bool date1904, const QByteArray& shared = {}) {
+  const QByteArray rels =
+      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+  const QByteArray book =
+      QByteArray("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">") +
+      (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+      "<sheets><sheet name=\"Данные\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  const QByteArray styles =
+      "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+      "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/><xf numFmtId=\"164\"/></cellXfs>"
+      "</styleSheet>";
+  QVector<QPair<QString, QByteArray>> parts{{"xl/_rels/workbook.xml.rels", rels},
+                                            {"xl/workbook.xml", book},
+                                            {"xl/styles.xml", styles},
+                                            {"xl/worksheets/sheet1.xml", sheetXml}};
+  if (!shared.isEmpty()) parts << qMakePair(QStringLiteral("xl/sharedStrings.xml"), shared);
+  writeZip(path, parts);
+}
+
+QByteArray sheet(const QByteArray& body) {
+  return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+         body + "</worksheet>";
+}
+
+QStringList rowTexts(const TXlsxSheet& s, int row, int columns) {
+  QStringList out;
+  for (int c = 0; c < columns; ++c) out << s.ImportText(row, c);
+  return out;
+}
+
+}  // namespace
+
+class TestXlsxReader : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  QString file(const QString& name) const { return m_dir.filePath(name); }
+
+  // Runs a Python script with xlwt (Debian's module needs /usr/bin/python3).
+  void python(const QString& script) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+  }
+
+private slots:
+  void importText_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << QVariant(42.0) << "42";
+    QTest::newRow("negative") << QVariant(-7.25) << "-7.25";
+    QTest::newRow("fifteen digits") << QVariant(123456789012345.0) << "123456789012345";
+    QTest::newRow("sum error") << QVariant(0.1 + 0.2) << "0.3";
+    QTest::newRow("third") << QVariant(1.0 / 3) << "0.333333333333333";
+    QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "05.03.2024";
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 30))) << "05.03.2024 09:07:30";
+    QTest::newRow("true") << QVariant(true) << "True";
+    QTest::newRow("false") << QVariant(false) << "False";
+    QTest::newRow("text") << QVariant(QStringLiteral("Рога и копыта")) << "Рога и копыта";
+    QTest::newRow("empty") << QVariant() << "";
+  }
+  void importText() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(TXlsxReader::ImportText(value), text);
+  }
+
+  // A workbook of our own writer: strings, numbers whatever their format, dates.
+  void ourWriter() {
+    const QString path = file("writer.xlsx");
+    TXlsxWriter w(path);
+    w.AddSheet(QStringLiteral("Клиенты"));
+    w.WriteString(0, 0, QStringLiteral("ООО \"Ромашка\""));
+    w.WriteNumber(0, 1, 7701234567.0);
+    w.WriteNumber(0, 2, 1234.5);
+    w.WriteDateTime(0, 3, QDateTime(QDate(2023, 12, 31), QTime(0, 0)), false);
+    w.WriteDateTime(0, 4, QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)), true);
+    w.WriteString(1, 0, QStringLiteral("ИП Иванов"));
+    w.WriteString(1, 2, QStringLiteral("после пустой"));
+    w.Close();
+    // The extension plays no part: the same file named .xlsm and .xls.
+    for (const QString& name : {QStringLiteral("writer.xlsm"), QStringLiteral("writer.xls")}) {
+      QFile::copy(path, file(name));
+      const TXlsxSheet s = TXlsxReader::ReadSheet(file(name));
+      QCOMPARE(s.Name, QStringLiteral("Клиенты"));
+      QCOMPARE(rowTexts(s, 0, 5), (QStringList{"ООО \"Ромашка\"", "7701234567", "1234.5", "31.12.2023",
+                                               "31.12.2023 23:59:58"}));
+      QCOMPARE(rowTexts(s, 1, 3), (QStringList{"ИП Иванов", "", "после пустой"}));
+      QCOMPARE(s.LastRowCount(), 2);
+      QCOMPARE(s.LastColumnCount(), 5);
+    }
+  }
+
+  // Booleans, formulas with their cached values, rich strings, and a used
+  // range stretched by a styled empty cell.
+  void libxlsxwriterCells() {
+    const QByteArray path = QFile::encodeName(file("cells.xlsx"));
+    lxw_workbook* wb = workbook_new(path.constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* fill = workbook_add_format(wb);
+    format_set_bg_color(fill, LXW_COLOR_YELLOW);
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0.00 \"р.\"");
+    worksheet_write_boolean(ws, 0, 0, 1, nullptr);
+    worksheet_write_boolean(ws, 0, 1, 0, nullptr);
+    worksheet_write_formula_num(ws, 0, 2, "=2/3", money, 2.0 / 3);
+    worksheet_write_formula_str(ws, 0, 3, "=\"Ка\"&\"Ма\"", nullptr, "КаМа");
+    lxw_rich_string_tuple a{bold, const_cast<char*>("Жирный ")};
+    lxw_rich_string_tuple b{nullptr, const_cast<char*>("и простой")};
+    lxw_rich_string_tuple* runs[] = {&a, &b, nullptr};
+    worksheet_write_rich_string(ws, 0, 4, runs, nullptr);
+    worksheet_write_number(ws, 1, 0, 1500000, money);
+    worksheet_write_blank(ws, 6, 8, fill);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+    const TXlsxSheet s = TXlsxReader::ReadSheet(file("cells.xlsx"));
+    QCOMPARE(rowTexts(s, 0, 5), (QStringList{"True", "False", "0.666666666666667", "КаМа", "Жирный и простой"}));
+    QCOMPARE(s.ImportText(1, 0), QStringLiteral("1500000"));
+    QCOMPARE(s.Text(1, 0), QStringLiteral("1 500 000.00"));  // the shown text keeps its format
+    QCOMPARE(s.ImportText(6, 8), QString());
+    QCOMPARE(s.LastRowCount(), 7);
+    QCOMPARE(s.LastColumnCount(), 9);
+  }
+
+  // Both date systems, inline strings, shared strings with runs, a sheet
+  // without a dimension whose box includes a styled empty cell.
+  void handmade_data() {
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<double>("serial");
+    QTest::newRow("1900") << false << 45291.5;
+    QTest::newRow("1904") << true << 43829.5;
+  }
+  void handmade() {
+    QFETCH(bool, date1904);
+    QFETCH(double, serial);
+    const QString path = file(QStringLiteral("hand%1.xlsx").arg(date1904));
+    const QByteArray shared =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>Общий</t></si><si><r><t>Ча</t></r><r><rPr><b/></rPr><t>сти</t></r><rPh><t>x</t></rPh></si></sst>";
+    const QByteArray s = QByteArray("<sheetData><row r=\"2\">") +
+                         "<c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+                         "<c r=\"D2\" t=\"inlineStr\"><is><t>Встроенный</t></is></c>"
+                         "<c r=\"E2\" s=\"1\"><v>" + QByteArray::number(serial, 'f', 1) + "</v></c>"
+                         "<c r=\"F2\" s=\"2\"><v>" + QByteArray::number(serial, 'f', 1) + "</v></c>"
+                         "<c r=\"G2\" s=\"3\"><v>2.5</v></c>"
+                         "<c r=\"H2\" t=\"str\"><f>A1</f><v>формула</v></c>"
+                         "</row><row r=\"4\"><c r=\"K4\" s=\"3\"/></row></sheetData>";
+    writeHandmade(path, sheet(s), date1904, shared);
+    const TXlsxSheet t = TXlsxReader::ReadSheet(path);
+    QCOMPARE(t.Name, QStringLiteral("Данные"));
+    // The display format plays no part in the import text: the time shows.
+    QCOMPARE(rowTexts(t, 1, 8), (QStringList{"", "Общий", "Части", "Встроенный", "31.12.2023 12:00:00",
+                                             "31.12.2023 12:00:00", "2.5", "формула"}));
+    QCOMPARE(t.Text(1, 4), QStringLiteral("31.12.2023"));
+    QCOMPARE(t.Text(1, 6), QStringLiteral("2.500"));
+    QCOMPARE(t.UsedFirstRow, 1);
+    QCOMPARE(t.UsedFirstColumn, 1);
+    QCOMPARE(t.LastRowCount(), 4);
+    QCOMPARE(t.LastColumnCount(), 11);
+  }
+
+  // The stated dimension wins over the cells.
+  void dimension() {
+    const QString path = file("dim.xlsx");
+    writeHandmade(path, sheet("<dimension ref=\"A1:F30\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                              "</sheetData>"),
+                  false);
+    const TXlsxSheet t = TXlsxReader::ReadSheet(path);
+    QCOMPARE(t.LastRowCount(), 30);
+    QCOMPARE(t.LastColumnCount(), 6);
+  }
+
+  void xls() {
+    const QString path = file("old.xls");
+    python(QStringLiteral(
+               "import xlwt, datetime\n"
+               "wb = xlwt.Workbook(encoding='utf-8')\n"
+               "ws = wb.add_sheet('Лист1')\n"
+               "d = xlwt.easyxf(num_format_str='DD.MM.YYYY')\n"
+               "dt = xlwt.easyxf(num_format_str='DD.MM.YYYY HH:MM:SS')\n"
+               "m = xlwt.easyxf(num_format_str='#,##0.00')\n"
+               "ws.write(0, 0, 'Ромашка')\n"
+               "ws.write(0, 1, 12)\n"
+               "ws.write(0, 2, 1234.5678, m)\n"
+               "ws.write(0, 3, datetime.date(2024, 2, 29), d)\n"
+               "ws.write(0, 4, datetime.datetime(2024, 2, 29, 8, 30, 5), dt)\n"
+               "ws.write(0, 6, 7701234567)\n"
+               "ws.write(1, 0, 'второй')\n"
+               "ws.write(3, 2, 0.1)\n"
+               "ws2 = wb.add_sheet('Второй')\n"
+               "ws2.write(0, 0, 'x')\n"
+               "wb.save(r'%1')\n")
+               .arg(path));
+    QCOMPARE(TXlsxReader::SheetNames(path), (QStringList{"Лист1", "Второй"}));
+    const TXlsxSheet s = TXlsxReader::ReadSheet(path);
+    QCOMPARE(rowTexts(s, 0, 7),
+             (QStringList{"Ромашка", "12", "1234.5678", "29.02.2024", "29.02.2024 08:30:05", "", "7701234567"}));
+    QCOMPARE(s.ImportText(1, 0), QStringLiteral("второй"));
+    QCOMPARE(s.ImportText(3, 2), QStringLiteral("0.1"));
+    QCOMPARE(s.LastRowCount(), 4);
+    QCOMPARE(s.LastColumnCount(), 7);
+  }
+
+  void broken_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << QByteArray("Имя;Телефон\n") << "файл не является книгой Excel";
+    QTest::newRow("cut zip") << QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) << "файл повреждён или не является книгой Excel";
+    QTest::newRow("cut xls") << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0') << "файл повреждён";
+    QTest::newRow("missing") << QByteArray() << "файл не найден";
+  }
+  void broken() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = file(QStringLiteral("broken_%1.xlsx").arg(QTest::currentDataTag()));
+    if (!content.isEmpty()) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    try {
+      TXlsxReader::ReadSheet(path);
+      QFAIL("no error");
+    } catch (const TFileError& e) {
+      QCOMPARE(e.Text(), reason);
+    }
+  }
+
+  // A package whose sheet XML is damaged.
+  void damagedSheet() {
+    const QString path = file("damaged.xlsx");
+    writeHandmade(path, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>", false);
+    QVERIFY_THROWS_EXCEPTION(TFileError, TXlsxReader::ReadSheet(path));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "tst_xlsxreader.moc"

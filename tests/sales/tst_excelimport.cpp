@@ -1,0 +1,421 @@
+// The Excel imports' rules against a real database: clients through links
+// (field mapping, list values with and without the right, owner and access,
+// stopping rules, a failing row), products by identifier, the lines of a sale,
+// and who may run each.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Errors.h"
+#include "ExcelImport.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+#include "TXlsxReader.h"
+#include "TXlsxWriter.h"
+#include "TestTree.h"
+
+using namespace ExcelImport;
+
+namespace {
+
+TSession session(const QString& role, bool lists = true, bool sklad = true) {
+  TSession s;
+  s.LoggedIn = true;
+  s.UserId = 1;
+  s.UserAccess = role;
+  s.MayChangeCollections = lists;
+  s.CanSklad = sklad;
+  return s;
+}
+
+TGrid grid(const QStringList& captions, const QVector<QStringList>& rows) {
+  TGrid g;
+  g.Captions = captions;
+  g.Rows = rows;
+  return g;
+}
+
+}  // namespace
+
+class TestExcelImport : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+  TSession admin = session(kRoleAdmin);
+
+  QVariant scalar(const QString& sql, const QVariantList& v = {}) { return db->Scalar(sql, v); }
+  int count(const QString& sql, const QVariantList& v = {}) { return scalar(sql, v).toInt(); }
+  int user(const QString& login) {
+    db->Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, 'пользователь')"), {login});
+    return int(db->LastInsertId());
+  }
+  QString listValue(const QVariant& id) {
+    return scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = @0"), {id}).toString();
+  }
+  QVariant client(const QString& name, const QString& column) {
+    return scalar(QStringLiteral("SELECT %1 FROM Clients WHERE f_Name = @0").arg(column), {name});
+  }
+  qint64 sale() {
+    db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Summ) VALUES (1, 1, 0)"));
+    return db->LastInsertId();
+  }
+
+private slots:
+  void init() {
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    Seams::SetNow([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 0)); });
+  }
+  void cleanup() {
+    Seams::SetNow({});
+    db.reset();
+    tree.reset();
+  }
+
+  // Every client field to its destination, from a real workbook read through links.
+  void clientFieldMapping_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("list");  // the list the stored id belongs to, 0: text
+    QTest::addColumn<QString>("stored");
+    for (const TClientField& f : ClientFields()) {
+      if (f.Column.isEmpty() || f.Caption == QStringLiteral("Полное наименование")) continue;
+      if (f.Caption == QStringLiteral("Дата создания"))
+        QTest::newRow("date") << f.Caption << "05.03.2024" << f.Column << 0 << "2024-03-05";
+      else
+        QTest::newRow(f.Column.toUtf8().constData())
+            << f.Caption << (f.Caption + " значение") << f.Column << f.List << (f.Caption + " значение");
+    }
+    QTest::newRow("empty short name") << "Краткое наименование" << "" << "f_ShortName" << 0 << "ООО Альфа";
+    QTest::newRow("empty date") << "Дата создания" << "" << "f_createDate" << 0 << "2026-05-04";
+    QTest::newRow("no date") << "Дата создания" << "не дата" << "f_createDate" << 0 << "";
+  }
+  void clientFieldMapping() {
+    QFETCH(QString, caption);
+    QFETCH(QString, cell);
+    QFETCH(QString, column);
+    QFETCH(int, list);
+    QFETCH(QString, stored);
+    const QString path = tree->Root() + QStringLiteral("/clients.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Лист1"));
+      w.WriteString(0, 0, QStringLiteral("ООО Альфа"));
+      if (caption == QStringLiteral("Дата создания") && !cell.isEmpty() && cell != QStringLiteral("не дата"))
+        w.WriteDateTime(0, 2, QDateTime(QDate(2024, 3, 5), QTime(0, 0)), false);
+      else if (!cell.isEmpty())
+        w.WriteString(0, 2, cell);
+      w.Close();
+    }
+    const TGrid g = ReadLinked(TXlsxReader::ReadSheet(path),
+                               {LinkText(QStringLiteral("Полное наименование"), "1"), LinkText(caption, "3")});
+    const TResult r = ImportClients(*db, admin, 7, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 1);
+    QCOMPARE(client("ООО Альфа", "f_folder").toInt(), 7);
+    const QVariant v = client("ООО Альфа", column);
+    if (list) {
+      QCOMPARE(scalar("SELECT f_Collection FROM CollectionValue WHERE f_Id = @0", {v}).toInt(), list);
+      QCOMPARE(listValue(v), stored);
+    } else {
+      QCOMPARE(column == QLatin1String("f_createDate") ? v.toString().left(10) : v.toString(), stored);
+    }
+  }
+
+  // Without the right to change lists an unknown value stores "0"; a known one its id.
+  void clientListValues_data() {
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("known, no right") << false << "Розница" << true;
+    QTest::newRow("new, no right") << false << "Опт" << false;
+    QTest::newRow("new, right") << true << "Опт" << false;
+  }
+  void clientListValues() {
+    QFETCH(bool, right);
+    QFETCH(QString, text);
+    QFETCH(bool, known);
+    db->Exec("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (1, 'Розница')");
+    const int before = count("SELECT COUNT(*) FROM CollectionValue");
+    // An administrator whose own flag is unset still may change lists.
+    TSession s = admin;
+    s.MayChangeCollections = right;
+    const TGrid g = grid({"Полное наименование", "Вид деятельности"}, {{"Бета", text}});
+    QCOMPARE(ImportClients(*db, s, 0, g).Done, 1);
+    const QString id = client("Бета", "f_Activity").toString();
+    QVERIFY(id != "0");
+    QCOMPARE(listValue(id), text);
+    QCOMPARE(count("SELECT COUNT(*) FROM CollectionValue"), before + (known ? 0 : 1));
+  }
+
+  // Contact, relation, owner and access rows; no other client's access changes.
+  void clientOwnerAndGrants_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("vladelec");
+    QTest::addColumn<QStringList>("granted");
+    QTest::newRow("known login") << "petrov" << true << "petrov" << QStringList{"petrov"};
+    QTest::newRow("unknown login") << "nobody" << true << "" << QStringList{"admin", "ivanov", "petrov"};
+    QTest::newRow("empty cell") << "" << true << "" << QStringList{"admin", "ivanov", "petrov"};
+    QTest::newRow("no link") << "petrov" << false << "" << QStringList{};
+  }
+  void clientOwnerAndGrants() {
+    QFETCH(QString, owner);
+    QFETCH(bool, linked);
+    QFETCH(QString, vladelec);
+    QFETCH(QStringList, granted);
+    user("ivanov");
+    user("petrov");
+    db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (555, 'Старый')");
+    db->Exec("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (555, 1, 0)");
+    QStringList captions{"Полное наименование", "Контактное лицо", "Отношения"};
+    QStringList cells{"Гамма", "Сидоров Иван", "Звонили"};
+    if (linked) {
+      captions << "Пользователь";
+      cells << owner;
+    }
+    QCOMPARE(ImportClients(*db, admin, 0, grid(captions, {cells, {"Дельта", "", ""}})).Done, 2);
+    const qint64 number = client("Гамма", "f_InternalId").toLongLong();
+    QCOMPARE(client("Гамма", "f_vladelec").toString(), vladelec);
+    TDataSet q(db.get());
+    q.SQL = "SELECT u.f_Login, cu.f_allowEdit FROM ClientUsers cu JOIN Users u ON u.f_Id = cu.f_user "
+            "WHERE cu.f_client = @0 ORDER BY u.f_Login";
+    q.Params = {number};
+    q.Open();
+    QStringList logins;
+    for (int i = 0; i < q.RecordCount(); ++i) {
+      logins << q.RawAt(i, 0).toString();
+      QCOMPARE(q.RawAt(i, 1).toInt(), 1);
+    }
+    QCOMPARE(logins, granted);
+    QCOMPARE(count("SELECT COUNT(*) FROM ClientUsers WHERE f_client = 555"), 1);
+    QCOMPARE(count("SELECT f_allowEdit FROM ClientUsers WHERE f_client = 555"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM ClientUsers WHERE f_client NOT IN (555, @0, @1)",
+                   {number, client("Дельта", "f_InternalId")}),
+             0);
+    QCOMPARE(scalar("SELECT f_FullName || '|' || f_SecondName FROM Contacts WHERE f_Client = @0", {number}).toString(),
+             QStringLiteral("Сидоров Иван|Сидоров Иван"));
+    QCOMPARE(scalar("SELECT f_Note FROM Relations WHERE f_Client = @0", {number}).toString(), QStringLiteral("Звонили"));
+    // Empty cells give no contact and no relation.
+    QCOMPARE(count("SELECT COUNT(*) FROM Contacts WHERE f_Client = @0", {client("Дельта", "f_InternalId")}), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM Relations WHERE f_Client = @0", {client("Дельта", "f_InternalId")}), 0);
+  }
+
+  // The first empty first cell ends the rows; no links import nothing; a
+  // second import creates every client again under other numbers.
+  void clientStops() {
+    const TGrid g = grid({"Полное наименование", "ИНН"}, {{"А", "1"}, {"Б", "2"}, {"", "3"}, {"Г", "4"}});
+    QCOMPARE(ImportClients(*db, admin, 0, g).Done, 2);
+    QCOMPARE(ImportClients(*db, admin, 0, g).Done, 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM Clients WHERE f_Name = 'А'"), 2);
+    QCOMPARE(count("SELECT COUNT(DISTINCT f_InternalId) FROM Clients WHERE f_Name IN ('А', 'Б')"), 4);
+    QCOMPARE(count("SELECT COUNT(*) FROM Clients WHERE f_Name = 'Г'"), 0);
+    const TResult none = ImportClients(*db, admin, 0, grid({}, {{}, {}}));
+    QCOMPARE(none.Done, 0);
+    QCOMPARE(none.Error, QString());
+  }
+
+  // A row that fails is undone whole (client with its contact), the rows
+  // before it stay across transaction chunks, and the import stops there.
+  void clientFailingRow() {
+    db->Exec("CREATE TRIGGER fail BEFORE INSERT ON Contacts WHEN NEW.f_FullName = 'сбой' "
+             "BEGIN SELECT RAISE(ABORT, 'сбой'); END");
+    QVector<QStringList> rows;
+    for (int i = 1; i <= 700; ++i) rows << QStringList{QStringLiteral("Клиент %1").arg(i), i == 650 ? "сбой" : "Лицо"};
+    const TResult r = ImportClients(*db, admin, 0, grid({"Полное наименование", "Контактное лицо"}, rows));
+    QCOMPARE(r.Done, 649);
+    QCOMPARE(r.FailedRow, 650);
+    QVERIFY2(r.Error.startsWith("Строка 650: "), qPrintable(r.Error));
+    QCOMPARE(count("SELECT COUNT(*) FROM Clients"), 649);
+    QCOMPARE(count("SELECT COUNT(*) FROM Contacts"), 649);
+    QCOMPARE(count("SELECT COUNT(*) FROM Clients WHERE f_Name = 'Клиент 650'"), 0);
+    QVERIFY(!InTransaction(*db));
+  }
+
+  void linkParsing() {
+    int c = 0;
+    QVERIFY(LinkColumn("ИНН:12", c));
+    QCOMPARE(c, 12);
+    QVERIFY(LinkColumn("ИНН:3:x", c));
+    QCOMPARE(c, 3);
+    QVERIFY(!LinkColumn("ИНН:", c));
+    QVERIFY(!LinkColumn(":0", c));
+    TXlsxSheet sheet;
+    sheet.Rows = {{TXlsxCell{"a", "a"}, TXlsxCell{"b", "b"}}};
+    sheet.UsedLastRow = 0;
+    sheet.UsedLastColumn = 1;
+    QVERIFY_THROWS_EXCEPTION(TAppError, ReadLinked(sheet, {"ИНН:"}));
+    // The later link of a field wins.
+    const TGrid g = ReadLinked(sheet, {"Полное наименование:1", "ИНН:1", "ИНН:2"});
+    QCOMPARE(g.Rows, (QVector<QStringList>{{"a", "a", "b"}}));
+    QCOMPARE(ImportClients(*db, admin, 0, g).Done, 1);
+    QCOMPARE(client("a", "f_INN").toString(), QStringLiteral("b"));
+  }
+
+  void rights() {
+    const TGrid g = grid({"Полное наименование"}, {{"Х"}});
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportClients(*db, session(kRoleUser), 0, g));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportClients(*db, session(kRoleGuest), 0, g));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportProducts(*db, session(kRoleUser, true, false), 0, g));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportProducts(*db, session(kRoleGuest, true, true), 0, g));
+    QCOMPARE(count("SELECT COUNT(*) FROM Clients") + count("SELECT COUNT(*) FROM Products"), 0);
+    QCOMPARE(ImportProducts(*db, session(kRoleUser, false, true), 0, g).Done, 1);
+    TTable t;
+    t.Columns = {"Код", "Имя"};
+    t.Rows = {{"1", "Х"}};
+    const qint64 id = sale();
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportSpecification(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
+    QCOMPARE(ImportSpecification(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
+  }
+
+  // New products, updates by identifier (moved into the group, stock
+  // overwritten, an unparsable number leaving its column), empty identifiers,
+  // units with and without the right, the stop at an empty name.
+  void products() {
+    db->Exec("INSERT INTO Products (f_Name, f_IdentNum, f_Group, f_Price, f_PriceOpt, f_factq, f_Units) "
+             "VALUES ('Старый', 'A-1', 3, 10, 20, 5, 0)");
+    const qint64 old = db->LastInsertId();
+    const QStringList caps = ProductCaptions();
+    const TGrid g = grid(caps, {{"Наименование", "Идентификатор", "Единицы измерения", "Цена"},
+                                {"Новый болт", "a-1", "шт", "12.5", "7", "дорого", "", "", "", "", "", "Описание",
+                                 "2", "40"},
+                                {"Гайка", "", "шт", "1.23456", "", "", "", "", "", "", "", "", "", "3"},
+                                {"Гайка", "", "кг"},
+                                {"", "Z"},
+                                {"Шайба", "Z"}});
+    const TResult r = ImportProducts(*db, session(kRoleUser, false, true), 9, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 4);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products"), 4);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = 'Z'"), 0);
+    TDataSet q(db.get());
+    q.SQL = "SELECT f_Name, f_IdentNum, f_Group, f_Price, f_PriceStart, f_PriceOpt, f_Note, f_Kvant, f_factq, f_Units "
+            "FROM Products WHERE f_Id = @0";
+    q.Params = {old};
+    q.Open();
+    QCOMPARE(q.RawAt(0, 0).toString(), QStringLiteral("Новый болт"));
+    QCOMPARE(q.RawAt(0, 1).toString(), QStringLiteral("a-1"));
+    QCOMPARE(q.RawAt(0, 2).toInt(), 9);
+    QCOMPARE(q.RawAt(0, 3).toDouble(), 12.5);
+    QCOMPARE(q.RawAt(0, 4).toDouble(), 7.0);
+    QCOMPARE(q.RawAt(0, 5).toDouble(), 20.0);  // "дорого" left the old price
+    QCOMPARE(q.RawAt(0, 6).toString(), QStringLiteral("Описание"));
+    QCOMPARE(q.RawAt(0, 7).toDouble(), 2.0);
+    QCOMPARE(q.RawAt(0, 8).toDouble(), 40.0);
+    QCOMPARE(q.RawAt(0, 9).toInt(), 0);  // "шт" is no list value and may not be added
+    QCOMPARE(count("SELECT COUNT(*) FROM ProductOperations"), 0);
+    // Empty identifiers always insert; money has four decimals.
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Гайка' AND f_Group = 9"), 2);
+    QCOMPARE(scalar("SELECT f_Price FROM Products WHERE f_Name = 'Гайка' ORDER BY f_Id LIMIT 1").toDouble(), 1.2346);
+    // A title row is a product too.
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Наименование'"), 1);
+    // With the right the unit is added to list 18.
+    ImportProducts(*db, session(kRoleUser, true, true), 0, grid(caps, {{"Винт", "V", "упак"}}));
+    QCOMPARE(listValue(scalar("SELECT f_Units FROM Products WHERE f_IdentNum = 'V'")), QStringLiteral("упак"));
+  }
+
+  void specificationChecks_data() {
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("header only") << false << "Код" << "Имя" << "" << "Не выбран файл для загрузки или же файл не содержит данных!";
+    QTest::newRow("no code") << true << "" << "Имя" << "" << "Не выбрано поле для загрузки кода товара! Поле код является обязательным!";
+    QTest::newRow("no name") << true << "Код" << "" << ""
+                             << "Не выбрано поле для загрузки наименования товара! Поле наименование является обязательным!";
+    QTest::newRow("foreign column") << true << "Код" << "Имя" << "Цена" << "В открытом файле нет столбца \"Цена\"!";
+  }
+  void specificationChecks() {
+    QFETCH(bool, rows);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    TTable t;
+    t.Columns = {"Код", "Имя"};
+    if (rows) t.Rows = {{"1", "Х"}};
+    TSpecMap m;
+    m.Code = code;
+    m.Name = name;
+    m.Price = price;
+    QCOMPARE(CheckSpecification(t, m), message);
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportSpecification(*db, admin, sale(), t, m));
+    QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts") + count("SELECT COUNT(*) FROM Products"), 0);
+  }
+
+  // A real sheet with a header row: products created once and found again,
+  // catalogue prices, totals, units, empty codes; a cell that is no number
+  // stops the run with the lines before it kept.
+  void specification() {
+    db->Exec("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (18, 'шт')");
+    const qint64 pcs = db->LastInsertId();
+    db->Exec("INSERT INTO Products (f_Name, f_IdentNum, f_Price, f_Units) VALUES ('Каталожный', 'K1', 99.5, @0)", {pcs});
+    const QString path = tree->Root() + QStringLiteral("/spec.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Спецификация"));
+      const QStringList head{"Код", "Название", "Цена", "Кол-во", "", "Ед"};
+      for (int c = 0; c < head.size(); ++c) w.WriteString(0, c, head[c]);
+      auto put = [&](int r, const QVariantList& v) {
+        for (int c = 0; c < v.size(); ++c) w.WriteValue(r, c, v[c]);
+      };
+      put(1, {"N1", "Новый", 10.0, 3.0, QVariant(), "коробка"});
+      put(2, {"N1", "Новый снова", QVariant(), 2.0, 25.0, ""});
+      put(3, {"K1", "Из каталога", QVariant(), 2.0, QVariant(), ""});
+      put(4, {QVariant(), "Без кода", "1,5", QVariant(), QVariant(), ""});
+      put(5, {QVariant(), "Без кода 2", QVariant(), 4.0, QVariant(), ""});
+      put(6, {"X", "Плохой", "abc", 1.0, QVariant(), ""});
+      put(7, {"Y", "После", 1.0, 1.0, QVariant(), ""});
+      w.Close();
+    }
+    const TTable t = ReadTable(TXlsxReader::ReadSheet(path));
+    QCOMPARE(t.Columns, (QStringList{"Код", "Название", "Цена", "Кол-во", "F5", "Ед"}));
+    QCOMPARE(t.Rows.size(), 7);
+    const qint64 id = sale();
+    TSpecMap m{"Код", "Название", "Цена", "Кол-во", "F5", "Ед"};
+    int progressed = 0;
+    const TResult r = ImportSpecification(*db, session(kRoleUser, false, false), id, t, m,
+                                          [&](int done, int total) {
+                                            progressed = done;
+                                            QCOMPARE(total, 7);
+                                          });
+    QCOMPARE(r.Done, 5);
+    QCOMPARE(progressed, 5);
+    QCOMPARE(r.Error, QStringLiteral("Строка 7: значение \"abc\" не является числом."));
+    TDataSet q(db.get());
+    q.SQL = "SELECT sp.f_Name, p.f_IdentNum, sp.f_Units, sp.f_Size, sp.f_SizeInt, sp.f_Price, sp.f_PriceFloat, "
+            "sp.f_TotalSumm, sp.f_TotalSummFloat, sp.f_Summ, sp.f_NDSSumm, sp.f_TypePrice, sp.f_PriceNoDiscount, "
+            "sp.f_TotalSummNoDiscount FROM SaleProducts sp JOIN Products p ON p.f_Id = sp.f_Product "
+            "WHERE sp.f_Sale = @0 ORDER BY sp.f_Id";
+    q.Params = {id};
+    q.Open();
+    QCOMPARE(q.RecordCount(), 5);
+    auto line = [&](int i) {
+      QStringList out;
+      for (int c = 0; c < 14; ++c) out << q.RawAt(i, c).toString();
+      return out.join('|');
+    };
+    QCOMPARE(line(0), QStringLiteral("Новый|N1|коробка|3|3|10|10|30|30|30|0|Цена продажи|10|30"));
+    QCOMPARE(line(1), QStringLiteral("Новый снова|N1||2|2|10|10|25|25|25|0|Цена продажи|10|25"));
+    QCOMPARE(line(2), QStringLiteral("Из каталога|K1|шт|2|2|99.5|99.5|199|199|199|0|Цена продажи|99.5|199"));
+    QCOMPARE(line(3), QStringLiteral("Без кода|||0|0|1.5|1.5|0|0|0|0|Цена продажи|1.5|0"));
+    QCOMPARE(line(4), QStringLiteral("Без кода 2|||4|4|1.5|1.5|6|6|6|0|Цена продажи|1.5|6"));
+    // One product per code; "коробка" is no list value and may not be added.
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = 'N1'"), 1);
+    QCOMPARE(count("SELECT f_Units FROM Products WHERE f_IdentNum = 'N1'"), 0);
+    QCOMPARE(count("SELECT f_Group FROM Products WHERE f_IdentNum = 'N1'"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = ''"), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum IN ('X', 'Y')"), 0);
+    // No history, movement or sale total.
+    QCOMPARE(count("SELECT COUNT(*) FROM HistoryJournal"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM ProductOperations"), 0);
+    QCOMPARE(scalar("SELECT f_Summ FROM Sales WHERE f_Id = @0", {id}).toDouble(), 0.0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestExcelImport)
+#include "tst_excelimport.moc"
