@@ -60,6 +60,13 @@ const std::vector<TRightRule>& Rules() {
       {"main", "btnCalDelete", W::Guest, E::Disable},
       {"main", "btnCalClose", W::Guest, E::Disable},
       {"main", "btnCalOpen", W::Guest, E::Disable},
+      // A guest is refused the settings a user is refused.
+      {"main", "NastrSist", W::Guest, E::Disable},
+      {"main", "SaveDBButton", W::Guest, E::Disable},
+      {"main", "btnLoadFromExcel", W::Guest, E::Disable},
+      {"main", "RzbtnRnB", W::Guest, E::Disable},
+      {"main", "RzbtnSotr", W::Guest, E::Disable},
+      {"main", "RzbtnProductWindowOpen", W::Guest, E::Disable},
       {"main", "RzToolbar4", W::Guest, E::Disable},
       {"main", "orgListPanel", W::Guest, E::Disable},
       {"main", "btnAddUserBank", W::Guest, E::Disable},

@@ -13,17 +13,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QKeyEvent>
 
 #include "ApiKey.h"
+#include "Errors.h"
+#include "ProgramFolder.h"
 #include "DatabaseCheck.h"
 #include "HoverHelp.h"
 #include "THoverHelp.h"
 #include "TPrompter.h"
 #include "Tdata.h"
 #include "UsersAdmin.h"
+#include "TGrid.h"
 #include "THelpForm.h"
 #include "ApplyRights.h"
 #include "ServiceWindows.h"
@@ -65,9 +69,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Mailer->ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
   Mailer->ShowHelp = [this] { helpBtn1Click_(); };
   Mailer->ShowAbout = [this] { aboutButtonClick(); };
-  connect(pageControl, &QTabWidget::currentChanged, this, [this] {
-    if (pageControl->currentWidget() == TabSheet8) ShowMailer();
-  });
+  BuildCalendarPage();
+  connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
   BuildClientRegistry();
   BuildClientCard();
   m_hover = new THoverHelp(this);
@@ -197,6 +200,10 @@ void TMainForm::buildSettingsPage() {
   RzToolButton3 = settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
   connect(btnLoadFromExcel, &QToolButton::clicked, this, [this] { btnLoadFromExcelClick(); });
   connect(RzToolButton3, &QToolButton::clicked, this, [this] { btnLoadTovarFromExcelClick(); });
+  // Kept out of sight: the upgrade from a chosen schema file.
+  updateBD = settingsButton(base, "updateBD", QStringLiteral("Обновить базу данных"), {});
+  updateBD->hide();
+  connect(updateBD, &QToolButton::clicked, this, &TMainForm::updateBDClick);
   auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
   RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
   auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"
@@ -210,8 +217,8 @@ void TMainForm::buildSettingsPage() {
       if (f) f();
     };
   };
-  connect(UsersButton, &QToolButton::clicked, this, call(OnUsers));
-  connect(RzToolButton14, &QToolButton::clicked, this, call(OnUserSettings));
+  connect(UsersButton, &QToolButton::clicked, this, &TMainForm::UsersButtonClick);
+  connect(RzToolButton14, &QToolButton::clicked, this, &TMainForm::RzToolButton6Click);
   connect(NastrSist, &QToolButton::clicked, this, call(OnSystemSettings));
   connect(RzbtnProductWindowOpen, &QToolButton::clicked, this, call(OnReferenceLists));
   connect(RzToolButton39, &QToolButton::clicked, this, call(OnJournal));
@@ -257,6 +264,7 @@ bool TMainForm::FormShow() {
   pageControl->setCurrentIndex(0);
   if (HelpForm) HelpForm->ShowQuickHelp(1);
   ShowRemembers();
+  EnterCodeTextTimer->start();
   return true;
 }
 
@@ -313,6 +321,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The Delete key on the calendar's list deletes the current reminder.
+  if (cxGridDBTableView1 && watched == cxGridDBTableView1->View() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    CurrentReminderId();
+    if (CanEditReminder) btnCalDelete_Click();
+    return true;
+  }
   // F1 released anywhere in the program opens the help.
   if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
       !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && TSession::Current().LoggedIn) {
@@ -353,21 +368,36 @@ void TMainForm::SaveDBButtonClick() {
     TUtility::Warning(QStringLiteral("Не удалось записать файл reserve.path"));
     return;
   }
-  RestartAfterClose();
+  // The program stays: no backup is pending for its next start.
+  if (!RestartAfterClose()) QFile::remove(QDir(ProgramFolderPath()).filePath(QStringLiteral("reserve.path")));
 }
 
 void TMainForm::DBPathButtonClick() {
   if (!ChangeDBFrom) ChangeDBFrom = new TChangeDBFrom(this);
   if (ChangeDBFrom->exec() != QDialog::Accepted) return;
   // A blank path: the next start finds no database and asks for one.
-  if (::data) ::data->SetDatabasePath(QStringLiteral(" "));
-  RestartAfterClose();
+  const QString previous = ::data ? ProgramFolder::ReadPathFile(::data->ProgramDir) : QString();
+  try {
+    if (::data) ::data->SetDatabasePath(QStringLiteral(" "));
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  // The program stays: it keeps its database for the next start too.
+  if (!RestartAfterClose() && ::data) {
+    try {
+      ::data->SetDatabasePath(previous);
+    } catch (const TAppError& e) {
+      TPrompter::Instance().Error(e.Text());
+    }
+  }
 }
 
-void TMainForm::RestartAfterClose() {
+bool TMainForm::RestartAfterClose() {
   // The program starts again only when this window really closed (the user
   // may answer No to the closing question).
-  if (!close()) return;
+  if (!close()) return false;
   if (RestartProgram) RestartProgram();
   else QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+  return true;
 }

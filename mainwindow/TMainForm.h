@@ -38,6 +38,11 @@ class QLineEdit;
 // mailing and settings.
 class TfmProductTreeForm;
 class TfmExcelExport;
+class QTimer;
+class TDataSet;
+class TDateEdit;
+class TRememberMini;
+class TYearCalendar;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -138,7 +143,7 @@ public:
   void DBPathButtonClick();
   // Closes the window (with its question) and, when it closed, starts the
   // program again (tests replace RestartProgram).
-  void RestartAfterClose();
+  bool RestartAfterClose();
   std::function<void()> RestartProgram;
   // Opens the help at a topic key; false when it could not be shown.
   std::function<bool(const QString&)> OpenHelpTopic;
@@ -345,6 +350,51 @@ public:
   void btnLoadFromExcelClick();       // clients into the folder selected in the tree
   void btnLoadTovarFromExcelClick();  // products
   void ImportClientsFromExcel(int folder);
+  // ---- Page change, reminders calendar, timers, settings commands ---------
+  // (implemented in TMainFormCalendar.cpp)
+
+  // What a newly shown page loads; starts the reminder count.
+  void pageControlChange(int index);
+  int LastPageIndex = 0;
+
+  // The "Календарь" page.
+  QToolButton *btnCalNew = nullptr, *btnCalEdit = nullptr, *btnCalDelete = nullptr, *btnCalClose = nullptr,
+              *btnCalOpen = nullptr, *gotoClientBtn = nullptr;
+  TDateEdit *RemDateA = nullptr, *RemDateB = nullptr;
+  TYearCalendar* Calend = nullptr;
+  TGrid* cxGridDBTableView1 = nullptr;  // the reminders, layout "CalendarGrid"
+  TDataSet* CalQuery = nullptr;
+  QDate CalendarDate;  // the day last chosen in Calend; null until one is
+  void BuildCalendarPage();  // by the constructor
+  // The reminders of the period in the edits (an empty edit: no bound).
+  void LoadCalendar();
+  // The first show of the page (and every later one): the whole list and its marked days.
+  void ShowCalendarPage();
+  void CalendDaySelect(const QDate& day);
+  void btnCalNew_Click();
+  void btnCalEdit_Click();
+  void btnCalDelete_Click();
+  void btnCalClose_Click();
+  void btnCalOpen_Click();
+  void gotoClientBtn_Click();
+  void CalQueryAfterScroll();
+  qint64 CurrentReminderId() const;
+
+  // Every 20 s: the session is still this one, and due reminders pop up.
+  QTimer* EnterCodeTextTimer = nullptr;
+  // Every 2 s: the count of open reminders in the page's caption.
+  QTimer* TimerCalcCount = nullptr;
+  void EnterCodeTextTimerTimer();
+  void TimerCalcCountTimer();
+  void ShowDueReminders();
+  // The pop-ups on screen by reminder id.
+  QHash<qint64, QPointer<TRememberMini>> ReminderPopups;
+
+  // Settings commands with more to do than open their window.
+  void UsersButtonClick();
+  void RzToolButton6Click();
+  QToolButton* updateBD = nullptr;  // hidden
+  void updateBDClick();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -358,6 +408,7 @@ private:
   void buildSettingsPage();
   QToolButton* settingsButton(QWidget* group, const char* name, const QString& caption, const QString& hint);
   bool m_shown = false;
+  bool m_sessionEnded = false;
   bool m_closingByCode = false;
   bool m_syncingCard = false;
   THoverHelp* m_hover = nullptr;

@@ -170,6 +170,8 @@ void TMainForm::FollowClient() {
   const int folder =
       db->Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {GotoClientId}).toInt();
   FolderTree->SelectFolder(folder, true);
+  // The folder's rows may still be read in the background: the client must be among them.
+  ClientList->WaitComplete();
   ClientList->LocateClient(GotoClientId);
   ShowClientCard(GotoClientId);
 }

@@ -285,6 +285,10 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
       if (k == TFieldKind::Boolean) return int(Qt::AlignCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    case Qt::ForegroundRole:
+    case Qt::FontRole:
+    case Qt::BackgroundRole:
+      return RowStyle ? RowStyle(SourceRow(index.row()), role) : QVariant();
     default:
       return {};
   }

@@ -79,6 +79,10 @@ public:
   static QString FormatNumber(double value);
   QString DisplayText(const QVariant& value, int column) const;
 
+  // The look of a whole row (foreground, font, background roles) by data set
+  // row; an invalid value keeps the default. Empty: every row the same.
+  std::function<QVariant(int sourceRow, int role)> RowStyle;
+
   // Dragged rows carry the keys of their rows under this type.
   static QString KeysMimeType();
   static QVariantList KeysFromMime(const QMimeData* mime);

@@ -63,7 +63,7 @@ private slots:
     QTest::addColumn<bool>("mailingEnabled");
     QTest::newRow("administrator") << kRoleAdmin << false << true << true << true;
     QTest::newRow("user") << kRoleUser << true << false << false << true;
-    QTest::newRow("guest") << kRoleGuest << false << false << true << false;
+    QTest::newRow("guest") << kRoleGuest << false << false << false << false;
   }
   void rolesAndRights() {
     QFETCH(QString, role);
@@ -395,17 +395,18 @@ private slots:
     QVERIFY(!QFile::exists(reserve));
     p.Answer(true);
     p.Answer(QStringLiteral("/backups/copy1.ovdb"));
-    p.Answer(false);  // "No" to the closing question: the program is not started twice
+    p.Answer(false);  // "No" to the closing question: the program is not started, no backup is pending
+    f.SaveDBButtonClick();
+    QVERIFY(!QFile::exists(reserve));
+    QCOMPARE(restarts, 0);
+    QVERIFY(f.isVisible());
+    p.Answer(true);
+    p.Answer(QStringLiteral("/backups/copy1.ovdb"));
+    p.Answer(true);
     f.SaveDBButtonClick();
     QFile file(reserve);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("/backups/copy1.ovdb.ovdb"));
-    QCOMPARE(restarts, 0);
-    QVERIFY(f.isVisible());
-    p.Answer(true);
-    p.Answer(QStringLiteral("/backups/copy2"));
-    p.Answer(true);
-    f.SaveDBButtonClick();
     QCOMPARE(restarts, 1);
     QVERIFY(p.Saw(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")));
 
