@@ -20,6 +20,7 @@
 #include "TQtPrompter.h"
 #include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
+#include "TfmStageEditor.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmProductEditor.h"
 #include "TfmProductTreeForm.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   UsersForm = keep(owned, new TUsersForm(db));
   fmSaleEditor = keep(owned, new TfmSaleEditor(db));
   SaleInteresForm = keep(owned, new TSaleInteresForm(db));
+  fmStageEditor = keep(owned, new TfmStageEditor(db));
   fmProductEditor = keep(owned, new TfmProductEditor(db));
   fmProductTreeForm = keep(owned, new TfmProductTreeForm(db));
   fmProductTreeForm->SharedPicker = true;

@@ -29,7 +29,7 @@ public:
   void Info(const QString& text) override { say(text); }
   void Warning(const QString& text) override { say(text); }
   void Error(const QString& text) override { say(text); }
-  bool AskYesNo(const QString& text) override { say(text); return false; }
+  bool AskYesNo(const QString& text, const QString& = {}) override { say(text); return false; }
   bool AskOkCancel(const QString& text) override { say(text); return false; }
   int AskYesNoCancel(const QString& text) override { say(text); return 0; }
   bool InputQuery(const QString&, const QString& prompt, QString&) override { say(prompt); return false; }

@@ -21,4 +21,37 @@ const std::vector<THoverTopic>& MainWindowTopics() {
   return topics;
 }
 
+const std::vector<THoverTopic>& SaleEditorTopics() {
+  static const std::vector<THoverTopic> topics = {
+      // "Основное"
+      {"cxGridDBTableView2", 21337}, {"cxLabel1", 21340}, {"textNumber", 21340}, {"cxLabel2", 21341},
+      {"cbDate", 21341}, {"cxLabel9", 21345}, {"cbCurrency", 21345}, {"cxLabel10", 21346}, {"textSumm", 21346},
+      {"cxLabel3", 21347}, {"cxLabel11", 21347}, {"textSummNDS", 21347}, {"textSummNoDiscount", 21347},
+      {"cxLabel14", 21339}, {"mmNote", 21339},
+      // status page
+      {"rgCloseState1", 71554}, {"cxLabel8", 21341}, {"textDateShipment", 21341}, {"cxLabel7", 21337},
+      {"commentStatus", 21339},
+      // "Оплаты"
+      {"otherGridDBTableView", 71557}, {"totalSum2", 97200}, {"cxLabel_Dolg", 97201}, {"cxLabel_oplata", 97201},
+      // "Документы и шаблоны"
+      {"cxGridDBTableView1", 71558}, {"btnDocAdd", 71559}, {"BtnPrintPreview", 71560}, {"btnDocEdit", 71561},
+      {"btnDocDelete", 71562}, {"RzToolButton10", 71563}, {"RzToolButton9", 71564}, {"RzToolButton11", 71565},
+      // "Файлы"
+      {"cxGridDBTableView3", 71566},
+      // "Исполнители"
+      {"cxGridDBTableView4", 71567}, {"RzToolButton1", 71567}, {"deleteUserBtn", 71567}, {"BtnView", 71567},
+      {"RzLabel1", 71567}, {"cxGridDBTableView5", 71568}, {"RzToolButton2", 71568}, {"RzToolButton3", 71568},
+      {"BtnView1", 71568}, {"RzLabel3", 71568}, {"RzLabel2", 71568}, {"RzLabel4", 71568}, {"RzLabel5", 71568},
+      {"RzLabel6", 71568},
+      // "Отношения"
+      {"cxGridDBTableView6", 21337},
+      // "Затраты"
+      {"RzLabel7", 71568},
+      // "Доп. параметры"
+      {"infoGrid", 21338}, {"cxLabel5", 21338}, {"saveInfoButton", 21338}, {"resetInfoButton", 21338},
+      {"btnAddOtherType", 21338}, {"btnDeleteOtherType", 21338}, {"editOtherBtn", 21338},
+  };
+  return topics;
+}
+
 }  // namespace HoverHelp

@@ -14,5 +14,7 @@ namespace HoverHelp {
 
 // The controls of the main window and the topics they show.
 const std::vector<THoverTopic>& MainWindowTopics();
+// The controls of the sale editor's pages and the topics they show.
+const std::vector<THoverTopic>& SaleEditorTopics();
 
 }  // namespace HoverHelp

@@ -12,7 +12,7 @@ public:
   void Info(const QString& text) override { print(text); }
   void Warning(const QString& text) override { print(text); }
   void Error(const QString& text) override { print(text); }
-  bool AskYesNo(const QString& text) override { print(text); return false; }
+  bool AskYesNo(const QString& text, const QString& = {}) override { print(text); return false; }
   bool AskOkCancel(const QString& text) override { print(text); return false; }
   int AskYesNoCancel(const QString& text) override { print(text); return 0; }
   bool InputQuery(const QString&, const QString& prompt, QString&) override {

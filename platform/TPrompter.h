@@ -13,7 +13,8 @@ public:
   virtual void Info(const QString& text) = 0;
   virtual void Warning(const QString& text) = 0;
   virtual void Error(const QString& text) = 0;
-  virtual bool AskYesNo(const QString& text) = 0;
+  // A Yes/No question; an empty caption gives the program's own ("Орванта").
+  virtual bool AskYesNo(const QString& text, const QString& caption = {}) = 0;
   virtual bool AskOkCancel(const QString& text) = 0;
   // 1 for Yes, -1 for No, 0 for Cancel or a closed box.
   virtual int AskYesNoCancel(const QString& text) = 0;

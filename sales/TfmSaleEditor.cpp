@@ -30,6 +30,9 @@
 #include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "HoverHelp.h"
+#include "RoleRights.h"
+#include "THoverHelp.h"
 
 TfmSaleEditor* fmSaleEditor = nullptr;
 
@@ -102,19 +105,9 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildMainPage(PageControl->widget(kMain));
   buildStatusPage(PageControl->widget(kStatus));
 
-  // The payments page's labels of the paid sum and the debt stay hidden.
-  auto* pays = new QVBoxLayout(PageControl->widget(kPays));
-  cxLabel_Dolg = new QLabel(PageControl->widget(kPays));
-  cxLabel_Dolg->setObjectName(QStringLiteral("cxLabel_Dolg"));
-  cxLabel_oplata = new QLabel(PageControl->widget(kPays));
-  cxLabel_oplata->setObjectName(QStringLiteral("cxLabel_oplata"));
-  totalSum2 = new QLabel(PageControl->widget(kPays));
-  totalSum2->setObjectName(QStringLiteral("totalSum2"));
-  for (QLabel* l : {cxLabel_Dolg, cxLabel_oplata, totalSum2}) {
-    l->hide();
-    pays->addWidget(l);
-  }
-  pays->addStretch();
+  buildPaysPage(PageControl->widget(kPays));
+  buildFacesPage(PageControl->widget(kFaces));
+  buildExpensesPage(PageControl->widget(kExpenses));
 
   connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
   connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
@@ -148,13 +141,18 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   textSummNoDiscount = money(page, "textSummNoDiscount");
   mmNote = new QPlainTextEdit(page);
   mmNote->setObjectName(QStringLiteral("mmNote"));
-  form->addRow(QStringLiteral("Номер:"), textNumber);
-  form->addRow(QStringLiteral("Дата открытия:"), cbDate);
-  form->addRow(QStringLiteral("Валюта:"), cbCurrency);
-  form->addRow(QStringLiteral("Итоговая сумма продажи:"), textSumm);
-  form->addRow(QStringLiteral("Итоговая сумма НДС:"), textSummNDS);
-  form->addRow(QStringLiteral("Сумма без скидки:"), textSummNoDiscount);
-  form->addRow(QStringLiteral("Комментарий:"), mmNote);
+  const auto row = [&](const char* name, const char* caption, QWidget* field) {
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setObjectName(QString::fromLatin1(name));
+    form->addRow(label, field);
+  };
+  row("cxLabel1", "Номер:", textNumber);
+  row("cxLabel2", "Дата открытия:", cbDate);
+  row("cxLabel9", "Валюта:", cbCurrency);
+  row("cxLabel10", "Итоговая сумма продажи:", textSumm);
+  row("cxLabel3", "Итоговая сумма НДС:", textSummNDS);
+  row("cxLabel11", "Сумма без скидки:", textSummNoDiscount);
+  row("cxLabel14", "Комментарий:", mmNote);
   buildLinesPage(page, form);
   // The list is read when it drops down; a typed quote is not taken.
   cbCurrency->installEventFilter(this);
@@ -181,7 +179,9 @@ void TfmSaleEditor::buildStatusPage(QWidget* page) {
   layout->addWidget(rgCloseState1);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("Дата отгрузки"), page));
+  auto* shipmentLabel = new QLabel(QStringLiteral("Дата отгрузки"), page);
+  shipmentLabel->setObjectName(QStringLiteral("cxLabel8"));
+  row->addWidget(shipmentLabel);
   textDateShipment = new TDateEdit(page);
   textDateShipment->setObjectName(QStringLiteral("textDateShipment"));
   row->addWidget(textDateShipment);
@@ -215,7 +215,9 @@ void TfmSaleEditor::buildStatusPage(QWidget* page) {
   PaySumLbl = new QLabel(page);
   PaySumLbl->setObjectName(QStringLiteral("PaySumLbl"));
   layout->addWidget(PaySumLbl);
-  layout->addWidget(new QLabel(QStringLiteral("Комментарий к статусу:"), page));
+  auto* commentLabel = new QLabel(QStringLiteral("Комментарий к статусу:"), page);
+  commentLabel->setObjectName(QStringLiteral("cxLabel7"));
+  layout->addWidget(commentLabel);
   commentStatus = new QPlainTextEdit(page);
   commentStatus->setObjectName(QStringLiteral("commentStatus"));
   layout->addWidget(commentStatus);
@@ -227,6 +229,9 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_rightsApplied) {
     RoleRights::Apply(this, QStringLiteral("saleEditor"), TSession::Current());
+    // Every page's controls exist by now, also those other parts of the window
+    // add; the dialogs the editor owns keep their own topics.
+    (new THoverHelp(this))->Install(PageControl, HoverHelp::SaleEditorTopics());
     m_rightsApplied = true;
   }
   FormShow();
@@ -234,6 +239,7 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
 
 void TfmSaleEditor::FormShow() {
   m_leaving = false;
+  applyOpeningRights();
   if (HelpForm && THelpForm::CurrentHelpTopic != kOpeningTopic) HelpForm->ShowQuickHelp(kOpeningTopic);
   ExpensesSum = 0;
   const bool exists =
@@ -250,7 +256,16 @@ void TfmSaleEditor::FormShow() {
     loadRow();
   }
   OpenLines();
+  OpenPays();
+  OpenPersons();
+  if (ClientId)
+    BuildPersonMenus(ClientId);
+  else
+    facesMenu->clear();
+  BuildPersonMenus(0);
   RefreshDebt();
+  OpenExpenses();
+  ExpensesTotal();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
   Saved = false;
@@ -300,6 +315,29 @@ void TfmSaleEditor::loadRow() {
   totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
 }
 
+// A control that the role's rows of this window disable.
+static bool disabledByRole(const QString& control, const TSession& session) {
+  for (const TRightRule& r : RoleRights::Rules())
+    if (QLatin1String(r.Window) == QLatin1String("saleEditor") && control == QLatin1String(r.Control) &&
+        r.Effect == TRightEffect::Disable && RoleRights::Holds(r.When, session))
+      return true;
+  return false;
+}
+
+void TfmSaleEditor::applyOpeningRights() {
+  const TSession& session = TSession::Current();
+  // The extra-parameter commands follow the user's prohibition flag, and never
+  // come back where the role's rows took them away.
+  for (const char* name : {"btnAddOtherType", "btnDeleteOtherType", "editOtherBtn"}) {
+    const QString control = QString::fromLatin1(name);
+    if (auto* w = findChild<QWidget*>(control)) w->setEnabled(!session.CanDopSale && !disabledByRole(control, session));
+  }
+  // Template editing: an administrator always, anyone else with the template right.
+  if (auto* w = findChild<QWidget*>(QStringLiteral("RzToolButton10")))
+    if (!session.IsAdmin())
+      w->setEnabled(session.MayDeleteTemplates && !disabledByRole(QStringLiteral("RzToolButton10"), session));
+}
+
 void TfmSaleEditor::checkRadio(int code, const QString& storedName) {
   const int radio = SaleStatus::RadioOfCode(code);
   for (int i = 0; i < Radios.size(); ++i) {
@@ -322,8 +360,16 @@ void TfmSaleEditor::updateStatusCaption() {
 }
 
 bool TfmSaleEditor::eventFilter(QObject* watched, QEvent* event) {
-  // The currency list is read when it drops down.
-  if (watched == cbCurrency && event->type() == QEvent::MouseButtonPress) fillCurrencies();
+  // The currency list is read before it drops down, by the mouse or the keyboard.
+  if (watched == cbCurrency) {
+    if (event->type() == QEvent::MouseButtonPress) fillCurrencies();
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_F4 ||
+          ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && (key->modifiers() & Qt::AltModifier)))
+        fillCurrencies();
+    }
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -24,6 +24,9 @@ class TGrid;
 class TfmNewProduct;
 class TfrmSpisanie;
 class TSpecifImportExcel;
+class TfmPayEditor;
+class TPropertyGrid;
+class TcontactEditorForm;
 
 // "Редактирование продажи для …": one sale of a client, created, viewed and
 // changed. One instance is reused for every sale. The caller sets Tag (the
@@ -118,6 +121,69 @@ public:
   void btnReservClick();
   void ShowOperations();
 
+  // ---- Payments on "Оплаты" (TfmSaleEditorPays.cpp).
+  TDataSet* payQuery = nullptr;
+  TGrid* otherGridDBTableView = nullptr;
+  QToolButton* btnPayAdd = nullptr;
+  QToolButton* btnPayEdit = nullptr;
+  QToolButton* btnPayDelete = nullptr;
+  QToolButton* RzToolButton8 = nullptr;
+  TfmPayEditor* fmPayEditor = nullptr;  // one payment dialog, reused
+  // Modal showing of the payment dialog; tests replace it.
+  std::function<int(TfmPayEditor&)> ExecPayDialog;
+  void OpenPays();
+  // Shows the payment dialog for a payment (0: a new one); true when stored.
+  bool PayDialog(qint64 payId);
+  void btnPayAddClick();
+  void btnPayEdit_Click();
+  void btnPayDelete_Click();
+  // The debt now: the total field less the paid sum read from the database.
+  double CurrentDebt();
+
+  // ---- Expenses on "Затраты" and persons on "Исполнители" (TfmSaleEditorExtras.cpp).
+  QLabel* RzLabel7 = nullptr;
+  TPropertyGrid* expenseVerticalGrid = nullptr;
+  QWidget* RzToolbar9 = nullptr;
+  QToolButton* RzToolButton17 = nullptr;  // "Добавить "
+  QToolButton* RzToolButton18 = nullptr;  // "Сохранить изменения"
+  QToolButton* RzToolButton19 = nullptr;  // "Удалить"
+  QToolButton* RzToolButton20 = nullptr;  // help, hidden
+  QDoubleSpinBox* cxCurrencyEdit1 = nullptr;  // the profitability, shown only
+  TDataSet* expensesQuery = nullptr;
+  TGrid* cxGridDBTableView7 = nullptr;
+  void OpenExpenses();
+  void SaveExpense(bool change);
+  void ExpensesTotal();
+  void RzToolButton17Click();
+  void RzToolButton18Click();
+  void RzToolButton19Click();
+  void cxGridDBTableView7CellClick();
+
+  TDataSet* facesQuery = nullptr;
+  TDataSet* ourFaceQuery = nullptr;
+  TGrid* cxGridDBTableView4 = nullptr;  // the client's side
+  TGrid* cxGridDBTableView5 = nullptr;  // ours
+  QWidget* facesPanel = nullptr;
+  QWidget* RzToolbar5 = nullptr;
+  QToolButton* RzToolButton1 = nullptr;  // "Добавить", client side
+  QToolButton* deleteUserBtn = nullptr;
+  QToolButton* BtnView = nullptr;
+  QToolButton* RzToolButton2 = nullptr;  // "Добавить", our side
+  QToolButton* RzToolButton3 = nullptr;
+  QToolButton* BtnView1 = nullptr;
+  QMenu* facesMenu = nullptr;
+  QMenu* ourFacesMenu = nullptr;
+  // Modal showing of the contact card; tests replace it.
+  std::function<int(TcontactEditorForm&)> ExecContactCard;
+  void OpenPersons();
+  void BuildPersonMenus(qint64 clientId);
+  void AddFace_Click(qint64 contactId);
+  void AddOurFace_Click(qint64 contactId);
+  void deleteUserBtnClick();
+  void RzToolButton3Click();
+  void BtnViewClick();
+  void BtnView1Click();
+
   // The opening sequence; showing the window runs it.
   void FormShow();
   // Writes the main fields; false when refused (the window says why).
@@ -146,8 +212,14 @@ private:
   void buildStatusPage(QWidget* page);
   void buildLinesPage(QWidget* page, QFormLayout* form);
   void buildOperationsPanel(QWidget* page, QFormLayout* form);
+  void buildPaysPage(QWidget* page);
+  void buildExpensesPage(QWidget* page);
+  void buildFacesPage(QWidget* page);
+  void deletePerson(TGrid* grid, TDataSet* query);
+  void viewPerson(TGrid* grid, TDataSet* query, bool ourSide);
   void reopenLinesAt(const QVariant& key);
   void loadRow();
+  void applyOpeningRights();
   void prepareNew();
   void checkRadio(int code, const QString& storedName);
   int checkedCode() const;

@@ -26,6 +26,8 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TGridSetup.h"
+#include "TKeyHook.h"
 #include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -36,12 +38,6 @@
 #include "TfrmSpisanie.h"
 
 namespace {
-
-struct TColumn {
-  const char* Field;
-  const char* Caption;
-  bool Visible;
-};
 
 const std::vector<TColumn> kLineColumns = {
     {"f_Id", "f_id", false},
@@ -71,51 +67,6 @@ const std::vector<TColumn> kWriteOffColumns = {
     {"f_writeoff", "Кол-во", true},
     {"f_id", "f_id", false},
     {"f_prod", "f_prod", false},
-};
-
-// Shows the listed columns of the grid's data set in their order; the others are hidden.
-void layoutColumns(TGrid* grid, const std::vector<TColumn>& columns) {
-  TDataSet* ds = grid->DataSet();
-  if (!ds || !ds->Active()) return;
-  for (int i = 0; i < ds->FieldCount(); ++i) grid->SetColumnVisible(ds->Field(i).Name, false);
-  int position = 0;
-  for (const TColumn& c : columns) {
-    const QString field = QString::fromLatin1(c.Field);
-    if (ds->FieldIndex(field) < 0) continue;
-    grid->SetCaption(field, QString::fromUtf8(c.Caption));
-    grid->SetColumnVisible(field, c.Visible);
-    grid->SetColumnPosition(field, position++);
-  }
-}
-
-// The "<Нет данных для отображения>" text over an empty grid.
-void addEmptyText(TGrid* grid) {
-  auto* label = new QLabel(QStringLiteral("<Нет данных для отображения>"), grid->View()->viewport());
-  label->setObjectName(QStringLiteral("emptyLabel"));
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->move(8, 8);
-  const auto update = [grid, label] { label->setVisible(grid->RowCount() == 0); };
-  QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, label, update);
-  QObject::connect(grid->Model(), &QAbstractItemModel::rowsRemoved, label, update);
-  QObject::connect(grid->Model(), &QAbstractItemModel::rowsInserted, label, update);
-}
-
-// A key of a grid's view handed to a routine of the window.
-class TKeyHook : public QObject {
-public:
-  TKeyHook(QObject* parent, int key, std::function<void()> action)
-      : QObject(parent), m_key(key), m_action(std::move(action)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key) {
-      m_action();
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  int m_key;
-  std::function<void()> m_action;
 };
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {

@@ -30,7 +30,12 @@ void TQtPrompter::Error(const QString& text) {
   QMessageBox::critical(parentWindow(), Caption(), text);
 }
 
-bool TQtPrompter::AskYesNo(const QString& text) {
+bool TQtPrompter::AskYesNo(const QString& text, const QString& caption) {
+  if (!caption.isEmpty()) {
+    // A question under a caption of its own is asked without an icon.
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    return box.exec() == QMessageBox::Yes;
+  }
   return QMessageBox::question(parentWindow(), Caption(), text,
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -11,7 +11,7 @@ public:
   void Info(const QString& text) override;
   void Warning(const QString& text) override;
   void Error(const QString& text) override;
-  bool AskYesNo(const QString& text) override;
+  bool AskYesNo(const QString& text, const QString& caption = {}) override;
   bool AskOkCancel(const QString& text) override;
   int AskYesNoCancel(const QString& text) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;

@@ -24,6 +24,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TSaleInteresForm.h"
+#include "THelpForm.h"
+#include "HoverHelp.h"
+#include <QToolButton>
 #include "TfmSaleEditor.h"
 
 class TestSaleEditor : public QObject {
@@ -227,6 +230,94 @@ private slots:
     for (int topic : {96473, 20738, 20339, 20340, 20341, 20342})
       QVERIFY2(!scheme.Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = @0"), {topic}).toString().isEmpty(),
                qPrintable(QString::number(topic)));
+  }
+
+  // Moving over a control shows its topic once; controls of one topic share it.
+  void hoverTopics() {
+    TSession s = TSession::Current();
+    s.ShowHelp = true;
+    TSession::Current() = s;
+    THelpForm help(db.get());
+    HelpForm = &help;
+    open(0);
+    const auto hover = [&](const char* name) {
+      QWidget* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
+      if (!w) return -1;
+      QEvent move(QEvent::Enter);
+      QCoreApplication::sendEvent(w, &move);
+      return THelpForm::CurrentHelpTopic;
+    };
+    QCOMPARE(hover("textNumber"), 21340);
+    help.Note->setPlainText(QStringLiteral("не перечитано"));
+    QCOMPARE(hover("cxLabel1"), 21340);
+    QCOMPARE(help.Note->toPlainText(), QStringLiteral("не перечитано"));
+    QCOMPARE(hover("cbDate"), 21341);
+    QCOMPARE(hover("commentStatus"), 21339);
+    QCOMPARE(hover("cxLabel7"), 21337);
+    QCOMPARE(hover("rgCloseState1"), 71554);
+    QCOMPARE(hover("otherGridDBTableView"), 71557);
+    QCOMPARE(hover("cxGridDBTableView5"), 71568);
+    QCOMPARE(hover("RzLabel7"), 71568);
+    QCOMPARE(hover("cxGridDBTableView4"), 71567);
+    QCOMPARE(hover("cxLabel_Dolg"), 97201);
+    // Every topic the editor names has its text in the reference schema.
+    TConnection scheme(tree->DatabasePath() + QStringLiteral(".scheme"));
+    scheme.Open();
+    for (const THoverTopic& t : HoverHelp::SaleEditorTopics())
+      QVERIFY2(!scheme.Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = @0"), {t.Topic}).toString().isEmpty(),
+               t.Control);
+    HelpForm = nullptr;
+  }
+
+  // The extra-parameter commands and the template button at each opening.
+  void openingRights_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("mayChangeLists");
+    QTest::addColumn<bool>("canDopSale");  // the prohibition flag
+    QTest::addColumn<bool>("mayDeleteTemplates");
+    QTest::addColumn<bool>("params");      // the three extra-parameter commands enabled
+    QTest::addColumn<bool>("templates");   // RzToolButton10 enabled
+    QTest::newRow("administrator") << kRoleAdmin << false << false << false << true << true;
+    QTest::newRow("administrator, prohibited") << kRoleAdmin << false << true << false << false << true;
+    QTest::newRow("user with the list right") << kRoleUser << true << false << true << true << true;
+    QTest::newRow("user without the list right") << kRoleUser << false << false << false << false << false;
+    QTest::newRow("user, prohibited") << kRoleUser << true << true << true << false << true;
+  }
+  void openingRights() {
+    QFETCH(QString, role);
+    QFETCH(bool, mayChangeLists);
+    QFETCH(bool, canDopSale);
+    QFETCH(bool, mayDeleteTemplates);
+    LogInAs(1, role, {}, mayChangeLists);
+    TSession::Current().CanDopSale = canDopSale;
+    TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
+    // The buttons that the extra-parameter and document pages put on the window.
+    QList<QToolButton*> params;
+    for (const char* name : {"btnAddOtherType", "btnDeleteOtherType", "editOtherBtn"}) {
+      auto* b = new QToolButton(editor->PageControl->widget(TfmSaleEditor::kParams));
+      b->setObjectName(QString::fromLatin1(name));
+      params << b;
+    }
+    auto* templates = new QToolButton(editor->PageControl->widget(TfmSaleEditor::kDocs));
+    templates->setObjectName(QStringLiteral("RzToolButton10"));
+    open(0);
+    for (QToolButton* b : params) QTEST(b->isEnabled(), "params");
+    QTEST(templates->isEnabled(), "templates");
+    // A second opening keeps what the role's rows took away.
+    editor->btnExitClick();
+    open(editor->Tag);
+    for (QToolButton* b : params) QTEST(b->isEnabled(), "params");
+  }
+
+  void currencyListFilledForTheKeyboard() {
+    db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (16, 'Рубль'), (16, 'Евро')"));
+    open(0);
+    QCOMPARE(editor->cbCurrency->count(), 0);
+    editor->cbCurrency->setFocus();
+    QTest::keyClick(editor->cbCurrency, Qt::Key_F4);
+    QCOMPARE(editor->cbCurrency->count(), 2);
+    editor->cbCurrency->hidePopup();
+    QCOMPARE(editor->cbCurrency->currentText(), QString());
   }
 };
 

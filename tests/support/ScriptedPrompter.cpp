@@ -22,8 +22,8 @@ void ScriptedPrompter::Info(const QString& text) { shown.push_back({QStringLiter
 void ScriptedPrompter::Warning(const QString& text) { shown.push_back({QStringLiteral("warning"), text}); }
 void ScriptedPrompter::Error(const QString& text) { shown.push_back({QStringLiteral("error"), text}); }
 
-bool ScriptedPrompter::AskYesNo(const QString& text) {
-  shown.push_back({QStringLiteral("yesno"), text});
+bool ScriptedPrompter::AskYesNo(const QString& text, const QString& caption) {
+  shown.push_back({QStringLiteral("yesno"), text, caption.isEmpty() ? Caption() : caption});
   return next().toBool();
 }
 

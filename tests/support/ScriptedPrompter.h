@@ -14,6 +14,7 @@ public:
   struct Shown {
     QString kind;  // "info", "warning", "error", "yesno", "okcancel", "yesnocancel", "input", "open", "save", "dir"
     QString text;
+    QString caption;  // the caption of a Yes/No question ("Орванта" unless one was given)
   };
 
   ScriptedPrompter();   // installs itself
@@ -29,7 +30,7 @@ public:
   void Info(const QString& text) override;
   void Warning(const QString& text) override;
   void Error(const QString& text) override;
-  bool AskYesNo(const QString& text) override;
+  bool AskYesNo(const QString& text, const QString& caption = {}) override;
   bool AskOkCancel(const QString& text) override;
   int AskYesNoCancel(const QString& text) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;

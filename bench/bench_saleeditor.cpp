@@ -1,0 +1,136 @@
+// The sale editor's window on a big sale: 1,000 lines, 200 payments, 100
+// documents, 100 relations, 20 extra parameter values, 50 expenses and 20
+// persons. Times the opening (the whole opening sequence of the window), the
+// "Сохранить и закрыть" into "Оплачено с отгрузкой" (1,000 stock updates and
+// the history) and one added payment with its refresh of the list and the
+// debt. Medians of five runs, each on a fresh copy of the filled database
+// file; offscreen.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "DatabaseFactory.h"
+#include "TConnection.h"
+#include "TNumberEdit.h"
+#include "TSession.h"
+#include "TfmPayEditor.h"
+#include "TfmSaleEditor.h"
+
+namespace {
+
+qint64 fill(const QString& path) {
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  TTransaction t(c);
+  c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (777, 'ООО «Клиент»')"));
+  c.Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_Summ) "
+                        "VALUES (777, 1, '2026-01-10', 0, 30000)"));
+  const qint64 sale = c.LastInsertId();
+  for (int i = 0; i < 1000; ++i) {
+    c.Exec(QStringLiteral("INSERT INTO Products (f_Name, f_FactQ) VALUES (@0, 100000)"), {QStringLiteral("Товар %1").arg(i)});
+    c.Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_Name, f_SizeInt, f_TotalSummFloat) "
+                          "VALUES (@0, @1, @2, 3, 30)"),
+           {sale, c.LastInsertId(), QStringLiteral("Товар %1").arg(i)});
+  }
+  c.Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (20, 'Наличные')"));
+  const qint64 method = c.LastInsertId();
+  for (int i = 0; i < 200; ++i)
+    c.Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ, f_Method, f_Note) VALUES (@0, '2026-01-11', 10, @1, 'оплата')"),
+           {sale, method});
+  for (int i = 0; i < 100; ++i) {
+    c.Exec(QStringLiteral("INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate) VALUES (@0, @1, '10.01.2026')"),
+           {sale, QString::number(i + 1)});
+    c.Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Sale, f_Date, f_Note) VALUES (777, @0, '2026-01-10', 'звонок')"),
+           {sale});
+  }
+  for (int i = 0; i < 20; ++i) {
+    c.Exec(QStringLiteral("INSERT INTO OtherTypes (f_TypeName, f_TypeTip, f_Collection, f_isCollection, f_ValueType) "
+                          "VALUES (@0, '2', @1, 1, 'String')"),
+           {QStringLiteral("Параметр %1").arg(i), 5000 + i});
+    const qint64 type = c.LastInsertId();
+    c.Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (@0, 'значение')"), {5000 + i});
+    c.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"),
+           {type, sale, QString::number(c.LastInsertId())});
+    c.Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName) VALUES (777, @0)"), {QStringLiteral("Контакт %1").arg(i)});
+    c.Exec(QStringLiteral("INSERT INTO SaleContacts (f_sale, f_contact) VALUES (@0, @1)"), {sale, c.LastInsertId()});
+  }
+  for (int i = 0; i < 50; ++i)
+    c.Exec(QStringLiteral("INSERT INTO SaleExpenses (f_Sale, f_client, f_type, f_summ) VALUES (@0, 777, 0, 5)"), {sale});
+  t.Commit();
+  return sale;
+}
+
+double median(const QString& base, const QString& work, const std::function<double(TConnection&)>& job) {
+  std::vector<double> times;
+  for (int r = 0; r < 5; ++r) {
+    QFile::remove(work);
+    QFile::copy(base, work);
+    TConnection c(work);
+    c.Open();
+    times.push_back(job(c));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+  const QString work = dir.filePath(QStringLiteral("work.ovdb"));
+  const qint64 sale = fill(base);
+  TSession& s = TSession::Current();
+  s.LoggedIn = true;
+  s.UserId = 1;
+  s.UserAccess = kRoleAdmin;
+
+  const auto opened = [&](TfmSaleEditor& editor) {
+    editor.Tag = int(sale);
+    editor.ClientId = 777;
+    QElapsedTimer t;
+    t.start();
+    editor.show();
+    return t.nsecsElapsed() / 1e6;
+  };
+  const double open = median(base, work, [&](TConnection& c) {
+    TfmSaleEditor editor(&c);
+    return opened(editor);
+  });
+  const double save = median(base, work, [&](TConnection& c) {
+    TfmSaleEditor editor(&c);
+    opened(editor);
+    editor.findChild<QRadioButton*>(QStringLiteral("R5"))->setChecked(true);
+    QElapsedTimer t;
+    t.start();
+    editor.btnOkClick();
+    return t.nsecsElapsed() / 1e6;
+  });
+  const double pay = median(base, work, [&](TConnection& c) {
+    TfmSaleEditor editor(&c);
+    opened(editor);
+    editor.ExecPayDialog = [](TfmPayEditor& d) {
+      d.show();
+      d.textSumm->SetValue(100);
+      d.btnOk_Click();
+      return d.result();
+    };
+    QElapsedTimer t;
+    t.start();
+    editor.btnPayAddClick();
+    return t.nsecsElapsed() / 1e6;
+  });
+  std::printf("opening the editor on the sale: %.1f ms (goal <= 300 ms)\n", open);
+  std::printf("\"Сохранить и закрыть\" into \"Оплачено с отгрузкой\", 1,000 lines: %.1f ms (goal <= 200 ms)\n", save);
+  std::printf("adding one payment to 200 (dialog, list, debt): %.1f ms\n", pay);
+  return 0;
+}

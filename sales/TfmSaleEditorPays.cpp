@@ -1,0 +1,168 @@
+// The payments of a sale on the page "Оплаты" of the sale editor: the list,
+// its three commands and the payment dialog.
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Errors.h"
+#include "SalePays.h"
+#include "SaleStore.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "TGridSetup.h"
+#include "TKeyHook.h"
+#include "TNumberEdit.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TfmPayEditor.h"
+#include "TfmSaleEditor.h"
+
+namespace {
+
+const std::vector<TColumn> kPayColumns = {
+    {"f_Date", "Дата оплаты", true}, {"f_MethodName", "Способ", true}, {"f_Summ", "Сумма", true},
+    {"Hello", "Вид Валюты", false},  {"f_Note", "Комментарий", true},
+};
+
+QToolButton* payButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+}  // namespace
+
+void TfmSaleEditor::buildPaysPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* toolbar = new QHBoxLayout;
+  btnPayAdd = payButton(page, "btnPayAdd", QStringLiteral("Добавить"));
+  btnPayEdit = payButton(page, "btnPayEdit", QStringLiteral("Редактировать"));
+  btnPayDelete = payButton(page, "btnPayDelete", QStringLiteral("Удалить"));
+  RzToolButton8 = payButton(page, "RzToolButton8", QStringLiteral("?"));
+  RzToolButton8->setToolTip(QStringLiteral("SalePayment"));
+  for (QToolButton* b : {btnPayAdd, btnPayEdit, btnPayDelete}) toolbar->addWidget(b);
+  toolbar->addStretch();
+  toolbar->addWidget(RzToolButton8);
+  col->addLayout(toolbar);
+
+  payQuery = new TDataSet(m_db, this);
+  otherGridDBTableView = new TGrid(page);
+  otherGridDBTableView->setObjectName(QStringLiteral("otherGridDBTableView"));
+  otherGridDBTableView->SetDataSet(payQuery);
+  otherGridDBTableView->SetKeyField(QStringLiteral("f_Id"));
+  addEmptyText(otherGridDBTableView);
+  col->addWidget(otherGridDBTableView, 1);
+
+  // The labels of the paid sum and the debt stay hidden.
+  cxLabel_Dolg = new QLabel(page);
+  cxLabel_Dolg->setObjectName(QStringLiteral("cxLabel_Dolg"));
+  cxLabel_oplata = new QLabel(page);
+  cxLabel_oplata->setObjectName(QStringLiteral("cxLabel_oplata"));
+  totalSum2 = new QLabel(page);
+  totalSum2->setObjectName(QStringLiteral("totalSum2"));
+  for (QLabel* l : {cxLabel_Dolg, cxLabel_oplata, totalSum2}) {
+    l->hide();
+    col->addWidget(l);
+  }
+
+  fmPayEditor = new TfmPayEditor(m_db, this);
+  ExecPayDialog = [](TfmPayEditor& d) { return d.exec(); };
+  connect(btnPayAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnPayAddClick);
+  connect(btnPayEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnPayEdit_Click);
+  connect(btnPayDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnPayDelete_Click);
+  otherGridDBTableView->View()->installEventFilter(
+      new TKeyHook(this, Qt::Key_Delete, [this] { btnPayDelete_Click(); }));
+  otherGridDBTableView->View()->installEventFilter(
+      new TKeyHook(this, Qt::Key_Return, [this] { btnPayEdit_Click(); }));
+}
+
+void TfmSaleEditor::OpenPays() {
+  const QString currency =
+      m_db->Scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = "
+                                  "(SELECT f_Currency FROM Sales WHERE f_Id = @0)"),
+                   {Tag})
+          .toString();
+  payQuery->SQL = QStringLiteral(
+      "SELECT *, (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Method) AS f_MethodName, @1 AS Hello "
+      "FROM Pays WHERE f_Sale = @0");
+  payQuery->Params = {Tag, currency};
+  payQuery->Open();
+  layoutColumns(otherGridDBTableView, kPayColumns);
+}
+
+double TfmSaleEditor::CurrentDebt() { return SaleStore::RoundMoney(textSumm->value() - PaidSum()); }
+
+bool TfmSaleEditor::PayDialog(qint64 payId) {
+  fmPayEditor->SaleId = Tag;
+  fmPayEditor->PayId = payId;
+  fmPayEditor->SaleNumber = textNumber->text();
+  fmPayEditor->textSumm->SetValue(textSumm->value());  // a new payment proposes the whole total
+  ExecPayDialog(*fmPayEditor);
+  if (!fmPayEditor->Confirmed) return false;
+  const QVariant current = otherGridDBTableView->CurrentKey();
+  OpenPays();
+  otherGridDBTableView->LocateKey(payId ? current : QVariant(fmPayEditor->PayId));
+  TouchClient();
+  return true;
+}
+
+void TfmSaleEditor::btnPayAddClick() {
+  if (PayDialog(0) && CurrentDebt() < 0 &&
+      !TPrompter::Instance().AskOkCancel(QStringLiteral("Сумма оплат превысила задолженность!"))) {
+    // Cancel takes back the payment just added, with its deletion line.
+    try {
+      SalePays::DeletePay(*m_db, TSession::Current(), Tag, fmPayEditor->PayId, textNumber->text());
+    } catch (const TAppError& e) {
+      TPrompter::Instance().Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
+    }
+    OpenPays();
+    TouchClient();
+  }
+  RefreshDebt();
+  // Paying points the sale towards "Закрыта (оплата)"; it is stored with the sale.
+  Radios[SaleStatus::RadioOfCode(1)]->setChecked(true);
+  updateStatusCaption();
+}
+
+void TfmSaleEditor::btnPayEdit_Click() {
+  if (!payQuery->Active() || payQuery->IsEmpty() || !otherGridDBTableView->CurrentKey().isValid())
+    PayDialog(0);
+  else
+    PayDialog(otherGridDBTableView->CurrentKey().toLongLong());
+  RefreshDebt();
+  const double debt = CurrentDebt();
+  if (debt < 0) TPrompter::Instance().Info(QStringLiteral("По этой продаже будет переплата."));
+  if (debt <= 0 &&
+      TPrompter::Instance().AskYesNo(
+          QStringLiteral("Долг по этой продаже равен нулю, теперь статус этой продаже можно выставить \"Закрыта\". "
+                         "Перейти на вкладку статуса продажи?"),
+          QStringLiteral("Статус")))
+    PageControl->setCurrentIndex(kStatus);
+}
+
+void TfmSaleEditor::btnPayDelete_Click() {
+  const TSession& session = TSession::Current();
+  if (session.IsGuest()) return;
+  TPrompter& ask = TPrompter::Instance();
+  const QVariant current = otherGridDBTableView->CurrentKey();
+  if (!payQuery->Active() || payQuery->IsEmpty()) {
+    ask.Info(QStringLiteral("Список пуст."));
+  } else if (current.isValid() && ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) {
+    try {
+      SalePays::DeletePay(*m_db, session, Tag, current.toLongLong(), textNumber->text());
+    } catch (const TAppError& e) {
+      ask.Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
+    }
+    OpenPays();
+    TouchClient();
+  }
+  RefreshDebt();
+}

@@ -1,0 +1,362 @@
+// The payments page of the sale editor and the payment dialog through the
+// offscreen platform against a real database: adding, changing and deleting
+// payments with their history lines, the debt columns after each, the
+// overpayment question, the status hints, the keys and a guest.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "SalePays.h"
+#include "SaleStore.h"
+#include "ScriptedPrompter.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDateEdit.h"
+#include "TGrid.h"
+#include "TNumberEdit.h"
+#include "TSession.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TfmPayEditor.h"
+#include "TfmSaleEditor.h"
+
+class TestSalePays : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+  std::unique_ptr<TfmSaleEditor> editor;
+  const qint64 client = 7001;
+  qint64 sale = 0;
+  bool dialogShown = false;
+
+  QString sales(const QString& column) {
+    return db->Scalar(QStringLiteral("SELECT %1 FROM Sales WHERE f_Id = @0").arg(column), {sale}).toString();
+  }
+  int count(const QString& sql) { return db->Scalar(sql).toInt(); }
+  QStringList lines() {
+    QStringList out;
+    TDataSet q(db.get());
+    q.SQL = QStringLiteral("SELECT f_type, f_objectId, f_Text FROM HistoryJournal WHERE f_type = @0 ORDER BY f_id");
+    q.Params = {SalePays::kHistoryKind};
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      if (q.Value(QStringLiteral("f_objectId")).toLongLong() != sale) out << QStringLiteral("wrong object");
+      out << q.Value(QStringLiteral("f_Text")).toString();
+    }
+    return out;
+  }
+  void open(double total) {
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = @0 WHERE f_Id = @1"), {total, sale});
+    editor->Tag = int(sale);
+    editor->ClientId = client;
+    editor->show();
+    editor->PageControl->setCurrentIndex(TfmSaleEditor::kPays);
+  }
+  // The payment dialog as the editor shows it: fill runs while it is open.
+  void onDialog(const std::function<void(TfmPayEditor&)>& fill) {
+    dialogShown = false;
+    editor->ExecPayDialog = [this, fill](TfmPayEditor& d) {
+      dialogShown = true;
+      d.show();
+      fill(d);
+      d.hide();
+      return d.result();
+    };
+  }
+  void pay(double amount, const QString& method = {}, const QString& note = {}) {
+    onDialog([=](TfmPayEditor& d) {
+      d.textSumm->SetValue(amount);
+      d.cbMethod->setEditText(method);
+      d.mmNote->setPlainText(note);
+      d.btnOk->click();
+    });
+  }
+  qint64 addPayment(double amount, const QString& date) {
+    db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ, f_Method, f_Note) VALUES (@0, @1, @2, 0, '')"),
+             {sale, QDate::fromString(date, QStringLiteral("dd.MM.yyyy")), amount});
+    return db->LastInsertId();
+  }
+  bool r2() { return editor->findChild<QRadioButton*>(QStringLiteral("R2"))->isChecked(); }
+
+private slots:
+  void init() {
+    Seams::SetNow([] { return QDateTime(QDate(2026, 6, 3), QTime(9, 0)); });
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
+    LogInAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    db->Exec(QStringLiteral("DELETE FROM HistoryJournal"));
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+  }
+  void cleanup() {
+    editor.reset();
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+    Seams::SetNow({});
+  }
+
+  void addPayment_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<bool>("confirm");     // OK in the dialog
+    QTest::addColumn<QVariant>("keep");    // the answer to the overpayment question; invalid: not asked
+    QTest::addColumn<int>("payments");
+    QTest::addColumn<QString>("dept");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QStringList>("history");
+    const QStringList added = {
+        QStringLiteral("Для продажи \"1\" изменена сумма оплаты на \"%1\""),
+        QStringLiteral("Для продажи \"1\" изменена дата оплаты на \"03.06.2026\""),
+        QStringLiteral("Для продажи \"1\" изменен способ оплаты на \"\""),
+    };
+    const auto lines = [&](const QString& amount) {
+      QStringList out;
+      for (const QString& l : added) out << (l.contains(QLatin1String("%1")) ? l.arg(amount) : l);
+      return out;
+    };
+    QTest::newRow("equal to the debt") << 1000.0 << true << QVariant() << 1 << "0" << "1000" << lines("1000");
+    QTest::newRow("below the debt") << 400.25 << true << QVariant() << 1 << "599.75" << "400.25" << lines("400.25");
+    QTest::newRow("above the debt, kept") << 1500.0 << true << QVariant(true) << 1 << "-500" << "1500" << lines("1500");
+    QTest::newRow("above the debt, taken back")
+        << 1500.0 << true << QVariant(false) << 0 << "1000" << "0"
+        << (lines("1500") << QStringLiteral("Для продажи \"1\" удалена оплата от 03.06.2026 на сумму 1500"));
+    QTest::newRow("dialog cancelled") << 1500.0 << false << QVariant() << 0 << "1000" << "0" << QStringList();
+  }
+  void addPayment() {
+    QFETCH(double, amount);
+    QFETCH(bool, confirm);
+    QFETCH(QVariant, keep);
+    ScriptedPrompter prompter;
+    open(1000);
+    if (keep.isValid()) prompter.Answer(keep);
+    onDialog([=](TfmPayEditor& d) {
+      QCOMPARE(d.textSumm->Value(), 1000.0);  // a new payment proposes the whole total
+      QCOMPARE(d.cbDate->value(), QDate(2026, 6, 3));
+      d.textSumm->SetValue(amount);
+      (confirm ? d.btnOk : d.btnCancel)->click();
+    });
+    editor->btnPayAdd->click();
+    QVERIFY(dialogShown);
+    QCOMPARE(prompter.Saw(QStringLiteral("Сумма оплат превысила задолженность!")), keep.isValid());
+    QCOMPARE(prompter.Pending(), 0);
+    QTEST(count(QStringLiteral("SELECT count(*) FROM Pays")), "payments");
+    QTEST(editor->otherGridDBTableView->RowCount(), "payments");
+    QTEST(sales(QStringLiteral("f_dept")), "dept");
+    QTEST(sales(QStringLiteral("f_payment")), "paid");
+    QFETCH(QString, paid);
+    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: ") + paid);
+    QTEST(lines(), "history");
+    // Every use of the button points the status at "Закрыта (оплата)", stored only with the sale.
+    QVERIFY(r2());
+    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    QCOMPARE(sales(QStringLiteral("f_CloseState")), QStringLiteral("2"));
+  }
+
+  void newPaymentStoresItsFields() {
+    ScriptedPrompter prompter;
+    LogInAs(1, kRoleAdmin, {}, true);
+    open(1000);
+    onDialog([](TfmPayEditor& d) {
+      d.cbDate->setValue(QDate(2026, 5, 30));
+      d.textSumm->SetValue(250.5);
+      d.cbMethod->setEditText(QStringLiteral("Наличные"));
+      d.mmNote->setPlainText(QStringLiteral("аванс"));
+      d.btnOk->click();
+    });
+    editor->btnPayAdd->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 20 AND f_Value = 'Наличные'")), 1);
+    TDataSet q(db.get());
+    q.SQL = QStringLiteral("SELECT p.*, c.f_Value AS m FROM Pays p LEFT JOIN CollectionValue c ON c.f_Id = p.f_Method");
+    q.Open();
+    QCOMPARE(q.Value(QStringLiteral("f_Sale")).toLongLong(), sale);
+    QCOMPARE(q.Value(QStringLiteral("f_Date")).toString().left(10), QStringLiteral("2026-05-30"));
+    QCOMPARE(q.Value(QStringLiteral("f_Summ")).toDouble(), 250.5);
+    QCOMPARE(q.Value(QStringLiteral("m")).toString(), QStringLiteral("Наличные"));
+    QCOMPARE(q.Value(QStringLiteral("f_Note")).toString(), QStringLiteral("аванс"));
+    QCOMPARE(lines(), QStringList({QStringLiteral("Для продажи \"1\" изменена сумма оплаты на \"250.5\""),
+                                   QStringLiteral("Для продажи \"1\" изменена дата оплаты на \"30.05.2026\""),
+                                   QStringLiteral("Для продажи \"1\" изменен комметарий оплаты на \"аванс\""),
+                                   QStringLiteral("Для продажи \"1\" изменен способ оплаты на \"Наличные\"")}));
+    // The list shows the method's text and keeps the currency hidden.
+    QCOMPARE(editor->otherGridDBTableView->RowCount(), 1);
+    QVERIFY(!editor->otherGridDBTableView->IsColumnVisible(QStringLiteral("Hello")));
+    QCOMPARE(editor->otherGridDBTableView->VisibleFields(),
+             QStringList({QStringLiteral("f_Date"), QStringLiteral("f_MethodName"), QStringLiteral("f_Summ"),
+                          QStringLiteral("f_Note")}));
+    // A user who may not change lists stores an unknown method as none.
+    LogInAs(2, kRoleUser);
+    pay(10, QStringLiteral("Бартер"));
+    editor->btnPayAdd->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Value = 'Бартер'")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT f_Method FROM Pays WHERE f_Summ = 10")), 0);
+  }
+
+  void editPayment_data() {
+    QTest::addColumn<double>("stored");  // the payment on the list
+    QTest::addColumn<bool>("emptyList");
+    QTest::addColumn<double>("amount");  // typed in the dialog; negative: the dialog is cancelled
+    QTest::addColumn<bool>("yes");       // the answer to the status question
+    QTest::addColumn<QStringList>("kinds");  // what the editor showed after the dialog
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("dept");
+    QTest::addColumn<int>("history");
+    QTest::newRow("unchanged, debt left") << 400.0 << false << 400.0 << true << QStringList() << 2 << "600" << 0;
+    QTest::newRow("nothing owed, Yes") << 400.0 << false << 1000.0 << true << QStringList{"yesno"} << 3 << "0" << 1;
+    QTest::newRow("nothing owed, No") << 400.0 << false << 1000.0 << false << QStringList{"yesno"} << 2 << "0" << 1;
+    QTest::newRow("overpaid") << 400.0 << false << 1200.0 << false << QStringList{"info", "yesno"} << 2 << "-200" << 1;
+    QTest::newRow("dialog cancelled") << 400.0 << false << -1.0 << false << QStringList() << 2 << "600" << 0;
+    QTest::newRow("dialog cancelled, nothing owed")
+        << 1000.0 << false << -1.0 << true << QStringList{"yesno"} << 3 << "0" << 0;
+    QTest::newRow("empty list opens a new payment")
+        << 0.0 << true << 1000.0 << true << QStringList{"yesno"} << 3 << "0" << 3;
+  }
+  void editPayment() {
+    QFETCH(double, stored);
+    QFETCH(bool, emptyList);
+    QFETCH(double, amount);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, kinds);
+    ScriptedPrompter prompter;
+    if (!emptyList) addPayment(stored, QStringLiteral("01.06.2026"));
+    open(1000);
+    if (!emptyList) QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    if (kinds.contains(QStringLiteral("yesno"))) prompter.Answer(yes);
+    qint64 shownId = -1;
+    onDialog([&](TfmPayEditor& d) {
+      shownId = d.PayId;
+      QCOMPARE(d.cbDate->value(), emptyList ? QDate(2026, 6, 3) : QDate(2026, 6, 1));
+      if (amount < 0) {
+        d.btnCancel->click();
+        return;
+      }
+      d.textSumm->SetValue(amount);
+      d.btnOk->click();
+    });
+    // Enter on the list runs "Редактировать".
+    editor->otherGridDBTableView->View()->setFocus();
+    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Return);
+    QVERIFY(dialogShown);
+    QCOMPARE(shownId == 0, emptyList);
+    QStringList seen;
+    for (const auto& s : prompter.shown) seen << s.kind;
+    QCOMPARE(seen, kinds);
+    if (kinds.contains(QStringLiteral("info")))
+      QCOMPARE(prompter.shown.first().text, QStringLiteral("По этой продаже будет переплата."));
+    if (kinds.contains(QStringLiteral("yesno"))) {
+      QCOMPARE(prompter.shown.last().text,
+               QStringLiteral("Долг по этой продаже равен нулю, теперь статус этой продаже можно выставить "
+                              "\"Закрыта\". Перейти на вкладку статуса продажи?"));
+      QCOMPARE(prompter.shown.last().caption, QStringLiteral("Статус"));
+    }
+    QTEST(editor->PageControl->currentIndex(), "page");
+    QTEST(sales(QStringLiteral("f_dept")), "dept");
+    QTEST(int(lines().size()), "history");
+    QVERIFY(!r2());  // changing a payment leaves the status alone
+    QCOMPARE(sales(QStringLiteral("f_CloseState")), QStringLiteral("2"));
+  }
+
+  void emptyMethodOfAnExistingPaymentWritesNoLine() {
+    ScriptedPrompter prompter;
+    addPayment(400, QStringLiteral("01.06.2026"));
+    open(1000);
+    QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    onDialog([](TfmPayEditor& d) {
+      d.mmNote->setPlainText(QStringLiteral("второй платёж"));
+      d.btnOk->click();
+    });
+    editor->btnPayEdit->click();
+    QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи \"1\" изменен комметарий оплаты на \"второй платёж\"")});
+  }
+
+  void enterInTheMemoStores() {
+    ScriptedPrompter prompter;
+    open(1000);
+    onDialog([](TfmPayEditor& d) {
+      d.mmNote->setFocus();
+      QTest::keyClick(d.mmNote, Qt::Key_Return);
+    });
+    editor->btnPayAdd->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
+    QVERIFY(editor->fmPayEditor->Confirmed);
+    // Esc leaves the dialog without storing.
+    onDialog([](TfmPayEditor& d) { QTest::keyClick(d.mmNote, Qt::Key_Escape); });
+    editor->btnPayAdd->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
+    QVERIFY(!editor->fmPayEditor->Confirmed);
+  }
+
+  void badDateKeepsTheDialogOpen() {
+    ScriptedPrompter prompter;
+    open(1000);
+    onDialog([&](TfmPayEditor& d) {
+      d.cbDate->setText(QStringLiteral("32.13.2026"));
+      d.btnOk_Click();
+      QVERIFY(d.isVisible());
+      QVERIFY(!d.Confirmed);
+      d.btnCancel->click();
+    });
+    editor->btnPayAdd->click();
+    QVERIFY(prompter.Saw(QStringLiteral("Неверно указана дата: 32.13.2026")));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 0);
+    QCOMPARE(lines(), QStringList());
+  }
+
+  void deletePayment() {
+    ScriptedPrompter prompter;
+    open(1000);
+    // The empty list says so, and the debt is refreshed all the same.
+    db->Exec(QStringLiteral("UPDATE Sales SET f_dept = 'stale' WHERE f_Id = @0"), {sale});
+    editor->btnPayDelete->click();
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Список пуст.")});
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("1000"));
+
+    addPayment(400.5, QStringLiteral("01.06.2026"));
+    const qint64 second = addPayment(100, QStringLiteral("02.06.2026"));
+    editor->OpenPays();
+    QVERIFY(editor->otherGridDBTableView->LocateKey(second));
+    prompter.Clear();
+    prompter.Answer(false);  // No keeps it
+    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 2);
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("499.5"));
+    prompter.Answer(true);
+    editor->btnPayDelete->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("599.5"));
+    QCOMPARE(sales(QStringLiteral("f_payment")), QStringLiteral("400.5"));
+    QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи \"1\" удалена оплата от 02.06.2026 на сумму 100")});
+  }
+
+  void guest() {
+    ScriptedPrompter prompter;
+    addPayment(400, QStringLiteral("01.06.2026"));
+    LogInAs(3, kRoleGuest);
+    open(1000);
+    QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    // Deleting is refused in silence, by the button and by the key.
+    editor->btnPayDelete_Click();
+    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
+    QCOMPARE(prompter.shown.size(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
+    // Adding stays open to a guest.
+    pay(100);
+    editor->btnPayAdd->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 2);
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("500"));
+  }
+};
+
+QTEST_MAIN(TestSalePays)
+#include "tst_salepays.moc"
