@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -45,6 +46,13 @@ void clickRow(TGrid* grid, int row) {
   QTableView* view = grid->View();
   const QModelIndex index = view->model()->index(row, view->horizontalHeader()->logicalIndexAt(1));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// Shown on the tool bar (a narrow window may move it into the bar's overflow).
+bool onBar(QToolBar* bar, QWidget* button) {
+  for (QAction* a : bar->actions())
+    if (bar->widgetForAction(a) == button) return a->isVisible();
+  return false;
 }
 
 QByteArray readFile(const QString& path) {
@@ -268,9 +276,9 @@ private slots:
     QVERIFY(tab->fileOpenButton->isEnabled());
     QVERIFY(tab->fileSaveButton->isEnabled());
 
-    m_prompter->Answer(true);
     keyRelease(tab->cxGrid2->View(), Qt::Key_Delete);
     tab->fileDeleteButtonClick();
+    QVERIFY(!m_prompter->Saw(QStringLiteral("Удалить выбранную запись?")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Files")), 1);
     m_prompter->Clear();
     tab->fileAddButtonClick();
@@ -298,7 +306,7 @@ private slots:
     db().Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Note) VALUES (@0, 'первое'), (@0, 'второе')"), {c});
     tab->LoadRelations();
     QVERIFY(!tab->relFilesLevel->isVisible());
-    QVERIFY(!tab->relFileOpen->isVisible());
+    QVERIFY(!onBar(tab->RzToolbar1, tab->relFileOpen));
     const QString source = writeFile(QStringLiteral("report.final.docx"), "договор");
     m_prompter->Answer(source);
     m_prompter->Answer(QStringLiteral("Договор"));
@@ -310,9 +318,9 @@ private slots:
     QCOMPARE(tab->relFilesGrid->RowCount(), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal")), 0);
 
-    clickRow(tab->relFilesGrid, 0);
-    QVERIFY(tab->relFileOpen->isVisible());
-    QVERIFY(tab->relFileDelete->isVisible());
+    emit tab->relFilesGrid->View()->clicked(tab->relFilesGrid->View()->model()->index(0, 0));
+    QVERIFY(onBar(tab->RzToolbar1, tab->relFileOpen));
+    QVERIFY(onBar(tab->RzToolbar1, tab->relFileDelete));
     tab->relFileOpen->click();
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(QFileInfo(m_opened[0].toLocalFile()).suffix(), QStringLiteral("docx"));
@@ -321,7 +329,7 @@ private slots:
     // The other relation has no files: its level is hidden.
     clickRow(tab->relGrid, 0);
     QVERIFY(!tab->relFilesLevel->isVisible());
-    QVERIFY(!tab->relFileOpen->isVisible());
+    QVERIFY(!onBar(tab->RzToolbar1, tab->relFileOpen));
     clickRow(tab->relGrid, 1);
     QVERIFY(tab->relFilesLevel->isVisible());
 
@@ -333,7 +341,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     m_prompter->Clear();
     m_prompter->Answer(true);
-    tab->relFileDelete->click();
+    tab->relFileDeleteClick();
     QVERIFY(m_prompter->Saw(QStringLiteral("Удалить выбранную запись?")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RelFiles")), 0);
     QVERIFY(!tab->relFilesLevel->isVisible());
