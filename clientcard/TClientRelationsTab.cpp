@@ -1,6 +1,9 @@
 #include "TClientRelationsTab.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QToolBar>
@@ -10,6 +13,8 @@
 #include "ClientCardHost.h"
 #include "CardToolButton.h"
 #include "ClientCardTabs.h"
+#include "ClientFiles.h"
+#include "FileStore.h"
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -43,6 +48,8 @@ const TGridColumns kColumns = {
     {"f_userName", "Пользователь отношения"},
 };
 
+const TGridColumns kFileColumns = {{"f_Note", "Описание"}};
+
 }  // namespace
 
 TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
@@ -59,6 +66,9 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
   btnLoadRel = AddToolButton(RzToolbar1, "btnLoadRel", QStringLiteral("Отменить "));
   BtnEdit = AddToolButton(RzToolbar1, "BtnEdit", QStringLiteral("Открыть продажу"));
   BtnEdit->setEnabled(false);
+  relInsertFile = AddToolButton(RzToolbar1, "relInsertFile", QStringLiteral("Прикрепить файл"));
+  relFileOpen = AddToolButton(RzToolbar1, "relFileOpen", QStringLiteral("Открыть файл"));
+  relFileDelete = AddToolButton(RzToolbar1, "relFileDelete", QStringLiteral("Удалить файл"));
   relPlanCheck = new QCheckBox(QStringLiteral("Планируемое отношение"), RzToolbar1);
   relPlanCheck->setObjectName(QStringLiteral("relPlanCheck"));
   relPlanCheck->setToolTip(CR::kPlanHint);
@@ -107,6 +117,28 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
   AddEmptyListLabel(relGrid);
   relGrid->LoadColumnWidths(layoutFile());
   layout->addWidget(relGrid, 1);
+
+  // The level "Файлы": the current relation's files.
+  relFilesLevel = new QWidget(this);
+  relFilesLevel->setObjectName(QStringLiteral("relFilesLevel"));
+  auto* levelLayout = new QVBoxLayout(relFilesLevel);
+  levelLayout->setContentsMargins(0, 0, 0, 0);
+  levelLayout->setSpacing(0);
+  auto* levelCaption = new QLabel(QStringLiteral("Файлы"), relFilesLevel);
+  levelCaption->setObjectName(QStringLiteral("relFilesCaption"));
+  levelLayout->addWidget(levelCaption);
+  RelFilesQuery = new TDataSet(&db(), this);
+  RelFilesQuery->setObjectName(QStringLiteral("RelFilesQuery"));
+  relFilesGrid = new TGrid(relFilesLevel);
+  relFilesGrid->setObjectName(QStringLiteral("relFilesGrid"));
+  relFilesGrid->View()->setObjectName(QStringLiteral("relGridDBTableView2"));
+  relFilesGrid->SetDataSet(RelFilesQuery);
+  relFilesGrid->SetKeyField(QStringLiteral("f_Id"));
+  SetGridCaptions(relFilesGrid, kFileColumns);
+  relFilesGrid->setMaximumHeight(120);
+  levelLayout->addWidget(relFilesGrid);
+  relFilesLevel->hide();
+  layout->addWidget(relFilesLevel);
   card->Page(ClientCardTabs::kRelations)->layout()->addWidget(this);
 
   connect(relAddButton, &QToolButton::clicked, this, [this] { relAddButtonClick(1); });
@@ -119,6 +151,11 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
     if (sale > 0 && OpenSale) OpenSale(sale);
   });
   connect(relGrid->View(), &QAbstractItemView::clicked, this, [this] { rowClicked(); });
+  connect(relInsertFile, &QToolButton::clicked, this, &TClientRelationsTab::relInsertFileClick);
+  connect(relFileOpen, &QToolButton::clicked, this, &TClientRelationsTab::relFileOpenClick);
+  connect(relFileDelete, &QToolButton::clicked, this, &TClientRelationsTab::relFileDeleteClick);
+  // A click on a file row shows the file buttons.
+  connect(relFilesGrid->View(), &QAbstractItemView::clicked, this, [this] { ShowRelationTools(QStringLiteral("file")); });
   connect(relGrid, &TGrid::CurrentRowChanged, this, [this] {
     if (!m_loading) ShowRelationRow();
   });
@@ -189,6 +226,7 @@ void TClientRelationsTab::LoadRelations() {
 }
 
 void TClientRelationsTab::ShowRelationRow() {
+  ShowRelationFiles();
   if (!relQuery->Active() || relQuery->IsEmpty()) return;
   const int row = relGrid->CurrentRow();
   if (row >= 0 && relQuery->State() == TDataSetState::Browse) relQuery->MoveTo(row);
@@ -211,7 +249,103 @@ void TClientRelationsTab::ShowRelationRow() {
 void TClientRelationsTab::ShowRelationTools(const QString& kind) {
   // The file buttons of the toolbar come and go with the file rows; a
   // relation row shows the delete button.
-  if (kind == QLatin1String("rel")) relDeleteButton->setVisible(true);
+  const auto show = [this](QToolButton* button, bool visible) {
+    for (QAction* a : RzToolbar1->actions())
+      if (RzToolbar1->widgetForAction(a) == button) a->setVisible(visible);
+  };
+  show(relFileOpen, false);
+  show(relFileDelete, false);
+  if (kind == QLatin1String("rel")) show(relDeleteButton, true);
+  if (kind == QLatin1String("file")) {
+    show(relFileOpen, true);
+    show(relFileDelete, true);
+  }
+}
+
+void TClientRelationsTab::ShowRelationFiles() {
+  const int row = relGrid->CurrentRow();
+  if (row >= 0 && relQuery->Active() && relQuery->State() == TDataSetState::Browse) relQuery->MoveTo(row);
+  const qint64 relation = currentId();
+  if (relation == 0) {
+    RelFilesQuery->Close();
+    relFilesLevel->hide();
+    return;
+  }
+  RelFilesQuery->SQL = RelationFiles::ListSql();
+  RelFilesQuery->Params = {relation};
+  RelFilesQuery->Open();
+  ShowOnlyColumns(relFilesGrid, kFileColumns);
+  relFilesGrid->View()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  relFilesLevel->setVisible(!RelFilesQuery->IsEmpty());
+}
+
+bool TClientRelationsTab::hasFileRows() const {
+  if (!RelFilesQuery->Active() || RelFilesQuery->IsEmpty()) return false;
+  const int row = relFilesGrid->CurrentRow();
+  return RelFilesQuery->MoveTo(row >= 0 ? row : 0);
+}
+
+void TClientRelationsTab::relInsertFileClick() {
+  const qint64 relation = currentId();
+  if (relation == 0) {
+    TUtility::Info(QStringLiteral("Не выбрано отношение."));
+    return;
+  }
+  const TSession& session = TSession::Current();
+  if (!CR::MayChange(db(), session, m_card->Tag)) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  const QString path = TPrompter::Instance().OpenFileName(QString(), QString(), QString());
+  if (path.isEmpty()) return;
+  QString description;
+  if (!TPrompter::Instance().InputQuery(TPrompter::Caption(), ClientFiles::kDescriptionPrompt, description)) return;
+  qint64 id = 0;
+  bool added = false;
+  try {
+    added = RelationFiles::Attach(db(), *OpenFileStore(db()), session, m_card->Tag, relation, path, description,
+                                  &id) == ClientFiles::TResult::Done;
+  } catch (const std::exception&) {
+    added = false;
+  }
+  if (!added) {
+    TUtility::Warning(ClientFiles::kLoadFailedText);
+    return;
+  }
+  ShowRelationFiles();
+  relFilesGrid->LocateKey(QVariant(id));
+}
+
+void TClientRelationsTab::relFileOpenClick() {
+  if (!hasFileRows()) return;
+  const qint64 id = RelFilesQuery->Value(QStringLiteral("f_Id")).toLongLong();
+  const QString extension = TUtility::VarToText(RelFilesQuery->Value(QStringLiteral("f_fileName")));
+  try {
+    // Failures, a file deleted meanwhile too, are silent here.
+    StoredFiles::Open(*OpenFileStore(db()), TFileKind::Relation, id, extension);
+  } catch (const std::exception&) {
+  }
+}
+
+void TClientRelationsTab::relFileDeleteClick() {
+  const TSession& session = TSession::Current();
+  if (session.IsGuest()) return;
+  if (!hasFileRows()) {
+    TUtility::Info(QStringLiteral("В списке нет записей."));
+    return;
+  }
+  if (!CR::MayChange(db(), session, m_card->Tag)) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
+  const qint64 id = RelFilesQuery->Value(QStringLiteral("f_Id")).toLongLong();
+  try {
+    RelationFiles::Delete(db(), *OpenFileStore(db()), session, m_card->Tag, id);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+  ShowRelationFiles();
 }
 
 void TClientRelationsTab::rowClicked() {

@@ -35,18 +35,28 @@ public:
   void relDeleteButtonClick();
   void btnLoadRel_Click();
   ClientRelations::TRelation Rows() const;
+  // The files of the current relation, in the level "Файлы" under the list
+  // (shown only when the relation has files).
+  void ShowRelationFiles();
+  void relInsertFileClick();
+  void relFileOpenClick();
+  void relFileDeleteClick();
 
   // Opens the sale of the current relation ("Открыть продажу").
   std::function<void(qint64 sale)> OpenSale;
 
   QToolBar* RzToolbar1;
   QToolButton *relAddButton, *relEditButton, *btnLoadRel, *BtnEdit, *relDeleteButton;
+  QToolButton *relInsertFile, *relFileOpen, *relFileDelete;
   QCheckBox* relPlanCheck;
   TPropertyGrid* relVerticalGrid;
   TPropertyRow *relInfoCategory, *relNumberRelationRow, *relTypeRow, *relMethodRow, *relDateRow,
       *relContactNameRow, *relNoteRow, *relContactCategory, *relWorkPhone, *relEmail, *relMobilePhone;
   TGrid* relGrid;
   TDataSet* relQuery;
+  QWidget* relFilesLevel;
+  TGrid* relFilesGrid;
+  TDataSet* RelFilesQuery;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +65,7 @@ private:
   void rowClicked();
   void arrangeColumns();
   qint64 currentId() const;
+  bool hasFileRows() const;
   QString layoutFile() const;
   TConnection& db() const;
 

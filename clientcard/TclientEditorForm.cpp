@@ -36,6 +36,7 @@
 #include "TSession.h"
 #include "TClientAccessTab.h"
 #include "TClientContactsTab.h"
+#include "TClientFilesTab.h"
 #include "TClientNoteTab.h"
 #include "TClientRelationsTab.h"
 #include "TClientRemindersTab.h"
@@ -126,6 +127,7 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   new TClientContactsTab(this);
   new TClientRelationsTab(this);
   new TClientRemindersTab(this);
+  new TClientFilesTab(this);
   new TClientNoteTab(this);
   new TClientAccessTab(this);
 

@@ -175,6 +175,8 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductOperationsProd ON ProductOperations (f_prod)"));
   // The mailing's recipients by task, covering the history's letter counts.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id, f_state, f_eid)"));
+  // The files of a relation are read per relation.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

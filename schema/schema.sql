@@ -861,6 +861,7 @@ CREATE INDEX ixClientsCreateDate ON Clients (f_createDate);
 CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);
+CREATE INDEX ixRelFilesRel ON RelFiles (f_Rel);
 CREATE INDEX ixOtherListClientType ON OtherList (f_Client, f_Type);
 CREATE INDEX ixSaleProductsSale ON SaleProducts (f_Sale);
 CREATE INDEX ixProductsGroup ON Products (f_Group);

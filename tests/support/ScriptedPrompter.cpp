@@ -45,12 +45,14 @@ bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt,
   return true;
 }
 
-QString ScriptedPrompter::OpenFileName(const QString& caption, const QString&, const QString& filter) {
+QString ScriptedPrompter::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {
+  proposed << dir;
   shown.push_back({QStringLiteral("open"), caption + QStringLiteral(" | ") + filter});
   return next().toString();
 }
 
-QString ScriptedPrompter::SaveFileName(const QString& caption, const QString&, const QString& filter) {
+QString ScriptedPrompter::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
+  proposed << dir;
   shown.push_back({QStringLiteral("save"), caption + QStringLiteral(" | ") + filter});
   return next().toString();
 }

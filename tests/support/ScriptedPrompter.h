@@ -22,6 +22,8 @@ public:
 
   void Answer(const QVariant& answer) { m_answers << answer; }
   QVector<Shown> shown;
+  // The folder or file name each file dialog proposed, in order.
+  QStringList proposed;
   QStringList Texts() const;
   bool Saw(const QString& text) const;  // some message contained text
   void Clear() { shown.clear(); }
