@@ -190,6 +190,8 @@ void TfrmProviders::openProviders(const QString& text, const QVariant& keepKey) 
 
 void TfrmProviders::openReceipts(qint64 provider, const QVariant& keepKey) {
   Receipts::OpenList(*QPrixod, provider);
+  // The product's name leads, as laid out.
+  if (prixodGrid->ColumnPosition(QStringLiteral("f_prod")) != 0) prixodGrid->SetColumnPosition(QStringLiteral("f_prod"), 0);
   if (keepKey.isValid()) prixodGrid->LocateKey(keepKey);
 }
 

@@ -129,7 +129,7 @@ private slots:
              (QStringList{"f_prod", "f_contr", "f_debtor", "f_date", "f_price", "f_summ"}));
     clickRow(form->provGrid, 1);
     QCOMPARE(form->spInfo->text(), QStringLiteral("Всего поставщиков: 2 | Текущий поставщик: Бета"));
-    QCOMPARE(form->lblInfo->text(), QStringLiteral("Приходы от поставщика: Альфа"));
+    QCOMPARE(form->lblInfo->text(), QStringLiteral("Приходы от поставщика: Бета"));
   }
 
   void addAndEditThroughTheCard() {
