@@ -24,6 +24,7 @@
 #include "TfmGroupTreeForm.h"
 #include "TfmProductEditor.h"
 #include "TfmProductTreeForm.h"
+#include "TfrmProviders.h"
 #include "TfrmFolderTree.h"
 #include "TfrmOtherSpr.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   fmProductTreeForm = keep(owned, new TfmProductTreeForm(db));
   fmProductTreeForm->SharedPicker = true;
   fmGroupTreeForm = keep(owned, new TfmGroupTreeForm(db));
+  frmProviders = keep(owned, new TfrmProviders(db));  // made and never shown
   Sklad = keep(owned, new TSklad(db));
   frmFolderTree = keep(owned, new TfrmFolderTree());
 

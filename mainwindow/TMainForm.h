@@ -43,6 +43,7 @@ class TDataSet;
 class TDateEdit;
 class TRememberMini;
 class TYearCalendar;
+class TfrmProviders;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -210,6 +211,9 @@ public:
   // The product catalogue of the products page, made at the first load.
   TfmProductTreeForm* ProductTree = nullptr;
   void LoadProductPage();
+  // The providers window of the providers page, made with the catalogue; its
+  // status text shows in the status bar while that page is shown.
+  TfrmProviders* Providers = nullptr;
   void BuildFolderTree();
   void LoadClientGroups();
   // The access fragments of the current user and the edit test of one client.

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "TfmProductTreeForm.h"
+#include "TfrmProviders.h"
 
 TSklad* Sklad = nullptr;
 
@@ -25,6 +26,8 @@ TSklad::TSklad(TConnection* db, QWidget* parent) : QDialog(parent) {
   pageControl->setCurrentIndex(0);
   ProductTree = new TfmProductTreeForm(db);
   ProductTree->EmbedIn(panelProducts);
+  Providers = new TfrmProviders(db);
+  Providers->EmbedIn(panelProviders);
 }
 
 TSklad::~TSklad() {

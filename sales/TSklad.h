@@ -4,6 +4,7 @@
 class QTabWidget;
 class TConnection;
 class TfmProductTreeForm;
+class TfrmProviders;
 
 // The warehouse window: the product catalogue on the tab "Товары/Услуги" and
 // the providers on the tab "Поставщики". Esc closes it.
@@ -17,6 +18,7 @@ public:
   QWidget* panelProducts;
   QWidget* panelProviders;
   TfmProductTreeForm* ProductTree;
+  TfrmProviders* Providers;
 
 protected:
   void keyReleaseEvent(QKeyEvent* event) override;

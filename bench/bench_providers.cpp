@@ -1,0 +1,116 @@
+// The providers window over 2,000 providers and 100,000 stock movements, of
+// which 20,000 are receipts from those providers: open the window, search by
+// part of a name, move to another provider (which reopens its receipts).
+// Goal: 0.3 s per step. Best of three runs.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "DatabaseFactory.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "TSession.h"
+#include "TfrmProviders.h"
+
+namespace {
+
+constexpr int kProviders = 2000;
+constexpr int kProducts = 5000;
+constexpr int kMovements = 100000;
+constexpr int kReceipts = 20000;
+
+void fill(const QString& path) {
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  TTransaction t(c);
+  for (int i = 0; i < kProviders; ++i)
+    c.Exec(QStringLiteral("INSERT INTO Providers (f_provId, f_FullName, f_ShortName, f_Urad, f_Factad, f_Korad, f_Phone, "
+                          "f_Email, f_Web) VALUES (@0, @1, @2, @3, @3, @3, @4, @5, @6)"),
+           {QStringLiteral("P-%1").arg(i), QStringLiteral("ООО «Поставщик %1»").arg(i), QStringLiteral("Поставщик %1").arg(i),
+            QStringLiteral("г. Москва, ул. Складская, д. %1").arg(i), QStringLiteral("+7 495 000-%1").arg(i),
+            QStringLiteral("p%1@example.ru").arg(i), QStringLiteral("p%1.example.ru").arg(i)});
+  for (int i = 0; i < kProducts; ++i)
+    c.Exec(QStringLiteral("INSERT INTO Products (f_Name, f_factq) VALUES (@0, 100)"), {QStringLiteral("Товар %1").arg(i)});
+  for (int i = 0; i < kMovements; ++i) {
+    const int product = 1 + i % kProducts;
+    if (i < kReceipts) {
+      const int provider = 1 + i % kProviders;
+      c.Exec(QStringLiteral("INSERT INTO ProductOperations (f_date, f_prod, f_type, f_contr, f_contrName, f_contrType, "
+                            "f_debtor, f_syscomment, f_price, f_summ, f_shipping) "
+                            "VALUES ('2026-01-10', @0, 0, @1, @2, 'Поставщик', 5, @3, 10, 50, 105)"),
+             {product, provider, QStringLiteral("ООО «Поставщик %1»").arg(provider - 1), QString::number(i)});
+    } else {
+      c.Exec(QStringLiteral("INSERT INTO ProductOperations (f_date, f_prod, f_type, f_saleid, f_contr, f_contrName, "
+                            "f_contrType, f_sale, f_price, f_summ, f_shipping) "
+                            "VALUES ('2026-01-10', @0, 1, @1, @1, 'Клиент', 'Клиент', 2, 10, 20, 98)"),
+             {product, 1 + i % 3000});
+    }
+  }
+  t.Commit();
+}
+
+double best(const std::function<void()>& job, const std::function<void()>& before = {}) {
+  double b = 1e9;
+  for (int r = 0; r < 3; ++r) {
+    if (before) before();
+    QElapsedTimer t;
+    t.start();
+    job();
+    b = std::min(b, t.nsecsElapsed() / 1e6);
+  }
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // An argument names a database made by an earlier run, which is reused.
+  QTemporaryDir dir;
+  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.ovdb"));
+  if (!QFile::exists(path)) fill(path);
+  TConnection c(path);
+  c.Open();
+  TSession s;
+  s.UserAccess = kRoleAdmin;
+  s.UserId = 1;
+  s.LoggedIn = true;
+  s.CanSklad = true;
+  TSession::Current() = s;
+
+  TfrmProviders form(&c);
+  form.resize(1200, 800);
+  int all = 0;
+  const double open = best([&] {
+    form.hide();
+    form.show();
+    all = form.ProviderQuery->RecordCount();
+    QCoreApplication::processEvents();
+  });
+  int found = 0;
+  const double search = best([&] {
+    form.finderProv->setText(QStringLiteral("поставщик 12"));
+    found = form.ProviderQuery->RecordCount();
+    QCoreApplication::processEvents();
+  }, [&] { form.finderProv->clear(); });
+  form.finderProv->clear();
+  int receipts = 0;
+  int row = 100;
+  const double move = best([&] {
+    form.provGrid->SetCurrentRow(row);
+    form.provGridTableViewCellClick();
+    receipts = form.QPrixod->RecordCount();
+    QCoreApplication::processEvents();
+  }, [&] { row += 100; });
+  std::printf("open providers window %d providers %.0f ms; search %d found %.0f ms; move to another provider with "
+              "%d receipts %.0f ms (goal 300 ms each)\n",
+              all, open, found, search, receipts, move);
+  return 0;
+}

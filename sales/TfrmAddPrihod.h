@@ -1,0 +1,70 @@
+#pragma once
+#include <QDialog>
+#include <QLineEdit>
+#include <functional>
+
+#include "Receipts.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class TConnection;
+class TDateEdit;
+class TMoneySpin;
+class TQuantitySpin;
+class TfmProductTreeForm;
+class TfrmSelectProv;
+
+// A read-only text with an ellipsis button; a double click acts as the
+// button. Tag holds the id of what it names.
+class TButtonEdit : public QLineEdit {
+  Q_OBJECT
+public:
+  explicit TButtonEdit(QWidget* parent = nullptr);
+  int Tag = 0;
+
+signals:
+  void ButtonClicked();
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The goods receipt dialog: number, date, provider and product (chosen
+// through the dialog's own pickers), the product's unit and description,
+// quantity and unit price. The caller sets the caption; Esc cancels.
+class TfrmAddPrihod : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAddPrihod(TConnection* db = nullptr, QWidget* parent = nullptr);
+
+  QLineEdit* NomerPrihoda;
+  TDateEdit* DatePrihod;
+  TButtonEdit* Postav;
+  TButtonEdit* Product;
+  QLineEdit* Munit;
+  TQuantitySpin* Kolvo;
+  TMoneySpin* zCena;
+  QPlainTextEdit* Descript;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
+
+  // The dialog's own pickers, made with it.
+  TfrmSelectProv* SelectProv;
+  TfmProductTreeForm* ProductTree;
+
+  void PostavPropertiesButtonClick();
+  void ProductPropertiesButtonClick();
+  // What the dialog holds, as a receipt.
+  Receipts::TReceiptInput Input() const;
+
+  // Show the pickers modally; tests replace them.
+  std::function<int(TfrmSelectProv&)> ExecProviders;
+  std::function<int(TfmProductTreeForm&)> ExecProducts;
+
+protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+  TConnection* db() const;
+  TConnection* m_db;
+};
