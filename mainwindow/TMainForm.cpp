@@ -69,6 +69,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   });
   BuildClientRegistry();
   BuildClientCard();
+  BuildClientFilters();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
