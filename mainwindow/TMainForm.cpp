@@ -73,6 +73,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
   BuildClientRegistry();
   BuildClientCard();
+  BuildClientFilters();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();

@@ -32,6 +32,12 @@ class TfmText;
 class QCheckBox;
 class QRadioButton;
 class QLineEdit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TfmFreeReport;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -228,6 +234,39 @@ public:
   void addAccessBtn2Click();    // "Открытие доступа" for the statement's clients
   void AddAccess_Click(int user);  // opens the statement's clients to one user
 
+  // ---- Client filters: search bar, detailed filters, free report ---------
+  // (implemented in TMainFormFilters.cpp)
+  QLineEdit* edtClientFilter = nullptr;
+  QComboBox* cbFilterMode = nullptr;
+  QCheckBox* autosearch = nullptr;
+  QToolButton* execfilterBtn = nullptr;
+  QToolButton* noFilterBtn = nullptr;
+  QToolButton* noFilterBtn2 = nullptr;  // "Применён фильтр"
+  QPushButton* ComplexFilter = nullptr; // hidden
+  QTimer* searchTimer = nullptr;        // one shot, 500 ms after the last key
+  void BuildClientFilters();            // by the constructor, after the registry
+  void edtClientFilterChange();
+  void searchTimer_Timer();
+  void execfilterBtnClick();
+  void cbFilterModeSelect();
+  void noFilterBtnClick();
+  void ComplexFilterClick();
+  // The detailed sales filter; the sales page's owner opens the statement.
+  QPushButton* filterBtn = nullptr;     // hidden
+  std::function<void(const QString& statement)> OpenSalesStatement;
+  void filterBtnClick();
+  // "Отменить поиск" of the sales page: the page reloads itself (its owner's hook).
+  std::function<void()> ReloadSalesPage;
+  void RzToolButton1Click();
+  // "Формирование произвольного отчёта" of the reports tab.
+  QToolButton* FreeReportBtn = nullptr;
+  void FreeReportBtnClick();
+  TfmFreeReport* FreeReportWindow();  // made on first use
+  // The text with every occurrence of old (case-sensitive) replaced.
+  static QString ReplaceText(const QString& text, const QString& old, const QString& with);
+  // The sale extra parameters as columns of a sales statement ("" without any).
+  QString SaleParamColumns();
+
   // ---- Mailing page ----------------------------------------------------------
   // The one mailer, docked into mailerContainer; its lists open each time the
   // page "Рассылка" is shown (after login).
@@ -418,6 +457,8 @@ private:
   THoverHelp* m_hover = nullptr;
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
   TConnection* m_registryDb = nullptr;  // the client registry's database
+  TfmFreeReport* m_freeReport = nullptr;
+  bool applyDetailedFilter();
 };
 
 extern TMainForm* MainForm;

@@ -300,6 +300,16 @@ void TclientListForm::Search(const QString& keyword, int mode) {
   showWait(false, {});
 }
 
+void TclientListForm::OpenStatement(const QString& sql) {
+  const QString countSql = QStringLiteral("SELECT Count(*) FROM (") + sql + QStringLiteral(")");
+  m_db->Scalar(countSql);
+  CurrentGroup = 0;
+  CurrentCondition = {};
+  CurrentFolder = 0;
+  Bookmark = QVariant();
+  open(sql, countSql, {});
+}
+
 // ---------------------------------------------------------------- rows
 
 int TclientListForm::RowCount() const { return clientListQuery->Active() ? clientListQuery->RecordCount() : 0; }

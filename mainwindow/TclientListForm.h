@@ -59,6 +59,10 @@ public:
   QString FolderWithSubfolderIds(const QString& folder);
   QString BuildParamColumns();
   void Search(const QString& keyword, int mode);
+  // Opens a composed statement (a detailed filter) in the list. The
+  // statement is tried first: one the database refuses throws TDbError and
+  // leaves the list as it was.
+  void OpenStatement(const QString& sql);
   void ShowClient(int clientId);
   void LocateClient(int clientId);
   void OpenClient();

@@ -1,0 +1,295 @@
+// The search bar above the client list, the detailed filters of the client
+// list and of the sales, and the free report of the reports tab.
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ClientRegistry.h"
+#include "TClientGroupsBar.h"
+#include "TMainForm.h"
+#include "Errors.h"
+#include "FreeReport.h"
+#include "TDataSet.h"
+#include "TUtility.h"
+#include "TclientListForm.h"
+#include "TfmFreeReport.h"
+
+namespace {
+
+const char* const kFilterModes[] = {"ИНН",     "Наименование", "Тип",      "ФИО контакта",     "E-mail",
+                                    "Телефон", "Область",      "Населенный пункт", "Вид деятельности",
+                                    "Пользователь отношения"};
+
+// Swallows keys: every key of the mode box, Tab of the key-word edit (Enter
+// there runs the search).
+class TFilterKeys : public QObject {
+public:
+  TFilterKeys(TMainForm* main) : QObject(main), m_main(main) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_main->cbFilterMode) return event->type() == QEvent::KeyPress;
+    if (watched == m_main->edtClientFilter && event->type() == QEvent::KeyPress) {
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return true;
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        m_main->execfilterBtnClick();
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  TMainForm* m_main;
+};
+
+QToolButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setToolTip(hint);
+  return b;
+}
+
+}  // namespace
+
+namespace {
+// The red colour of a detailed-filter button is the state of its filter.
+void markApplied(QPushButton* b, bool applied) {
+  b->setProperty("applied", applied);
+  b->setStyleSheet(applied ? QStringLiteral("QPushButton { color: white; background-color: red; }") : QString());
+  b->setText(applied ? QStringLiteral("Сбросить фильтр") : QStringLiteral("Подробный фильтр"));
+}
+bool applied(const QPushButton* b) { return b->property("applied").toBool(); }
+}  // namespace
+
+void TMainForm::BuildClientFilters() {
+  auto* bar = new QWidget(clientleftPanel);
+  bar->setObjectName(QStringLiteral("filterBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  noFilterBtn = barButton(bar, "noFilterBtn", QStringLiteral("X"), QStringLiteral("Отменить фильтр"));
+  execfilterBtn = barButton(bar, "execfilterBtn", QStringLiteral("Найти"), QStringLiteral("Выполнить поиск"));
+  autosearch = new QCheckBox(QStringLiteral("Авто"), bar);
+  autosearch->setObjectName(QStringLiteral("autosearch"));
+  autosearch->setToolTip(QStringLiteral("Автопоиск после нажатия клавиши"));
+  autosearch->setChecked(true);
+  edtClientFilter = new QLineEdit(bar);
+  edtClientFilter->setObjectName(QStringLiteral("edtClientFilter"));
+  edtClientFilter->setToolTip(QStringLiteral("Ключевое слово  для поиска клиента или группы клиентов"));
+  cbFilterMode = new QComboBox(bar);
+  cbFilterMode->setObjectName(QStringLiteral("cbFilterMode"));
+  cbFilterMode->setToolTip(QStringLiteral("Тип параметра для поиска клиента или группы клиентов"));
+  for (const char* m : kFilterModes) cbFilterMode->addItem(QString::fromUtf8(m));
+  cbFilterMode->setMaxVisibleItems(15);
+  cbFilterMode->setCurrentIndex(1);
+  cbFilterMode->setFocusPolicy(Qt::ClickFocus);
+  cbFilterMode->view()->setMinimumWidth(200);
+  noFilterBtn2 = barButton(bar, "noFilterBtn2", QStringLiteral("Применён фильтр"), QStringLiteral("Отменить фильтр"));
+  noFilterBtn2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  noFilterBtn2->hide();
+  ComplexFilter = new QPushButton(QStringLiteral("Подробный фильтр"), bar);
+  ComplexFilter->setObjectName(QStringLiteral("ComplexFilter"));
+  ComplexFilter->setToolTip(QStringLiteral("Более сложный фильтр для поиска клиентов по нескольким параметрам"));
+  ComplexFilter->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{noFilterBtn, execfilterBtn, autosearch, edtClientFilter, cbFilterMode,
+                                                    noFilterBtn2, ComplexFilter})
+    row->addWidget(w, w == edtClientFilter ? 1 : 0);
+  if (auto* box = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) box->insertWidget(0, bar);
+
+  searchTimer = new QTimer(this);
+  searchTimer->setObjectName(QStringLiteral("searchTimer"));
+  searchTimer->setSingleShot(true);
+  searchTimer->setInterval(500);
+  connect(searchTimer, &QTimer::timeout, this, &TMainForm::searchTimer_Timer);
+  connect(edtClientFilter, &QLineEdit::textChanged, this, &TMainForm::edtClientFilterChange);
+  connect(execfilterBtn, &QToolButton::clicked, this, &TMainForm::execfilterBtnClick);
+  connect(cbFilterMode, &QComboBox::activated, this, &TMainForm::cbFilterModeSelect);
+  connect(noFilterBtn, &QToolButton::clicked, this, &TMainForm::noFilterBtnClick);
+  connect(noFilterBtn2, &QToolButton::clicked, this, &TMainForm::noFilterBtnClick);
+  connect(ComplexFilter, &QPushButton::clicked, this, &TMainForm::ComplexFilterClick);
+  // The sales page's detailed filter (its button stays hidden) and the
+  // free report of the reports tab.
+  filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), DocsTabSheet);
+  filterBtn->setObjectName(QStringLiteral("filterBtn"));
+  filterBtn->hide();
+  connect(filterBtn, &QPushButton::clicked, this, &TMainForm::filterBtnClick);
+  FreeReportBtn = new QToolButton(ReportsTabSheet);
+  FreeReportBtn->setObjectName(QStringLiteral("FreeReportBtn"));
+  FreeReportBtn->setText(QStringLiteral("Формирование произвольного отчёта"));
+  FreeReportBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  if (!ReportsTabSheet->layout()) new QVBoxLayout(ReportsTabSheet);
+  if (auto* box = qobject_cast<QBoxLayout*>(ReportsTabSheet->layout())) box->insertWidget(0, FreeReportBtn, 0, Qt::AlignLeft);
+  connect(FreeReportBtn, &QToolButton::clicked, this, &TMainForm::FreeReportBtnClick);
+  auto* keys = new TFilterKeys(this);
+  edtClientFilter->installEventFilter(keys);
+  cbFilterMode->installEventFilter(keys);
+
+  // A group shown from the groups bar empties the key word.
+  GroupsBar->ClearSearchText = [this] {
+    const QSignalBlocker block(edtClientFilter);
+    edtClientFilter->clear();
+    searchTimer->stop();
+    execfilterBtn->setEnabled(true);
+    noFilterBtn2->hide();
+    FilterOn = false;
+  };
+}
+
+void TMainForm::edtClientFilterChange() {
+  const QString text = edtClientFilter->text();
+  if (!text.isEmpty() && !FilterOn) {
+    FilterOn = true;
+    ClientsBeforeFilter = ClientList->ClientCount();
+  }
+  searchTimer->start();
+  execfilterBtn->setEnabled(false);
+  if (text.isEmpty()) {
+    noFilterBtn2->hide();
+    FilterOn = false;
+  } else {
+    noFilterBtn2->show();
+  }
+}
+
+void TMainForm::searchTimer_Timer() {
+  execfilterBtn->setEnabled(true);
+  if (autosearch->isChecked() && ClientList->Connection()) {
+    ClientList->Search(edtClientFilter->text(), cbFilterMode->currentIndex());
+    edtClientFilter->setFocus();
+    edtClientFilter->end(false);
+  }
+  searchTimer->stop();
+}
+
+void TMainForm::execfilterBtnClick() {
+  if (!ClientList->Connection()) return;
+  ClientList->Search(edtClientFilter->text(), cbFilterMode->currentIndex());
+}
+
+void TMainForm::cbFilterModeSelect() { execfilterBtnClick(); }
+
+void TMainForm::noFilterBtnClick() {
+  FilterOn = false;
+  if (ClientList->Connection()) ClientList->LoadClients(0, {});
+  {
+    // The list is already whole: the emptied key word starts no search.
+    const QSignalBlocker block(edtClientFilter);
+    edtClientFilter->clear();
+  }
+  searchTimer->stop();
+  execfilterBtn->setEnabled(true);
+  noFilterBtn2->hide();
+  markApplied(ComplexFilter, false);
+}
+
+QString TMainForm::ReplaceText(const QString& text, const QString& old, const QString& with) {
+  if (old.isEmpty()) return text;
+  QString result = text;
+  result.replace(old, with, Qt::CaseSensitive);
+  return result;
+}
+
+// ---------------------------------------------------------------- detailed filters
+
+
+TfmFreeReport* TMainForm::FreeReportWindow() {
+  if (!m_freeReport) {
+    m_freeReport = new TfmFreeReport(this);
+    fmFreeReport = m_freeReport;
+    connect(m_freeReport, &QObject::destroyed, [w = m_freeReport] {
+      if (fmFreeReport == w) fmFreeReport = nullptr;
+    });
+    FreeReportResultSql = [this] { return m_freeReport ? m_freeReport->ResultSql : QString(); };
+  }
+  m_freeReport->SetConnection(RegistryConnection());
+  return m_freeReport;
+}
+
+// Runs the builder in filter mode and opens its statement in the client
+// list; false when it was cancelled or the database refused the statement.
+bool TMainForm::applyDetailedFilter() {
+  TfmFreeReport* builder = FreeReportWindow();
+  builder->SetReportMode(false);
+  builder->resize(730, builder->height());
+  if (builder->exec() != QDialog::Accepted) return false;
+  const int before = ClientList->ClientCount();
+  ShowWait(true, QStringLiteral("Выполнение..."));
+  try {
+    ClientList->OpenStatement(builder->ResultSql);
+  } catch (const TAppError& e) {
+    ShowWait(false, {});
+    TUtility::Warning(e.Text());
+    return false;
+  }
+  ShowWait(false, {});
+  if (!FilterOn) {
+    FilterOn = true;
+    ClientsBeforeFilter = before;
+  }
+  noFilterBtn2->show();
+  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientsBeforeFilter) +
+                    QStringLiteral(" / По фильтру: ") + QString::number(ClientList->ClientCount()));
+  return true;
+}
+
+void TMainForm::ComplexFilterClick() {
+  if (applied(ComplexFilter)) {
+    noFilterBtn->click();
+    return;
+  }
+  if (applyDetailedFilter()) markApplied(ComplexFilter, true);
+}
+
+void TMainForm::filterBtnClick() {
+  if (applied(filterBtn)) {
+    RzToolButton1Click();
+    return;
+  }
+  if (!applyDetailedFilter()) return;
+  ClientList->WaitComplete();
+  QList<qint64> ids;
+  TDataSet* q = ClientList->clientListQuery;
+  const int key = q->FieldIndex(QStringLiteral("f_internalId"));
+  for (int r = 0; key >= 0 && r < q->RecordCount(); ++r) ids << q->ValueAt(r, key).toLongLong();
+  const QString sql = FreeReport::SalesStatement(ids);
+  if (OpenSalesStatement) OpenSalesStatement(sql);
+  markApplied(filterBtn, true);
+}
+
+void TMainForm::RzToolButton1Click() {
+  if (ReloadSalesPage) ReloadSalesPage();
+  markApplied(filterBtn, false);
+}
+
+void TMainForm::FreeReportBtnClick() {
+  TfmFreeReport* builder = FreeReportWindow();
+  builder->SetReportMode(true);
+  if (builder->exec() != QDialog::Accepted) return;
+  if (LabelAnalitics) LabelAnalitics->setText(QStringLiteral("Произвольная аналитика"));
+  ShowWait(true, QStringLiteral("Формирование отчета"));
+  try {
+    DrawDayBars(QString());  // the chart is emptied and hidden
+    ShowReportTable(builder->ResultSql, builder->ResultCaptions);
+  } catch (const TAppError& e) {
+    ShowWait(false, {});
+    TUtility::Warning(e.Text());
+    return;
+  }
+  ShowWait(false, {});
+}
+
+QString TMainForm::SaleParamColumns() {
+  TConnection* c = RegistryConnection();
+  if (!c) return {};
+  return ClientListSql::ParamColumns(ClientListSql::ParamTypes(*c, QStringLiteral("2")), ClientListSql::kSaleParamOwner);
+}

@@ -1,0 +1,135 @@
+// The search bar above the client list: the delayed search, its counts, the
+// keys it swallows and the cancel.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "RegistryFixture.h"
+#include "ScriptedPrompter.h"
+#include "TClientGroupsBar.h"
+#include "TMainForm.h"
+#include "TclientListForm.h"
+
+using Ids = QList<qint64>;
+
+class TestClientFilters : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RegistryFixture> fx;
+  std::unique_ptr<TMainForm> f;
+
+  Ids shown() const { return RegistryFixture::Shown(f->ClientList); }
+
+private slots:
+  void init() {
+    TSession::Current().Clear();
+    fx = std::make_unique<RegistryFixture>();
+    fx->AddClient(101, QStringLiteral("Abba"));
+    fx->AddClient(102, QStringLiteral("Crab"));
+    fx->AddClient(103, QStringLiteral("Delta"));
+    fx->AddClient(104, QStringLiteral("Echo"));
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    f = std::make_unique<TMainForm>();
+    f->LoadClientRegistry(fx->db.get());
+    f->show();
+  }
+  void cleanup() {
+    f.reset();
+    fx.reset();
+  }
+
+  // Two quick key strokes give one search, when the timer fires after the second.
+  void typingSearchesOnceWhenTheTimerFires() {
+    QCOMPARE(f->cbFilterMode->currentText(), QStringLiteral("Наименование"));
+    QVERIFY(f->autosearch->isChecked());
+    QTest::keyClick(f->edtClientFilter, Qt::Key_A);
+    QVERIFY(f->searchTimer->isActive());
+    QVERIFY(!f->execfilterBtn->isEnabled());
+    QTest::keyClick(f->edtClientFilter, Qt::Key_B);
+    QVERIFY(f->searchTimer->isActive());
+    QVERIFY(f->searchTimer->isSingleShot());
+    QCOMPARE(f->searchTimer->interval(), 500);
+    QCOMPARE(shown(), (Ids{101, 102, 103, 104}));  // nothing searched yet
+    QVERIFY(f->FilterOn);
+    QVERIFY(f->noFilterBtn2->isVisibleTo(f.get()));
+    f->searchTimer_Timer();
+    QVERIFY(!f->searchTimer->isActive());
+    QVERIFY(f->execfilterBtn->isEnabled());
+    QCOMPARE(shown(), (Ids{101, 102}));
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 2"));
+    QCOMPARE(f->edtClientFilter->cursorPosition(), 2);
+
+    // A narrower word keeps the count from before the first filter.
+    QTest::keyClick(f->edtClientFilter, Qt::Key_B);
+    f->searchTimer_Timer();
+    QCOMPARE(shown(), Ids{101});
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
+
+    f->noFilterBtn2->click();
+    QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
+    QVERIFY(f->edtClientFilter->text().isEmpty());
+    QVERIFY(!f->noFilterBtn2->isVisibleTo(f.get()));
+    QVERIFY(!f->FilterOn);
+    QVERIFY(!f->searchTimer->isActive());
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4"));
+  }
+
+  // Without "Авто" the word waits for Enter, the button or a new mode.
+  void withoutAutoTheSearchWaits() {
+    f->autosearch->setChecked(false);
+    QTest::keyClicks(f->edtClientFilter, QStringLiteral("de"));
+    f->searchTimer_Timer();
+    QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
+    QTest::keyClick(f->edtClientFilter, Qt::Key_Return);
+    QCOMPARE(shown(), Ids{103});
+    f->edtClientFilter->setText(QStringLiteral("crab"));
+    f->execfilterBtn->setEnabled(true);
+    f->execfilterBtn->click();
+    QCOMPARE(shown(), Ids{102});
+    // A new mode by the mouse runs the search in it (ИНН: nobody has one).
+    f->cbFilterMode->setCurrentIndex(0);
+    emit f->cbFilterMode->activated(0);
+    QCOMPARE(shown(), Ids{});
+  }
+
+  // Emptying the word ends the filter state but keeps the rows until the next search.
+  void emptyingTheWordKeepsTheRows() {
+    f->autosearch->setChecked(false);
+    f->edtClientFilter->setText(QStringLiteral("echo"));
+    f->execfilterBtnClick();
+    QCOMPARE(shown(), Ids{104});
+    f->edtClientFilter->clear();
+    QVERIFY(!f->FilterOn);
+    QVERIFY(!f->noFilterBtn2->isVisibleTo(f.get()));
+    QCOMPARE(shown(), Ids{104});
+  }
+
+  void swallowedKeys() {
+    QTest::keyClick(f->edtClientFilter, Qt::Key_Tab);
+    QVERIFY(f->edtClientFilter->text().isEmpty());
+    // Ы, Э and square brackets can be typed.
+    f->edtClientFilter->insert(QStringLiteral("ЫЭ[]"));
+    QCOMPARE(f->edtClientFilter->text(), QStringLiteral("ЫЭ[]"));
+    // The mode box takes no key.
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_E, Qt::Key_End}) QTest::keyClick(f->cbFilterMode, k);
+    QCOMPARE(f->cbFilterMode->currentIndex(), 1);
+  }
+
+  void showingAGroupEmptiesTheWord() {
+    fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
+    fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (103, 5)"));
+    f->edtClientFilter->setText(QStringLiteral("ab"));
+    f->GroupsBar->sampleClick(5);
+    QVERIFY(f->edtClientFilter->text().isEmpty());
+    QVERIFY(!f->searchTimer->isActive());
+    QVERIFY(!f->FilterOn);
+    QCOMPARE(shown(), Ids{103});
+  }
+};
+
+QTEST_MAIN(TestClientFilters)
+#include "tst_clientfilters.moc"
