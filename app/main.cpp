@@ -9,6 +9,7 @@
 #include "THelpForm.h"
 #include "THistoryJournal.h"
 #include "TMainForm.h"
+#include <QToolButton>
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
@@ -20,6 +21,9 @@
 #include "TQtPrompter.h"
 #include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
+#include "TDocSH.h"
+#include "TPRINTFORM.h"
+#include "TReportForm.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmProductEditor.h"
 #include "TfmProductTreeForm.h"
@@ -99,6 +103,13 @@ int main(int argc, char** argv) {
   fmGroupTreeForm = keep(owned, new TfmGroupTreeForm(db));
   Sklad = keep(owned, new TSklad(db));
   frmFolderTree = keep(owned, new TfrmFolderTree());
+  // Document printing, the template manager and the client print forms.
+  ReportForm = keep(owned, new TReportForm(db, data->ProgramDir));
+  DocSH = keep(owned, new TDocSH(db, data->ProgramDir, ReportForm));
+  DocSH->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
+  PRINTFORM = keep(owned, new TPRINTFORM(&data->ConnectPrint, db, data->ProgramDir));
+  PRINTFORM->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
+  QObject::connect(MainForm->RzToolButton8, &QToolButton::clicked, [] { DocSH->exec(); });
 
   // The introduction of the quick help points at the folder tree with a red frame.
   HelpForm->FolderTreeFrame = [](bool on) {

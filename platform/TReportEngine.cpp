@@ -115,14 +115,28 @@ void fileError(const QString& path) {
 
 // ---- Data sets ---------------------------------------------------------------
 
+namespace {
+// HTML folds a run of blanks into one; names are compared so, trailing blanks kept.
+QString foldBlanks(QString text) {
+  while (text.contains(QLatin1String("  "))) text.replace(QLatin1String("  "), QLatin1String(" "));
+  return text;
+}
+}  // namespace
+
 int TReportDataset::ColumnOf(const QString& name) const {
+  const int exact = columnOfExact(name);
+  return exact >= 0 ? exact : columnOfExact(name, true);
+}
+
+int TReportDataset::columnOfExact(const QString& name, bool folded) const {
   QSet<QString> aliased;
   for (const QString& line : Aliases) {
     const int eq = line.indexOf(QLatin1Char('='));
     if (eq < 0) continue;
     QString field = line.left(eq);
     if (field.startsWith(QLatin1Char('-'))) field.remove(0, 1);
-    if (line.mid(eq + 1) == name) return columnIndex(Columns, field);
+    if ((folded ? foldBlanks(line.mid(eq + 1)) == foldBlanks(name) : line.mid(eq + 1) == name))
+      return columnIndex(Columns, field);
     aliased.insert(field.toLower());
   }
   const int column = columnIndex(Columns, name);

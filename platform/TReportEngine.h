@@ -32,6 +32,7 @@ struct TReportDataset {
   int ColumnOf(const QString& name) const;
   // The names the field tree offers, in order.
   QStringList VisibleNames() const;
+  int columnOfExact(const QString& name, bool folded = false) const;
   static TReportDataset FromDataSet(const QString& name, const TDataSet& rows, const QStringList& aliases,
                                     bool single = false);
 };
