@@ -9,6 +9,7 @@
 #include "THelpForm.h"
 #include "THistoryJournal.h"
 #include "TMainForm.h"
+#include <QToolButton>
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
@@ -21,6 +22,9 @@
 #include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
+#include "TDocSH.h"
+#include "TPRINTFORM.h"
+#include "TReportForm.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmProductEditor.h"
 #include "TfmProductTreeForm.h"
@@ -103,6 +107,13 @@ int main(int argc, char** argv) {
   frmProviders = keep(owned, new TfrmProviders(db));  // made and never shown
   Sklad = keep(owned, new TSklad(db));
   frmFolderTree = keep(owned, new TfrmFolderTree());
+  // Document printing, the template manager and the client print forms.
+  ReportForm = keep(owned, new TReportForm(db, data->ProgramDir));
+  DocSH = keep(owned, new TDocSH(db, data->ProgramDir, ReportForm));
+  DocSH->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
+  PRINTFORM = keep(owned, new TPRINTFORM(&data->ConnectPrint, db, data->ProgramDir));
+  PRINTFORM->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
+  QObject::connect(MainForm->RzToolButton8, &QToolButton::clicked, [] { DocSH->exec(); });
 
   // The introduction of the quick help points at the folder tree with a red frame.
   HelpForm->FolderTreeFrame = [](bool on) {

@@ -79,12 +79,35 @@ void CreateSchemeFile(const QString& path) {
   });
 }
 
+QByteArray TemplateBytes(const QString& name) {
+  static const bool ready = (initSchemaResource(), true);
+  Q_UNUSED(ready);
+  QFile f(QStringLiteral(":/templates/") + name + QStringLiteral(".xml"));
+  if (!f.open(QIODevice::ReadOnly)) throw TAppError(QStringLiteral("Не найден ресурс ") + name);
+  return f.readAll();
+}
+
+const QVector<TShippedTemplate>& ShippedTemplates() {
+  static const QVector<TShippedTemplate> list = {
+      {1001, QStringLiteral("Счет")},
+      {1002, QStringLiteral("Акт")},
+      {1003, QStringLiteral("Договор")},
+      {1004, QStringLiteral("Счет-фактура")},
+      {1005, QStringLiteral("Товарная накладная")},
+  };
+  return list;
+}
+
 void CreateSalesPrint(const QString& path) {
   build(path, [](TConnection& c) {
     c.Exec(QStringLiteral(
         "CREATE TABLE DocForms (f_id INTEGER PRIMARY KEY AUTOINCREMENT, DocFormIndex INTEGER, "
         "DocFormName TEXT COLLATE UNOCASE, DocFormSys BOOLEAN NOT NULL DEFAULT 0, DocFormFile BLOB, "
         "DateEdit DATETIME)"));
+    for (const auto& t : ShippedTemplates())
+      c.Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormSys, DocFormFile, DateEdit) "
+                            "VALUES (@0, @1, 1, @2, @3)"),
+             {t.Index, t.Name, TemplateBytes(t.Name), QStringLiteral("2026-12-01 00:00:00")});
   });
 }
 
@@ -97,6 +120,33 @@ void CreateDataPrint(const QString& path) {
                           "TYPEID INTEGER, TYPESTR TEXT, USERFORM INTEGER, NAMEFORM TEXT COLLATE UNOCASE, "
                           "DATAFORM BLOB") +
            columns + QLatin1Char(')'));
+    // The shipped client forms; their statements take the client's number as @0.
+    const QString client = QStringLiteral(
+        "SELECT f_InternalId, f_Name, f_ShortName, f_INN, f_KPP, f_OGNR, f_OKPO, f_UrFullAddress, "
+        "f_FactFullAddress, f_CorrFullAddress, f_CorrIndex, f_Phone, f_Fax, f_EMail, f_Web, f_Note "
+        "FROM Clients WHERE f_InternalId = @0");
+    const QString clientAliases = QStringLiteral(
+        "f_InternalId=Номер\r\nf_Name=Наименование\r\nf_ShortName=Краткое наименование\r\nf_INN=ИНН\r\n"
+        "f_KPP=КПП\r\nf_OGNR=ОГРН\r\nf_OKPO=ОКПО\r\nf_UrFullAddress=Юридический адрес\r\n"
+        "f_FactFullAddress=Фактический адрес\r\nf_CorrFullAddress=Почтовый адрес\r\nf_CorrIndex=Индекс\r\n"
+        "f_Phone=Телефон\r\nf_Fax=Факс\r\nf_EMail=E-mail\r\nf_Web=Сайт\r\nf_Note=Примечание");
+    c.Exec(QStringLiteral("INSERT INTO PRINT_FORMS (ID, STATICKEY, TYPEID, TYPESTR, USERFORM, NAMEFORM, DATAFORM, "
+                          "QUERY1, NAMEPARAM1, PARAM1, QUERY2, NAMEPARAM2, PARAM2) "
+                          "VALUES (1, 1, 1, 'Клиент', 0, 'Карточка клиента', @0, @1, 'Клиент', @2, @3, 'Контакты', @4)"),
+           {TemplateBytes(QStringLiteral("Карточка клиента")), client, clientAliases,
+            QStringLiteral("SELECT f_FullName, coalesce(f_WorkPhone, f_MobilePhone) AS f_Phone, f_EMail "
+                           "FROM Contacts WHERE f_Client = @0 ORDER BY f_FullName"),
+            QStringLiteral("f_FullName=ФИО\r\nf_Phone=Телефон\r\nf_EMail=E-mail")});
+    c.Exec(QStringLiteral("INSERT INTO PRINT_FORMS (ID, STATICKEY, TYPEID, TYPESTR, USERFORM, NAMEFORM, DATAFORM, "
+                          "QUERY1, NAMEPARAM1, PARAM1, QUERY2, NAMEPARAM2, PARAM2) "
+                          "VALUES (2, 2, 1, 'Клиент', 0, 'Конверт', @0, @1, 'Клиент', @2, @3, 'Отправитель', @4)"),
+           {TemplateBytes(QStringLiteral("Конверт")),
+            QStringLiteral("SELECT f_Name, coalesce(f_CorrFullAddress, f_FactFullAddress, f_UrFullAddress) AS f_Address, "
+                           "coalesce(f_CorrIndex, f_FactIndex, f_UrIndex) AS f_Index FROM Clients WHERE f_InternalId = @0"),
+            QStringLiteral("f_Name=Наименование\r\nf_Address=Адрес\r\nf_Index=Индекс"),
+            QStringLiteral("SELECT coalesce(f_shortName, f_Name) AS f_Name, coalesce(f_AddressKor, f_Address) AS f_Address, "
+                           "coalesce(f_AddressKorIndex, f_AddressIndex) AS f_Index FROM UserInfo WHERE f_current = 1"),
+            QStringLiteral("f_Name=Наименование\r\nf_Address=Адрес\r\nf_Index=Индекс")});
   });
 }
 

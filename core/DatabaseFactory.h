@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QVector>
+#include <QByteArray>
 
 // Makes the program's database files from the schema shipped with it.
 namespace DatabaseFactory {
@@ -16,6 +18,14 @@ void CreateDatabase(const QString& path, const QString& adminPassword);
 // quick-help texts (a database gets them from the upgrade at its first start).
 void CreateSchemeFile(const QString& path);
 // The template database sales.print and the print-form database data.print.
+// The reference document templates that sales.print ships (system templates).
+struct TShippedTemplate {
+  int Index;     // DocFormIndex
+  QString Name;  // DocFormName
+};
+const QVector<TShippedTemplate>& ShippedTemplates();
+// The bytes of a shipped template or print form by its name.
+QByteArray TemplateBytes(const QString& name);
 void CreateSalesPrint(const QString& path);
 void CreateDataPrint(const QString& path);
 

@@ -19,11 +19,11 @@ const std::vector<TRightRule>& Rules() {
       {"main", "RzbtnRnB", W::User, E::Disable},
       {"main", "RzbtnSotr", W::User, E::Disable},
       {"main", "RzbtnProductWindowOpen", W::User, E::Disable},
-      {"docTemplates", "RzToolButton8", W::User, E::Disable},
-      {"docTemplates", "RzToolButton15", W::User, E::Disable},
-      {"docTemplates", "RzToolButton16", W::User, E::Disable},
-      {"docTemplates", "RzToolButton18", W::User, E::Disable},
-      {"docTemplates", "RzToolButton19", W::User, E::Disable},
+      {"docTemplates", "RzToolButton8", W::UserWithoutTemplateRight, E::Disable},
+      {"docTemplates", "RzToolButton15", W::UserWithoutTemplateRight, E::Disable},
+      {"docTemplates", "RzToolButton16", W::UserWithoutTemplateRight, E::Disable},
+      {"docTemplates", "RzToolButton18", W::UserWithoutTemplateRight, E::Disable},
+      {"docTemplates", "RzToolButton19", W::UserWithoutTemplateRight, E::Disable},
       {"card", "VladelecRow", W::User, E::ReadOnly},
       // A user who may not change reference lists.
       {"card", "btnAddOtherType", W::UserWithoutListRight, E::Disable},
@@ -129,6 +129,8 @@ bool Holds(TRightWhen when, const TSession& session) {
       return session.IsUser() && !session.MayChangeCollections;
     case TRightWhen::Guest:
       return session.IsGuest();
+    case TRightWhen::UserWithoutTemplateRight:
+      return session.IsUser() && !session.MayDeleteTemplates;
   }
   return false;
 }

@@ -12,6 +12,7 @@ enum class TRightWhen {
   User,                      // role "пользователь"
   UserWithoutListRight,      // "пользователь" who may not change reference lists
   Guest,                     // role "гость"
+  UserWithoutTemplateRight,  // "пользователь" who may not change document templates
 };
 enum class TRightEffect { Disable, Hide, NoContextMenu, ReadOnly };
 

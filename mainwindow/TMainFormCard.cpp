@@ -9,6 +9,7 @@
 #include "TClientFolderTree.h"
 #include "TConnection.h"
 #include "TGrid.h"
+#include "TPRINTFORM.h"
 #include "TPropertyGrid.h"
 #include "TMainForm.h"
 #include "TclientEditorForm.h"
@@ -114,6 +115,12 @@ void TMainForm::LoadClientCard() {
   if (!ClientEditor) {
     ClientEditor = new TclientEditorForm(RegistryConnection(), clientWorkPanel);
     ClientEditor->setObjectName(QStringLiteral("ClientEditor"));
+    ClientEditor->Hooks.PrintCard = [this] {
+      if (!PRINTFORM || ClientEditor->Tag <= 0) return;
+      PRINTFORM->ClientId = ClientEditor->Tag;
+      PRINTFORM->Prepare(1, ClientEditor->Tag);
+      PRINTFORM->exec();
+    };
     clientWorkPanel->layout()->addWidget(ClientEditor);
   }
   clientWorkPanel->show();

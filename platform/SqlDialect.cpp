@@ -1,5 +1,7 @@
 #include "SqlDialect.h"
 
+#include <cmath>
+
 #include <sqlite3.h>
 
 #include <QChar>
@@ -180,6 +182,22 @@ void datePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
 }
 
+// A currency number: the value rounded to four decimals; null stays null.
+void ccurFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  double v = 0;
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed();
+    text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    v = text.toDouble(&ok);
+    if (!ok) { sqlite3_result_error(ctx, "CCur: not a number", -1); return; }
+  } else {
+    v = sqlite3_value_double(argv[0]);
+  }
+  sqlite3_result_double(ctx, std::round(v * 10000.0) / 10000.0);
+}
+
 void todayFunc(sqlite3_context* ctx, int, sqlite3_value**) {
   resultDateTime(ctx, QDateTime(Seams::Today(), QTime(0, 0)));
 }
@@ -308,6 +326,7 @@ void Register(sqlite3* db) {
   create(db, "DateValue", 1, dateValueFunc);
   create(db, "CDate", 1, cdateFunc);
   create(db, "isDate", 1, isDateFunc);
+  create(db, "CCur", 1, ccurFunc);
   create(db, "dateserial", 3, dateSerialFunc);
   create(db, "year", 1, datePartFunc<0>);
   create(db, "month", 1, datePartFunc<1>);

@@ -1,0 +1,290 @@
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "Errors.h"
+#include "Seams.h"
+#include "TDocTemplate.h"
+#include "TReportEngine.h"
+#include "TXlsxReader.h"
+
+namespace {
+TReportDataset makeSet(const QString& name, const QStringList& columns, const QVector<QVariantList>& rows,
+                       const QStringList& aliases = {}, bool single = false) {
+  TReportDataset s;
+  s.Name = name;
+  s.Columns = columns;
+  s.Rows = rows;
+  s.Aliases = aliases;
+  s.Single = single;
+  return s;
+}
+
+QVector<QVariantList> productRows(int n) {
+  QVector<QVariantList> rows;
+  for (int i = 1; i <= n; ++i) rows << QVariantList{i, QStringLiteral("Товар %1").arg(i), 1000.5 * i};
+  return rows;
+}
+
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+}  // namespace
+
+class TestReportEngine : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { Seams::SetNow([] { return QDateTime(QDate(2026, 3, 5), QTime(10, 0)); }); }
+
+  void placeholders_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");  // set|field|format
+    QTest::newRow("plain") << QStringLiteral("Итого: [Документ.\"Общая сумма\"] руб.")
+                           << QStringList{QStringLiteral("Документ|Общая сумма|")};
+    QTest::newRow("format") << QStringLiteral("[Продукты.\"Цена\":money]")
+                            << QStringList{QStringLiteral("Продукты|Цена|money")};
+    QTest::newRow("trailing blank") << QStringLiteral("[Документ.\"Польз. руковод. должность \"]")
+                                    << QStringList{QStringLiteral("Документ|Польз. руковод. должность |")};
+    QTest::newRow("dots and set with blanks")
+        << QStringLiteral("[Организация по умолчанию.\"Клиент банк кор. счет\":num:3]")
+        << QStringList{QStringLiteral("Организация по умолчанию|Клиент банк кор. счет|num:3")};
+    QTest::newRow("doubled quote") << QStringLiteral("[А.\"ООО \"\"Ромашка\"\"\"]")
+                                   << QStringList{QStringLiteral("А|ООО \"Ромашка\"|")};
+    QTest::newRow("built-ins") << QStringLiteral("Стр. [#page] из [#pages], [#date] [#other]")
+                               << QStringList{QStringLiteral("|page|"), QStringLiteral("|pages|"),
+                                              QStringLiteral("|date|")};
+    QTest::newRow("not placeholders") << QStringLiteral("[1] [А.Б] [А.\"незакрыто] [.\"x\"]") << QStringList{};
+  }
+  void placeholders() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QStringList got;
+    for (const auto& p : TPlaceholder::FindAll(text)) {
+      got << p.Set + QLatin1Char('|') + p.Field + QLatin1Char('|') + p.Format;
+      QCOMPARE(text.mid(p.Start, 1), QStringLiteral("["));
+      QCOMPARE(text.mid(p.Start + p.Length - 1, 1), QStringLiteral("]"));
+    }
+    QCOMPARE(got, found);
+    for (const auto& p : TPlaceholder::FindAll(text))
+      if (!p.Set.isEmpty()) QCOMPARE(TPlaceholder::Make(p.Set, p.Field, p.Format), text.mid(p.Start, p.Length));
+  }
+
+  void formats_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("money") << QVariant(1234567.5) << "money" << "1 234 567.50";
+    QTest::newRow("money text") << QVariant(QStringLiteral("99,999")) << "money" << "100.00";
+    QTest::newRow("money negative") << QVariant(-1500.0) << "money" << "-1 500.00";
+    QTest::newRow("num") << QVariant(2.5) << "num:3" << "2.500";
+    QTest::newRow("int") << QVariant(7.6) << "int" << "8";
+    QTest::newRow("date iso") << QVariant(QStringLiteral("2026-01-31T00:00:00")) << "date" << "31.01.2026";
+    QTest::newRow("date value") << QVariant(QDateTime(QDate(2025, 12, 1), QTime(0, 0))) << "date" << "01.12.2025";
+    QTest::newRow("text") << QVariant(QStringLiteral("abc")) << "" << "abc";
+    QTest::newRow("null") << QVariant() << "money" << "";
+    QTest::newRow("not a number") << QVariant(QStringLiteral("нет")) << "money" << "нет";
+  }
+  void formats() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(TReportEngine::FormatValue(value, format), text);
+  }
+
+  void aliasesAndUnknown() {
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Документ"), {QStringLiteral("f_UserRukPost"), QStringLiteral("f_Id")},
+                         {{QStringLiteral("Директор"), 5}},
+                         {QStringLiteral("f_UserRukPost=Польз. руковод. должность "), QStringLiteral("-f_Id=Ключ")},
+                         true));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<p>A[Документ.\"Польз. руковод. должность \"]|B[Документ.\"Польз. руковод. должность\"]|"
+        "C[Документ.\"Ключ\"]|D[Нет.\"Поля\"]|E[Документ.\"f_UserRukPost\"]|F[Документ.\"Ключ\":int]</p>");
+    e.Prepare(t);
+    QCOMPARE(e.Body()->toPlainText(), QStringLiteral("AДиректор|B|C5|D|E|F5"));
+    QStringList unknown = e.UnknownNames();
+    unknown.sort();
+    QStringList expected{QStringLiteral("Документ.Польз. руковод. должность"), QStringLiteral("Нет.Поля"),
+                         QStringLiteral("Документ.f_UserRukPost")};
+    expected.sort();
+    QCOMPARE(unknown, expected);
+    QCOMPARE(e.Datasets().first().VisibleNames(), QStringList{QStringLiteral("Польз. руковод. должность ")});
+  }
+
+  void valueIsNotParsedAgain() {
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Д"), {QStringLiteral("a"), QStringLiteral("b")},
+                         {{QStringLiteral("[Д.\"b\"]"), QStringLiteral("x")}}, {}, true));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral("<p>[Д.\"a\"] [Д.\"b\"]</p>");
+    e.Prepare(t);
+    QCOMPARE(e.Body()->toPlainText(), QStringLiteral("[Д.\"b\"] x"));
+  }
+
+  void repetition_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("inTable");
+    for (int n : {0, 1, 3}) {
+      QTest::addRow("table %d", n) << n << true;
+      QTest::addRow("paragraph %d", n) << n << false;
+    }
+  }
+  void repetition() {
+    QFETCH(int, rows);
+    QFETCH(bool, inTable);
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"),
+                         {QStringLiteral("f_Index"), QStringLiteral("f_Name"), QStringLiteral("f_Summ")},
+                         productRows(rows), {QStringLiteral("f_Name=Название"), QStringLiteral("f_Summ=Сумма")}));
+    e.AddDataset(makeSet(QStringLiteral("Документ"), {QStringLiteral("n")}, {{QStringLiteral("№7")}}, {}, true));
+    TDocTemplate t;
+    if (inTable)
+      t.BodyHtml = QStringLiteral(
+          "<p>До [Документ.\"n\"]</p><table border=1><tr><td>№</td><td>Название</td><td>Сумма</td></tr>"
+          "<tr><td>[Продукты.\"f_Index\"]</td><td><b>[Продукты.\"Название\"]</b></td>"
+          "<td>[Продукты.\"Сумма\":money]</td></tr><tr><td>Итого</td><td></td><td>[Документ.\"n\"]</td></tr>"
+          "</table><p>После</p>");
+    else
+      t.BodyHtml = QStringLiteral(
+          "<p>До [Документ.\"n\"]</p><p>[Продукты.\"f_Index\"]. <b>[Продукты.\"Название\"]</b> "
+          "[Продукты.\"Сумма\":money]</p><p>После</p>");
+    e.Prepare(t);
+    QString expected = QStringLiteral("До №7\n");
+    if (inTable) expected += QStringLiteral("№\nНазвание\nСумма\n");
+    for (int i = 1; i <= rows; ++i) {
+      const QString money = TReportEngine::FormatValue(1000.5 * i, QStringLiteral("money"));
+      expected += inTable ? QStringLiteral("%1\nТовар %1\n%2\n").arg(i).arg(money)
+                          : QStringLiteral("%1. Товар %1 %2\n").arg(i).arg(money);
+    }
+    if (inTable) expected += QStringLiteral("Итого\n\n№7\n\n");
+    expected += QStringLiteral("После");
+    QCOMPARE(e.Body()->toPlainText(), expected);
+    QVERIFY(e.UnknownNames().isEmpty());
+    // The bold of the repeated cells and paragraphs is kept.
+    if (rows == 3) QVERIFY(e.Body()->toHtml().count(QStringLiteral("font-weight:700")) >= 3);
+  }
+
+  void pageLoopPdf() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"), {QStringLiteral("f_Index"), QStringLiteral("f_Name")},
+                         productRows(120)));
+    TDocTemplate t;
+    t.Page.SetNamedSize(QStringLiteral("A5"));
+    t.HeaderHtml = QStringLiteral("<p>Шапка [#date]</p>");
+    t.FooterHtml = QStringLiteral("<p align=right>Страница [#page] из [#pages]</p>");
+    t.BodyHtml = QStringLiteral("<table><tr><td>[Продукты.\"f_Index\"]</td><td>[Продукты.\"f_Name\"]</td></tr></table>");
+    e.Prepare(t);
+    const int pages = e.PageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    e.ExportPdf(pdf);
+    const QString text = pdfText(pdf);
+    const QStringList pageTexts = text.split(QChar('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+      QVERIFY(pageTexts[p].contains(QStringLiteral("Шапка 05.03.2026")));
+      QVERIFY(pageTexts[p].contains(QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages)));
+    }
+    QVERIFY(pageTexts.first().contains(QStringLiteral("Товар 1")));
+    QVERIFY(pageTexts.last().contains(QStringLiteral("Товар 120")));
+    for (int i = 1; i <= 120; ++i) QVERIFY(text.contains(QStringLiteral("Товар %1\n").arg(i)) ||
+                                           text.contains(QStringLiteral("Товар %1 ").arg(i)));
+    // The A5 sheet of the page settings reaches the file.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(-1);
+    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+                          .match(QString::fromUtf8(info.readAllStandardOutput()));
+    QVERIFY(size.hasMatch());
+    QVERIFY(qAbs(size.captured(1).toDouble() - 148 / 25.4 * 72) < 1);
+    QVERIFY(qAbs(size.captured(2).toDouble() - 210 / 25.4 * 72) < 1);
+  }
+
+  void exportsReadBack() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"), {QStringLiteral("f_Name"), QStringLiteral("f_Summ")},
+                         {{QStringLiteral("Стол"), 10.0}, {QStringLiteral("Стул"), 2.5}}));
+    TDocTemplate t;
+    t.HeaderHtml = QStringLiteral("<p>Счет</p>");
+    t.BodyHtml = QStringLiteral(
+        "<p>Список товаров</p><table><tr><td>[Продукты.\"f_Name\"]</td><td>[Продукты.\"f_Summ\":money]</td></tr>"
+        "</table>");
+    e.Prepare(t);
+    // ODT: the content is a zip; its text is read with unzip.
+    const QString odt = dir.filePath(QStringLiteral("a.odt"));
+    e.ExportOdt(odt);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+    unzip.waitForFinished(-1);
+    const QString content = QString::fromUtf8(unzip.readAllStandardOutput());
+    QVERIFY(content.contains(QStringLiteral("Стул")));
+    QVERIFY(content.contains(QStringLiteral("2.50")));
+    QVERIFY(content.contains(QStringLiteral("Счет")));
+    // XLSX: table cells are cells, other blocks rows.
+    const QString xlsx = dir.filePath(QStringLiteral("a.xlsx"));
+    e.ExportXlsx(xlsx);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
+    QCOMPARE(sheet.Text(0, 0), QStringLiteral("Счет"));
+    QCOMPARE(sheet.Text(1, 0), QStringLiteral("Список товаров"));
+    QCOMPARE(sheet.Text(2, 0), QStringLiteral("Стол"));
+    QCOMPARE(sheet.Text(2, 1), QStringLiteral("10.00"));
+    QCOMPARE(sheet.Text(3, 0), QStringLiteral("Стул"));
+    // Images: one file per page.
+    for (const QString& suffix : {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("tif")}) {
+      const QStringList files = e.ExportImages(dir.filePath(QStringLiteral("page.") + suffix), 50);
+      QCOMPARE(files.size(), e.PageCount());
+      QImage image(files.first());
+      QVERIFY2(!image.isNull(), qPrintable(suffix));
+      QCOMPARE(image.width(), qRound(210 / 25.4 * 50));
+      QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::white));
+    }
+  }
+
+  void unwritableFile() {
+    TReportEngine e;
+    e.PrepareEmpty();
+    try {
+      e.ExportPdf(QStringLiteral("/nonexistent-folder/x.pdf"));
+      QFAIL("no error");
+    } catch (const TFileError& error) {
+      QVERIFY(error.Text().startsWith(QStringLiteral("Не удалось записать файл ")));
+    }
+  }
+
+  void templateFormat() {
+    TDocTemplate t;
+    t.Page.SetNamedSize(QStringLiteral("Letter"));
+    t.Page.Landscape = true;
+    t.Page.LeftMm = 20;
+    t.HeaderHtml = QStringLiteral("<p>H &amp; \"x\" ]]></p>");
+    t.BodyHtml = QStringLiteral("<p>Тело</p>");
+    t.FooterHtml = QStringLiteral("<p>F</p>");
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    img.save(&buffer, "PNG");
+    t.Images.insert(QStringLiteral("logo.png"), png);
+    TDocTemplate back;
+    QVERIFY(TDocTemplate::Parse(t.Serialize(), back));
+    QCOMPARE(back.Serialize(), t.Serialize());
+    QCOMPARE(back.Page.Size, QStringLiteral("Letter"));
+    QVERIFY(back.Page.Landscape);
+    QCOMPARE(back.HeaderHtml, t.HeaderHtml);
+    QCOMPARE(back.Images.value(QStringLiteral("logo.png")), png);
+    for (const QByteArray& bad : {QByteArray(), QByteArray("garbage"), QByteArray("<?xml version=\"1.0\"?><other/>"),
+                                  t.Serialize().left(100), QByteArray("<orvanta-doc-template version=\"9\"/>")})
+      QVERIFY(!TDocTemplate::Parse(bad, back));
+  }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"

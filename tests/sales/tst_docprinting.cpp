@@ -1,0 +1,301 @@
+// Printing the documents of a sale through their templates, the designer's
+// round trip and the template manager, against a real database and real PDF
+// output read back with pdftotext.
+#include <QFile>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "DatabaseFactory.h"
+#include "ScriptedPrompter.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDocDesigner.h"
+#include "THtmlLetterEditor.h"
+#include <QTextCursor>
+#include "TDocSH.h"
+#include "TDocTemplate.h"
+#include "TReportForm.h"
+#include "TSession.h"
+#include "TestSession.h"
+#include "TestTree.h"
+
+namespace {
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+}  // namespace
+
+class TestDocPrinting : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+  std::unique_ptr<TReportForm> form;
+  QTemporaryDir out;
+  int previews = 0;
+  const qint64 client = 5005;
+
+  QByteArray stored(qint64 index) {
+    return db->Scalar(QStringLiteral("SELECT DocFormFile FROM DocForms WHERE DocFormIndex = @0"), {index}).toByteArray();
+  }
+  int addDoc(const QString& type, int lines) {
+    db->Exec(QStringLiteral(
+                 "INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_DocType, f_UserName, f_UserINN, f_UserRukPost, "
+                 "f_ClientName, f_TotalSumm, f_TotalNDS, f_SummText) VALUES (1, '77', '05.03.2026', @0, "
+                 "'ООО «Поставщик»', '7701', 'Генеральный директор', 'ООО «Покупатель»', '12345.5', '0', "
+                 "'Двенадцать тысяч триста сорок пять рублей 50 копеек')"),
+             {type});
+    const int doc = int(db->LastInsertId());
+    for (int i = 1; i <= lines; ++i)
+      db->Exec(QStringLiteral("INSERT INTO DocProducts (f_Doc, f_Index, f_Name, f_Price, f_Size, f_Units, f_TotalSumm) "
+                              "VALUES (@0, @1, @2, '100', '2', 'шт', @3)"),
+               {doc, i, QStringLiteral("Изделие %1").arg(i), QString::number(200.0 * i)});
+    return doc;
+  }
+
+private slots:
+  void init() {
+    Seams::SetNow([] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0)); });
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    LogInAs(1, kRoleAdmin);
+    for (const auto& t : DatabaseFactory::ShippedTemplates())
+      db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormSys, DocFormFile) "
+                              "VALUES (@0, @1, 1, @2)"),
+               {t.Index, t.Name, DatabaseFactory::TemplateBytes(t.Name)});
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Покупатель»')"), {client});
+    db->Exec(QStringLiteral("INSERT INTO Sales (f_Client) VALUES (@0)"), {client});
+    db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_current) VALUES ('Наша фирма', 1)"));
+    form = std::make_unique<TReportForm>(db.get(), tree->Bin());
+    previews = 0;
+    form->ShowPreview = [this](TReportEngine&) { ++previews; };
+    form->ShowDesigner = [](const QString&, const QVector<TReportDataset>&) {};
+  }
+  void cleanup() {
+    form.reset();
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+    Seams::SetNow({});
+    Seams::SetRandom({});
+  }
+
+  void documentToPdf() {
+    ScriptedPrompter prompter;
+    form->Tag = addDoc(QStringLiteral("1001"), 3);
+    form->SaleId = 1;
+    form->ClientId = client;
+    QString pdf = out.filePath(QStringLiteral("invoice.pdf"));
+    form->ShowPreview = [&](TReportEngine& engine) {
+      ++previews;
+      QVERIFY(engine.UnknownNames().isEmpty());
+      engine.ExportPdf(pdf);
+    };
+    form->PrintDocument();
+    QCOMPARE(previews, 1);
+    QVERIFY(prompter.shown.isEmpty());
+    QVERIFY(QFile::exists(tree->Root() + QStringLiteral("/Reports/template2.fr3")));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Счет на оплату № 77 от 05.03.2026")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("ООО «Покупатель»")));
+    QVERIFY(text.contains(QStringLiteral("Генеральный директор")));  // alias with a trailing blank
+    for (int i = 1; i <= 3; ++i) QVERIFY(text.contains(QStringLiteral("Изделие %1").arg(i)));
+    QVERIFY(text.contains(QStringLiteral("600.00")));
+    QVERIFY(text.contains(QStringLiteral("12 345.50")));
+    QVERIFY(text.contains(QStringLiteral("Страница 1 из 1")));
+  }
+
+  void everyShippedTemplateKnowsItsFields() {
+    ScriptedPrompter prompter;
+    for (const auto& t : DatabaseFactory::ShippedTemplates()) {
+      form->Tag = addDoc(QString::number(t.Index), 2);
+      QStringList unknown;
+      int pages = 0;
+      form->ShowPreview = [&](TReportEngine& engine) {
+        unknown = engine.UnknownNames();
+        pages = engine.PageCount();
+      };
+      form->PrintDocument();
+      QVERIFY2(unknown.isEmpty(), qPrintable(t.Name + QStringLiteral(": ") + unknown.join(QStringLiteral(", "))));
+      QVERIFY(pages >= 1);
+    }
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  void extraParameters() {
+    ScriptedPrompter prompter;
+    db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES "
+                            "(31, 'Цвет', '2', 'String'), (32, 'Срок', '2', 'String'), "
+                            "(41, 'Отрасль \"Х\"; DROP TABLE Docs', '1', 'String')"));
+    db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Id, f_Value) VALUES (900, 'Синий'), (901, 'Строительство')"));
+    db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (31, 1, '900'), (41, @0, '901')"),
+             {client});
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<p>Ц=[ПродажаДопПараметры.\"Цвет\"];С=[ПродажаДопПараметры.\"Срок\"];"
+        "О=[КлиентДопПараметры.\"Отрасль \"\"Х\"\"; DROP TABLE Docs\"]</p>");
+    db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormFile) VALUES (7, 'П', @0)"),
+             {t.Serialize()});
+    form->Tag = addDoc(QStringLiteral("7"), 0);
+    form->SaleId = 1;
+    form->ClientId = client;
+    QString text;
+    form->ShowPreview = [&](TReportEngine& engine) { text = engine.PlainText(); };
+    form->PrintDocument();
+    QVERIFY2(text.startsWith(QStringLiteral("Ц=Синий;С=;О=Строительство")), qPrintable(text));
+    // With no parameter type of a kind the data set still opens: only f_id.
+    db->Exec(QStringLiteral("DELETE FROM OtherTypes"));
+    form->BuildSaleParamsQuery(0);
+    QCOMPARE(form->QuerySaleParam.FieldCount(), 1);
+  }
+
+  void missingTemplateAndDocument() {
+    ScriptedPrompter prompter;
+    form->Tag = 999;  // no such document: nothing shown, nothing said
+    form->PrintDocument();
+    QCOMPARE(previews, 0);
+    QVERIFY(prompter.shown.isEmpty());
+    db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormFile) VALUES (8, 'Пустой', X'')"));
+    for (const QString& type : {QStringLiteral("8"), QStringLiteral("12345")}) {
+      prompter.Clear();
+      form->Tag = addDoc(type, 1);
+      form->PrintDocument();
+      QVERIFY(prompter.Saw(QStringLiteral("Шаблон документа не найден")));
+    }
+    QCOMPARE(previews, 2);
+    QCOMPARE(form->Engine().PageCount(), 1);
+    prompter.Clear();
+    form->DesignDocTemplate(8);
+    QVERIFY(prompter.Saw(QStringLiteral("Шаблон документа не найден")));
+  }
+
+  void unwritableWorkingFile() {
+    ScriptedPrompter prompter;
+    QDir(tree->Root() + QStringLiteral("/Reports")).removeRecursively();
+    form->Tag = addDoc(QStringLiteral("1001"), 1);
+    form->PrintDocument();
+    QCOMPARE(previews, 0);
+    QVERIFY(prompter.Saw(QStringLiteral("Не удалось записать файл ")));
+    const QByteArray before = stored(1002);
+    form->DesignDocTemplate(1002);
+    QCOMPARE(stored(1002), before);
+  }
+
+  void designerRoundTrip() {
+    ScriptedPrompter prompter;
+    const QByteArray before = stored(1003);
+    form->ShowDesigner = [](const QString&, const QVector<TReportDataset>&) {};  // closed without saving
+    form->DesignDocTemplate(1003);
+    QCOMPARE(stored(1003), before);
+    // The real designer: a field inserted and saved reaches the row.
+    form->ShowDesigner = [](const QString& file, const QVector<TReportDataset>& sets) {
+      TDocDesigner designer(file, sets);
+      QTreeWidgetItem* documentSet = designer.FieldTree->topLevelItem(1);
+      QCOMPARE(documentSet->text(0), QStringLiteral("Документ"));
+      QTreeWidgetItem* field = nullptr;
+      for (int i = 0; i < documentSet->childCount(); ++i)
+        if (documentSet->child(i)->text(0) == QStringLiteral("Польз. руковод. должность ")) field = documentSet->child(i);
+      QVERIFY(field);
+      QCOMPARE(designer.FieldTree->topLevelItem(0)->text(0), QStringLiteral("Продукты"));
+      for (int i = 0; i < designer.FieldTree->topLevelItem(0)->childCount(); ++i)
+        QVERIFY(designer.FieldTree->topLevelItem(0)->child(i)->text(0) != QStringLiteral("Идентификатор"));
+      designer.Parts[1]->Editor->moveCursor(QTextCursor::End);
+      emit designer.FieldTree->itemDoubleClicked(field, 0);
+      QVERIFY(designer.Save());
+    };
+    form->DesignDocTemplate(1003);
+    TDocTemplate t;
+    QVERIFY(TDocTemplate::Parse(stored(1003), t));
+    QVERIFY(t.BodyHtml.contains(QStringLiteral("[Документ.&quot;Польз. руковод. должность &quot;]")) ||
+            t.BodyHtml.contains(QStringLiteral("[Документ.\"Польз. руковод. должность \"]")));
+    QVERIFY(t.BodyHtml.contains(QStringLiteral("Договор")));
+  }
+
+  void managerActions() {
+    ScriptedPrompter prompter;
+    QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/reports/template.fr3"), tree->Root() + QStringLiteral("/Reports/template.fr3"));
+    QVector<qint64> draws{1003, 4242, 5151};  // the first is held by a row: drawn again
+    Seams::SetRandom([&](qint64 lo, qint64 hi) {
+      [&] { QCOMPARE(lo, -2000000000LL); QCOMPARE(hi, 1999999999LL); }();
+      return draws.takeFirst();
+    });
+    TDocSH manager(db.get(), tree->Bin(), form.get());
+    manager.show();
+    QCOMPARE(manager.Grid->rowCount(), 5);
+    QCOMPARE(manager.Grid->horizontalHeaderItem(1)->text(), QStringLiteral("Системный"));
+    QCOMPARE(manager.Grid->item(0, 1)->checkState(), Qt::Checked);
+    // New from the blank template.
+    prompter.Answer(QStringLiteral("Мой счет"));
+    manager.RzToolButton8->click();
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("Новый шаблон документа / Укажите название шаблона"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormName FROM DocForms WHERE DocFormIndex = 4242")).toString(),
+             QStringLiteral("Мой счет"));
+    QFile blank(tree->Root() + QStringLiteral("/Reports/template.fr3"));
+    QVERIFY(blank.open(QIODevice::ReadOnly));
+    QCOMPARE(stored(4242), blank.readAll());
+    TDocTemplate parsed;
+    QVERIFY(TDocTemplate::Parse(stored(4242), parsed));
+    // System template: design, rename and delete refused; copy allowed.
+    manager.Grid->setCurrentCell(0, 0);
+    prompter.Clear();
+    manager.RzToolButton15->click();
+    manager.RzToolButton18->click();
+    manager.RzToolButton16->click();
+    QCOMPARE(prompter.Texts(), (QStringList{QStringLiteral("Данный шаблон является системным и его нельзя изменить!"),
+                                            QStringLiteral("Данный шаблон является системным и его нельзя изменить!"),
+                                            QStringLiteral("Данный шаблон является системным и его нельзя удалить!")}));
+    prompter.Answer(QString());  // an empty name is accepted
+    manager.RzToolButton19->click();
+    QCOMPARE(stored(5151), stored(1001));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormSys FROM DocForms WHERE DocFormIndex = 5151")).toInt(), 0);
+    QVERIFY(QFile::exists(tree->Root() + QStringLiteral("/Reports/templatecopy.fr3")));
+    // Rename the copy, then delete it after a No and a Yes.
+    prompter.Answer(QStringLiteral("Копия"));
+    manager.RzToolButton18->click();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormName FROM DocForms WHERE DocFormIndex = 5151")).toString(),
+             QStringLiteral("Копия"));
+    prompter.Clear();
+    prompter.Answer(false);
+    manager.RzToolButton16->click();
+    QVERIFY(prompter.Saw(QStringLiteral("Удалить выбранный шаблон ?")));
+    QVERIFY(!stored(5151).isEmpty());
+    prompter.Answer(true);
+    manager.RzToolButton16->click();
+    QVERIFY(!db->Scalar(QStringLiteral("SELECT 1 FROM DocForms WHERE DocFormIndex = 5151")).isValid());
+    QCOMPARE(manager.Grid->rowCount(), 6);
+  }
+
+  void managerRights_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("works");
+    QTest::newRow("user with the right") << kRoleUser << true << true;
+    QTest::newRow("user without it") << kRoleUser << false << false;
+    QTest::newRow("guest") << kRoleGuest << true << false;
+  }
+  void managerRights() {
+    QFETCH(QString, role);
+    QFETCH(bool, right);
+    QFETCH(bool, works);
+    ScriptedPrompter prompter;
+    LogInAs(2, role);
+    TSession::Current().MayDeleteTemplates = right;
+    Seams::SetRandom([](qint64, qint64) { return qint64(77); });
+    QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/reports/template.fr3"), tree->Root() + QStringLiteral("/Reports/template.fr3"));
+    TDocSH manager(db.get(), tree->Bin(), form.get());
+    manager.show();
+    if (role == kRoleUser) QCOMPARE(manager.RzToolButton8->isEnabled(), works);
+    prompter.Answer(QStringLiteral("Х"));
+    manager.RzToolButton8Click();  // the operation checks the right itself
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM DocForms WHERE DocFormIndex = 77")).toInt(), works ? 1 : 0);
+  }
+};
+
+QTEST_MAIN(TestDocPrinting)
+#include "tst_docprinting.moc"

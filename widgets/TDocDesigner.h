@@ -1,0 +1,63 @@
+#pragma once
+#include <QDialog>
+#include <QTreeWidget>
+
+#include "TDocTemplate.h"
+#include "TReportEngine.h"
+
+class QTabWidget;
+class QTextEdit;
+class THtmlLetterEditor;
+
+// The field tree of the designer: data sets and their fields; a field is
+// dragged out as its placeholder text.
+class TFieldTree : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit TFieldTree(QWidget* parent = nullptr);
+  void SetDatasets(const QVector<TReportDataset>& sets);
+  // The placeholder of an item; empty for a data set's row.
+  static QString PlaceholderOf(const QTreeWidgetItem* item);
+
+protected:
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+};
+
+// The template designer: the header, the body and the footer in tabs on the
+// letter editor, table tools, images from a file (embedded), page settings, a
+// tree of the registered data sets (double click or drag inserts a
+// placeholder), a preview with the registered data, "Сохранить" into the
+// working file and close. It offers no new template and no other file.
+class TDocDesigner : public QDialog {
+  Q_OBJECT
+public:
+  TDocDesigner(const QString& file, const QVector<TReportDataset>& sets, QWidget* parent = nullptr);
+
+  QTabWidget* Tabs;
+  THtmlLetterEditor* Parts[3];  // header, body, footer
+  TFieldTree* FieldTree;
+
+  // The template as it stands in the editors.
+  TDocTemplate Current() const;
+  // Writes the template into the working file; false after a message.
+  bool Save();
+  void InsertField(const QString& placeholder);
+  void InsertTable(int rows, int columns);
+  void InsertRow();
+  void InsertColumn();
+  void RemoveRow();
+  // Embeds an image file (asked through the prompter when path is empty).
+  bool InsertImageFile(const QString& path = {});
+  void EditPageSetup();
+  void ShowPreview();
+  // The preview's engine, prepared by ShowPreview.
+  TReportEngine& PreviewEngine() { return m_engine; }
+  QString FileName() const { return m_file; }
+
+private:
+  QTextEdit* currentEditor() const;
+  void load(const TDocTemplate& t);
+  QString m_file;
+  TDocTemplate m_template;  // page settings and images
+  TReportEngine m_engine;
+};
