@@ -2,6 +2,7 @@
 // adding and then opening a 100,000,000-byte file, with the peak memory each
 // of the two needs beyond what the program held before. The database and the
 // file are made under /tmp and removed. Times of the tab are the best of five.
+#include <QTabWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
