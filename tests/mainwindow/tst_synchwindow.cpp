@@ -14,6 +14,9 @@
 #include "TReserveQuestionForm.h"
 #include "TclientListForm.h"
 
+// What the scripted prompter records of the open dialog.
+const QString kOpenDialog = QStringLiteral(" | База данных \"Орванта\" (*.ovdb)");
+
 class TestSynchWindow : public QObject {
   Q_OBJECT
   std::unique_ptr<RegistryFixture> fx;
@@ -74,7 +77,7 @@ private slots:
     answerQuestion("btnContinue");
     p.Answer(QString());  // no file chosen
     form->SynchButtonClick();
-    QVERIFY(p.Texts().isEmpty());
+    QCOMPARE(p.Texts(), QStringList{kOpenDialog});
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 202")), 0);
   }
 
@@ -84,7 +87,7 @@ private slots:
     answerQuestion("btnContinue");
     p.Answer(m_other);
     form->SynchButtonClick();
-    QCOMPARE(p.Texts(), QStringList{QStringLiteral("Синхронизация завершена")});
+    QCOMPARE(p.Texts(), (QStringList{kOpenDialog, QStringLiteral("Синхронизация завершена")}));
     QCOMPARE(RegistryFixture::Shown(form->ClientList), (QList<qint64>{101, 202}));
     // The progress panel is gone.
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -100,7 +103,7 @@ private slots:
     f.close();
     p.Answer(notes);
     form->SynchButtonClick();
-    QCOMPARE(p.Texts(), QStringList{Synchronisation::WrongFileText()});
+    QCOMPARE(p.Texts(), (QStringList{kOpenDialog, Synchronisation::WrongFileText()}));
   }
 
   void reserveFirst() {
