@@ -239,6 +239,7 @@ private slots:
     TSession::Current() = s;
     THelpForm help(db.get());
     HelpForm = &help;
+    help.ShowQuickHelp(1);  // the introduction ends with the first topic
     open(0);
     const auto hover = [&](const char* name) {
       QWidget* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
