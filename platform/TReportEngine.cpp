@@ -345,6 +345,13 @@ void TReportEngine::Prepare(const TDocTemplate& tmpl) {
 // Fills the placeholders of a document. With allowRepeat, a table row or a
 // paragraph that names a repeating data set is repeated once per its row.
 void TReportEngine::fill(QTextDocument& doc, bool allowRepeat) {
+  // One edit block for the whole fill: the document is laid out once at its
+  // end, not after every inserted row.
+  struct TEditBlock {
+    QTextCursor cursor;
+    explicit TEditBlock(QTextDocument* d) : cursor(d) { cursor.beginEditBlock(); }
+    ~TEditBlock() { cursor.endEditBlock(); }
+  } editBlock(&doc);
   const auto valueOf = [this](const TPlaceholder& p, const Binding& b, bool body) -> QString {
     if (p.Set.isEmpty()) {
       if (p.Field == QLatin1String("date")) return m_date;
