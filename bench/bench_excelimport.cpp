@@ -2,7 +2,7 @@
 // databases: 10,000 clients from .xlsx through 12 linked fields (4 of them
 // reference lists) with contact, relation and owner (3 s); 10,000 products,
 // half of them updating the catalogue by identifier (2 s); reading a
-// 10,000 x 10 .xls (1.5 s); a specification of 1,000 rows (1 s). Each figure
+// 10,000 x 10 .xls (1.5 s); a goods list of 1,000 rows (1 s). Each figure
 // includes reading the workbook. Beside the wall time the process's CPU time
 // is shown: on a machine busy with other work the wall time says little.
 #include <QCoreApplication>
@@ -238,7 +238,7 @@ int main(int argc, char **argv) {
            1.5);
   }
 
-  // A specification of 1,000 rows, half of the codes new to the catalogue.
+  // A goods list of 1,000 rows, half of the codes new to the catalogue.
   if (wanted("spec")) {
     const QString spec = dir.filePath(QStringLiteral("spec.xlsx"));
     {
@@ -260,7 +260,7 @@ int main(int argc, char **argv) {
       }
       w.Close();
     }
-    report("a specification of 1,000 rows (.xlsx)",
+    report("a goods list of 1,000 rows (.xlsx)",
            best(fresh,
                 [&] {
                   TConnection c(work);
@@ -268,7 +268,7 @@ int main(int argc, char **argv) {
                   c.Exec(QStringLiteral(
                       "INSERT INTO Sales (f_Client, f_Number) VALUES (1, 1)"));
                   const qint64 sale = c.LastInsertId();
-                  check(ImportSpecification(
+                  check(ImportGoodsList(
                             c, s, sale, ReadTable(TXlsxReader::ReadSheet(spec)),
                             {"Код", "Наименование", "Цена", "Количество",
                              "Сумма", "Ед"}),

@@ -162,7 +162,7 @@ TResult runRows(TConnection& db, int total, const std::function<bool(int)>& row,
   return result;
 }
 
-// A cell of a specification as a number: a number as it is, a text with "."
+// A cell of a goods list as a number: a number as it is, a text with "."
 // or "," as the decimal separator. Throws TConvertError otherwise.
 double numberOf(const QVariant& value) {
   if (value.typeId() == QMetaType::Double) return value.toDouble();
@@ -405,7 +405,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
   return runRows(db, int(grid.Rows.size()), row, [](int r) { return r + 1; }, progress);
 }
 
-// ---- Specification of a sale -----------------------------------------------
+// ---- Goods list of a sale -----------------------------------------------
 
 TTable ReadTable(const TXlsxSheet& sheet) {
   TTable table;
@@ -422,9 +422,9 @@ TTable ReadTable(const TXlsxSheet& sheet) {
   return table;
 }
 
-bool MayImportSpecification(const TSession& s) { return !s.IsGuest(); }
+bool MayImportGoodsList(const TSession& s) { return !s.IsGuest(); }
 
-QString CheckSpecification(const TTable& table, const TSpecMap& map) {
+QString CheckGoodsList(const TTable& table, const TSpecMap& map) {
   if (table.Rows.isEmpty() || table.Columns.isEmpty())
     return QStringLiteral("Не выбран файл для загрузки или же файл не содержит данных!");
   if (map.Code.isEmpty())
@@ -438,10 +438,10 @@ QString CheckSpecification(const TTable& table, const TSpecMap& map) {
   return {};
 }
 
-TResult ImportSpecification(TConnection& db, const TSession& s, qint64 sale, const TTable& table, const TSpecMap& map,
+TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const TTable& table, const TSpecMap& map,
                             const TProgress& progress) {
-  if (!MayImportSpecification(s)) throw TAppError(QStringLiteral("Нет права на изменение продажи."));
-  const QString problem = CheckSpecification(table, map);
+  if (!MayImportGoodsList(s)) throw TAppError(QStringLiteral("Нет права на изменение продажи."));
+  const QString problem = CheckGoodsList(table, map);
   if (!problem.isEmpty()) throw TAppError(problem);
   const bool mayAdd = Collections::MayChangeCollections(s);
   auto index = [&](const QString& name) { return name.isEmpty() ? -1 : int(table.Columns.indexOf(name)); };

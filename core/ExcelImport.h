@@ -11,7 +11,7 @@ struct TXlsxSheet;
 
 // Imports from Excel workbooks: new clients through links of client fields to
 // sheet columns, products in a fixed column order, and the lines of a sale
-// (its specification). Rows are written in transactions of kChunk rows; each
+// (its goods list). Rows are written in transactions of kChunk rows; each
 // row stands or falls whole, and a failing row ends the import with the rows
 // before it kept.
 namespace ExcelImport {
@@ -90,7 +90,7 @@ extern const QString kProductQuestion;
 TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGrid& grid,
                        const TProgress& progress = {});
 
-// ---- Specification of a sale -----------------------------------------------
+// ---- Goods list of a sale -----------------------------------------------
 
 // A sheet as a table: its first row names the columns (an empty name is "F"
 // and the column number), the data rows follow.
@@ -106,13 +106,13 @@ struct TSpecMap {
 };
 
 // Who may add lines to a sale: anyone but a guest.
-bool MayImportSpecification(const TSession& s);
+bool MayImportGoodsList(const TSession& s);
 // Checks the table and the map before a run: the message to show, or "".
-QString CheckSpecification(const TTable& table, const TSpecMap& map);
+QString CheckGoodsList(const TTable& table, const TSpecMap& map);
 // Adds one line per row to the sale, creating the products the catalogue
 // lacks (in no folder). Writes no history, stock movement or sale total.
-// Throws TAppError without the right or when CheckSpecification fails.
-TResult ImportSpecification(TConnection& db, const TSession& s, qint64 sale, const TTable& table,
+// Throws TAppError without the right or when CheckGoodsList fails.
+TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const TTable& table,
                             const TSpecMap& map, const TProgress& progress = {});
 
 }  // namespace ExcelImport

@@ -153,12 +153,12 @@ void TSpecifImportExcel::btnExitClick() {
   DBGrid1->setFocus();
   TPrompter& p = TPrompter::Instance();
   const TSession& s = TSession::Current();
-  if (!MayImportSpecification(s)) {
+  if (!MayImportGoodsList(s)) {
     p.Warning(QStringLiteral("Нет права на изменение продажи."));
     return;
   }
   const TTable empty;
-  const QString problem = CheckSpecification(FileName.isEmpty() ? empty : m_table, Map());
+  const QString problem = CheckGoodsList(FileName.isEmpty() ? empty : m_table, Map());
   if (!problem.isEmpty()) {
     p.Info(problem);
     return;
@@ -167,7 +167,7 @@ void TSpecifImportExcel::btnExitClick() {
   cxProgressBar1->setValue(0);
   TResult result;
   try {
-    result = ImportSpecification(*m_db, s, SaleId, m_table, Map(), [this](int done, int) {
+    result = ImportGoodsList(*m_db, s, SaleId, m_table, Map(), [this](int done, int) {
       cxProgressBar1->setValue(done);
       // The bar repaints during a long sheet; no input reaches the window meanwhile.
       if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,4 +1,4 @@
-// The sale editor's import of a specification from Excel.
+// The sale editor's import of a goods list from Excel.
 #include "ExcelImport.h"
 #include "TSession.h"
 #include "TSpecifImportExcel.h"
@@ -6,7 +6,7 @@
 
 void TfmSaleEditor::btnLoadSpecifClick() {
   // A guest adds no lines; the button then does nothing.
-  if (!ExcelImport::MayImportSpecification(TSession::Current())) return;
+  if (!ExcelImport::MayImportGoodsList(TSession::Current())) return;
   if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, this);
   SpecifImportExcel->SaleId = Tag;
   if (ExecSpecifDialog) ExecSpecifDialog(*SpecifImportExcel);

@@ -267,8 +267,8 @@ private slots:
     t.Columns = {"Код", "Имя"};
     t.Rows = {{"1", "Х"}};
     const qint64 id = sale();
-    QVERIFY_THROWS_EXCEPTION(TAppError, ImportSpecification(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
-    QCOMPARE(ImportSpecification(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
+    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
   }
 
   // New products, updates by identifier (moved into the group, stock
@@ -317,7 +317,7 @@ private slots:
     QCOMPARE(listValue(scalar("SELECT f_Units FROM Products WHERE f_IdentNum = 'V'")), QStringLiteral("упак"));
   }
 
-  void specificationChecks_data() {
+  void goodsListChecks_data() {
     QTest::addColumn<bool>("rows");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
@@ -329,7 +329,7 @@ private slots:
                              << "Не выбрано поле для загрузки наименования товара! Поле наименование является обязательным!";
     QTest::newRow("foreign column") << true << "Код" << "Имя" << "Цена" << "В открытом файле нет столбца \"Цена\"!";
   }
-  void specificationChecks() {
+  void goodsListChecks() {
     QFETCH(bool, rows);
     QFETCH(QString, code);
     QFETCH(QString, name);
@@ -342,15 +342,15 @@ private slots:
     m.Code = code;
     m.Name = name;
     m.Price = price;
-    QCOMPARE(CheckSpecification(t, m), message);
-    QVERIFY_THROWS_EXCEPTION(TAppError, ImportSpecification(*db, admin, sale(), t, m));
+    QCOMPARE(CheckGoodsList(t, m), message);
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, admin, sale(), t, m));
     QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts") + count("SELECT COUNT(*) FROM Products"), 0);
   }
 
   // A real sheet with a header row: products created once and found again,
   // catalogue prices, totals, units, empty codes; a cell that is no number
   // stops the run with the lines before it kept.
-  void specification() {
+  void goodsList() {
     db->Exec("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (18, 'шт')");
     const qint64 pcs = db->LastInsertId();
     db->Exec("INSERT INTO Products (f_Name, f_IdentNum, f_Price, f_Units) VALUES ('Каталожный', 'K1', 99.5, @0)", {pcs});
@@ -378,7 +378,7 @@ private slots:
     const qint64 id = sale();
     TSpecMap m{"Код", "Название", "Цена", "Кол-во", "F5", "Ед"};
     int progressed = 0;
-    const TResult r = ImportSpecification(*db, session(kRoleUser, false, false), id, t, m,
+    const TResult r = ImportGoodsList(*db, session(kRoleUser, false, false), id, t, m,
                                           [&](int done, int total) {
                                             progressed = done;
                                             QCOMPARE(total, 7);

@@ -1,6 +1,6 @@
 // The Excel import windows through the offscreen platform against a real
 // database: links and client rows, products with their group, a broken file,
-// the specification dialog from the sale editor, and who reaches each.
+// the goods-list dialog from the sale editor, and who reaches each.
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -229,7 +229,7 @@ private slots:
   }
 
   // From the sale editor: open, map, import; the editor shows the new lines and total.
-  void specification() {
+  void goodsList() {
     db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (7001, 'Клиент')");
     const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), 7001, QString()).SaleId;
     const QString path = workbook("spec.xlsx", {{"Артикул", "Товар", "Цена", "Кол"},
