@@ -176,8 +176,8 @@ void TfmSaleEditor::SaveSaleParams() {
     if (row->Kind() == TEditorKind::Date) {
       // A stored text that is no date stays as it is until a date is entered.
       const QString stored = row->property(kStoredText).toString();
-      v.Text = !row->property(kTouched).toBool() && !row->Value().isValid() ? stored
-                                                                            : DateText(row->Value().toDate());
+      const QDate date = row->Value().toDate();
+      v.Text = !row->property(kTouched).toBool() && date.isNull() ? stored : DateText(date);
     } else if (row->Kind() == TEditorKind::Money) {
       v.Text = DecimalText(row->Value().isValid() ? row->Value().toDouble() : 0.0);
     } else {

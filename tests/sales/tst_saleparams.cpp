@@ -115,14 +115,17 @@ private slots:
     const int empty = define(QStringLiteral("Пусто"), 505, false, QStringLiteral("String"));
     const int odd = define(QStringLiteral("Объём"), 506, false, QStringLiteral("Float"));
     define(QStringLiteral("Клиентский"), 507, false, QStringLiteral("String"));
+    const int late = define(QStringLiteral("Дедлайн"), 508, false, QStringLiteral("Date"));
     db->Exec(QStringLiteral("UPDATE OtherTypes SET f_TypeTip = '1' WHERE f_Collection = 507"));
     store(text, 501, QStringLiteral("Было"), sale);
     store(list, 502, QStringLiteral("Сайт"), sale);
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (502, 'Выставка')"));
     store(date, 503, QStringLiteral("15.03.2026"), sale);
     store(odd, 506, QStringLiteral("много"), sale);  // no number: shows 0, the opening goes on
+    store(late, 508, QStringLiteral("скоро"), sale);  // no date: kept as it is until a date is entered
     open();
-    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 6);
+    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 7);
+    QVERIFY(row(late)->Value().toDate().isNull());
     QCOMPARE(row(text)->Kind(), TEditorKind::Line);
     QCOMPARE(row(text)->Text(), QStringLiteral("Было"));
     QCOMPARE(row(list)->Kind(), TEditorKind::EditCombo);
@@ -148,6 +151,7 @@ private slots:
     QCOMPARE(stored(number), QStringLiteral("0"));
     QCOMPARE(stored(odd), QStringLiteral("0"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherList WHERE f_Type = @0"), {empty}), 0);
+    QCOMPARE(stored(late), QStringLiteral("скоро"));
     QCOMPARE(lines(), QStringList({
                           QStringLiteral("Для продажи \"1\" Изменен параметр \"Комментарий\" на \"\""),
                           QStringLiteral("Для продажи \"1\" Изменен параметр \"Канал\" на \"Реклама\""),
