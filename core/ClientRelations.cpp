@@ -32,25 +32,6 @@ QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLitera
 const QString kOpen = QStringLiteral("Открыто");
 const QString kClosed = QStringLiteral("Закрыто");
 
-// Keeps the reminder of a link number in step with the plan flag.
-void keepReminder(TConnection& db, const TSession& session, qint64 client, qint64 link, const TRelation& now) {
-  if (link == 0) return;
-  const QVariant first =
-      db.Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_RelGUID = @0 ORDER BY f_id LIMIT 1"), {link});
-  if (now.Plan) {
-    if (!first.isValid()) {
-      db.Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_RelGUID, f_Date, f_Status, f_Note) "
-                             "VALUES (@0, @1, @2, @3, @4, @5)"),
-              {client, session.UserId, link,
-               now.Date.isValid() ? QVariant(now.Date.startOfDay()) : QVariant(), kOpen, now.Note});
-    } else {
-      db.Exec(QStringLiteral("UPDATE Remembers SET f_Status = @0 WHERE f_id = @1"), {kOpen, first});
-    }
-  } else if (first.isValid()) {
-    db.Exec(QStringLiteral("UPDATE Remembers SET f_Status = @0 WHERE f_id = @1"), {kClosed, first});
-  }
-}
-
 // The stored relation as the list shows it; false when it is gone.
 bool readStored(TConnection& db, qint64 id, TRelation& stored) {
   TDataSet q(&db);
@@ -97,7 +78,12 @@ TRelation FromRow(const TDataSet& q) {
 }
 
 QString HistoryText(const QString& clientName, const TRelation& stored, const TRelation& now) {
-  QString t = QStringLiteral("Для клиента  \"") + clientName + QStringLiteral("\" изменено отношение №") + now.Number;
+  return QStringLiteral("Для клиента  \"") + clientName + QStringLiteral("\" изменено отношение №") + now.Number +
+         ChangedItems(stored, now);
+}
+
+QString ChangedItems(const TRelation& stored, const TRelation& now, bool skipNoValue) {
+  QString t;
   const struct {
     QString TRelation::*Field;
     const char* Label;
@@ -111,10 +97,30 @@ QString HistoryText(const QString& clientName, const TRelation& stored, const TR
   for (const auto& row : rows) {
     const QString before = row.Field ? stored.*(row.Field) : dateText(stored.Date);
     const QString after = row.Field ? now.*(row.Field) : dateText(now.Date);
-    if (before != after)
-      t += QString::fromUtf8(row.Label) + QLatin1Char('"') + after + QStringLiteral("\"; ");
+    if (before == after) continue;
+    const bool noValue = row.Field ? (row.Field == &TRelation::Number && after.isEmpty()) : !now.Date.isValid();
+    if (skipNoValue && noValue) continue;
+    t += QString::fromUtf8(row.Label) + QLatin1Char('"') + after + QStringLiteral("\"; ");
   }
   return t;
+}
+
+void KeepReminder(TConnection& db, const TSession& session, qint64 client, qint64 link, bool plan,
+                  const QVariant& date, const QString& note) {
+  if (link == 0) return;
+  const QVariant first =
+      db.Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_RelGUID = @0 ORDER BY f_id LIMIT 1"), {link});
+  if (plan) {
+    if (!first.isValid()) {
+      db.Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_RelGUID, f_Date, f_Status, f_Note) "
+                             "VALUES (@0, @1, @2, @3, @4, @5)"),
+              {client, session.UserId, link, date, kOpen, note});
+    } else {
+      db.Exec(QStringLiteral("UPDATE Remembers SET f_Status = @0 WHERE f_id = @1"), {kOpen, first});
+    }
+  } else if (first.isValid()) {
+    db.Exec(QStringLiteral("UPDATE Remembers SET f_Status = @0 WHERE f_id = @1"), {kClosed, first});
+  }
 }
 
 QStringList ContactNames(TConnection& db, qint64 client) {
@@ -203,7 +209,9 @@ TSaveResult Save(TConnection& db, const TSession& session, qint64 client, qint64
     link = DrawLinkNumber(db);
     db.Exec(QStringLiteral("UPDATE Relations SET f_GUID = @0 WHERE f_Id = @1"), {link, id});
   }
-  keepReminder(db, session, client, link, now);
+  if (link != 0)
+    KeepReminder(db, session, client, link, now.Plan,
+                 now.Date.isValid() ? QVariant(now.Date.startOfDay()) : QVariant(), now.Note);
   ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return TSaveResult::Saved;

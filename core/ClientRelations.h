@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TConnection;
 class TDataSet;
@@ -37,6 +38,17 @@ TRelation FromRow(const TDataSet& query);
 // "Для клиента  "<name>" изменено отношение №<number>" and one item per row
 // that differs from the stored relation.
 QString HistoryText(const QString& clientName, const TRelation& stored, const TRelation& now);
+// The items of a change: label, the new value in double quotes and "; " for
+// every row that differs, in the rows' order. skipNoValue leaves out a row
+// whose new value is none at all (an emptied date or number).
+QString ChangedItems(const TRelation& stored, const TRelation& now, bool skipNoValue = false);
+
+// Keeps the reminder of a link number (never 0) in step with the plan flag:
+// planned and none yet: a new open reminder of the user for the client with
+// the date and note given; planned: the first one opened; not planned: the
+// first one closed. Its date and note are never changed afterwards.
+void KeepReminder(TConnection& db, const TSession& session, qint64 client, qint64 link, bool plan,
+                  const QVariant& date, const QString& note);
 
 // Full names of the client's contacts, in table order.
 QStringList ContactNames(TConnection& db, qint64 client);

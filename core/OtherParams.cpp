@@ -1,6 +1,7 @@
 #include "OtherParams.h"
 
 #include <QLocale>
+#include <functional>
 
 #include "ClientMainInfo.h"
 #include "Collections.h"
@@ -85,14 +86,16 @@ std::optional<TParamType> Type(TConnection& db, int id) {
   return readType(q, 0);
 }
 
-QVector<TParamRow> ClientRows(TConnection& db, qint64 client) {
+namespace {
+
+QVector<TParamRow> ownerRows(TConnection& db, qint64 owner, const QString& tip) {
   TDataSet q(&db);
   q.SQL = QStringLiteral("SELECT ") + kTypeColumns +
           QStringLiteral(", (SELECT CollectionValue.f_Value FROM OtherList LEFT JOIN CollectionValue "
                          "ON CollectionValue.f_Id = OtherList.f_Value WHERE OtherList.f_Client = @0 "
                          "AND OtherList.f_Type = OtherTypes.f_Id ORDER BY OtherList.f_Id LIMIT 1) AS f_ValueText "
                          "FROM OtherTypes WHERE f_TypeTip = @1 ORDER BY OtherTypes.f_Id");
-  q.Params = {client, kClientTip};
+  q.Params = {owner, tip};
   q.Open();
   QVector<TParamRow> out;
   out.reserve(q.RecordCount());
@@ -102,6 +105,53 @@ QVector<TParamRow> ClientRows(TConnection& db, qint64 client) {
   }
   return out;
 }
+
+// Stores the values of one owner, each changed one with its history line.
+void saveValues(TConnection& db, const TSession& session, qint64 owner, const QVector<TParamValue>& values,
+                const QString& historyKind, const std::function<QString(const TParamValue&)>& historyText) {
+  for (const TParamValue& v : values) {
+    const QString id = Collections::GetValueId(db, QString::number(v.Collection), v.Text, true);
+    // A stored row with no value counts as "0", like a type with no row.
+    const QVariant stored = db.Scalar(
+        QStringLiteral("SELECT IFNULL(NULLIF(f_Value, ''), '0') FROM OtherList WHERE f_Type = @0 AND f_Client = @1 "
+                       "ORDER BY f_Id LIMIT 1"),
+        {v.TypeId, owner});
+    if ((stored.isValid() ? stored.toString() : QStringLiteral("0")) != id) {
+      try {
+        Journal::AddEntry(db, session.UserId, historyKind, int(owner), historyText(v));
+      } catch (const TDbError&) {
+        // A history line that cannot be written does not stop the save.
+      }
+    }
+    if (stored.isValid())
+      db.Exec(QStringLiteral("UPDATE OtherList SET f_Value = @0 WHERE f_Type = @1 AND f_Client = @2"),
+              {id, v.TypeId, owner});
+    else if (!v.Text.isEmpty())
+      db.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"),
+              {v.TypeId, owner, id});
+  }
+}
+
+}  // namespace
+
+QVector<TParamRow> SaleRows(TConnection& db, qint64 sale) { return ownerRows(db, sale, kSaleTip); }
+
+QString DecimalText(double value) { return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest); }
+
+QString SaleValueHistoryText(const QString& saleNumber, const QString& caption, const QString& text) {
+  return QStringLiteral("Для продажи \"") + saleNumber + QStringLiteral("\" Изменен параметр \"") + caption +
+         QStringLiteral("\" на \"") + text + QLatin1Char('"');
+}
+
+void SaveSaleValues(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
+                    const QVector<TParamValue>& values) {
+  TTransaction transaction(db);
+  saveValues(db, session, sale, values, QStringLiteral("Продажа"),
+             [&](const TParamValue& v) { return SaleValueHistoryText(saleNumber, v.Caption, v.Text); });
+  transaction.Commit();
+}
+
+QVector<TParamRow> ClientRows(TConnection& db, qint64 client) { return ownerRows(db, client, kClientTip); }
 
 bool MayStoreValues(const TSession& session) { return session.LoggedIn && session.MayChangeCollections; }
 
@@ -120,28 +170,8 @@ bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, c
   if (!MayStoreValues(session)) return false;
   TTransaction transaction(db);
   const QString clientName = ClientMainInfo::ClientName(db, client);
-  for (const TParamValue& v : values) {
-    const QString id = Collections::GetValueId(db, QString::number(v.Collection), v.Text, true);
-    // A stored row with no value counts as "0", like a type with no row.
-    const QVariant stored = db.Scalar(
-        QStringLiteral("SELECT IFNULL(NULLIF(f_Value, ''), '0') FROM OtherList WHERE f_Type = @0 AND f_Client = @1 "
-                       "ORDER BY f_Id LIMIT 1"),
-        {v.TypeId, client});
-    if ((stored.isValid() ? stored.toString() : QStringLiteral("0")) != id) {
-      try {
-        Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client),
-                          ValueHistoryText(clientName, v.Caption, FixQuotes(v.Text)));
-      } catch (const TDbError&) {
-        // A history line that cannot be written does not stop the save.
-      }
-    }
-    if (stored.isValid())
-      db.Exec(QStringLiteral("UPDATE OtherList SET f_Value = @0 WHERE f_Type = @1 AND f_Client = @2"),
-              {id, v.TypeId, client});
-    else if (!v.Text.isEmpty())
-      db.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"),
-              {v.TypeId, client, id});
-  }
+  saveValues(db, session, client, values, QStringLiteral("Клиент"),
+             [&](const TParamValue& v) { return ValueHistoryText(clientName, v.Caption, FixQuotes(v.Text)); });
   ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return true;

@@ -52,6 +52,11 @@ QVector<TParamType> Types(TConnection& db, const QString& tip);
 std::optional<TParamType> Type(TConnection& db, int id);
 // Every client type with the client's value (the first stored one).
 QVector<TParamRow> ClientRows(TConnection& db, qint64 client);
+// Every sale type with the sale's value (the first stored one).
+QVector<TParamRow> SaleRows(TConnection& db, qint64 sale);
+// A number as a sale's value keeps it: its shortest decimal text with "."
+// (0, 12.5).
+QString DecimalText(double value);
 
 // May the user keep values of parameters: his own list right (the
 // administrator role alone does not count).
@@ -73,6 +78,13 @@ struct TParamValue {
 // then stamps the client. Stores nothing and returns false when the user may
 // not keep values. Throws TDbError.
 bool SaveClientValues(TConnection& db, const TSession& session, qint64 client, const QVector<TParamValue>& values);
+// Stores the values of a sale in one transaction, each value added to its
+// type's list when missing, with one history line of kind "Продажа" per
+// changed value (a line that cannot be written is skipped). Throws TDbError.
+void SaveSaleValues(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
+                    const QVector<TParamValue>& values);
+// "Для продажи "<number>" Изменен параметр "<caption>" на "<text>"".
+QString SaleValueHistoryText(const QString& saleNumber, const QString& caption, const QString& text);
 // "Для клиента "<name>" Изменен параметр "<caption>" на "<text>"".
 QString ValueHistoryText(const QString& clientName, const QString& caption, const QString& text);
 

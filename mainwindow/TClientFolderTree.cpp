@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

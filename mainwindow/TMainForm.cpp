@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>

@@ -3,6 +3,7 @@
 // sales statistics in the text window.
 #include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // and the layout files of its grids.
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QSaveFile>
 

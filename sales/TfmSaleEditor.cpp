@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +109,9 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildPaysPage(PageControl->widget(kPays));
   buildFacesPage(PageControl->widget(kFaces));
   buildExpensesPage(PageControl->widget(kExpenses));
+  buildRelationsPage(PageControl->widget(kRelations));
+  buildParamsPage(PageControl->widget(kParams));
+  buildFilesPage(PageControl->widget(kFiles));
 
   connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
   connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
@@ -266,6 +270,9 @@ void TfmSaleEditor::FormShow() {
   RefreshDebt();
   OpenExpenses();
   ExpensesTotal();
+  OpenFiles();
+  LoadSaleParams();
+  OpenRelations();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
   Saved = false;
@@ -439,6 +446,12 @@ void TfmSaleEditor::RefreshDebt() {
 void TfmSaleEditor::btnOkClick() {
   if (TSession::Current().IsGuest()) return;
   if (!SaveSale()) return;
+  try {
+    SaveSaleParams();
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
+    return;
+  }
   TouchClient();
   finish();
 }

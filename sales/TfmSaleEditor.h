@@ -27,6 +27,14 @@ class TSpecifImportExcel;
 class TfmPayEditor;
 class TPropertyGrid;
 class TcontactEditorForm;
+class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
+class TOtherParamForm;
+class TPropertyRow;
+namespace ClientRelations { struct TRelation; }
+namespace OtherParams { struct TParamRow; }
+using TRelationRows = ClientRelations::TRelation;
 
 // "Редактирование продажи для …": one sale of a client, created, viewed and
 // changed. One instance is reused for every sale. The caller sets Tag (the
@@ -193,6 +201,91 @@ public:
   double PaidSum();
   int NextSaleNumber();
   void TouchClient();
+
+  // ---- Relations on "Отношения" (TfmSaleEditorRelations.cpp), extra
+  // parameters on "Доп. параметры" (TfmSaleEditorParams.cpp), files and links
+  // on "Файлы" (TfmSaleEditorFiles.cpp).
+  TPropertyGrid* relVerticalGrid = nullptr;
+  TPropertyRow* relNumberRelationRow = nullptr;
+  TPropertyRow* relTypeRow = nullptr;
+  TPropertyRow* relMethodRow = nullptr;
+  TPropertyRow* relDateRow = nullptr;
+  TPropertyRow* relContactNameRow = nullptr;
+  TPropertyRow* relNoteRow = nullptr;
+  TPropertyRow* relWorkPhone = nullptr;
+  TPropertyRow* relEmail = nullptr;
+  TPropertyRow* relMobilePhone = nullptr;
+  QWidget* RzToolbar7 = nullptr;
+  QToolButton* relAddButton = nullptr;     // "Добавить "
+  QToolButton* relEditButton = nullptr;    // "Сохранить изменения"
+  QToolButton* relDeleteButton = nullptr;  // "Удалить отношение"
+  QCheckBox* relPlanCheck = nullptr;
+  TDataSet* relQuery = nullptr;
+  TGrid* relGrid = nullptr;
+  void OpenRelations();  // empties the editor rows and reads the list
+  void ClearRelationRows();
+  void cxGridDBTableView6CellClick();
+  void relAddButtonClick();
+  void relEditButtonClick();
+  void relDeleteButtonClick();
+  void SaveRelation(bool change);
+
+  QWidget* infoToolbar = nullptr;
+  QToolButton* saveInfoButton = nullptr;
+  QToolButton* resetInfoButton = nullptr;  // hidden
+  QToolButton* btnAddOtherType = nullptr;
+  QToolButton* btnDeleteOtherType = nullptr;
+  QToolButton* editOtherBtn = nullptr;
+  QMenu* Othermenu = nullptr;
+  QMenu* otherEditMenu = nullptr;
+  TPropertyGrid* infoGrid = nullptr;
+  TPropertyRow* otherCategory = nullptr;
+  QPlainTextEdit* cxMemo1 = nullptr;
+  bool ParamsChanged = false;
+  // Modal showing of the parameter dialog (true on OK); tests replace it.
+  std::function<bool(TOtherParamForm&)> ExecParamDialog;
+  void LoadSaleParams();
+  TPropertyRow* BuildParamRow(const OtherParams::TParamRow& param);
+  void SaveSaleParams();  // throws TAppError
+  void saveInfoButtonClick();
+  void btnAddOtherTypeClick();
+  void OthermenuPopup();
+  void otherEditMenuPopup();
+  void btnDeleteOtherTypeClick(int typeId);
+  void editOtherBtnClick(int typeId);
+
+  TDataSet* fileQuery = nullptr;
+  TGrid* cxGridDBTableView3 = nullptr;
+  QWidget* RzToolbar4 = nullptr;
+  QToolButton* btnFileAdd = nullptr;
+  QToolButton* RzToolButton21 = nullptr;  // "Добавить ссылку"
+  QToolButton* btnFileExec = nullptr;
+  QToolButton* btnFileSave = nullptr;
+  QToolButton* btnFileDelete = nullptr;
+  // The link dialog: the link text, empty when cancelled; tests replace it.
+  std::function<QString()> AskLink;
+  void OpenFiles();
+  void btnFileAdd_Click();
+  void RzToolButton21Click();
+  // Asks and stores dropped files; the list of names is not kept.
+  void AddDroppedFile(const QStringList& paths);
+  void btnFileExec_Click();
+  void btnFileSaveClick();
+  void btnFileDelete_Click();
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  void buildRelationsPage(QWidget* page);
+  void buildParamsPage(QWidget* page);
+  void buildFilesPage(QWidget* page);
+  TRelationRows relationRows() const;
+  bool askSaveParams();
+  bool mayManageParams();
+  void BuildTypeMenu(QMenu* menu, bool deleting);
+  bool fileRow();
 
 public slots:
   void btnOkClick();

@@ -292,13 +292,8 @@ private slots:
     LogInAs(1, role, {}, mayChangeLists);
     TSession::Current().CanDopSale = canDopSale;
     TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
-    // The buttons that the extra-parameter and document pages put on the window.
-    QList<QToolButton*> params;
-    for (const char* name : {"btnAddOtherType", "btnDeleteOtherType", "editOtherBtn"}) {
-      auto* b = new QToolButton(editor->PageControl->widget(TfmSaleEditor::kParams));
-      b->setObjectName(QString::fromLatin1(name));
-      params << b;
-    }
+    // The extra-parameter commands, and the button the document page puts on the window.
+    const QList<QToolButton*> params = {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn};
     auto* templates = new QToolButton(editor->PageControl->widget(TfmSaleEditor::kDocs));
     templates->setObjectName(QStringLiteral("RzToolButton10"));
     open(0);

@@ -1,0 +1,244 @@
+// Files and links of a sale on the sale editor's page "Файлы", and files
+// dropped anywhere on the editor.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ClientFiles.h"
+#include "Errors.h"
+#include "FileOpener.h"
+#include "FileStore.h"
+#include "SaleFiles.h"
+#include "ServiceWindows.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "TGridSetup.h"
+#include "TKeyHook.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TfmSaleEditor.h"
+
+namespace SF = SaleFiles;
+
+namespace {
+
+const std::vector<TColumn> kFileColumns = {{"f_Note", "Описание", true}, {"f_isLink", "Ссылка", true}};
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+}  // namespace
+
+void TfmSaleEditor::buildFilesPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  fileQuery = new TDataSet(m_db, this);
+  fileQuery->setObjectName(QStringLiteral("fileQuery"));
+  cxGridDBTableView3 = new TGrid(page);
+  cxGridDBTableView3->setObjectName(QStringLiteral("cxGridDBTableView3"));
+  cxGridDBTableView3->SetDataSet(fileQuery);
+  cxGridDBTableView3->SetKeyField(QStringLiteral("f_id"));
+  addEmptyText(cxGridDBTableView3);
+  col->addWidget(cxGridDBTableView3, 1);
+
+  RzToolbar4 = new QWidget(page);
+  RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
+  auto* bar = new QHBoxLayout(RzToolbar4);
+  bar->setContentsMargins(0, 0, 0, 0);
+  btnFileAdd = toolButton(RzToolbar4, "btnFileAdd", QStringLiteral("Добавить"));
+  RzToolButton21 = toolButton(RzToolbar4, "RzToolButton21", QStringLiteral("Добавить ссылку"));
+  btnFileExec = toolButton(RzToolbar4, "btnFileExec", QStringLiteral("Открыть"));
+  btnFileSave = toolButton(RzToolbar4, "btnFileSave", QStringLiteral("Сохранить на диск"));
+  btnFileDelete = toolButton(RzToolbar4, "btnFileDelete", QStringLiteral("Удалить"));
+  QToolButton* help = toolButton(RzToolbar4, "RzToolButton16", QStringLiteral("?"));
+  help->setToolTip(QStringLiteral("SaleFiles"));
+  for (QToolButton* b : {btnFileAdd, RzToolButton21, btnFileExec, btnFileSave, btnFileDelete}) bar->addWidget(b);
+  bar->addStretch();
+  bar->addWidget(help);
+  col->addWidget(RzToolbar4);
+  auto* dropLabel = new QLabel(ClientFiles::kDropNote, page);
+  dropLabel->setObjectName(QStringLiteral("fileDropLabel"));
+  dropLabel->setWordWrap(true);
+  col->addWidget(dropLabel);
+
+  setAcceptDrops(true);
+  AskLink = [this] {
+    if (fmAddLink) {
+      fmAddLink->exec();
+      return fmAddLink->LinkText;
+    }
+    TfmAddLink window(this);
+    window.exec();
+    return window.LinkText;
+  };
+  connect(btnFileAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnFileAdd_Click);
+  connect(RzToolButton21, &QToolButton::clicked, this, &TfmSaleEditor::RzToolButton21Click);
+  connect(btnFileExec, &QToolButton::clicked, this, &TfmSaleEditor::btnFileExec_Click);
+  connect(btnFileSave, &QToolButton::clicked, this, &TfmSaleEditor::btnFileSaveClick);
+  connect(btnFileDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnFileDelete_Click);
+  // A double click or Enter opens the row; Delete deletes it.
+  connect(cxGridDBTableView3, &TGrid::RowActivated, this, [this](int row) {
+    cxGridDBTableView3->SetCurrentRow(row);
+    btnFileExec_Click();
+  });
+  cxGridDBTableView3->View()->installEventFilter(
+      new TKeyHook(cxGridDBTableView3, Qt::Key_Delete, [this] { btnFileDelete_Click(); }));
+}
+
+void TfmSaleEditor::OpenFiles() {
+  fileQuery->SQL = SF::ListSql();
+  fileQuery->Params = {Tag};
+  fileQuery->Open();
+  layoutColumns(cxGridDBTableView3, kFileColumns);
+  cxGridDBTableView3->View()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+bool TfmSaleEditor::fileRow() {
+  if (!fileQuery->Active() || fileQuery->IsEmpty()) return false;
+  const int row = cxGridDBTableView3->CurrentRow();
+  return fileQuery->MoveTo(row >= 0 ? row : 0);
+}
+
+void TfmSaleEditor::btnFileAdd_Click() {
+  const TSession& session = TSession::Current();
+  if (session.IsGuest()) return;
+  TPrompter& ask = TPrompter::Instance();
+  const QString path = ask.OpenFileName(QString(), QString(), QString());
+  if (path.isEmpty()) return;
+  QString description;
+  if (!ask.InputQuery(TPrompter::Caption(), ClientFiles::kDescriptionPrompt, description)) return;
+  qint64 id = 0;
+  bool added = false;
+  try {
+    added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {ClientId, Tag, textNumber->text()}, path,
+                        description, &id) == SF::TResult::Done;
+  } catch (const std::exception&) {
+    added = false;  // nothing was written: said below
+  }
+  if (!added) {
+    ask.Warning(ClientFiles::kLoadFailedText);
+    return;
+  }
+  OpenFiles();
+  cxGridDBTableView3->LocateKey(id);
+}
+
+void TfmSaleEditor::RzToolButton21Click() {
+  const QString link = AskLink ? AskLink() : QString();
+  if (link.isEmpty()) return;
+  qint64 id = 0;
+  bool added = false;
+  try {
+    added = SF::AddLink(*m_db, TSession::Current(), {ClientId, Tag, textNumber->text()}, link, &id) ==
+            SF::TResult::Done;
+  } catch (const std::exception&) {
+    added = false;
+  }
+  if (!added) {
+    TPrompter::Instance().Warning(ClientFiles::kLinkFailedText);
+    return;
+  }
+  OpenFiles();
+  cxGridDBTableView3->LocateKey(id);
+}
+
+void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
+  const TSession& session = TSession::Current();
+  if (session.IsGuest() || paths.isEmpty()) return;
+  TPrompter& ask = TPrompter::Instance();
+  if (!ask.AskYesNo(SF::kDropQuestion)) return;
+  const std::unique_ptr<FileStore> store = OpenFileStore(*m_db);
+  for (const QString& path : paths) {
+    bool added = false;
+    try {
+      added = SF::AddDropped(*m_db, *store, session, {ClientId, Tag, textNumber->text()}, path) == SF::TResult::Done;
+    } catch (const std::exception&) {
+      added = false;
+    }
+    // A file that cannot be stored is named; the next one is still stored.
+    if (!added) ask.Warning(ClientFiles::kLoadFailedText + QLatin1Char('\n') + SF::FileNameOf(path));
+  }
+  OpenFiles();
+}
+
+void TfmSaleEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && !TSession::Current().IsGuest()) event->acceptProposedAction();
+}
+
+void TfmSaleEditor::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // The drop is finished before anything is asked.
+  QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFile(paths); }, Qt::QueuedConnection);
+}
+
+void TfmSaleEditor::btnFileExec_Click() {
+  if (!fileRow()) return;
+  const QString note = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_Note")));
+  bool opened = false;
+  if (fileQuery->Value(QStringLiteral("f_isLink")).toBool()) {
+    opened = FileOpener::OpenLink(note);
+  } else {
+    const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
+    const QString extension = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_FileName")));
+    try {
+      opened = StoredFiles::Open(*OpenFileStore(*m_db), TFileKind::Sale, id, extension) ==
+               StoredFiles::TOpenResult::Opened;
+    } catch (const std::exception&) {
+      opened = false;
+    }
+  }
+  if (!opened) TPrompter::Instance().Warning(ClientFiles::kOpenFailedText);
+}
+
+void TfmSaleEditor::btnFileSaveClick() {
+  if (!fileRow()) return;
+  // A link has no content to save.
+  if (fileQuery->Value(QStringLiteral("f_isLink")).toBool()) return;
+  const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
+  const QString extension = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_FileName")));
+  TPrompter& ask = TPrompter::Instance();
+  const QString path = ask.SaveFileName(QString(), StoredFiles::SaveName(extension), QString());
+  if (path.isEmpty()) return;
+  bool saved = false;
+  try {
+    saved = StoredFiles::SaveTo(*OpenFileStore(*m_db), TFileKind::Sale, id, path);
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  if (!saved) ask.Warning(ClientFiles::kSaveFailedText);
+}
+
+void TfmSaleEditor::btnFileDelete_Click() {
+  const TSession& session = TSession::Current();
+  if (session.IsGuest()) return;
+  TPrompter& ask = TPrompter::Instance();
+  if (!fileRow()) {
+    ask.Info(QStringLiteral("В списке нет записей."));
+    return;
+  }
+  if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
+  const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
+  try {
+    SF::Delete(*m_db, *OpenFileStore(*m_db), session, {ClientId, Tag, textNumber->text()}, id);
+  } catch (const TAppError& e) {
+    ask.Error(QStringLiteral("Не удалось удалить: ") + e.Message);
+  }
+  OpenFiles();
+}
