@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QEvent>
 #include <QLabel>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -316,6 +317,11 @@ void TClientSalesTab::reopenKeeping(TDataSet* query, TGrid* grid) {
   if (!grid->LocateKey(key) && grid->RowCount() > 0) grid->SetCurrentRow(0);
 }
 
+void TClientSalesTab::selectLastSale() {
+  DocGrid->setFocus();
+  if (DocGrid->RowCount() > 0) DocGrid->View()->selectRow(DocGrid->RowCount() - 1);
+}
+
 // ---------------------------------------------------------------- the sale editor
 
 int TClientSalesTab::showSaleEditor(qint64 sale, qint64 client, qint64 relation, const QString& clientName) {
@@ -345,6 +351,7 @@ void TClientSalesTab::DocEditClick() {
                    current(DocGrid, SaleQuery1, QStringLiteral("f_Rel")).toLongLong(),
                    current(DocGrid, SaleQuery1, QStringLiteral("f_ClientName")).toString());
     LoadSales();
+    selectLastSale();
     return;
   }
   if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
@@ -402,9 +409,7 @@ void TClientSalesTab::newSale() {
   try {
     LoadSales();
     if (ReopenMainDocs) ReopenMainDocs();
-    DocGrid->setFocus();
-    if (fmSaleEditor && !DocGrid->LocateKey(fmSaleEditor->Tag) && DocGrid->RowCount() > 0)
-      DocGrid->SetCurrentRow(SaleQuery1->RecordCount() - 1);
+    selectLastSale();
   } catch (const TAppError&) {
     // The lists show the new sale at their next load.
   }

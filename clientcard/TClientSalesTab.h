@@ -84,6 +84,8 @@ private:
   void reopenKeeping(TDataSet* query, TGrid* grid);
   int showSaleEditor(qint64 sale, qint64 client, qint64 relation, const QString& clientName);
   void newSale();
+  // The focus on the sales list, at its last row.
+  void selectLastSale();
   void runStageEditor(qint64 stage);
   QString layoutFile(const QString& name) const;
   TConnection& db() const;
