@@ -15,6 +15,7 @@
 
 #include "ClientAccess.h"
 #include "ClientAddressesTab.h"
+#include "ClientCardExcel.h"
 #include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ClientOtherParamsTab.h"
@@ -40,6 +41,7 @@
 #include "TClientNoteTab.h"
 #include "TClientRelationsTab.h"
 #include "TClientRemindersTab.h"
+#include "TClientSalesTab.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmTabSettings.h"
@@ -126,6 +128,8 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   InstallHoverHints();
   new TClientContactsTab(this);
   new TClientRelationsTab(this);
+  new TClientSalesTab(this);
+  Hooks.ExportCard = [this] { ClientCardExcel::Export(this, Tag); };
   new TClientRemindersTab(this);
   new TClientFilesTab(this);
   new TClientNoteTab(this);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 

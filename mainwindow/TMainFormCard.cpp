@@ -12,6 +12,7 @@
 #include "TPRINTFORM.h"
 #include "TPropertyGrid.h"
 #include "TMainForm.h"
+#include "TClientSalesTab.h"
 #include "TclientEditorForm.h"
 #include "TclientListForm.h"
 #include "ClientRegistry.h"
@@ -122,6 +123,10 @@ void TMainForm::LoadClientCard() {
       PRINTFORM->exec();
     };
     clientWorkPanel->layout()->addWidget(ClientEditor);
+    if (TClientSalesTab* sales = TClientSalesTab::Of(ClientEditor)) {
+      RegisterGridLayout(QStringLiteral("SaleClientGrid"), sales->DocGrid);
+      RegisterGridLayout(QStringLiteral("DocClientGrid"), sales->DocsGrid);
+    }
   }
   clientWorkPanel->show();
   // The card shows the list's current client; a failure there leaves an

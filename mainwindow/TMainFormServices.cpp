@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QSaveFile>
 
 #include "AmountWords.h"

@@ -44,6 +44,10 @@ QUrl LinkUrl(const QString& text);
 // Opens the link; false when it is refused or the opener fails.
 bool OpenLink(const QString& text);
 
+// Opens a file the program has just written (an export) with the desktop's
+// program for it; false when the opener fails.
+bool OpenWrittenFile(const QString& path);
+
 // The opener every address goes through; empty restores the desktop's.
 using TOpener = std::function<bool(const QUrl&)>;
 void SetOpener(TOpener opener);

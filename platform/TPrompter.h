@@ -23,6 +23,11 @@ public:
   // File dialogs: an empty result means the user cancelled.
   virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+  // The same dialog for a caller that asks about replacing an existing file
+  // itself: the dialog asks nothing about it.
+  virtual QString SaveFileNameNoReplaceQuestion(const QString& caption, const QString& dir, const QString& filter) {
+    return SaveFileName(caption, dir, filter);
+  }
   virtual QString ExistingDirectory(const QString& caption, const QString& dir) = 0;
 
   static TPrompter& Instance();

@@ -27,6 +27,16 @@ TXlsxWriter::TXlsxWriter(const QString& path) : m_path(path) {
   format_set_num_format(m_date, "dd.mm.yyyy");
   m_dateTime = workbook_add_format(m_workbook);
   format_set_num_format(m_dateTime, "dd.mm.yyyy hh:mm:ss");
+  lxw_format** strong[] = {&m_strong, &m_strongDate, &m_strongDateTime};
+  for (lxw_format** f : strong) {
+    *f = workbook_add_format(m_workbook);
+    format_set_bold(*f);
+    format_set_font_color(*f, LXW_COLOR_BLACK);
+    format_set_font_size(*f, 12);
+    format_set_font_name(*f, "Times New Roman");
+  }
+  format_set_num_format(m_strongDate, "dd.mm.yyyy");
+  format_set_num_format(m_strongDateTime, "dd.mm.yyyy hh:mm:ss");
 }
 
 TXlsxWriter::~TXlsxWriter() {
@@ -102,6 +112,44 @@ void TXlsxWriter::WriteValue(int row, int column, const QVariant& value) {
 
 void TXlsxWriter::SetColumnWidth(int column, double width) {
   check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr), "width");
+}
+
+void TXlsxWriter::WriteStrong(int row, int column, const QVariant& value) {
+  const lxw_row_t r = lxw_row_t(row);
+  const lxw_col_t c = lxw_col_t(column);
+  if (!value.isValid() || value.isNull()) {
+    check(worksheet_write_blank(m_sheet, r, c, m_strong), "blank");
+    return;
+  }
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      check(worksheet_write_number(m_sheet, r, c, value.toDouble(), m_strong), "number");
+      return;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+      const bool withTime = value.typeId() == QMetaType::QDateTime;
+      const QDateTime v = withTime ? value.toDateTime() : QDateTime(value.toDate(), QTime(0, 0));
+      if (!v.isValid()) return;
+      lxw_datetime dt{v.date().year(), v.date().month(), v.date().day(), withTime ? v.time().hour() : 0,
+                      withTime ? v.time().minute() : 0, withTime ? double(v.time().second()) : 0.0};
+      check(worksheet_write_datetime(m_sheet, r, c, &dt, withTime ? m_strongDateTime : m_strongDate), "date");
+      return;
+    }
+    default: {
+      const QString text = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"))
+                                                               : value.toString();
+      check(worksheet_write_string(m_sheet, r, c, cellText(text).constData(), m_strong), "string");
+    }
+  }
+}
+
+void TXlsxWriter::SetStrongColumn(int column, double width) {
+  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, m_strong), "column");
 }
 
 void TXlsxWriter::Close() {

@@ -30,6 +30,10 @@ public:
   // "Да"/"Нет", everything else as text; an invalid value leaves the cell empty.
   void WriteValue(int row, int column, const QVariant& value);
   void SetColumnWidth(int column, double width);
+  // The same in bold black 12 pt "Times New Roman": one cell (as WriteValue),
+  // or a whole column with its width.
+  void WriteStrong(int row, int column, const QVariant& value);
+  void SetStrongColumn(int column, double width);
 
   void Close();
 
@@ -42,4 +46,7 @@ private:
   lxw_format* m_bold = nullptr;
   lxw_format* m_date = nullptr;
   lxw_format* m_dateTime = nullptr;
+  lxw_format* m_strong = nullptr;
+  lxw_format* m_strongDate = nullptr;
+  lxw_format* m_strongDateTime = nullptr;
 };

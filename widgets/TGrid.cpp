@@ -870,16 +870,21 @@ void TGrid::PrintToPdf(const QString& path, const QString& title) const {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(path);
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  printer.setPageSize(m_pageSize);
+  printer.setPageMargins(m_pageMargins, QPageLayout::Millimeter);
   Print(&printer, title);
   if (!QFile::exists(path)) throw TFileError(QStringLiteral("Не удалось записать файл ") + path);
 }
 
+void TGrid::SetPageLayout(const QPageSize& size, const QMarginsF& marginsMm) {
+  m_pageSize = size;
+  m_pageMargins = marginsMm;
+}
+
 void TGrid::PrintPreview(const QString& title) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  printer.setPageSize(m_pageSize);
+  printer.setPageMargins(m_pageMargins, QPageLayout::Millimeter);
   QPrintPreviewDialog dialog(&printer, this);
   dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("Предварительный просмотр") : title);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, title](QPrinter* p) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QHash>
+#include <QMarginsF>
+#include <QPageSize>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -97,6 +99,8 @@ public:
   void Print(QPrinter* printer, const QString& title = {}) const;
   void PrintToPdf(const QString& path, const QString& title = {}) const;  // throws TFileError
   void PrintPreview(const QString& title = {});
+  // The page of the preview and of PrintToPdf: A4 with 10 mm margins unless set.
+  void SetPageLayout(const QPageSize& size, const QMarginsF& marginsMm);
 
 signals:
   void CurrentRowChanged(int row);
@@ -142,4 +146,6 @@ private:
   QString m_pendingSortField;
   Qt::SortOrder m_pendingSortOrder = Qt::AscendingOrder;
   bool m_multiSelect = false;
+  QPageSize m_pageSize{QPageSize::A4};
+  QMarginsF m_pageMargins{10, 10, 10, 10};
 };

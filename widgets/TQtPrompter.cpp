@@ -82,6 +82,12 @@ QString TQtPrompter::SaveFileName(const QString& caption, const QString& dir, co
                                       dir, filter);
 }
 
+QString TQtPrompter::SaveFileNameNoReplaceQuestion(const QString& caption, const QString& dir,
+                                                   const QString& filter) {
+  return QFileDialog::getSaveFileName(parentWindow(), caption.isEmpty() ? Caption() : caption, dir, filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
 QString TQtPrompter::ExistingDirectory(const QString& caption, const QString& dir) {
   return QFileDialog::getExistingDirectory(parentWindow(),
                                            caption.isEmpty() ? Caption() : caption, dir);

@@ -17,5 +17,6 @@ public:
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
   QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+  QString SaveFileNameNoReplaceQuestion(const QString& caption, const QString& dir, const QString& filter) override;
   QString ExistingDirectory(const QString& caption, const QString& dir) override;
 };
