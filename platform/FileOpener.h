@@ -43,6 +43,9 @@ bool OpenContent(const QByteArray& content, const QString& extension);
 QUrl LinkUrl(const QString& text);
 // Opens the link; false when it is refused or the opener fails.
 bool OpenLink(const QString& text);
+// Opens a file the program itself has just written (an export) where it
+// lies; false when the opener fails.
+bool OpenWrittenFile(const QString& path);
 
 // The opener every address goes through; empty restores the desktop's.
 using TOpener = std::function<bool(const QUrl&)>;
