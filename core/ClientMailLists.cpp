@@ -36,15 +36,18 @@ QStringList contactMailsOf(TConnection& db, qint64 client) {
   return out;
 }
 
-// One prepared insert for every address row.
+// One prepared insert for every address row, bound directly (the rows of a
+// large list are many).
 class TMailInserter {
 public:
-  TMailInserter(TConnection& db, qint64 group)
-      : m_db(db), m_group(group), m_stmt(db.Prepare(kSql)) {}
+  TMailInserter(TConnection& db, qint64 group) : m_db(db), m_stmt(db.Prepare(kSql)) {
+    sqlite3_bind_int64(m_stmt, 1, group);
+  }
   ~TMailInserter() { sqlite3_finalize(m_stmt); }
   bool Add(const QString& address, qint64 client) {
     if (address.isEmpty()) return false;
-    TConnection::Bind(m_stmt, {m_group, address, client}, kSql);
+    sqlite3_bind_text16(m_stmt, 2, address.utf16(), int(address.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(m_stmt, 3, client);
     const int rc = sqlite3_step(m_stmt);
     sqlite3_reset(m_stmt);
     if (rc != SQLITE_DONE) m_db.Fail(kSql, rc);
@@ -52,10 +55,8 @@ public:
   }
 
 private:
-  static inline const QString kSql =
-      QStringLiteral("INSERT INTO EMails (f_group, f_address, f_client) VALUES (@0, @1, @2)");
+  static inline const QString kSql = QStringLiteral("INSERT INTO EMails (f_group, f_address, f_client) VALUES (?, ?, ?)");
   TConnection& m_db;
-  qint64 m_group;
   sqlite3_stmt* m_stmt;
 };
 
