@@ -5,6 +5,7 @@
 #include "ClientAccess.h"
 #include "ClientNumbers.h"
 #include "ClientRegistry.h"
+#include "ClientUserChecks.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -261,6 +262,9 @@ TSaveResult SaveNew(TConnection& db, const TSession& session, int folder, const 
   const qint64 client = CreateClient(db, session, info.Name, folder);
   const TSaveResult result = SaveExisting(db, session, client, info, requisites);
   if (result != TSaveResult::Saved) return result;
+  // Every user sees the new client and its creator may edit it, unless the
+  // folder's rights say otherwise.
+  ClientUserChecks::OpenNewClient(db, client, session.UserId);
   // The folder's rights come last: the creator writes the client's data first.
   if (folder != 0) ClientAccess::ApplyToClient(db, folder, client);
   transaction.Commit();

@@ -101,8 +101,9 @@ enum class TSaveResult { Saved, Refused, Missing };
 TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client, const TMainInfo& info,
                          const TRequisites* requisites = nullptr);
 
-// A new client with its main information, history lines, default contact and,
-// in a folder, the folder's openings (ClientUsers): all in one transaction
+// A new client with its main information, history lines, default contact, an
+// opening for every user (the creator may edit) and, in a folder, the
+// folder's openings in their place (ClientUsers): all in one transaction
 // (joining the caller's), so that a failure leaves no half-made client. The
 // number is set only when the client was saved. Throws TDbError.
 TSaveResult SaveNew(TConnection& db, const TSession& session, int folder, const TMainInfo& info,

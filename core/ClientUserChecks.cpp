@@ -70,4 +70,13 @@ bool allowEditListChange(TConnection& db, qint64 client, int user, bool checked)
   return true;
 }
 
+void OpenNewClient(TConnection& db, qint64 client, int creator) {
+  TTransaction transaction(db);
+  for (const TUserCheck& user : LoadUserChecks(db, client)) {
+    userListChange(db, client, user.UserId, true);
+    if (user.UserId == creator) allowEditListChange(db, client, user.UserId, true);
+  }
+  transaction.Commit();
+}
+
 }  // namespace ClientUserChecks

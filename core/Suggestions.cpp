@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ClientAccess.h"
+#include "ClientUserChecks.h"
 #include "ClientNumbers.h"
 #include "Collections.h"
 #include "Errors.h"
@@ -310,6 +311,7 @@ qint64 LoadPartyToNewClient(TConnection& db, const TSession& session, const TVal
   columns.append({QStringLiteral("f_createDate"), Seams::Today()});
   if (folder != 0) columns.append({QStringLiteral("f_folder"), folder});
   const qint64 client = ClientNumbers::CreateClient(db, columns);
+  ClientUserChecks::OpenNewClient(db, client, session.UserId);
   if (folder != 0) ClientAccess::ApplyToClient(db, folder, client);
   addDirector(db, values, client, mayAdd);
   transaction.Commit();

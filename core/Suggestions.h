@@ -68,8 +68,9 @@ TSearchResult Search(const TLookupClient& client, TLookup lookup, const QString&
 // apostrophes replaced by double quotes; reference values are added to their
 // lists only when the user may change the lists.
 
-// A new client (with its three addresses, the director as a contact person and,
-// for a folder other than 0, the folder's rights); returns its number.
+// A new client (with its three addresses, the director as a contact person,
+// an opening for every user (the creator may edit) and, for a folder other
+// than 0, the folder's rights in their place); returns its number.
 qint64 LoadPartyToNewClient(TConnection& db, const TSession& session, const TValues& values, int folder);
 // The client with the number, and the director as a new contact person. An
 // empty e-mail or phone keeps the stored one. Throws TDbError when there is no such client.

@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include <QTableView>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QTableView>

@@ -37,6 +37,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QAction;
 class TfmFreeReport;
 
 // The main window of the program. Its first show performs the login; its pages
@@ -284,6 +285,7 @@ public:
   // The clients page follows GotoClientId: its folder is selected (the root
   // when it has none), the list reloaded and the client located and shown.
   void FollowClient();
+  void OpenClientInTab(qint64 clientId, const QString& caption);
   // The card beside the list shows the list's current client; with an empty
   // list it is empty and read-only. A refused change of client (the card's
   // save question cancelled) takes the list back to the card's client.
@@ -306,6 +308,41 @@ public:
   QList<TclientEditorForm*> OpenCards() const;
   // Each card with unsaved edits asks its own question; false when one was cancelled.
   bool AskCardsBeforeClose();
+
+  // ---- Card tabs, new clients, dropped files (TMainFormTabs.cpp) ----------
+  // A card tab is closed by a right click on it and dragged to another place;
+  // "Все клиенты" stays first.
+  void BuildCardTabs();  // by BuildClientCard
+  void MainPageMouseDown(int tabIndex);  // right click on a tab (-1: beside the tabs)
+  void MainPageDragDrop(int dropIndex);  // the active tab dropped on a tab (-1: on none)
+  QAction* N15 = nullptr;  // "Открыть на новой вкладке"
+  QAction* N5 = nullptr;   // "Новый клиент "
+  QAction* P1 = nullptr;   // "Загрузить данные по ИНН клиента"
+  // A new client in the card beside the list; the card, or nullptr.
+  TclientEditorForm* N5Click();
+  void N15Click();
+  void P1Click();
+  // The company lookup for a new client in a folder; the client's number or 0
+  // (tests replace it).
+  std::function<qint64(int folder)> LoadNewClientByInn;
+  // The tree's hidden "Новый клиент": saved into the folder; its number or 0.
+  int NewClientInFolder(int folder);
+  // Paths of the files of the last drop on the window.
+  QStringList ListDragFiles;
+  // Files dropped on the window go to the client of the card shown.
+  void FilesDropped(const QStringList& paths);
+  // Adds the files to the client; false when none could be added.
+  bool AddDroppedFiles(qint64 clientId, const QStringList& paths);
+
+  // ---- Mailing groups and address lists (TMainFormMails.cpp) ---------------
+  void N18Click(bool withContacts);  // a mailing group from the listed clients
+  void getMailBtnClick(qint64 clientId);
+  void GetEMailsItemClick(int group);
+  // The mailer's group and address lists read again (set by the mailer).
+  std::function<void()> ReopenMailerLists;
+
+  // ---- Folder to Excel (TMainFormFolderExcel.cpp) -------------------------
+  void Excel1Click(int folder, const QString& nodeText);
 
 
   // ---- Reports page (implemented in TMainFormReports.cpp) --------------------
@@ -444,6 +481,9 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -87,8 +87,14 @@ void TMainForm::BuildClientCard() {
   host.ReloadClientList = [this] { ReloadClientList(); };
   host.ReloadClientListCurrentMode = [this] { ClientList->Reload(); };
   host.ShowClientInList = [this](qint64 client) {
-    ClientList->LocateClient(client);
-    SyncCardWithList();
+    if (ClientList->listGrid->LocateKey(QVariant(int(client)))) {
+      ClientList->LocateClient(int(client));
+      SyncCardWithList();
+    } else {
+      // A client the list has not read yet (just created): the reading that
+      // follows lands on it, and the card keeps showing it meanwhile.
+      ClientList->Bookmark = QVariant(int(client));
+    }
   };
   host.ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
   host.PermanentCard = [this] { return ClientEditor; };
@@ -102,12 +108,11 @@ void TMainForm::BuildClientCard() {
   connect(ClientList->listGrid->Model(), &QAbstractItemModel::modelReset, this, [this] {
     QTimer::singleShot(0, this, [this] { SyncCardWithList(); });
   });
-  ClientList->OpenClientCard = [this](int id, const QString& caption) {
-    TclientEditorForm::CreateInTab(MainPage, id, caption, RegistryConnection());
-  };
+  ClientList->OpenClientCard = [this](int id, const QString& caption) { OpenClientInTab(id, caption); };
   ClientList->ShowCardFirstPage = [this] {
     if (ClientEditor) ClientEditor->OpenClient(ClientEditor->Tag);
   };
+  BuildCardTabs();
 }
 
 void TMainForm::LoadClientCard() {

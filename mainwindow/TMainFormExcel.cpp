@@ -37,6 +37,9 @@ void TMainForm::btnLoadTovarFromExcelClick() {
     return;
   }
   if (!RegistryConnection()) return;
+  // Products belong to no folder: a folder left from a client import is not passed on.
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(RegistryConnection(), this);
+  ExcelExport->TargetFolderId = 0;
   showImport(this, 2);
   ReloadClientList();
 }

@@ -541,6 +541,11 @@ QString TXlsxReader::FormatNumber(double value, const QString& formatCode) {
   return (negative ? QStringLiteral("-") : QString()) + digits + (percent ? QStringLiteral("%") : QString());
 }
 
+QByteArray TXlsxReader::Part(const QString& path, const QString& name) {
+  Zip zip(path);
+  return zip.Read(name, false);
+}
+
 QStringList TXlsxReader::SheetNames(const QString& path) {
   if (checkedFormat(path) == Format::Xls) {
     XlsBook book(path);

@@ -59,4 +59,7 @@ public:
   static QString FormatNumber(double value, const QString& formatCode);
   // Whether a number format code shows a date or a time.
   static bool IsDateFormat(int numFmtId, const QString& formatCode);
+  // One part of the workbook's package as stored ("xl/styles.xml"); empty
+  // when there is no such part. Throws TFileError when the file is no workbook.
+  static QByteArray Part(const QString& path, const QString& name);
 };

@@ -152,6 +152,27 @@ void TXlsxWriter::SetStrongColumn(int column, double width) {
   check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, m_strong), "column");
 }
 
+int TXlsxWriter::AddFormat(const TCellFormat& f) {
+  lxw_format* format = workbook_add_format(m_workbook);
+  if (f.Bold) format_set_bold(format);
+  if (!f.FontName.isEmpty()) format_set_font_name(format, f.FontName.toUtf8().constData());
+  if (f.FontSize > 0) format_set_font_size(format, f.FontSize);
+  if (f.Black) format_set_font_color(format, LXW_COLOR_BLACK);
+  if (f.Centred) format_set_align(format, LXW_ALIGN_CENTER);
+  if (f.ThinBorder) format_set_border(format, LXW_BORDER_THIN);
+  m_formats << format;
+  return int(m_formats.size()) - 1;
+}
+
+void TXlsxWriter::WriteFormatted(int row, int column, const QString& text, int format) {
+  lxw_format* f = m_formats.value(format, nullptr);
+  if (text.isEmpty())
+    check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), f), "blank");
+  else
+    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), f),
+          "string");
+}
+
 void TXlsxWriter::Close() {
   if (!m_workbook) return;
   const lxw_error error = workbook_close(m_workbook);

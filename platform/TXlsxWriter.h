@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -35,6 +36,21 @@ public:
   void WriteStrong(int row, int column, const QVariant& value);
   void SetStrongColumn(int column, double width);
 
+  // A cell format made once and used for many cells.
+  struct TCellFormat {
+    bool Bold = false;
+    QString FontName;     // empty: the workbook's default font
+    double FontSize = 0;  // 0: the default size
+    bool Black = false;   // an explicitly black font
+    bool Centred = false;
+    bool ThinBorder = false;  // a thin line on all four edges
+  };
+  // The format's number for WriteFormatted.
+  int AddFormat(const TCellFormat& format);
+  // A text cell in a format made by AddFormat; an empty text still gets the
+  // format (its borders show).
+  void WriteFormatted(int row, int column, const QString& text, int format);
+
   void Close();
 
 private:
@@ -49,4 +65,5 @@ private:
   lxw_format* m_strong = nullptr;
   lxw_format* m_strongDate = nullptr;
   lxw_format* m_strongDateTime = nullptr;
+  QVector<lxw_format*> m_formats;
 };

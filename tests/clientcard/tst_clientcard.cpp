@@ -463,9 +463,14 @@ private slots:
     QCOMPARE(m_clientInfo.last(), QStringLiteral("ООО \"Ромашка\""));
     QCOMPARE(m_waits, 2);
     QVERIFY(!card->InfoChanged);
-    // No folder: neither a folder nor any access rows.
+    // No folder: no folder, and every user sees the client, its creator editing it.
     QVERIFY(!db().Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = 8080")).isValid());
-    QCOMPARE(db().Scalar(QStringLiteral("SELECT COUNT(*) FROM ClientUsers")).toInt(), 0);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT COUNT(*) FROM ClientUsers WHERE f_client = 8080")).toInt(),
+             db().Scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt());
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT group_concat(f_user) FROM ClientUsers WHERE f_client = 8080 AND "
+                                        "f_allowEdit <> 0"))
+                 .toInt(),
+             TSession::Current().UserId);
     // Saved again: now an update of client 8080.
     edit(card->clientFaxRow, QStringLiteral("999"));
     QVERIFY(card->SaveInfo(0));

@@ -222,8 +222,8 @@ private slots:
     main.btnLoadTovarFromExcelClick();
     QVector<QPair<int, int>> expected;
     if (clients) expected << qMakePair(1, folder) << qMakePair(1, folder);
-    // The products page keeps the folder of an earlier client import.
-    if (products) expected << qMakePair(2, clients ? folder : 0);
+    // Products go into no folder, whatever an earlier client import chose.
+    if (products) expected << qMakePair(2, 0);
     QCOMPARE(shown, expected);
     QCOMPARE(messages().size(), (clients ? 0 : 2) + (products ? 0 : 1));
   }

@@ -1,0 +1,27 @@
+// "Экспорт в Excel" of the folder tree: the folder's clients in a workbook in
+// the program's folder, opened with the desktop's program.
+#include <QDir>
+
+#include "Errors.h"
+#include "FileOpener.h"
+#include "FolderExport.h"
+#include "TConnection.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TSession.h"
+
+void TMainForm::Excel1Click(int folder, const QString& nodeText) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  const QString path = QDir(ProgramFolderPath()).filePath(FolderExport::FileName(nodeText));
+  try {
+    FolderExport::Write(path, FolderExport::Rows(*db, TSession::Current(), folder));
+  } catch (const TFileError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить файл\n") + e.Text());
+    return;
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  FileOpener::OpenWrittenFile(path);
+}

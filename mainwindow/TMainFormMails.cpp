@@ -1,0 +1,93 @@
+// E-mail addresses of the listed clients: mailing groups from the folder
+// tree's menu, the address lists of a client and of a client group.
+#include "ClientMailLists.h"
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TclientListForm.h"
+#include "TfmText.h"
+
+namespace {
+
+void showLines(TfmText* window, const QStringList& lines) {
+  window->Clear();
+  for (const QString& line : lines) window->AddLine(line);
+  window->exec();
+}
+
+}  // namespace
+
+void TMainForm::N18Click(bool withContacts) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  ClientList->WaitComplete();
+  if (ClientList->RowCount() == 0) return;
+  QString name;
+  if (!TPrompter::Instance().InputQuery(QStringLiteral("Новая группа"), QStringLiteral("Укажите название новой группы"),
+                                        name))
+    return;
+  // The clients as the list shows them, in its order.
+  QVector<ClientMailLists::TListedClient> clients;
+  TDataSet* q = ClientList->clientListQuery;
+  const int number = q->FieldIndex(QStringLiteral("f_internalId"));
+  const int mail = q->FieldIndex(QStringLiteral("f_email"));
+  clients.reserve(q->RecordCount());
+  for (int r = 0; r < q->RecordCount(); ++r)
+    clients.push_back({q->ValueAt(r, number).toLongLong(), mail < 0 ? QString() : TUtility::VarToText(q->ValueAt(r, mail))});
+  ShowWait(true, QStringLiteral("Формирование группы рассылки"));
+  qint64 group = 0;
+  try {
+    group = ClientMailLists::BuildGroup(*db, TSession::Current(), name, clients, withContacts);
+  } catch (const TAppError& e) {
+    ShowWait(false, {});
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  ShowWait(false, {});
+  if (group == 0) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  if (ReopenMailerLists) {
+    try {
+      ReopenMailerLists();
+    } catch (...) {
+      // The mailer shows the group when it reads its lists next.
+    }
+  }
+  TUtility::Info(QStringLiteral("Создана группа рассылки \"") + name + QStringLiteral("\"!"));
+}
+
+void TMainForm::getMailBtnClick(qint64 clientId) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  QString text;
+  try {
+    text = ClientMailLists::ClientAddresses(*db, TSession::Current(), clientId);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  showLines(TextWindow(), {text});
+}
+
+void TMainForm::GetEMailsItemClick(int group) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  QStringList lines;
+  ShowWait(true, QStringLiteral("Сбор адресов..."));
+  try {
+    lines = ClientMailLists::GroupAddresses(*db, TSession::Current(), group);
+  } catch (const TAppError& e) {
+    ShowWait(false, {});
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  ShowWait(false, {});
+  showLines(TextWindow(), lines);
+}
