@@ -1,5 +1,7 @@
 #include "TmailerForm.h"
 
+#include <QEvent>
+#include <QLineEdit>
 #include <QAction>
 #include <QFileInfo>
 #include <QGroupBox>

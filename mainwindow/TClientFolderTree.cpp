@@ -1,5 +1,6 @@
 #include "TClientFolderTree.h"
 
+#include <QTableView>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 // The reports page of the main window: the standard reports chosen in the
 // report catalogue with their tables and charts, the sales funnel, and the
 // sales statistics in the text window.
+#include <QListWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,5 +1,6 @@
 // The main window's help and about commands, amounts in words for documents,
 // and the layout files of its grids.
+#include <QLabel>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>

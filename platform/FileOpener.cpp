@@ -135,6 +135,8 @@ bool OpenLink(const QString& text) {
   return openUrl(url);
 }
 
+bool OpenWrittenFile(const QString& path) { return openUrl(QUrl::fromLocalFile(path)); }
+
 void SetOpener(TOpener o) { opener() = std::move(o); }
 
 }  // namespace FileOpener

@@ -41,6 +41,9 @@ bool OpenContent(const QByteArray& content, const QString& extension);
 // a text without a scheme ("www.example.ru") is read as http. Any other text
 // gives an invalid address.
 QUrl LinkUrl(const QString& text);
+// Opens a file the program wrote itself (an export) with the desktop's
+// program for it; false when the opener fails.
+bool OpenWrittenFile(const QString& path);
 // Opens the link; false when it is refused or the opener fails.
 bool OpenLink(const QString& text);
 

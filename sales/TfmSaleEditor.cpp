@@ -1,5 +1,6 @@
 #include "TfmSaleEditor.h"
 
+#include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>

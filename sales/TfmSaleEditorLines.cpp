@@ -1,6 +1,7 @@
 // The lines of a sale on the page "Основное" of the sale editor: the lines
 // grid and its commands, the discount group, the three totals, and the hidden
 // panel of write-offs and reservations.
+#include <QComboBox>
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QFormLayout>

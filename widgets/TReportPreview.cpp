@@ -1,5 +1,6 @@
 #include "TReportPreview.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>

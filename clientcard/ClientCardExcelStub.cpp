@@ -1,0 +1,5 @@
+#include "ClientCardExcel.h"
+
+namespace ClientCardExcel {
+void Export(QWidget*, qint64) {}
+}  // namespace ClientCardExcel
