@@ -105,6 +105,19 @@ int main(int argc, char** argv) {
     const double show = best([&] { form.ShowSalesPage(); });
     std::printf("showing \"Продажи/Документы\" for 2025 (%s: %d sales, %d documents, all sums): %.1f ms (goal 500)\n",
                 qPrintable(role), form.SaleQuery->RecordCount(), form.mainDocQuery->RecordCount(), show);
+    SalesRegister::TFilter f;
+    f.From = QDate(2025, 1, 1);
+    f.To = QDate(2025, 12, 31);
+    const auto open = [&](const SalesRegister::TStatement& st) {
+      TDataSet q(&db);
+      q.SQL = st.Sql;
+      q.Params = st.Params;
+      q.Open();
+    };
+    std::printf("  its parts: sales %.1f ms, documents %.1f ms, sums %.1f ms\n",
+                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.SaleParamColumns())); }),
+                best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }),
+                best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }));
     form.docFilter->setText(QStringLiteral("клиент 1"));
     const double key = best([&] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));

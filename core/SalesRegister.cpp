@@ -1,6 +1,7 @@
 #include "SalesRegister.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <iterator>
 
@@ -252,14 +253,23 @@ QStringList docColumns(TConnection& db) {
 
 }  // namespace
 
-bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today) {
-  const QDate first(today.year(), today.month(), 1);
-  const QVariant copied = db.Scalar(
-      QStringLiteral("SELECT f_Id FROM Sales WHERE f_Date >= @0 AND f_Date < @1 AND f_avtodoc <> 0 AND f_docmatr = 0 "
-                     "AND f_docmatr_father = @2 LIMIT 1"),
-      {SqlDialect::IsoText(first), SqlDialect::IsoText(first.addMonths(1)), templateSale});
-  if (copied.isValid()) return false;
+namespace {
 
+// The templates copied in today's month (by the copies' own dates).
+QSet<qint64> copiedThisMonth(TConnection& db, const QDate& today) {
+  const QDate first(today.year(), today.month(), 1);
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT DISTINCT f_docmatr_father FROM Sales WHERE f_Date >= @0 AND f_Date < @1 AND f_avtodoc <> 0 "
+                         "AND f_docmatr = 0 AND f_docmatr_father IS NOT NULL");
+  q.Params = {SqlDialect::IsoText(first), SqlDialect::IsoText(first.addMonths(1))};
+  q.Open();
+  QSet<qint64> ids;
+  for (int r = 0; r < q.RecordCount(); ++r) ids.insert(q.ValueAt(r, 0).toLongLong());
+  return ids;
+}
+
+// One copy, without the month's check; columns: the Docs columns to copy.
+void copyTemplate(TConnection& db, qint64 templateSale, const QDate& today, QString& columns) {
   TTransaction tx(db);
   db.Exec(QStringLiteral("INSERT INTO Sales (") + kSaleColumns +
               QStringLiteral(", f_Date, f_docmatr, f_avtodoc, f_docmatr_father) SELECT ") + kSaleColumns +
@@ -275,7 +285,7 @@ bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today) {
   docs.Params = {templateSale};
   docs.Open();
   if (!docs.IsEmpty()) {
-    const QString columns = docColumns(db).join(QStringLiteral(", "));
+    if (columns.isEmpty()) columns = docColumns(db).join(QStringLiteral(", "));
     const QString dateText = today.toString(QStringLiteral("dd.MM.yyyy"));
     for (int r = 0; r < docs.RecordCount(); ++r) {
       const QString type = docs.ValueAt(r, 1).toString();
@@ -292,6 +302,14 @@ bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today) {
     }
   }
   tx.Commit();
+}
+
+}  // namespace
+
+bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today) {
+  if (copiedThisMonth(db, today).contains(templateSale)) return false;
+  QString columns;
+  copyTemplate(db, templateSale, today, columns);
   return true;
 }
 
@@ -303,10 +321,17 @@ TResult CreateMonthDocuments(TConnection& db, const QDate& today) {
   // One transaction for the run, a savepoint per template: a failed copy
   // leaves nothing of itself, the copies before it stay.
   TTransaction run(db);
+  const QSet<qint64> copied = copiedThisMonth(db, today);
+  QString columns;
   for (int r = 0; r < templates.RecordCount(); ++r) {
+    const qint64 id = templates.ValueAt(r, 0).toLongLong();
+    if (copied.contains(id)) {
+      ++result.Skipped;
+      continue;
+    }
     try {
-      if (CopyTemplate(db, templates.ValueAt(r, 0).toLongLong(), today)) ++result.Copied;
-      else ++result.Skipped;
+      copyTemplate(db, id, today, columns);
+      ++result.Copied;
     } catch (const TAppError& e) {
       ++result.Failed;
       result.Error = e.Text();
