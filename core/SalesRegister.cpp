@@ -45,6 +45,15 @@ QString clientSearch(int mode, const QString& client, const QString& pattern) {
   }
 }
 
+// The document's date as ISO text, as CDate gives it: the stored
+// "dd.MM.yyyy" is rearranged in SQL, any other text goes through CDate.
+QString docDate() {
+  return QStringLiteral(
+      "(CASE WHEN length(Docs.f_DocDate) = 10 AND substr(Docs.f_DocDate, 3, 1) = '.' AND substr(Docs.f_DocDate, 6, 1) = '.' "
+      "THEN substr(Docs.f_DocDate, 7, 4) || '-' || substr(Docs.f_DocDate, 4, 2) || '-' || substr(Docs.f_DocDate, 1, 2) || "
+      "' 00:00:00' ELSE CDate(Docs.f_DocDate) END)");
+}
+
 TSums readSums(TConnection& db, const QString& where, const QVariantList& params) {
   TDataSet q(&db);
   q.SQL = QStringLiteral(
@@ -128,8 +137,8 @@ TStatement DocsStatement(const TSession& s, const TFilter& f) {
                " (SELECT f_INN FROM Clients WHERE f_InternalId = Sales.f_Client) AS f_INNCLIENT, "
                " Sales.f_Note AS f_Note_sales "
                " FROM Docs LEFT JOIN Sales ON Sales.f_Id = Docs.f_Sale WHERE ") +
-           ClientVisibility::SaleAccessCondition(s, 0) +
-           QStringLiteral(" AND (CDate(Docs.f_DocDate) >= @0 AND CDate(Docs.f_DocDate) <= @1) ");
+           ClientVisibility::SaleAccessCondition(s, 0) + QStringLiteral(" AND (") + docDate() + QStringLiteral(" >= @0 AND ") +
+           docDate() + QStringLiteral(" <= @1) ");
   st.Params = {startOf(f), endOf(f)};
   if (!f.Text.trimmed().isEmpty()) {
     if (f.Mode == 1)
@@ -138,7 +147,7 @@ TStatement DocsStatement(const TSession& s, const TFilter& f) {
       st.Sql += QStringLiteral(" AND") + c;
     st.Params << QStringLiteral("%") + f.Text + QStringLiteral("%");
   }
-  st.Sql += QStringLiteral(" ORDER BY CDate(Docs.f_DocDate) DESC");
+  st.Sql += QStringLiteral(" ORDER BY ") + docDate() + QStringLiteral(" DESC");
   return st;
 }
 

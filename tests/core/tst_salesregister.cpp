@@ -155,6 +155,10 @@ private slots:
     f.From = QDate(2026, 3, 15);
     f.To = QDate(2026, 3, 31);
     QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
+    // A date stored in another form is read as CDate reads it.
+    addDoc(s1, QStringLiteral("8"), QStringLiteral("2026-03-25"));
+    addDoc(s1, QStringLiteral("9"), QStringLiteral("32.03.2026"));
+    QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), (QList<qint64>{8, 7}));
   }
 
   void periodAndTemplateFlags() {
