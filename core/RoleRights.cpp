@@ -60,6 +60,11 @@ const std::vector<TRightRule>& Rules() {
       {"main", "btnCalDelete", W::Guest, E::Disable},
       {"main", "btnCalClose", W::Guest, E::Disable},
       {"main", "btnCalOpen", W::Guest, E::Disable},
+      {"productTree", "btnProductEdit", W::Guest, E::Disable},
+      {"productTree", "btnProductAdd", W::Guest, E::Disable},
+      {"productTree", "btnProductDelete", W::Guest, E::Disable},
+      {"productTree", "btnAddGroup", W::Guest, E::Disable},
+      {"productTree", "btnDeleteGruuop", W::Guest, E::Disable},
       // A guest is refused the settings a user is refused.
       {"main", "NastrSist", W::Guest, E::Disable},
       {"main", "SaveDBButton", W::Guest, E::Disable},

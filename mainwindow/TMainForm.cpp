@@ -77,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildClientRegistry();
   BuildClientCard();
   BuildClientFilters();
+  BuildSalesPage();
   m_hover = new THoverHelp(this);
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
@@ -342,6 +343,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+  // The Delete key deletes on the page shown (sales, documents, products).
+  if (event->key() == Qt::Key_Delete && TSession::Current().LoggedIn && DeleteKeyOnPage()) return;
   QMainWindow::keyPressEvent(event);
 }
 

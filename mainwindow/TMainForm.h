@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 
 #include "TSession.h"
 
@@ -11,6 +12,7 @@ class QLabel;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class QDialog;
 class TenterForm;
 class TGrid;
 class TaboutForm;
@@ -475,6 +477,94 @@ public:
   void RzToolButton6Click();
   QToolButton* updateBD = nullptr;  // hidden
   void updateBDClick();
+
+
+  // ---- Sales and documents registers, monthly documents, products tool bar,
+  // document templates (TMainFormSales.cpp, TMainFormDocs.cpp, TMainFormSklad.cpp)
+  QTabWidget* pageControlSalesDocs = nullptr;
+  QWidget* tabSales = nullptr;
+  QWidget* tabDocs = nullptr;
+  TDateEdit* DocDateA = nullptr;  // the period (opening date of a sale, date of a document)
+  TDateEdit* DocDateB = nullptr;
+  QLineEdit* docFilter = nullptr;
+  QComboBox* docFilterMode = nullptr;
+  QComboBox* cmbState = nullptr;
+  QCheckBox* DocMatrcom = nullptr;  // "Документы для авт. создания новых"
+  QCheckBox* avtodoccom = nullptr;  // "Созданныe автодокументы"
+  QToolButton *btnDocCreate = nullptr, *btnDocEdit = nullptr, *btnDocDelete = nullptr, *BtnDocPrint = nullptr,
+              *BtnMonthView = nullptr, *statBtn = nullptr, *AvtoDoc = nullptr, *RzToolButton13 = nullptr,
+              *RzToolButton1 = nullptr, *bHideSaleCard = nullptr, *btnDocShow = nullptr, *BtnExport = nullptr;
+  TDataSet* SaleQuery = nullptr;
+  TDataSet* mainDocQuery = nullptr;
+  TDataSet* saleProdQuery = nullptr;
+  TGrid* DocGrid2 = nullptr;  // the sales, layout "SaleMainGrid"
+  TGrid* DocGrid = nullptr;   // the sales as printed (never shown), layout "DocGrid"
+  TGrid* DocsGrid = nullptr;  // the documents, layout "DocMainGrid"
+  TGrid* saleProd = nullptr;  // the side card's lines
+  QWidget* saleCard = nullptr;
+  QLineEdit *FullNameClient = nullptr, *CreateDate = nullptr, *ClientSales = nullptr, *ClientDolg = nullptr,
+            *Telefon = nullptr, *Email = nullptr, *WebSite = nullptr;
+  qint64 FullNameClientTag = 0;  // Clients.f_Id of the side card's client
+  QLabel* saleClientName = nullptr;  // hidden
+  int SaleStateIndex = 0;
+  int DocRowIndex = 0;
+  // The last statement of the detailed sales filter; empty while none applies.
+  QString SalesFilterStatement;
+  void BuildSalesPage();  // by the constructor
+  bool SalesOnDocsPage() const;  // the inner page "Документы" is shown
+  void ShowSalesPage();
+  void LoadSalesDocs();
+  void UpdateSaleColumnSums();
+  void cmbStateChange();
+  void SaleQueryAfterScroll();
+  void DocGrid2DBTableView1CellClick();
+  void DocGrid2DBTableView1KeyUp(int key);
+  void cxGridDBTableView5KeyUp();
+  void bHideSaleCardClick();
+  void btnDocEdit_Click();
+  void btnDocCreate_Click();
+  void btnDocDeleteClick();
+  void BtnDocPrintClick();
+  void BtnMonthViewClick();
+  void BtnExportClick();
+  void btnDocShowClick();
+  void cxGridDBTableView5CellDblClick();
+  // How the sale editor and the client picker are shown modally; tests replace them.
+  std::function<int(QDialog&)> ExecSaleEditor;
+  std::function<int(QDialog&)> ExecClientPicker;
+  // The print preview of a register (tests replace it).
+  std::function<void(TGrid*, int pageSizeId)> PreviewRegister;
+  // Automatic monthly documents.
+  void AvtoDocClick();
+  void CreateMonthDocuments();
+  void DocMatrcomClick();
+  void avtodoccomClick();
+  // The products page's tool bar acts on the catalogue or on the providers.
+  bool ProvidersMode = false;
+  QWidget* panelFindNOther = nullptr;
+  QLineEdit* txtFinder = nullptr;
+  QToolButton *btnProductAdd = nullptr, *btnProductEdit = nullptr, *btnProductDelete = nullptr, *btnToExcel = nullptr,
+              *btnProdOper = nullptr;
+  void pcSkladChange();
+  void txtFinderPropertiesChange();
+  void btnProductAddClick();
+  void btnProductEditClick();
+  void btnProductDeleteClick();
+  void btnToExcelClick();
+  void btnProdOperClick();
+  // Document templates of the settings page and the client's print forms.
+  QMenu* tempEditMenu = nullptr;
+  int TemplateMenuMode = 0;  // 1 the menu designs templates, 2 it deletes them
+  QToolButton* RzToolButton15 = nullptr;  // hidden
+  QToolButton* RzToolButton16 = nullptr;  // hidden
+  void LoadTemplateMenu();
+  void tempClick(int docFormIndex);
+  void delClick(int docFormIndex);
+  void N20Click();
+  // What the newly shown page loads beside the calendar and the mailer;
+  // the Delete key of the window (true when a page took it).
+  void ShowPageExtras(QWidget* page);
+  bool DeleteKeyOnPage();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

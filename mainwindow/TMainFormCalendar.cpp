@@ -390,6 +390,7 @@ void TMainForm::pageControlChange(int index) {
   } else if (page == TabSheet8) {
     ShowMailer();
   }
+  ShowPageExtras(page);
   LastPageIndex = index;
 }
 

@@ -1,6 +1,7 @@
 #include "TDataSetModel.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QDateTime>
 #include <QIODevice>
 #include <QMimeData>

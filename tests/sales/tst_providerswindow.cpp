@@ -379,7 +379,8 @@ private slots:
     // The page's search box drives the window's; its buttons the window's commands.
     QWidget* bar = main.findChild<QWidget*>(QStringLiteral("panelFindNOther"));
     QVERIFY(bar);
-    QCOMPARE(bar->parentWidget(), main.panelProvs->parentWidget());
+    // One bar above both pages of the products tab.
+    QCOMPARE(bar->parentWidget(), main.skladTabSheet);
     auto* finder = bar->findChild<QLineEdit*>(QStringLiteral("txtFinder"));
     QVERIFY(finder);
     finder->setText(QStringLiteral("АЛЬ"));

@@ -1,0 +1,145 @@
+// The page "Продажи/Документы" over a large database: 100,000 clients,
+// 100,000 sales (20,000 in the chosen year) with 300,000 lines, 150,000
+// payments and 50,000 documents; and the monthly copy of 1,000 template
+// sales. Times are the best of five runs, for an administrator and a user.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "DatabaseFactory.h"
+#include "SalesRegister.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateEdit.h"
+#include "TGrid.h"
+#include "TMainForm.h"
+#include "TSession.h"
+
+namespace {
+
+constexpr qint64 kFirstClient = 1000;
+
+void fill(const QString& path) {
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  TTransaction t(c);
+  c.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES ('user', 'пользователь')"));
+  for (int i = 0; i < 100000; ++i)
+    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_Phone, f_INN, f_CreateDate) VALUES (@0, @1, @2, @3, "
+                          "'2024-01-01 00:00:00')"),
+           {kFirstClient + i * 7, QStringLiteral("ООО «Клиент %1»").arg(i), QStringLiteral("+7 495 %1").arg(i),
+            QString::number(7700000000LL + i)});
+  // The user sees a tenth of the clients.
+  c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 2, 1 "
+                        "FROM Clients WHERE f_Id % 10 = 0"));
+  c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 1, 1 "
+                        "FROM Clients WHERE f_Id % 10 = 1"));
+  const QDate first(2021, 1, 1);
+  for (int i = 0; i < 100000; ++i) {
+    // Every fifth sale falls into 2025.
+    const QDate date = i % 5 == 0 ? QDate(2025, 1, 1).addDays(i % 365) : first.addDays(i % 1400);
+    c.Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_SummToGrid, f_dept, f_payment, "
+                          "f_SummExpenses, f_SummRetabl, f_user, f_docmatr) VALUES (@0, @1, @2, @3, @4, 10, 90, 5, 95, 1, @5)"),
+           {kFirstClient + (i % 100000) * 7, i % 50, QDateTime(date, QTime(0, 0)), i % 10,
+            QStringLiteral("100.00"), i < 1000});
+    const qint64 sale = c.LastInsertId();
+    for (int l = 0; l < 3; ++l)
+      c.Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_Size, f_Price, f_TotalSumm) VALUES (@0, 'Услуга', 1, 33, 33)"),
+             {sale});
+    if (i % 2 == 0) c.Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) VALUES (@0, @1, 50)"), {sale, date});
+    if (i % 4 == 0) c.Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) VALUES (@0, @1, 40)"), {sale, date});
+    if (i % 2 == 0)
+      c.Exec(QStringLiteral("INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_TypeName, f_ClientName) VALUES "
+                            "(@0, @1, @2, 'Счет', 'Клиент')"),
+             {sale, QString::number(i), date.toString(QStringLiteral("dd.MM.yyyy"))});
+  }
+  c.Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) VALUES ('Счет', '1')"));
+  t.Commit();
+}
+
+double best(const std::function<void()>& job, int runs = 5) {
+  double b = 1e9;
+  for (int r = 0; r < runs; ++r) {
+    QElapsedTimer t;
+    t.start();
+    job();
+    b = std::min(b, t.nsecsElapsed() / 1e6);
+  }
+  return b;
+}
+
+void logIn(int user, const QString& role) {
+  TSession s;
+  s.LoggedIn = true;
+  s.UserId = user;
+  s.UserAccess = role;
+  TSession::Current() = s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
+  fill(path);
+  TConnection db(path);
+  db.Open();
+
+  for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{2, kRoleUser}}) {
+    logIn(user, role);
+    TMainForm form;
+    form.ProgramDir = dir.path();
+    form.LoadClientRegistry(&db);
+    form.show();
+    form.DocDateA->setValue(QDate(2025, 1, 1));
+    form.DocDateB->setValue(QDate(2025, 12, 31));
+    const double show = best([&] { form.ShowSalesPage(); });
+    std::printf("showing \"Продажи/Документы\" for 2025 (%s: %d sales, %d documents, all sums): %.1f ms (goal 500)\n",
+                qPrintable(role), form.SaleQuery->RecordCount(), form.mainDocQuery->RecordCount(), show);
+    SalesRegister::TFilter f;
+    f.From = QDate(2025, 1, 1);
+    f.To = QDate(2025, 12, 31);
+    const auto open = [&](const SalesRegister::TStatement& st) {
+      TDataSet q(&db);
+      q.SQL = st.Sql;
+      q.Params = st.Params;
+      q.Open();
+    };
+    std::printf("  its parts: sales %.1f ms, documents %.1f ms, sums %.1f ms\n",
+                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.SaleParamColumns())); }),
+                best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }),
+                best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }));
+    form.docFilter->setText(QStringLiteral("клиент 1"));
+    const double key = best([&] {
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+      QApplication::sendEvent(form.docFilter, &release);
+    });
+    std::printf("a key released in the search (%s, %d sales): %.1f ms (goal 500)\n", qPrintable(role),
+                form.SaleQuery->RecordCount(), key);
+    form.docFilter->clear();
+    form.LoadSalesDocs();
+    form.DocGrid2->SetCurrentRow(form.DocGrid2->RowCount() / 2);
+    const double click = best([&] { form.DocGrid2DBTableView1CellClick(); }, 20);
+    std::printf("a row click with the side card (%s): %.1f ms (goal 100)\n", qPrintable(role), click);
+  }
+
+  // The monthly copy: 1,000 templates, each with 3 lines and half with a document.
+  const double copy = best(
+      [&] {
+        db.Exec(QStringLiteral("DELETE FROM Sales WHERE f_avtodoc <> 0"));
+        const MonthlyDocs::TResult r = MonthlyDocs::CreateMonthDocuments(db, QDate(2026, 3, 5));
+        if (r.Copied != 1000) std::printf("copied %d\n", r.Copied);
+      },
+      3);
+  std::printf("the monthly copy of 1,000 template sales: %.1f ms (goal 2000)\n", copy);
+  return 0;
+}

@@ -1,0 +1,702 @@
+// The page "Продажи/Документы": its tool bar and search bar, the sales
+// register with its side card, and the load that fills both registers.
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "ClientCardExcel.h"
+#include "SaleDocEntry.h"
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "GridColumns.h"
+#include "SalesRegister.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateEdit.h"
+#include "TGrid.h"
+#include "TMainForm.h"
+#include "TPrompter.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TclientEditorForm.h"
+#include "TclientListForm.h"
+#include "TfmFastClientList.h"
+#include "TfmSaleEditor.h"
+
+namespace {
+
+const TGridColumns kSaleColumns = {
+    {"f_INN", "ИНН"},
+    {"f_ClientName", "Клиент"},
+    {"f_Number", "Номер продажи"},
+    {"f_CreateDate", "Дата создания клиента"},
+    {"f_Date", "Дата открытия продажи"},
+    {"f_SummNoDiscountShown", "Сумма без скидки"},
+    {"f_SummToGrid_cur", "Сумма продажи"},
+    {"f_Payment", "Сумма оплаты"},
+    {"f_SummExpenses", "Сумма затрат"},
+    {"f_SummRetabl", "Рентабельность"},
+    {"f_PayDate", "Дата последней оплаты"},
+    {"f_Dept", "Долг"},
+    {"f_StatusText", "Статус"},
+    {"f_DateShipment", "Дата отгрузки"},
+    {"f_user2", "Создан Пользователем"},
+};
+
+// The sales as printed.
+const TGridColumns kPrintColumns = {
+    {"f_ClientName", "Клиент"},
+    {"f_CreateDate", "Дата создания клиента"},
+    {"f_Number", "Номер продажи"},
+    {"f_Date", "Дата открытия"},
+    {"f_PayDate", "Последняя дата оплаты"},
+    {"f_SummToGrid_cur", "Сумма"},
+    {"f_StatusText", "Статус"},
+    {"f_user2", "Создан пользователем"},
+};
+
+const TGridColumns kLineColumns = {
+    {"f_name", "Наименование"},
+    {"f_price", "Цена"},
+    {"f_size", "Количество"},
+    {"f_TotalSumm", "Всего"},
+};
+
+const QString kEditCaption = QStringLiteral("Редактирование продажи для ");
+
+// Released keys of the grids and of the search box.
+class TSalesKeys : public QObject {
+public:
+  TSalesKeys(TMainForm* form) : QObject(form), m_form(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched == m_form->docFilter) {
+      // Tab and the apostrophe are not typed into the search.
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Apostrophe || key->text() == QStringLiteral("'")) return true;
+    }
+    if (event->type() != QEvent::KeyRelease) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == m_form->docFilter) return false;
+    if (watched == m_form->docFilter) m_form->LoadSalesDocs();
+    else if (watched == m_form->DocGrid2->View()) m_form->DocGrid2DBTableView1KeyUp(key);
+    else if (watched == m_form->DocsGrid->View()) m_form->cxGridDBTableView5KeyUp();
+    return false;
+  }
+
+private:
+  TMainForm* m_form;
+};
+
+QLineEdit* cardEdit(QFormLayout* form, QWidget* parent, const char* name, const QString& label) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setReadOnly(true);
+  form->addRow(label, e);
+  return e;
+}
+
+}  // namespace
+
+void TMainForm::BuildSalesPage() {
+  auto* outer = new QVBoxLayout(DocsTabSheet);
+  outer->setContentsMargins(2, 2, 2, 2);
+  auto* toolBar = new QWidget(DocsTabSheet);
+  toolBar->setObjectName(QStringLiteral("RzToolbar1"));
+  auto* tools = new QHBoxLayout(toolBar);
+  tools->setContentsMargins(0, 0, 0, 0);
+  const auto tool = [&](QWidget* bar, QBoxLayout* row, const char* name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addWidget(b);
+    return b;
+  };
+  btnDocCreate = tool(toolBar, tools, "btnDocCreate", QStringLiteral("Новая продажа"));
+  btnDocEdit = tool(toolBar, tools, "btnDocEdit", QStringLiteral("Редактировать "));
+  btnDocDelete = tool(toolBar, tools, "btnDocDelete", QStringLiteral("Удалить"));
+  BtnDocPrint = tool(toolBar, tools, "BtnDocPrint", QStringLiteral("Печать"));
+  BtnMonthView = tool(toolBar, tools, "BtnMonthView", QStringLiteral("Экспорт в MS Excel "));
+  statBtn = tool(toolBar, tools, "statBtn", QStringLiteral("Статистика"));
+  statBtn->hide();  // hidden in the layout, as the statistics command is
+  auto* cardExcel = tool(toolBar, tools, "RzToolButton2", QStringLiteral("Карточка клиента (Excel)"));
+  AvtoDoc = tool(toolBar, tools, "AvtoDoc", QStringLiteral("Сформировать документы за месяц"));
+  btnDocShow = tool(toolBar, tools, "btnDocShow", QStringLiteral("Просмотр"));
+  btnDocShow->hide();
+  tools->addStretch(1);
+  bHideSaleCard = tool(toolBar, tools, "bHideSaleCard", QStringLiteral("Подробно"));
+  outer->addWidget(toolBar);
+
+  auto* searchBar = new QWidget(DocsTabSheet);
+  searchBar->setObjectName(QStringLiteral("RzPanel19"));
+  auto* search = new QHBoxLayout(searchBar);
+  search->setContentsMargins(0, 0, 0, 0);
+  docFilter = new QLineEdit(searchBar);
+  docFilter->setObjectName(QStringLiteral("docFilter"));
+  docFilter->setToolTip(QStringLiteral("Ключевое слово  для поиска продажи или группы продаж"));
+  search->addWidget(docFilter, 1);
+  docFilterMode = new QComboBox(searchBar);
+  docFilterMode->setObjectName(QStringLiteral("docFilterMode"));
+  docFilterMode->setToolTip(QStringLiteral("Тип параметра для поиска продажи или группы продаж"));
+  docFilterMode->addItems(SalesRegister::SearchModes());
+  search->addWidget(docFilterMode);
+  search->addWidget(new QLabel(QStringLiteral("за период (дата открытия) с "), searchBar));
+  DocDateA = new TDateEdit(searchBar);
+  DocDateA->setObjectName(QStringLiteral("DocDateA"));
+  search->addWidget(DocDateA);
+  search->addWidget(new QLabel(QStringLiteral("по"), searchBar));
+  DocDateB = new TDateEdit(searchBar);
+  DocDateB->setObjectName(QStringLiteral("DocDateB"));
+  search->addWidget(DocDateB);
+  search->addWidget(new QLabel(QStringLiteral("Статус"), searchBar));
+  cmbState = new QComboBox(searchBar);
+  cmbState->setObjectName(QStringLiteral("cmbState"));
+  cmbState->addItems(SalesRegister::StateItems());
+  search->addWidget(cmbState);
+  DocMatrcom = new QCheckBox(QStringLiteral("Документы для авт. создания новых"), searchBar);
+  DocMatrcom->setObjectName(QStringLiteral("DocMatrcom"));
+  avtodoccom = new QCheckBox(QStringLiteral("Созданныe автодокументы"), searchBar);
+  avtodoccom->setObjectName(QStringLiteral("avtodoccom"));
+  search->addWidget(DocMatrcom);
+  search->addWidget(avtodoccom);
+  RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
+  RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
+  if (filterBtn) {
+    filterBtn->setParent(searchBar);
+    search->addWidget(filterBtn);
+    filterBtn->hide();
+  }
+  outer->addWidget(searchBar);
+
+  pageControlSalesDocs = new QTabWidget(DocsTabSheet);
+  pageControlSalesDocs->setObjectName(QStringLiteral("pageControlSalesDocs"));
+  tabSales = new QWidget(pageControlSalesDocs);
+  tabSales->setObjectName(QStringLiteral("tabSales"));
+  tabDocs = new QWidget(pageControlSalesDocs);
+  tabDocs->setObjectName(QStringLiteral("tabDocs"));
+  pageControlSalesDocs->addTab(tabSales, QStringLiteral("Продажи"));
+  pageControlSalesDocs->addTab(tabDocs, QStringLiteral("Документы"));
+  outer->addWidget(pageControlSalesDocs, 1);
+
+  // The sales and the side card.
+  auto* salesRow = new QHBoxLayout(tabSales);
+  salesRow->setContentsMargins(0, 0, 0, 0);
+  auto* salesLeft = new QVBoxLayout;
+  auto* note = new QLabel(QStringLiteral("Для поиска по части текста в фильтре по столбцам, сначала введите знак процента %, "
+                                         "далее без пробела укажите необходимый фрагмент для поиска."),
+                          tabSales);
+  note->setWordWrap(true);
+  salesLeft->addWidget(note);
+  SaleQuery = new TDataSet(nullptr, this);
+  SaleQuery->setObjectName(QStringLiteral("SaleQuery"));
+  DocGrid2 = new TGrid(tabSales);
+  DocGrid2->setObjectName(QStringLiteral("DocGrid2DBTableView1"));
+  DocGrid2->SetDataSet(SaleQuery);
+  DocGrid2->SetKeyField(QStringLiteral("f_Id"));
+  DocGrid2->SetFilterRowVisible(true);
+  SetGridCaptions(DocGrid2, kSaleColumns);
+  for (const char* money : {"f_SummNoDiscountShown", "f_SummToGrid_cur", "f_Payment", "f_SummExpenses", "f_SummRetabl", "f_Dept"})
+    DocGrid2->Model()->SetMoneyField(QString::fromLatin1(money));
+  DocGrid2->SetSummary(QStringLiteral("f_ClientName"), TGrid::TSummaryKind::Rows);
+  for (const char* sum : {"f_SummToGrid_cur", "f_Payment", "f_Dept", "f_SummNoDiscountShown", "f_SummExpenses", "f_SummRetabl"})
+    DocGrid2->SetSummary(QString::fromLatin1(sum), TGrid::TSummaryKind::Sum);
+  AddEmptyListLabel(DocGrid2);
+  salesLeft->addWidget(DocGrid2, 1);
+  saleClientName = new QLabel(tabSales);
+  saleClientName->setObjectName(QStringLiteral("saleClientName"));
+  saleClientName->hide();
+  salesLeft->addWidget(saleClientName);
+  salesRow->addLayout(salesLeft, 1);
+  // The printed view of the sales: never shown.
+  DocGrid = new TGrid(tabSales);
+  DocGrid->setObjectName(QStringLiteral("DocGridDBTableView1"));
+  DocGrid->SetDataSet(SaleQuery);
+  DocGrid->SetKeyField(QStringLiteral("f_Id"));
+  SetGridCaptions(DocGrid, kPrintColumns);
+  DocGrid->Model()->SetMoneyField(QStringLiteral("f_SummToGrid_cur"));
+  DocGrid->hide();
+
+  saleCard = new QWidget(tabSales);
+  saleCard->setObjectName(QStringLiteral("saleCard"));
+  auto* cardLayout = new QVBoxLayout(saleCard);
+  cardLayout->addWidget(new QLabel(QStringLiteral("Товары (услуги)"), saleCard));
+  saleProdQuery = new TDataSet(nullptr, this);
+  saleProd = new TGrid(saleCard);
+  saleProd->setObjectName(QStringLiteral("saleProd"));
+  saleProd->SetDataSet(saleProdQuery);
+  SetGridCaptions(saleProd, kLineColumns);
+  cardLayout->addWidget(saleProd, 1);
+  auto* form = new QFormLayout;
+  FullNameClient = cardEdit(form, saleCard, "FullNameClient", QStringLiteral("Полное наименование организации:"));
+  CreateDate = cardEdit(form, saleCard, "CreateDate", QStringLiteral("Дата создания клиента:"));
+  ClientSales = cardEdit(form, saleCard, "ClientSales", QStringLiteral("Общая сумма продаж на клиента:"));
+  ClientDolg = cardEdit(form, saleCard, "ClientDolg", QStringLiteral("Общий долг по клиенту:"));
+  Telefon = cardEdit(form, saleCard, "Telefon", QStringLiteral("Телефон:"));
+  Email = cardEdit(form, saleCard, "Email", QStringLiteral("E-mail:"));
+  WebSite = cardEdit(form, saleCard, "WebSite", QStringLiteral("Web-сайт:"));
+  cardLayout->addLayout(form);
+  auto* relations = new QPushButton(QStringLiteral("Отношения"), saleCard);
+  relations->setObjectName(QStringLiteral("cxButton5"));
+  cardLayout->addWidget(relations);
+  saleCard->setFixedWidth(0);
+  saleCard->hide();
+  salesRow->addWidget(saleCard);
+
+  // The documents.
+  auto* docsLayout = new QVBoxLayout(tabDocs);
+  docsLayout->setContentsMargins(0, 0, 0, 0);
+  mainDocQuery = new TDataSet(nullptr, this);
+  mainDocQuery->setObjectName(QStringLiteral("mainDocQuery"));
+  DocsGrid = new TGrid(tabDocs);
+  DocsGrid->setObjectName(QStringLiteral("cxGridDBTableView5"));
+  DocsGrid->SetDataSet(mainDocQuery);
+  DocsGrid->SetKeyField(QStringLiteral("f_Id"));
+  DocsGrid->SetFilterRowVisible(true);
+  AddEmptyListLabel(DocsGrid);
+  docsLayout->addWidget(DocsGrid);
+
+  // The sales grid's menu.
+  auto* menu = new QMenu(DocGrid2);
+  menu->setObjectName(QStringLiteral("SaleGridMenu"));
+  connect(menu->addAction(QStringLiteral("Редактировать текущую продажу")), &QAction::triggered, this,
+          [this] { btnDocEdit_Click(); });
+  connect(menu->addAction(QStringLiteral("Новая продажа")), &QAction::triggered, this, [this] { btnDocCreate_Click(); });
+  connect(menu->addAction(QStringLiteral("Удалить текущую продажу")), &QAction::triggered, this,
+          [this] { btnDocDeleteClick(); });
+  QAction* n16 = menu->addAction(QStringLiteral("Перейти в карточку клиента "));
+  n16->setObjectName(QStringLiteral("N16"));
+  connect(n16, &QAction::triggered, this, [this] {
+    if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
+    OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
+                    SaleQuery->Value(QStringLiteral("f_ClientName")).toString());
+  });
+  DocGrid2->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DocGrid2->View(), &QWidget::customContextMenuRequested, this,
+          [this, menu](const QPoint& at) { menu->popup(DocGrid2->View()->viewport()->mapToGlobal(at)); });
+
+  // Signals.
+  auto* keys = new TSalesKeys(this);
+  docFilter->installEventFilter(keys);
+  DocGrid2->View()->installEventFilter(keys);
+  DocsGrid->View()->installEventFilter(keys);
+  connect(btnDocCreate, &QToolButton::clicked, this, [this] { btnDocCreate_Click(); });
+  connect(btnDocEdit, &QToolButton::clicked, this, [this] { btnDocEdit_Click(); });
+  connect(btnDocDelete, &QToolButton::clicked, this, [this] { btnDocDeleteClick(); });
+  connect(BtnDocPrint, &QToolButton::clicked, this, [this] { BtnDocPrintClick(); });
+  connect(BtnMonthView, &QToolButton::clicked, this, [this] { BtnMonthViewClick(); });
+  connect(btnDocShow, &QToolButton::clicked, this, [this] { btnDocShowClick(); });
+  connect(statBtn, &QToolButton::clicked, this, [this] { statBtnClick(DocDateA->value(), DocDateB->value()); });
+  connect(cardExcel, &QToolButton::clicked, this, [this] {
+    if (ClientEditor && ClientEditor->Tag > 0) ClientCardExcel::Export(this, ClientEditor->Tag);
+  });
+  connect(AvtoDoc, &QToolButton::clicked, this, [this] { AvtoDocClick(); });
+  connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });
+  connect(avtodoccom, &QCheckBox::clicked, this, [this] { avtodoccomClick(); });
+  connect(RzToolButton13, &QToolButton::clicked, this, [this] { LoadSalesDocs(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
+  connect(bHideSaleCard, &QToolButton::clicked, this, [this] { bHideSaleCardClick(); });
+  connect(relations, &QPushButton::clicked, this, [this] {
+    if (fmSaleEditor) fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
+    btnDocEdit_Click();
+  });
+  connect(cmbState, &QComboBox::activated, this, [this] { cmbStateChange(); });
+  connect(DocDateA, &TDateEdit::valueChanged, this, [this] { LoadSalesDocs(); });
+  connect(DocDateB, &TDateEdit::valueChanged, this, [this] { LoadSalesDocs(); });
+  connect(pageControlSalesDocs, &QTabWidget::currentChanged, this, [this] { pcSkladChange(); });
+  connect(DocGrid2->View(), &QAbstractItemView::clicked, this, [this] { DocGrid2DBTableView1CellClick(); });
+  connect(DocsGrid->View(), &QAbstractItemView::clicked, this, [this] { DocGrid2DBTableView1CellClick(); });
+  connect(DocGrid2, &TGrid::RowActivated, this, [this] { btnDocEdit_Click(); });
+  connect(saleProd, &TGrid::RowActivated, this, [this] { btnDocEdit_Click(); });
+  connect(DocsGrid, &TGrid::RowActivated, this, [this] { cxGridDBTableView5CellDblClick(); });
+  connect(DocGrid2, &TGrid::CurrentRowChanged, this, [this] { SaleQueryAfterScroll(); });
+  connect(DocGrid2->Model(), &QAbstractItemModel::modelReset, this, [this] { SaleQueryAfterScroll(); });
+
+  // "MS Excel" of the clients page: the client list to a workbook.
+  if (auto* commands = findChild<QWidget*>(QStringLiteral("clientCommands"))) {
+    BtnExport = new QToolButton(commands);
+    BtnExport->setObjectName(QStringLiteral("BtnExport"));
+    BtnExport->setText(QStringLiteral("MS Excel"));
+    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
+    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
+  }
+
+  ExecSaleEditor = [](QDialog& d) { return d.exec(); };
+  ExecClientPicker = [](QDialog& d) { return d.exec(); };
+  PreviewRegister = [this](TGrid* grid, int size) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::PageSizeId(size)));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [grid](QPrinter* p) {
+      try {
+        grid->Print(p);
+      } catch (const TAppError&) {
+      }
+    });
+    dialog.exec();
+  };
+  OpenSalesStatement = [this](const QString& statement) {
+    SalesFilterStatement = statement;
+    LoadSalesDocs();
+  };
+  ReloadSalesPage = [this] {
+    SalesFilterStatement.clear();
+    ShowSalesPage();
+  };
+  // Templates of the settings page: the two drop-down buttons stay hidden.
+  tempEditMenu = new QMenu(this);
+  tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
+  if (QWidget* group = RzToolButton8->parentWidget()) {
+    RzToolButton15 = new QToolButton(group);
+    RzToolButton15->setObjectName(QStringLiteral("RzToolButton15"));
+    RzToolButton15->setText(QStringLiteral("Редакт. шаблоны документов"));
+    RzToolButton16 = new QToolButton(group);
+    RzToolButton16->setObjectName(QStringLiteral("RzToolButton16"));
+    RzToolButton16->setText(QStringLiteral("Удалить шаблоны документов"));
+    for (QToolButton* b : {RzToolButton15, RzToolButton16}) {
+      b->setPopupMode(QToolButton::InstantPopup);
+      b->setMenu(tempEditMenu);
+      b->hide();
+      group->layout()->addWidget(b);
+    }
+    connect(RzToolButton15, &QToolButton::pressed, this, [this] {
+      TemplateMenuMode = 1;
+      LoadTemplateMenu();
+    });
+    connect(RzToolButton16, &QToolButton::pressed, this, [this] {
+      TemplateMenuMode = 2;
+      LoadTemplateMenu();
+    });
+  }
+  if (ClientFormPopupMenu) {
+    QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
+    n20->setObjectName(QStringLiteral("N20"));
+    connect(n20, &QAction::triggered, this, [this] { N20Click(); });
+  }
+
+  RegisterGridLayout(QStringLiteral("DocGrid"), DocGrid);
+  RegisterGridLayout(QStringLiteral("SaleMainGrid"), DocGrid2);
+  RegisterGridLayout(QStringLiteral("DocMainGrid"), DocsGrid);
+  SaleQueryAfterScroll();
+}
+
+bool TMainForm::SalesOnDocsPage() const { return pageControlSalesDocs->currentIndex() == 1; }
+
+void TMainForm::ShowSalesPage() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  // The monthly copy is offered only where the automatic documents are on.
+  const bool autoDocs = TSession::Current().AutoCreateDocs;
+  for (QWidget* w : std::initializer_list<QWidget*>{AvtoDoc, DocMatrcom, avtodoccom}) w->setVisible(autoDocs);
+  cmbState->setCurrentIndex(SaleStateIndex);
+  ShowWait(true, QStringLiteral("Загрузка реестра"));
+  try {
+    LoadSalesDocs();
+  } catch (const TAppError& e) {
+    ShowWait(false, {});
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  DocGrid2->setFocus();
+  if (DocRowIndex >= 0 && DocRowIndex < DocGrid2->RowCount()) DocGrid2->SetCurrentRow(DocRowIndex);
+  ShowWait(false, {});
+}
+
+void TMainForm::LoadSalesDocs() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
+  const TSession& s = TSession::Current();
+  SalesRegister::TFilter f;
+  f.From = DocDateA->value();
+  f.To = DocDateB->value();
+  f.State = cmbState->currentIndex();
+  f.Templates = DocMatrcom->isChecked();
+  f.AutoCopies = avtodoccom->isChecked();
+  f.Mode = docFilterMode->currentIndex();
+  f.Text = docFilter->text();
+  SaleQuery->SetConnection(db);
+  mainDocQuery->SetConnection(db);
+  const QVariant saleKey = DocGrid2->CurrentKey();
+  const QVariant docKey = DocsGrid->CurrentKey();
+  try {
+    const SalesRegister::TStatement docs = SalesRegister::DocsStatement(s, f);
+    mainDocQuery->SQL = docs.Sql;
+    mainDocQuery->Params = docs.Params;
+    mainDocQuery->Open();
+    if (!SalesFilterStatement.isEmpty()) {
+      // The detailed filter's sales stand in for the period's.
+      SaleQuery->SQL = QStringLiteral("SELECT * FROM (") + SalesFilterStatement + QStringLiteral(") WHERE ") +
+                       ClientVisibility::SaleAccessCondition(s, 0).replace(QStringLiteral("Sales.f_Client"),
+                                                                           QStringLiteral("f_Client"));
+      SaleQuery->Params = {};
+    } else {
+      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, SaleParamColumns());
+      SaleQuery->SQL = sales.Sql;
+      SaleQuery->Params = sales.Params;
+    }
+    SaleQuery->Open();
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  ShowOnlyColumns(DocsGrid, {{"f_DocDate", "Дата"},
+                             {"f_DocNumber", "Номер"},
+                             {"f_TypeName", "Тип документа"},
+                             {"f_INNCLIENT", "ИНН"},
+                             {"f_ClientName", "Клиент"},
+                             {"f_Number_sales", "Номер продажи"},
+                             {"f_Date_sales", "Дата открытия продажи"},
+                             {"f_Note_sales", "Описание"},
+                             {"f_StatusName", "Статус"}});
+  SetGridCaptions(DocsGrid, {{"f_DocDate", "Дата"},
+                             {"f_DocNumber", "Номер"},
+                             {"f_TypeName", "Тип документа"},
+                             {"f_INNCLIENT", "ИНН"},
+                             {"f_ClientName", "Клиент"},
+                             {"f_Number_sales", "Номер продажи"},
+                             {"f_Date_sales", "Дата открытия продажи"},
+                             {"f_Note_sales", "Описание"},
+                             {"f_StatusName", "Статус"}});
+  // The sale extra parameters stay visible after the fixed columns.
+  TGridColumns shown = kSaleColumns;
+  QList<QByteArray> params;
+  for (int c = 0; c < SaleQuery->FieldCount(); ++c)
+    if (SaleQuery->Field(c).Name.startsWith(QStringLiteral("Value"))) params << SaleQuery->Field(c).Name.toLatin1();
+  for (const QByteArray& p : params) shown.emplace_back(p.constData(), "");
+  ShowOnlyColumns(DocGrid2, shown);
+  ShowOnlyColumns(DocGrid, kPrintColumns);
+  DocGrid2->SetColumnWidth(QStringLiteral("f_user2"), 120);
+  if (saleKey.isValid()) DocGrid2->LocateKey(saleKey);
+  if (docKey.isValid()) DocsGrid->LocateKey(docKey);
+
+  // Captions and the status line carry the sums of the sales the user may see.
+  SalesRegister::TSums sums;
+  try {
+    sums = SalesRegister::PeriodSums(*db, s, f);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  DocGrid2->SetCaption(QStringLiteral("f_SummToGrid_cur"), QStringLiteral("Сумма продажи: ") + SalesRegister::RoundedText(sums.Summ));
+  DocGrid2->SetCaption(QStringLiteral("f_Dept"), QStringLiteral("Долг: ") + SalesRegister::RoundedText(sums.Dept));
+  DocGrid2->SetCaption(QStringLiteral("f_Payment"), QStringLiteral("Сумма Оплаты: ") + SalesRegister::RoundedText(sums.Payment));
+  DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
+  DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
+  if (f.Mode == 1)
+    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()));
+  else
+    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+                      QStringLiteral(" на сумму: ") + SalesRegister::PlainText(sums.Summ));
+  SaleQueryAfterScroll();
+}
+
+void TMainForm::UpdateSaleColumnSums() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  SalesRegister::TSums sums;
+  try {
+    sums = SalesRegister::AllSums(*db, TSession::Current());
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  DocGrid2->SetCaption(QStringLiteral("f_SummToGrid_cur"), QStringLiteral("Сумма продажи: ") + SalesRegister::RoundedText(sums.Summ));
+  DocGrid2->SetCaption(QStringLiteral("f_Dept"), QStringLiteral("Долг: ") + SalesRegister::RoundedText(sums.Dept));
+  DocGrid2->SetCaption(QStringLiteral("f_Payment"), QStringLiteral("Сумма Оплаты: ") + SalesRegister::RoundedText(sums.Payment));
+  DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
+  DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
+}
+
+void TMainForm::cmbStateChange() {
+  SaleStateIndex = cmbState->currentIndex();
+  saleCard->setFixedWidth(0);
+  saleCard->hide();
+  bHideSaleCard->setText(QStringLiteral("Подробно"));
+  LoadSalesDocs();
+}
+
+void TMainForm::bHideSaleCardClick() {
+  if (saleCard->isVisible() && saleCard->width() > 0) {
+    saleCard->setFixedWidth(0);
+    saleCard->hide();
+    bHideSaleCard->setText(QStringLiteral("Подробно"));
+  } else {
+    saleCard->setFixedWidth(400);
+    saleCard->show();
+    bHideSaleCard->setText(QStringLiteral("Скрыть подробности"));
+  }
+}
+
+void TMainForm::SaleQueryAfterScroll() {
+  const bool empty = !SaleQuery->Active() || SaleQuery->IsEmpty();
+  const int row = DocGrid2->CurrentRow();
+  saleClientName->setText(empty || row < 0 ? QString()
+                                           : SaleQuery->ValueAt(row, SaleQuery->FieldIndex(QStringLiteral("f_ClientName"))).toString());
+  const bool guest = TSession::Current().IsGuest();
+  btnDocCreate->setEnabled(!guest);
+  for (QToolButton* b : {BtnDocPrint, btnDocEdit, BtnMonthView, btnDocShow, statBtn}) b->setEnabled(!empty);
+  btnDocDelete->setEnabled(!empty && !guest);
+}
+
+// The current row's value of a register (an invalid value on an empty one).
+static QVariant currentValue(TGrid* grid, TDataSet* query, const QString& field) {
+  if (!query->Active() || query->IsEmpty()) return {};
+  int row = grid->CurrentRow();
+  if (row < 0) row = 0;
+  const int column = query->FieldIndex(field);
+  return column < 0 ? QVariant() : query->ValueAt(row, column);
+}
+
+void TMainForm::DocGrid2DBTableView1CellClick() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  GotoClientId = 0;
+  qint64 sale = 0;
+  if (!SalesOnDocsPage()) {
+    if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
+    sale = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong();
+    GotoClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toInt();
+  } else {
+    if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+    sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
+    GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
+  }
+  // The clients page follows GotoClientId when it is shown next (FollowClient).
+  cxGridDBTableView5KeyUp();
+  Q_UNUSED(sale);
+}
+
+void TMainForm::cxGridDBTableView5KeyUp() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  qint64 sale = 0;
+  if (!SalesOnDocsPage()) {
+    sale = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong();
+  } else {
+    if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+    sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
+    GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
+  }
+  try {
+    const SalesRegister::TSums all = SalesRegister::AllSums(*db, TSession::Current());
+    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+                      QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ));
+    saleProdQuery->SetConnection(db);
+    SalesRegister::OpenSaleLines(*saleProdQuery, sale);
+    ShowOnlyColumns(saleProd, kLineColumns);
+    const SalesRegister::TSaleCard card = SalesRegister::ReadCard(*db, sale);
+    FullNameClient->setText(card.Name);
+    FullNameClientTag = card.ClientRowId;
+    Telefon->setText(card.Phone);
+    Email->setText(card.Email);
+    WebSite->setText(card.Web);
+    CreateDate->setText(card.CreateDate);
+    ClientSales->setText(SalesRegister::PlainText(card.Sales));
+    ClientDolg->setText(SalesRegister::PlainText(card.Debt));
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+  btnDocShow->setEnabled(false);
+}
+
+void TMainForm::DocGrid2DBTableView1KeyUp(int key) {
+  if (key != Qt::Key_Up && key != Qt::Key_Down) return;
+  if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
+  const int keep = GotoClientId;
+  cxGridDBTableView5KeyUp();
+  GotoClientId = keep;
+}
+
+void TMainForm::btnDocEdit_Click() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  if (SalesOnDocsPage()) {
+    if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+    const qint64 sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
+    const qint64 client = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
+    const qint64 doc = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong();
+    if (SaleDocEntry::EditDocument(this, sale, client, doc)) LoadSalesDocs();
+    return;
+  }
+  if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
+  TfmSaleEditor* editor = fmSaleEditor;
+  if (!editor) return;
+  editor->Tag = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toInt();
+  editor->ClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toLongLong();
+  editor->RelationId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_rel")).toLongLong();
+  editor->setWindowTitle(kEditCaption + currentValue(DocGrid2, SaleQuery, QStringLiteral("f_ClientName")).toString());
+  ExecSaleEditor(*editor);
+  editor->StartPage = 0;
+  LoadSalesDocs();
+  UpdateSaleColumnSums();
+}
+
+void TMainForm::btnDocCreate_Click() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  if (!ClientVisibility::MayChange(TSession::Current())) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  TfmSaleEditor* editor = fmSaleEditor;
+  if (!editor) return;
+  if (SalesOnDocsPage()) {
+    const qint64 sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
+    const QVariant rel =
+        sale > 0 ? db->Scalar(QStringLiteral("SELECT IFNULL(f_rel, 0) FROM Sales WHERE f_Id = @0"), {sale}) : QVariant();
+    if (rel.isValid()) {
+      // The document's sale: a new document is made in its editor.
+      editor->Tag = int(sale);
+      editor->ClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
+      editor->RelationId = rel.toLongLong();
+      editor->setWindowTitle(kEditCaption + currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_ClientName")).toString());
+      ExecSaleEditor(*editor);
+      LoadSalesDocs();
+      return;
+    }
+    if (!TUtility::AskYesNo(QStringLiteral("Не обнаружена связанная продажа. Для создания документа необходимо создать "
+                                           "продажу! Создать новую продажу?")))
+      return;
+  }
+  TfmFastClientList* picker = FastClientList(db, this);
+  if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
+  const qint64 client = picker->Tag;
+  editor->setWindowTitle(kEditCaption + picker->SelectedName);
+  editor->Tag = 0;
+  editor->ClientId = client;
+  editor->RelationId = 0;
+  ExecSaleEditor(*editor);
+  LoadSalesDocs();
+  if (editor->Tag > 0) DocGrid2->LocateKey(editor->Tag);
+  UpdateSaleColumnSums();
+  GotoClientId = int(client);
+}
+
+void TMainForm::BtnExportClick() {
+  if (!ClientList) return;
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
+                                                    QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+  try {
+    ClientList->listGrid->ExportToExcel(path);
+  } catch (const TAppError&) {
+    TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
+  }
+}
