@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QIODevice>
 #include <QMimeData>
 #include <algorithm>
 #include <cmath>

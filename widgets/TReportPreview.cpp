@@ -1,6 +1,7 @@
 #include "TReportPreview.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
