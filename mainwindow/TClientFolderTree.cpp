@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -2,6 +2,7 @@
 // grid and its commands, the discount group, the three totals, and the hidden
 // panel of write-offs and reservations.
 #include <QAction>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
