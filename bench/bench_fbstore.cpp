@@ -3,10 +3,12 @@
 // memory it needs beyond what the program held before. Files go in as the
 // card adds them (row in the database, content on the server) and come out as
 // "Сохранить на диск " writes them. Everything is made under /tmp and removed.
+// bench_fbstore async: the same with the store's forced writes off.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -63,8 +65,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   TFbConnection fb;
-  fb.Connect(FbOptions::DatabaseName({server.Server(), server.Database(QStringLiteral("bench.fdb"))}),
-             server.Credentials());
+  const QString storePath = server.Database(QStringLiteral("bench.fdb"));
+  // "async": the store database without forced writes (gfix -write async),
+  // as an administrator may run it; by default every page goes to disk at once.
+  const bool async = app.arguments().contains(QStringLiteral("async"));
+  if (async) {
+    QProcess gfix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), server.Credentials().Password);
+    gfix.setProcessEnvironment(env);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), server.Server() + QLatin1Char(':') + storePath});
+    gfix.waitForFinished();
+    if (gfix.exitCode() != 0) std::printf("gfix -write async failed: %s\n", gfix.readAllStandardError().constData());
+  }
+  fb.Connect(FbOptions::DatabaseName({server.Server(), storePath}), server.Credentials());
   fb.EnsureTables();
   TFirebirdFileStore store(fb);
 

@@ -12,6 +12,8 @@
 set -euo pipefail
 # The guard signals its starter when the server is up; that is no reason to end.
 trap "" USR1
+# A failed step says which one, with what the tools wrote.
+trap 'echo "firebird-server.sh: line $LINENO failed" >&2; cat "$dir"/*.log >&2 2>/dev/null || true' ERR
 FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 [ -d "$FB_LIB" ] || FB_LIB=$(dirname "$(readlink -f /usr/lib/*/libfbclient.so.2)")/firebird/3.0
 SECURITY=/var/lib/firebird/3.0/system/security3.fdb
@@ -39,6 +41,7 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 IpcName = orvanta_fb_$port
 UdfAccess = None
+SecurityDatabase = $dir/security3.fdb
 EOF
     printf 'security.db = %s/security3.fdb\n' "$dir" > "$dir/databases.conf"
     cp "$FB_LIB/plugins.conf" "$dir/plugins.conf"

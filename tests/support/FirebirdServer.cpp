@@ -52,6 +52,8 @@ bool FirebirdServer::Start() {
     if (m_port == 0 || attempt > 0) m_port = freePort();
     m_running = m_port != 0 &&
                 run({QStringLiteral("start"), m_dir.path() + QStringLiteral("/server"), QString::number(m_port)});
+    // A half-started server of a failed try is stopped before the next.
+    if (!m_running) run({QStringLiteral("stop"), m_dir.path() + QStringLiteral("/server")});
   }
   return m_running;
 }
