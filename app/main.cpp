@@ -18,6 +18,7 @@
 #include "Tdata.h"
 #include "TenterForm.h"
 #include "TfmLanConnect.h"
+#include "TfmFbConnect.h"
 #include "TQtPrompter.h"
 #include "TSaleInteresForm.h"
 #include "TfmSaleEditor.h"
@@ -77,9 +78,14 @@ int main(int argc, char** argv) {
   MainForm->FirebirdStore = workstation.FirebirdStore;
   auto lanConnect = std::make_unique<TfmLanConnect>();
   fmLanConnect = lanConnect.get();
+  auto fbConnect = std::make_unique<TfmFbConnect>();
+  fmFbConnect = fbConnect.get();
   auto dataModule = std::make_unique<Tdata>();
   data = dataModule.get();
   data->ChooseDatabase = [] { return TfmLanConnect::Choose(data->ProgramDir); };
+  data->ConnectFileStore = [](FbOptions::TLocation& location) {
+    return TfmFbConnect::Ask(data->ProgramDir, data->FileStoreCredentials, location);
+  };
   data->DataModuleCreate();
   if (data->StartFailed) return 0;  // no database chosen: end without the window
 
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
   owned.clear();
   data = nullptr;
   fmLanConnect = nullptr;
+  fmFbConnect = nullptr;
   MainForm = nullptr;
   return rc;
 }

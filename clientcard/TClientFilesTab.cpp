@@ -125,6 +125,10 @@ bool TClientFilesTab::AddFile(const QString& path, const QString& description) {
       case CF::TResult::Unreadable:
         break;
     }
+  } catch (const TFileStoreError& e) {
+    // The file store refused the content: its row was taken back.
+    TUtility::Warning(e.Text());
+    return false;
   } catch (const std::exception&) {
     // Nothing was written: the warning below says so.
   }

@@ -305,6 +305,10 @@ void TClientRelationsTab::relInsertFileClick() {
   try {
     added = RelationFiles::Attach(db(), *OpenFileStore(db()), session, m_card->Tag, relation, path, description,
                                   &id) == ClientFiles::TResult::Done;
+  } catch (const TFileStoreError& e) {
+    // The file store refused the content: its row was taken back.
+    TUtility::Warning(e.Text());
+    return;
   } catch (const std::exception&) {
     added = false;
   }

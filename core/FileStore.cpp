@@ -168,8 +168,18 @@ TAddResult Add(TConnection& db, FileStore& store, TFileKind kind, const QString&
   QBuffer source(&content);
   source.open(QIODevice::ReadOnly);
   store.Write(kind, newId, source, size);
-  if (then) then(newId);
-  transaction.Commit();
+  try {
+    if (then) then(newId);
+    transaction.Commit();
+  } catch (...) {
+    // A store outside the database has kept the content already: take it
+    // back, so that no content outlives its row.
+    try {
+      store.Remove(kind, newId);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
   if (id) *id = newId;
   return TAddResult::Added;
 }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "Errors.h"
+
 class QIODevice;
 class TConnection;
 
@@ -25,6 +27,15 @@ public:
   // caller then keeps the file's row).
   virtual bool Remove(TFileKind kind, qint64 id) = 0;
 };
+
+// A content that a store outside the database could not keep: "Не удалось
+// сохранить файл в базе файлов: " and the reason. The file's row has been
+// taken back; the window shows the text.
+class TFileStoreError : public TAppError {
+public:
+  using TAppError::TAppError;
+};
+inline const QString kStoreWriteFailedText = QStringLiteral("Не удалось сохранить файл в базе файлов: ");
 
 // The database's own store: the content is the row's f_blob, written and
 // read in pieces through SQLite's incremental blob I/O, so that no copy of

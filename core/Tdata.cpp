@@ -40,6 +40,10 @@ Tdata::Tdata(const QString& programDir)
 Tdata::~Tdata() { DataModuleDestroy(); }
 
 void Tdata::DataModuleDestroy() {
+  if (IBDatabase1) {
+    SetFileStoreFactory({});
+    IBDatabase1.reset();
+  }
   query.Close();
   collQuery.Close();
   SmartQuery1.reset();
@@ -61,6 +65,11 @@ void Tdata::DataModuleCreate() {
   NetworkClient = switches.NetworkClient;
   FirebirdStore = switches.FirebirdStore;
   StartFailed = false;
+  // The file store first: leaving its connection window ends the program.
+  if (FirebirdStore && !connectFileStore()) {
+    StartFailed = true;
+    return;
+  }
   QDir::setCurrent(ProgramDir);
 
   bool pathFileExists = false;
@@ -89,6 +98,49 @@ void Tdata::DataModuleCreate() {
 
   renameSaleResults();
   if (!NetworkClient && adoConnection.Connected()) runUpdateScript();
+}
+
+bool Tdata::connectFileStore() {
+  FileStoreCredentials =
+      FbCredentials::Read(FileStoreCredentialsPath.isEmpty() ? FbCredentials::FilePath() : FileStoreCredentialsPath);
+  auto fb = std::make_unique<TFbConnection>();
+  FbOptions::TLocation location = FbOptions::Defaults(ProgramDir);
+  bool connected = false;
+  if (!FbOptions::Exists(ProgramDir)) {
+    // A first start: the defaults are written before the window shows them.
+    try {
+      FbOptions::Write(ProgramDir, location);
+    } catch (const TAppError& e) {
+      TUtility::Warning(e.Text());
+    }
+  } else {
+    location = FbOptions::Read(ProgramDir);
+    try {
+      fb->Connect(FbOptions::DatabaseName(location), FileStoreCredentials);
+      connected = true;
+    } catch (const TFbError&) {
+      // The window below says it and asks again.
+    }
+  }
+  while (!connected) {
+    if (!ConnectFileStore || !ConnectFileStore(location)) return false;
+    try {
+      fb->Connect(FbOptions::DatabaseName(location), FileStoreCredentials);
+      connected = true;
+    } catch (const TFbError&) {
+      TUtility::Info(QStringLiteral("Не удалось подключиться к базе данных! Проверть настройки!"));
+    }
+  }
+  try {
+    fb->EnsureTables();
+  } catch (const TFbError& e) {
+    TUtility::Warning(QStringLiteral("Не удалось подготовить базу файлов: ") + e.Text());
+    return false;
+  }
+  IBDatabase1 = std::move(fb);
+  TFbConnection* store = IBDatabase1.get();
+  SetFileStoreFactory([store](TConnection&) { return std::make_unique<TFirebirdFileStore>(*store); });
+  return true;
 }
 
 QString Tdata::chooseDatabase() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "FirebirdStore.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSmartQuery.h"
@@ -41,10 +42,20 @@ public:
   bool SchemeAvailable = false;  // the schema file beside the database is there
   int SchemaVersion = 100001;
 
-  // Workstation switches of v.ini, read at start. The Firebird file store is
-  // not connected by this module yet; the switch is only kept.
+  // Workstation switches of v.ini, read at start.
   bool NetworkClient = false;
   bool FirebirdStore = false;
+
+  // The Firebird file store, connected at start when FirebirdStore is set:
+  // every file store of the program then keeps its contents there.
+  std::unique_ptr<TFbConnection> IBDatabase1;
+  TFbCredentials FileStoreCredentials;  // read at start from FileStoreCredentialsPath
+  QString FileStoreCredentialsPath;     // empty: FbCredentials::FilePath()
+  // Asks for the store's server and path ("Подключение к базе файлов"):
+  // true with the location the user connected to, false when he left (the
+  // program then ends). The program sets it to TfmFbConnect::Ask; unset,
+  // nobody is asked.
+  std::function<bool(FbOptions::TLocation&)> ConnectFileStore;
 
   QString ProgramDir;
   QString DatabasePath;  // the database file in use
@@ -86,6 +97,7 @@ public:
   // ---------------------------------------------------------------------------
 
 private:
+  bool connectFileStore();
   bool openDatabase(const QString& path);
   void closeAll();
   void renameSaleResults();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>

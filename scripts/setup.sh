@@ -5,7 +5,8 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev libqt6opengl6-dev
   qt6-charts-dev libqt6sql6-sqlite libsqlite3-dev libminizip-dev libxlsxwriter-dev libfreexl-dev
   libcurl4-openssl-dev libsodium-dev fonts-dejavu-core poppler-utils xvfb xauth python3-aiosmtpd
-  python3-xlwt qt6-translations-l10n sqlite3 openssl qt6-image-formats-plugins)
+  python3-xlwt qt6-translations-l10n sqlite3 openssl qt6-image-formats-plugins
+  firebird3.0-server firebird3.0-utils firebird-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

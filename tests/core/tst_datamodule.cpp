@@ -424,7 +424,7 @@ private slots:
     QTest::addColumn<bool>("network");
     QTest::newRow("V=1") << QByteArray("V=1\n") << false;
     QTest::newRow("V=2") << QByteArray("V=2\n") << true;
-    QTest::newRow("V=4") << QByteArray("X=1\r\nV=4\r\n") << true;
+    QTest::newRow("V=2 among other keys") << QByteArray("X=1\r\nV=2\r\n") << true;
   }
   void networkWorkstationLeavesTheScript() {
     QFETCH(QByteArray, vini);

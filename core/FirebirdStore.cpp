@@ -1,0 +1,521 @@
+#include "FirebirdStore.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// ---- fboption.ini -----------------------------------------------------------
+
+namespace FbOptions {
+
+namespace {
+
+const QString kServerKey = QStringLiteral("fbserver");
+const QString kPathKey = QStringLiteral("fbpathbd");
+
+QStringList readLines(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  for (QString& line : lines) line.remove(QLatin1Char('\r'));
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+bool isKey(const QString& line, const QString& key) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  return eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+QString valueOf(const QStringList& lines, const QString& key, bool* found) {
+  for (const QString& line : lines)
+    if (isKey(line, key)) {
+      *found = true;
+      return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    }
+  *found = false;
+  return {};
+}
+
+}  // namespace
+
+QString FilePath(const QString& programDir) { return QDir(programDir).filePath(QStringLiteral("fboption.ini")); }
+
+bool Exists(const QString& programDir) { return QFileInfo::exists(FilePath(programDir)); }
+
+TLocation Defaults(const QString& programDir) {
+  QString folder = QDir::cleanPath(QDir(programDir).absolutePath());
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return {QStringLiteral("127.0.0.1"), folder + QStringLiteral("BASEFILE.fdb")};
+}
+
+TLocation Read(const QString& programDir) {
+  const QStringList lines = readLines(FilePath(programDir));
+  TLocation result = Defaults(programDir);
+  bool found = false;
+  const QString server = valueOf(lines, kServerKey, &found);
+  if (found) result.Server = server;
+  const QString path = valueOf(lines, kPathKey, &found);
+  if (found) result.Path = path;
+  return result;
+}
+
+void Write(const QString& programDir, const TLocation& location) {
+  QStringList lines = readLines(FilePath(programDir));
+  const auto put = [&lines](const QString& key, const QString& value) {
+    QString text = value;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    for (QString& line : lines)
+      if (isKey(line, key)) {
+        line = key + QLatin1Char('=') + text;
+        return;
+      }
+    lines << key + QLatin1Char('=') + text;
+  };
+  put(kServerKey, location.Server);
+  put(kPathKey, location.Path);
+  QSaveFile out(FilePath(programDir));
+  if (!out.open(QIODevice::WriteOnly) || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 ||
+      !out.commit())
+    throw TFileError(QStringLiteral("Не удалось записать файл ") + FilePath(programDir));
+}
+
+QString DatabaseName(const TLocation& location) { return location.Server + QLatin1Char(':') + location.Path; }
+
+}  // namespace FbOptions
+
+// ---- fbstore.ini ------------------------------------------------------------
+
+namespace FbCredentials {
+
+QString FilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/fbstore.ini");
+}
+
+TFbCredentials Read(const QString& filePath) {
+  TFbCredentials result;
+  QFile file(filePath);
+  if (!file.exists()) return result;
+  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (file.permissions() & others) file.setPermissions(ownerOnly);
+  if (!file.open(QIODevice::ReadOnly)) return result;
+  for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    line.remove(QLatin1Char('\r'));
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    const QString key = line.left(eq).trimmed().toLower();
+    const QString value = line.mid(eq + 1);
+    if (key == QLatin1String("user") && !value.trimmed().isEmpty()) result.User = value.trimmed();
+    else if (key == QLatin1String("password")) result.Password = value;
+  }
+  return result;
+}
+
+}  // namespace FbCredentials
+
+// ---- the client library -----------------------------------------------------
+
+namespace {
+
+constexpr unsigned short kDialect = 3;
+// The largest segment the library moves at once.
+constexpr unsigned short kSegment = 65535;
+
+struct TStatus {
+  ISC_STATUS v[ISC_STATUS_LENGTH] = {};
+  ISC_STATUS* operator&() { return v; }
+  bool Failed() const { return v[0] == 1 && v[1] != 0; }
+};
+
+// The server's words for a failure.
+QString reasonOf(const ISC_STATUS* status) {
+  QStringList parts;
+  const ISC_STATUS* p = status;
+  char buffer[1024];
+  while (fb_interpret(buffer, sizeof buffer, &p) > 0) parts << QString::fromLocal8Bit(buffer).trimmed();
+  return parts.isEmpty() ? QStringLiteral("ошибка сервера") : parts.join(QStringLiteral("; "));
+}
+
+// Is the failure a broken connection (the server went away or shut down)?
+bool isLost(const ISC_STATUS* status) {
+  for (int i = 0; i < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+    if (status[i] == isc_arg_gds) {
+      switch (status[i + 1]) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown:
+          return true;
+        default:
+          break;
+      }
+    }
+    i += status[i] == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
+// A vector of input or output variables.
+class TSqlda {
+public:
+  explicit TSqlda(int n) : m_bytes(XSQLDA_LENGTH(n), 0) {
+    da()->version = SQLDA_VERSION1;
+    da()->sqln = short(n);
+    da()->sqld = short(n);
+  }
+  XSQLDA* da() { return reinterpret_cast<XSQLDA*>(m_bytes.data()); }
+  XSQLVAR& var(int i) { return da()->sqlvar[i]; }
+
+private:
+  std::vector<char> m_bytes;
+};
+
+ISC_LONG keyOf(qint64 id) {
+  if (id <= 0 || id > std::numeric_limits<ISC_LONG>::max()) throw TFbError(QStringLiteral("Неверный номер файла"));
+  return ISC_LONG(id);
+}
+
+}  // namespace
+
+struct TFbConnection::TImpl {
+  isc_db_handle Db = 0;
+  TFbCredentials Credentials;
+  QString Database;
+
+  [[noreturn]] void Fail(const ISC_STATUS* status) {
+    const bool lost = isLost(status);
+    if (lost) Drop();
+    throw TFbError(reasonOf(status), lost);
+  }
+  void Check(TStatus& s) {
+    if (s.Failed()) Fail(s.v);
+  }
+  // Forgets a broken attachment; the next use attaches again.
+  void Drop() {
+    if (!Db) return;
+    TStatus s;
+    isc_detach_database(&s, &Db);
+    Db = 0;
+  }
+  void Attach() {
+    if (Db) return;
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const auto add = [&dpb](char tag, const QByteArray& value) {
+      if (value.size() > 255) throw TFbError(QStringLiteral("Слишком длинный параметр подключения"));
+      dpb.append(tag);
+      dpb.append(char(value.size()));
+      dpb.append(value);
+    };
+    add(char(isc_dpb_user_name), Credentials.User.toUtf8());
+    add(char(isc_dpb_password), Credentials.Password.toUtf8());
+    add(char(isc_dpb_lc_ctype), QByteArrayLiteral("WIN1251"));
+    add(char(isc_dpb_connect_timeout), QByteArray(1, char(10)));
+    const QByteArray name = Database.toUtf8();
+    TStatus s;
+    isc_attach_database(&s, short(name.size()), name.constData(), &Db, short(dpb.size()), dpb.constData());
+    if (s.Failed()) {
+      Db = 0;
+      throw TFbError(reasonOf(s.v), true);
+    }
+  }
+};
+
+namespace {
+
+// A transaction: read committed, record version, no wait; rolled back unless committed.
+class TTx {
+public:
+  TTx(TFbConnection::TImpl& fb, bool write) : m_fb(fb) {
+    fb.Attach();
+    static const char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                    isc_tpb_nowait};
+    static const char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_nowait};
+    TStatus s;
+    isc_start_transaction(&s, &m_tr, 1, &fb.Db, short(sizeof writeTpb), write ? writeTpb : readTpb);
+    if (s.Failed()) {
+      m_tr = 0;
+      fb.Fail(s.v);
+    }
+  }
+  ~TTx() {
+    if (!m_tr) return;
+    TStatus s;
+    isc_rollback_transaction(&s, &m_tr);
+    if (s.Failed()) {
+      // A transaction of a broken attachment cannot be rolled back: drop it.
+      TStatus t;
+      fb_disconnect_transaction(&t, &m_tr);
+    }
+  }
+  TTx(const TTx&) = delete;
+  TTx& operator=(const TTx&) = delete;
+  isc_tr_handle* operator&() { return &m_tr; }
+  void Commit() {
+    TStatus s;
+    isc_commit_transaction(&s, &m_tr);
+    m_fb.Check(s);
+    m_tr = 0;
+  }
+  TFbConnection::TImpl& Fb() { return m_fb; }
+
+private:
+  TFbConnection::TImpl& m_fb;
+  isc_tr_handle m_tr = 0;
+};
+
+// A prepared statement, freed on every path.
+class TStmt {
+public:
+  TStmt(TTx& tx, const QString& sql, XSQLDA* out = nullptr) : m_tx(tx) {
+    TFbConnection::TImpl& fb = tx.Fb();
+    TStatus s;
+    isc_dsql_allocate_statement(&s, &fb.Db, &m_st);
+    fb.Check(s);
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(&s, &tx, &m_st, 0, text.constData(), kDialect, out);
+    fb.Check(s);
+  }
+  ~TStmt() {
+    TStatus s;
+    if (m_st) isc_dsql_free_statement(&s, &m_st, DSQL_drop);
+  }
+  TStmt(const TStmt&) = delete;
+  TStmt& operator=(const TStmt&) = delete;
+  void Execute(XSQLDA* in) {
+    TStatus s;
+    isc_dsql_execute(&s, &m_tx, &m_st, kDialect, in);
+    m_tx.Fb().Check(s);
+  }
+  // False when there is no (further) row.
+  bool Fetch(XSQLDA* out) {
+    TStatus s;
+    const ISC_STATUS rc = isc_dsql_fetch(&s, &m_st, kDialect, out);
+    if (rc == 100) return false;
+    m_tx.Fb().Check(s);
+    return true;
+  }
+
+private:
+  TTx& m_tx;
+  isc_stmt_handle m_st = 0;
+};
+
+// One integer input variable.
+struct TKeyParam {
+  explicit TKeyParam(qint64 id) : Value(keyOf(id)), In(1) {
+    XSQLVAR& v = In.var(0);
+    v.sqltype = SQL_LONG + 1;
+    v.sqllen = sizeof(ISC_LONG);
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&Value);
+    v.sqlind = &NotNull;
+  }
+  ISC_LONG Value;
+  ISC_SHORT NotNull = 0;
+  TSqlda In;
+};
+
+void execImmediate(TFbConnection::TImpl& fb, const QString& sql) {
+  TTx tx(fb, true);
+  const QByteArray text = sql.toUtf8();
+  TStatus s;
+  isc_dsql_execute_immediate(&s, &fb.Db, &tx, 0, text.constData(), kDialect, nullptr);
+  fb.Check(s);
+  tx.Commit();
+}
+
+}  // namespace
+
+TFbConnection::TFbConnection() : m_impl(std::make_unique<TImpl>()) {}
+
+TFbConnection::~TFbConnection() { Disconnect(); }
+
+void TFbConnection::Connect(const QString& database, const TFbCredentials& credentials) {
+  Disconnect();
+  m_impl->Credentials = credentials;
+  m_impl->Database = database;
+  m_database = database;
+  m_impl->Attach();
+}
+
+void TFbConnection::Disconnect() { m_impl->Drop(); }
+
+bool TFbConnection::Connected() const { return m_impl->Db != 0; }
+
+QString TFbConnection::TableOf(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Client:
+      return QStringLiteral("FILES_CLIENT");
+    case TFileKind::Relation:
+      return QStringLiteral("FILES_REL");
+    case TFileKind::Sale:
+      return QStringLiteral("FILES_SALE");
+  }
+  return QStringLiteral("FILES_CLIENT");
+}
+
+QStringList TFbConnection::EnsureTables() {
+  QStringList created;
+  for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale}) {
+    const QString table = TableOf(kind);
+    try {
+      TTx tx(*m_impl, false);
+      TStmt probe(tx, QStringLiteral("SELECT FIRST 1 ID FROM ") + table);
+      tx.Commit();
+      continue;
+    } catch (const TFbError& e) {
+      if (e.Lost) throw;
+    }
+    execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + table +
+                               QStringLiteral(" (  ID INTEGER NOT NULL,  FILE_ID INTEGER,  FILEDATA BLOB SUB_TYPE 0 "
+                                              "SEGMENT SIZE 80)"));
+    execImmediate(*m_impl, QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT PK_") + table +
+                               QStringLiteral(" PRIMARY KEY (ID)"));
+    execImmediate(*m_impl, QStringLiteral("CREATE SEQUENCE GEN_") + table + QStringLiteral("_ID"));
+    execImmediate(*m_impl, QStringLiteral("CREATE TRIGGER ") + table + QStringLiteral("_BI FOR ") + table +
+                               QStringLiteral(" ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN "
+                                              "NEW.ID = GEN_ID(GEN_") +
+                               table + QStringLiteral("_ID, 1); END"));
+    created << table;
+  }
+  return created;
+}
+
+// ---- the store --------------------------------------------------------------
+
+void TFirebirdFileStore::Write(TFileKind kind, qint64 id, QIODevice& source, qint64 size) {
+  try {
+    TFbConnection::TImpl& fb = m_fb.Impl();
+    TTx tx(fb, true);
+    ISC_QUAD blobId{};
+    isc_blob_handle blob = 0;
+    TStatus s;
+    isc_create_blob2(&s, &fb.Db, &tx, &blob, &blobId, 0, nullptr);
+    fb.Check(s);
+    std::vector<char> chunk(kSegment);
+    for (qint64 done = 0; done < size;) {
+      const qint64 n = source.read(chunk.data(), qMin<qint64>(kSegment, size - done));
+      if (n <= 0) {
+        TStatus c;
+        isc_cancel_blob(&c, &blob);
+        throw TFbError(QStringLiteral("не удалось прочитать файл"));
+      }
+      isc_put_segment(&s, &blob, static_cast<unsigned short>(n), chunk.data());
+      if (s.Failed()) {
+        TStatus c;
+        isc_cancel_blob(&c, &blob);
+        fb.Fail(s.v);
+      }
+      done += n;
+    }
+    isc_close_blob(&s, &blob);
+    fb.Check(s);
+
+    ISC_LONG key = keyOf(id);
+    ISC_SHORT notNull = 0;
+    TSqlda in(3);
+    for (int i = 0; i < 2; ++i) {
+      XSQLVAR& v = in.var(i);
+      v.sqltype = SQL_LONG + 1;
+      v.sqllen = sizeof(ISC_LONG);
+      v.sqldata = reinterpret_cast<ISC_SCHAR*>(&key);
+      v.sqlind = &notNull;
+    }
+    XSQLVAR& data = in.var(2);
+    data.sqltype = SQL_BLOB + 1;
+    data.sqllen = sizeof(ISC_QUAD);
+    data.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
+    data.sqlind = &notNull;
+    TStmt insert(tx, QStringLiteral("INSERT INTO ") + TFbConnection::TableOf(kind) +
+                         QStringLiteral(" (ID, FILE_ID, FILEDATA) VALUES (?, ?, ?)"));
+    insert.Execute(in.da());
+    tx.Commit();
+  } catch (const TAppError& e) {
+    throw TFileStoreError(kStoreWriteFailedText + e.Text());
+  }
+}
+
+bool TFirebirdFileStore::Read(TFileKind kind, qint64 id, QIODevice& target) {
+  TFbConnection::TImpl& fb = m_fb.Impl();
+  TTx tx(fb, false);
+  ISC_QUAD blobId{};
+  ISC_SHORT isNull = 0;
+  TSqlda out(1);
+  TStmt select(tx,
+               QStringLiteral("SELECT FIRST 1 FILEDATA FROM ") + TFbConnection::TableOf(kind) +
+                   QStringLiteral(" WHERE FILE_ID = ?"),
+               out.da());
+  XSQLVAR& v = out.var(0);
+  v.sqltype = SQL_BLOB + 1;
+  v.sqllen = sizeof(ISC_QUAD);
+  v.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
+  v.sqlind = &isNull;
+  TKeyParam key(id);
+  select.Execute(key.In.da());
+  if (!select.Fetch(out.da())) return false;  // deleted elsewhere
+  if (isNull == 0) {
+    isc_blob_handle blob = 0;
+    TStatus s;
+    isc_open_blob2(&s, &fb.Db, &tx, &blob, &blobId, 0, nullptr);
+    fb.Check(s);
+    std::vector<char> chunk(kSegment);
+    for (;;) {
+      unsigned short got = 0;
+      const ISC_STATUS rc = isc_get_segment(&s, &blob, &got, kSegment, chunk.data());
+      if (rc == isc_segstr_eof) break;
+      if (rc != 0 && rc != isc_segment) {
+        TStatus c;
+        isc_close_blob(&c, &blob);
+        fb.Fail(s.v);
+      }
+      if (got > 0 && target.write(chunk.data(), got) != got) {
+        TStatus c;
+        isc_close_blob(&c, &blob);
+        throw TFileError(QStringLiteral("Не удалось записать файл"));
+      }
+    }
+    isc_close_blob(&s, &blob);
+    fb.Check(s);
+  }
+  tx.Commit();
+  return true;
+}
+
+bool TFirebirdFileStore::Remove(TFileKind kind, qint64 id) {
+  TFbConnection::TImpl& fb = m_fb.Impl();
+  TTx tx(fb, true);
+  const QString table = TFbConnection::TableOf(kind);
+  TKeyParam key(id);
+  {
+    ISC_INT64 count = 0;
+    ISC_SHORT isNull = 0;
+    TSqlda out(1);
+    TStmt select(tx, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE FILE_ID = ?"), out.da());
+    XSQLVAR& v = out.var(0);
+    v.sqltype = SQL_INT64 + 1;
+    v.sqlscale = 0;
+    v.sqllen = sizeof(ISC_INT64);
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&count);
+    v.sqlind = &isNull;
+    select.Execute(key.In.da());
+    if (!select.Fetch(out.da()) || count == 0) return false;  // nothing stored for the file
+  }
+  TStmt remove(tx, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE FILE_ID = ?"));
+  remove.Execute(key.In.da());
+  tx.Commit();
+  return true;
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "Errors.h"
+#include "FileStore.h"
+
+// The file store on a Firebird server, for offices that share one: the
+// contents of attached files live in the server's tables FILES_CLIENT,
+// FILES_REL and FILES_SALE (ID, FILE_ID, FILEDATA), keyed by the id of the
+// file's row in the database. Spoken to through the Firebird client library.
+
+// Where the store is: fboption.ini in the program's folder, keys fbserver
+// (the server, "host" or "host/port") and fbpathbd (the database file on it).
+namespace FbOptions {
+
+struct TLocation {
+  QString Server;
+  QString Path;
+};
+
+QString FilePath(const QString& programDir);
+bool Exists(const QString& programDir);
+// "127.0.0.1" and the program's folder + "BASEFILE.fdb".
+TLocation Defaults(const QString& programDir);
+// The file's values; a missing key gives its default.
+TLocation Read(const QString& programDir);
+// Writes fbserver and fbpathbd, keeping the file's other lines. Throws TFileError.
+void Write(const QString& programDir, const TLocation& location);
+// The name the client library attaches to: server + ":" + path.
+QString DatabaseName(const TLocation& location);
+
+}  // namespace FbOptions
+
+// The account the program logs in to the store with. It is kept in
+// fbstore.ini beside apidata.ini in the user's configuration folder
+// (keys "user" and "password"), readable by its owner only; it is never shown
+// or logged. Without a user the account is "SYSDBA".
+struct TFbCredentials {
+  QString User = QStringLiteral("SYSDBA");
+  QString Password;
+};
+
+namespace FbCredentials {
+QString FilePath();
+// Reads the account; a file that others may read is made owner-only first.
+TFbCredentials Read(const QString& filePath = FilePath());
+}  // namespace FbCredentials
+
+// A failure of the store; Lost is set when the connection to the server
+// broke (the next use connects again).
+class TFbError : public TAppError {
+public:
+  explicit TFbError(const QString& message, bool lost = false) : TAppError(message), Lost(lost) {}
+  bool Lost;
+};
+
+// One attachment to a store database ("lc_ctype=WIN1251"); every write runs
+// in a transaction of its own (read committed, record version, no wait) and
+// is committed at once.
+class TFbConnection {
+public:
+  TFbConnection();
+  ~TFbConnection();
+  TFbConnection(const TFbConnection&) = delete;
+  TFbConnection& operator=(const TFbConnection&) = delete;
+
+  // Attaches to database (server + ":" + path). Throws TFbError.
+  void Connect(const QString& database, const TFbCredentials& credentials);
+  void Disconnect();
+  bool Connected() const;
+  QString Database() const { return m_database; }
+
+  // Probes FILES_CLIENT, FILES_REL and FILES_SALE and creates each one that
+  // is missing with its primary key, generator and before-insert trigger.
+  // Returns the tables created. Throws TFbError.
+  QStringList EnsureTables();
+
+  // The store's table of a kind of file.
+  static QString TableOf(TFileKind kind);
+
+  struct TImpl;
+  TImpl& Impl() { return *m_impl; }
+
+private:
+  std::unique_ptr<TImpl> m_impl;
+  QString m_database;
+};
+
+// The FileStore on a connection: Write stores the content under the file's
+// id (ID = FILE_ID = the id), streamed in segments; Read writes it out the
+// same way; Remove deletes it. A broken connection is attached again at the
+// next use. Write throws TFileStoreError; Read and Remove throw TFbError.
+class TFirebirdFileStore : public FileStore {
+public:
+  explicit TFirebirdFileStore(TFbConnection& connection) : m_fb(connection) {}
+  void Write(TFileKind kind, qint64 id, QIODevice& source, qint64 size) override;
+  bool Read(TFileKind kind, qint64 id, QIODevice& target) override;
+  bool Remove(TFileKind kind, qint64 id) override;
+
+private:
+  TFbConnection& m_fb;
+};
