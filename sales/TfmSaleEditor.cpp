@@ -106,6 +106,7 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildStatusPage(PageControl->widget(kStatus));
 
   buildPaysPage(PageControl->widget(kPays));
+  buildDocsPage(PageControl->widget(kDocs));
   buildFacesPage(PageControl->widget(kFaces));
   buildExpensesPage(PageControl->widget(kExpenses));
 
@@ -257,6 +258,7 @@ void TfmSaleEditor::FormShow() {
   }
   OpenLines();
   OpenPays();
+  OpenDocs();
   OpenPersons();
   if (ClientId)
     BuildPersonMenus(ClientId);
