@@ -57,4 +57,28 @@ bool SetNomer(TConnection& db, const QString& doc, qint64 value) {
   return true;
 }
 
+namespace {
+
+// The counter as Value reads it, changed by step, in one UPDATE on the first
+// row of the name.
+bool step(TConnection& db, const QString& doc, int step) {
+  // A decimal integer (an optional minus, 1 to 18 digits) is taken as it is,
+  // anything else as 0.
+  const QString number = QStringLiteral(
+      "(CASE WHEN ltrim(trim(Nomer), '-') <> '' AND NOT ltrim(trim(Nomer), '-') GLOB '*[^0-9]*' "
+      "AND length(ltrim(trim(Nomer), '-')) <= 18 AND length(trim(Nomer)) - length(ltrim(trim(Nomer), '-')) <= 1 "
+      "THEN CAST(trim(Nomer) AS INTEGER) ELSE 0 END)");
+  db.Exec(QStringLiteral("UPDATE DocUserNomer SET Nomer = CAST(") + number +
+              QStringLiteral(" + @1 AS TEXT) WHERE f_id = "
+                             "(SELECT f_id FROM DocUserNomer WHERE Doc = @0 ORDER BY f_id LIMIT 1)"),
+          {doc, step});
+  return db.Changes() > 0;
+}
+
+}  // namespace
+
+bool Advance(TConnection& db, const QString& doc) { return step(db, doc, 1); }
+
+bool SetBack(TConnection& db, const QString& doc) { return step(db, doc, -1); }
+
 }  // namespace DocNumbering

@@ -34,4 +34,11 @@ bool IsValidNumber(const QString& text);
 // Returns false and writes nothing when the template has no row.
 bool SetNomer(TConnection& db, const QString& doc, qint64 value);
 
+// A new document of the template: its counter goes up by one. SetBack is the
+// deletion's step down by one. Both change the row Find reads, with one
+// statement, and write nothing (and create no row) when the template has
+// none; a counter that is no number counts as 0. False when there is no row.
+bool Advance(TConnection& db, const QString& doc);
+bool SetBack(TConnection& db, const QString& doc);
+
 }  // namespace DocNumbering

@@ -108,6 +108,7 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildStatusPage(PageControl->widget(kStatus));
 
   buildPaysPage(PageControl->widget(kPays));
+  buildDocsPage(PageControl->widget(kDocs));
   buildFacesPage(PageControl->widget(kFaces));
   buildExpensesPage(PageControl->widget(kExpenses));
   buildRelationsPage(PageControl->widget(kRelations));
@@ -262,6 +263,7 @@ void TfmSaleEditor::FormShow() {
   }
   OpenLines();
   OpenPays();
+  OpenDocs();
   OpenPersons();
   if (ClientId)
     BuildPersonMenus(ClientId);

@@ -35,6 +35,8 @@ class TPropertyRow;
 namespace ClientRelations { struct TRelation; }
 namespace OtherParams { struct TParamRow; }
 using TRelationRows = ClientRelations::TRelation;
+class TfmDocEditor;
+class TfmPreReport;
 
 // "Редактирование продажи для …": one sale of a client, created, viewed and
 // changed. One instance is reused for every sale. The caller sets Tag (the
@@ -191,6 +193,48 @@ public:
   void RzToolButton3Click();
   void BtnViewClick();
   void BtnView1Click();
+
+  // ---- Documents of the sale on "Документы и шаблоны" (TfmSaleEditorDocs.cpp).
+  // docQuery, BtnPrintPreviewClick and btnDocEdit_Click also serve the hidden
+  // editor (PrepareHidden) for the documents lists of other windows.
+  TDataSet* docQuery = nullptr;
+  TGrid* cxGridDBTableView1 = nullptr;
+  QWidget* RzToolbar1 = nullptr;
+  QToolButton* btnDocAdd = nullptr;
+  QToolButton* BtnPrintPreview = nullptr;
+  QToolButton* btnDocEdit = nullptr;
+  QToolButton* btnDocDelete = nullptr;
+  QToolButton* RzToolButton10 = nullptr;  // "Редактировать шаблоны документов"
+  QToolButton* RzToolButton7 = nullptr;   // help
+  QWidget* RzToolbar6 = nullptr;          // the template menu, hidden
+  QToolButton* RzToolButton9 = nullptr;
+  QToolButton* RzToolButton11 = nullptr;
+  QMenu* tempEditMenu = nullptr;
+  int TemplateMenuMode = 0;
+  TfmDocEditor* DocEditor = nullptr;    // one document dialog, reused
+  TfmPreReport* PreReport = nullptr;    // one data-choice dialog, reused
+  // Modal showing of the two dialogs and of the template manager; tests replace them.
+  std::function<int(TfmDocEditor&)> ExecDocDialog;
+  std::function<int(TfmPreReport&)> ExecPreReportDialog;
+  std::function<void()> ShowTemplateManager;
+  bool DocSaved = false;  // the last add or edit stored a document
+  void buildDocsPage(QWidget* page);
+  // Opens the sale's documents (docId: only that one) and rebuilds the template menu.
+  void OpenDocs(qint64 docId = 0);
+  // Loads the sale without showing the window: what the document actions read.
+  // False when the sale does not exist.
+  bool PrepareHidden(qint64 saleId, qint64 clientId);
+  void btnDocAddClick();
+  void btnDocEdit_Click();
+  void btnDocDelete_Click();
+  void BtnPrintPreviewClick();
+  void cxGridDBTableView1CellDblClick();
+  void newTempBtnClick();
+  void LoadTemplateMenu();
+  void tempEditBtnMouseDown();
+  void RzToolButton4MouseDown();
+  void tempClick(int docFormIndex);
+  void delClick(int docFormIndex);
 
   // The opening sequence; showing the window runs it.
   void FormShow();

@@ -1,0 +1,359 @@
+// The documents of a sale on the page "Документы и шаблоны" of the sale
+// editor: the list, creating a document through the document dialog and the
+// data choice, editing its header, deleting it, its preview, the template
+// manager and the hidden template menu.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Errors.h"
+#include "SaleDocs.h"
+#include "SaleExtras.h"
+#include "SqlDialect.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateEdit.h"
+#include "TDocSH.h"
+#include "TGrid.h"
+#include "TGridSetup.h"
+#include "TKeyHook.h"
+#include "TPrompter.h"
+#include "TReportForm.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TfmDocEditor.h"
+#include "TfmPreReport.h"
+#include "TfmSaleEditor.h"
+
+namespace {
+
+const std::vector<TColumn> kDocColumns = {
+    {"f_DocDate", "Дата", true},
+    {"f_DocNumber", "Номер", true},
+    {"f_TypeName", "Тип документа", true},
+    {"f_StatusName", "Статус", true},
+};
+
+QToolButton* docButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+void failed(const TAppError& e) {
+  TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить документ: ") + e.Message);
+}
+
+QDate storedDate(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  const QDate d = TDateEdit::parse(v.toString());
+  return d.isValid() ? d : SqlDialect::ParseDateTime(v.toString()).date();
+}
+
+SaleDocs::THeader headerOf(const TfmDocEditor& d) {
+  SaleDocs::THeader h;
+  h.Number = d._number->text();
+  h.Date = d._date->text();
+  h.TypeName = d._type->currentText();
+  h.DocType = d.DocType();
+  h.StatusText = d._status->currentText();
+  h.StatusList = d._status->toolTip();
+  h.Param1 = d.param1->text();
+  h.Param2 = d.param2->text();
+  h.Param3 = d.param3->text();
+  h.Number1 = d.cxTextEdit1->text();
+  h.Number2 = d.cxTextEdit2->text();
+  h.Data1 = d.ParamData1->value();
+  h.Data2 = d.ParamData2->value();
+  return h;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ layout
+
+void TfmSaleEditor::buildDocsPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  RzToolbar1 = new QWidget(page);
+  RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+  auto* bar = new QHBoxLayout(RzToolbar1);
+  bar->setContentsMargins(0, 0, 0, 0);
+  btnDocAdd = docButton(RzToolbar1, "btnDocAdd", QStringLiteral("Добавить"));
+  BtnPrintPreview = docButton(RzToolbar1, "BtnPrintPreview", QStringLiteral("Просмотр"));
+  btnDocEdit = docButton(RzToolbar1, "btnDocEdit", QStringLiteral("Редактировать"));
+  btnDocDelete = docButton(RzToolbar1, "btnDocDelete", QStringLiteral("Удалить"));
+  RzToolButton10 = docButton(RzToolbar1, "RzToolButton10", QStringLiteral("Редактировать шаблоны документов"));
+  QFont bold = RzToolButton10->font();
+  bold.setBold(true);
+  RzToolButton10->setFont(bold);
+  RzToolButton7 = docButton(RzToolbar1, "RzToolButton7", QStringLiteral("?"));
+  RzToolButton7->setToolTip(QStringLiteral("SaleDocs"));
+  for (QToolButton* b : {btnDocAdd, BtnPrintPreview, btnDocEdit, btnDocDelete, RzToolButton10}) bar->addWidget(b);
+  bar->addStretch();
+  bar->addWidget(RzToolButton7);
+  col->addWidget(RzToolbar1);
+
+  // The template menu's toolbar is kept hidden by the layout.
+  RzToolbar6 = new QWidget(page);
+  RzToolbar6->setObjectName(QStringLiteral("RzToolbar6"));
+  auto* bar6 = new QHBoxLayout(RzToolbar6);
+  tempEditMenu = new QMenu(RzToolbar6);
+  tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
+  RzToolButton9 = docButton(RzToolbar6, "RzToolButton9", QStringLiteral("Редакт. шаблоны документов"));
+  RzToolButton11 = docButton(RzToolbar6, "RzToolButton11", QStringLiteral("Удалить шаблоны документов"));
+  for (QToolButton* b : {RzToolButton9, RzToolButton11}) {
+    b->setMenu(tempEditMenu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->hide();
+    bar6->addWidget(b);
+  }
+  RzToolbar6->hide();
+  col->addWidget(RzToolbar6);
+
+  docQuery = new TDataSet(m_db, this);
+  docQuery->setObjectName(QStringLiteral("docQuery"));
+  cxGridDBTableView1 = new TGrid(page);
+  cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
+  cxGridDBTableView1->SetDataSet(docQuery);
+  cxGridDBTableView1->SetKeyField(QStringLiteral("f_Id"));
+  cxGridDBTableView1->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  addEmptyText(cxGridDBTableView1);
+  col->addWidget(cxGridDBTableView1, 1);
+
+  DocEditor = new TfmDocEditor(m_db, this);
+  PreReport = new TfmPreReport(m_db, this);
+  fmDocEditor = DocEditor;
+  fmPreReport = PreReport;
+  ExecDocDialog = [](TfmDocEditor& d) { return d.exec(); };
+  ExecPreReportDialog = [](TfmPreReport& d) { return d.exec(); };
+  ShowTemplateManager = [] {
+    if (DocSH) DocSH->exec();
+  };
+
+  connect(btnDocAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnDocAddClick);
+  connect(BtnPrintPreview, &QToolButton::clicked, this, &TfmSaleEditor::BtnPrintPreviewClick);
+  connect(btnDocEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnDocEdit_Click);
+  connect(btnDocDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnDocDelete_Click);
+  connect(RzToolButton10, &QToolButton::clicked, this, &TfmSaleEditor::newTempBtnClick);
+  connect(RzToolButton9, &QToolButton::pressed, this, &TfmSaleEditor::tempEditBtnMouseDown);
+  connect(RzToolButton11, &QToolButton::pressed, this, &TfmSaleEditor::RzToolButton4MouseDown);
+  // A double click previews; Enter edits; Delete deletes.
+  cxGridDBTableView1->View()->installEventFilter(
+      new TKeyHook(this, Qt::Key_Return, [this] { btnDocEdit_Click(); }));
+  cxGridDBTableView1->View()->installEventFilter(
+      new TKeyHook(this, Qt::Key_Delete, [this] { btnDocDelete_Click(); }));
+  connect(cxGridDBTableView1->View(), &QAbstractItemView::doubleClicked, this,
+          &TfmSaleEditor::cxGridDBTableView1CellDblClick);
+}
+
+// ------------------------------------------------------------------ list
+
+void TfmSaleEditor::OpenDocs(qint64 docId) {
+  LoadTemplateMenu();
+  if (docId) {
+    docQuery->SQL = SaleDocs::ListSql() + QStringLiteral(" AND f_Id = @1");
+    docQuery->Params = {Tag, docId};
+  } else {
+    docQuery->SQL = SaleDocs::ListSql();
+    docQuery->Params = {Tag};
+  }
+  docQuery->Open();
+  layoutColumns(cxGridDBTableView1, kDocColumns);
+}
+
+bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
+  if (!m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {saleId}).isValid()) return false;
+  Tag = int(saleId);
+  ClientId = clientId;
+  loadRow();
+  OpenLines();
+  ExpensesSum = SaleExtras::ExpensesTotal(*m_db, Tag);
+  OpenDocs();
+  return true;
+}
+
+// ------------------------------------------------------------------ commands
+
+void TfmSaleEditor::btnDocAddClick() {
+  DocSaved = false;
+  const TSession& session = TSession::Current();
+  if (session.IsGuest()) return;
+  if (!prodQuery->Active() || prodQuery->IsEmpty()) {
+    TPrompter::Instance().Info(QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\""));
+    return;
+  }
+  TfmDocEditor& d = *DocEditor;
+  for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
+  d.ParamData1->clearValue();
+  d.ParamData2->clearValue();
+  d._status->setEditText(QString());
+  d.EditMode = 0;
+  if (ExecDocDialog(d) != QDialog::Accepted) return;
+  TfmPreReport& p = *PreReport;
+  p.ClientId = ClientId;
+  if (ExecPreReportDialog(p) != QDialog::Accepted) return;
+
+  const SaleDocs::THeader h = headerOf(d);
+  SaleDocs::TChoice choice;
+  if (p.OwnBankChosen) choice.OwnBank = TfmPreReport::ChosenId(p._userBank);
+  if (p.ClientBankChosen) choice.ClientBank = TfmPreReport::ChosenId(p._clientBank);
+  if (p.SignerChosen) choice.Signer = TfmPreReport::ChosenId(p._clientContact);
+  SaleDocs::TFigures f;
+  f.SaleNumber = textNumber->text();
+  f.TotalText = textSumm->text();
+  f.Total = textSumm->value();
+  f.NdsText = textSummNDS->text();
+  f.Nds = textSummNDS->value();
+  f.NoDiscount = textSummNoDiscount->value();
+  f.Expenses = ExpensesSum;
+  f.Currency = cbCurrency->currentText();
+  // The proposal is taken afresh inside the save, so that two workstations
+  // never store one number; a typed number is stored as typed.
+  const bool proposed = session.AutoNumberDocs && !d.Proposal.isEmpty() && h.Number == d.Proposal;
+  SaleDocs::TCreated created;
+  try {
+    created = SaleDocs::Create(*m_db, session, Tag, ClientId, h, choice, f, proposed);
+  } catch (const TAppError& e) {
+    failed(e);
+    return;
+  }
+  if (!created.DocId) return;
+  DocSaved = true;
+  TUtility::Reopen(docQuery);
+  if (ReportForm) {
+    ReportForm->Tag = int(created.DocId);
+    ReportForm->SaleId = Tag;
+    ReportForm->ClientId = ClientId;
+    ReportForm->PrintDocument();
+  }
+}
+
+void TfmSaleEditor::btnDocEdit_Click() {
+  DocSaved = false;
+  TfmDocEditor& d = *DocEditor;
+  for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
+  const TSession& session = TSession::Current();
+  if (session.IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
+  const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
+  const auto text = [this](const char* field) { return TUtility::VarToText(docQuery->Value(QString::fromLatin1(field))); };
+  d._number->setText(text("f_DocNumber"));
+  d._date->setValue(TDateEdit::parse(text("f_DocDate")));
+  d.SetDocType(text("f_DocType"));
+  d.param1->setText(text("f_dopparam1"));
+  d.param2->setText(text("f_dopparam2"));
+  d.param3->setText(text("f_dopparam3"));
+  d.cxTextEdit1->setText(text("f_dopparamprop4islo1"));
+  d.cxTextEdit2->setText(text("f_dopparamprop4islo2"));
+  d.ParamData1->setValue(storedDate(docQuery->Value(QStringLiteral("f_dopparamData1"))));
+  d.ParamData2->setValue(storedDate(docQuery->Value(QStringLiteral("f_dopparamData2"))));
+  d._status->setEditText(text("f_StatusName"));
+  d.EditMode = 1;
+  if (ExecDocDialog(d) != QDialog::Accepted) return;
+  bool edited = false;
+  try {
+    edited = SaleDocs::Edit(*m_db, session, Tag, ClientId, doc, headerOf(d));
+  } catch (const TAppError& e) {
+    failed(e);
+    return;
+  }
+  if (!edited) {
+    TPrompter::Instance().Warning(QStringLiteral("Документ не найден: он удален другим пользователем."));
+  }
+  DocSaved = edited;
+  TUtility::Reopen(docQuery);
+}
+
+void TfmSaleEditor::btnDocDelete_Click() {
+  if (TSession::Current().IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
+  const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
+  try {
+    SaleDocs::Delete(*m_db, TSession::Current(), Tag, ClientId, doc);
+  } catch (const TAppError& e) {
+    failed(e);
+    return;
+  }
+  TUtility::Reopen(docQuery);
+}
+
+void TfmSaleEditor::BtnPrintPreviewClick() {
+  if (!docQuery->Active() || docQuery->IsEmpty() || !ReportForm) return;
+  ReportForm->Tag = int(docQuery->Value(QStringLiteral("f_Id")).toLongLong());
+  ReportForm->SaleId = Tag;
+  ReportForm->ClientId = ClientId;
+  ReportForm->PrintDocument();
+}
+
+void TfmSaleEditor::cxGridDBTableView1CellDblClick() { BtnPrintPreviewClick(); }
+
+void TfmSaleEditor::newTempBtnClick() {
+  if (ShowTemplateManager) ShowTemplateManager();
+}
+
+// ------------------------------------------------------------------ template menu (hidden)
+
+void TfmSaleEditor::LoadTemplateMenu() {
+  // An item may be rebuilding the menu from its own handler: it goes later.
+  for (QAction* a : tempEditMenu->actions()) {
+    tempEditMenu->removeAction(a);
+    a->deleteLater();
+  }
+  TDataSet forms(m_db);
+  forms.SQL = QStringLiteral("SELECT DocFormName, DocFormIndex FROM DocForms ORDER BY f_id");
+  forms.Open();
+  for (int row = 0; row < forms.RecordCount(); ++row) {
+    QAction* a = tempEditMenu->addAction(forms.ValueAt(row, 0).toString());
+    const int index = forms.ValueAt(row, 1).toInt();
+    a->setData(index);
+    if (TemplateMenuMode == 1)
+      connect(a, &QAction::triggered, this, [this, index] { tempClick(index); });
+    else
+      connect(a, &QAction::triggered, this, [this, index] { delClick(index); });
+  }
+}
+
+void TfmSaleEditor::tempEditBtnMouseDown() {
+  TemplateMenuMode = 1;
+  LoadTemplateMenu();
+}
+
+void TfmSaleEditor::RzToolButton4MouseDown() {
+  TemplateMenuMode = 2;
+  LoadTemplateMenu();
+}
+
+void TfmSaleEditor::tempClick(int docFormIndex) {
+  if (ReportForm) ReportForm->DesignDocTemplate(docFormIndex);
+}
+
+void TfmSaleEditor::delClick(int docFormIndex) {
+  const TSession& session = TSession::Current();
+  if (!session.MayDeleteTemplates) return;
+  TDataSet form(m_db);
+  form.SQL = QStringLiteral("SELECT f_id, DocFormSys FROM DocForms WHERE DocFormIndex = @0 ORDER BY f_id LIMIT 1");
+  form.Params = {docFormIndex};
+  form.Open();
+  if (form.IsEmpty()) return;
+  if (form.Value(1).toInt() != 0) {
+    TPrompter::Instance().Warning(QStringLiteral("Данный шаблон является системным и его нельзя удалить!"));
+    return;
+  }
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  try {
+    m_db->Exec(QStringLiteral("DELETE FROM DocForms WHERE f_id = @0"), {form.Value(0)});
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Message);
+    return;
+  }
+  LoadTemplateMenu();
+}
