@@ -3,9 +3,15 @@
 // of the catalogue for the whole period, its table read and its chart built
 // and drawn (goal 1 s each), then the sales funnel and the statistics (goal
 // 0.5 s each). Run as the administrator and as a user with 20,000 openings.
+// BENCH_DB=<file> keeps the database in that file and reuses it on the next
+// run; BENCH_DIGEST=<file> writes every report's rows, chart rows, funnel
+// bars and statistics lines there, so that two builds can be compared on the
+// same data.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QTextStream>
 #include <cstdio>
 
 #include "DatabaseFactory.h"
@@ -66,6 +72,24 @@ void fill(TConnection& c) {
   c.Exec(QStringLiteral("ANALYZE"));
 }
 
+QFile* gDigest = nullptr;
+// The rows of a statement, cells joined by "|", for comparing two builds.
+void digest(TConnection& c, const QString& sql) {
+  if (!gDigest || sql.isEmpty()) return;
+  TDataSet q(&c);
+  q.SQL = sql;
+  q.Open();
+  QTextStream out(gDigest);
+  QStringList names;
+  for (int f = 0; f < q.FieldCount(); ++f) names << q.Field(f).Name;
+  out << "## " << names.join(QLatin1Char('|')) << "\n";
+  for (int r = 0; r < q.RecordCount(); ++r) {
+    QStringList cells;
+    for (int f = 0; f < q.FieldCount(); ++f) cells << q.ValueAt(r, f).toString();
+    out << cells.join(QLatin1Char('|')) << "\n";
+  }
+}
+
 // Runs one report as the reports page does: its table read, its chart built and drawn.
 double run(TConnection& c, const TSession& s, TReportChart& chart, int category, int kind, const TPeriod& period,
            int& rows) {
@@ -113,7 +137,15 @@ double run(TConnection& c, const TSession& s, TReportChart& chart, int category,
       break;
   }
   if (r.Chart != TChart::None) chart.grab();
-  return t.nsecsElapsed() / 1e9;
+  const double seconds = t.nsecsElapsed() / 1e9;
+  if (gDigest) {
+    QTextStream(gDigest) << "# " << category << " " << kind << " " << r.Title << "\n";
+    digest(c, r.TableSql);
+    digest(c, r.ChartSql);
+    for (const QString& sql : r.SeriesSql) digest(c, sql);
+    digest(c, r.RangeSql);
+  }
+  return seconds;
 }
 
 }  // namespace
@@ -124,13 +156,18 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
-  TConnection c(path);
+  const QString keep = qEnvironmentVariable("BENCH_DB");
+  const bool reuse = !keep.isEmpty() && QFile::exists(keep);
+  const QString dbPath = keep.isEmpty() ? path : keep;
+  if (!reuse) DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
+  TConnection c(dbPath);
   c.Open();
   QElapsedTimer t;
   t.start();
-  fill(c);
+  if (!reuse) fill(c);
   std::printf("data made in %.1f s\n", t.elapsed() / 1000.0);
+  QFile digestFile(qEnvironmentVariable("BENCH_DIGEST"));
+  if (!digestFile.fileName().isEmpty() && digestFile.open(QIODevice::WriteOnly)) gDigest = &digestFile;
 
   TSession admin;
   admin.LoggedIn = true;
@@ -159,18 +196,24 @@ int main(int argc, char** argv) {
       }
     }
     t.restart();
-    Funnel(c, *s, {}, {}, 0);
+    const auto f1 = Funnel(c, *s, {}, {}, 0);
     double seconds = t.nsecsElapsed() / 1e9;
     worstFunnel = std::max(worstFunnel, seconds);
     std::printf("  funnel, all sales                 %7.3f s (goal 0.5 s)\n", seconds);
     t.restart();
-    Funnel(c, *s, QDate(2022, 1, 1), QDate(2024, 12, 31), 7);
+    const auto f2 = Funnel(c, *s, QDate(2022, 1, 1), QDate(2024, 12, 31), 7);
     seconds = t.nsecsElapsed() / 1e9;
     worstFunnel = std::max(worstFunnel, seconds);
     std::printf("  funnel, three years, one product  %7.3f s (goal 0.5 s)\n", seconds);
     t.restart();
-    Statistics(c, *s, {}, {});
+    const QStringList st = Statistics(c, *s, {}, {});
     seconds = t.nsecsElapsed() / 1e9;
+    if (gDigest) {
+      QTextStream out(gDigest);
+      for (const auto& b : f1) out << b.Label << "\n";
+      for (const auto& b : f2) out << b.Label << "\n";
+      out << st.join(QLatin1Char('\n')) << "\n";
+    }
     worstStats = std::max(worstStats, seconds);
     std::printf("  statistics, whole period          %7.3f s (goal 0.5 s)\n", seconds);
   }

@@ -660,33 +660,41 @@ QVector<TFunnelBar> Funnel(TConnection& db, const TSession& s, const QDate& from
   };
   const TStage stages[] = {
       {"", "Все"},
-      {"AND f_CloseState=2", "Заинтересованность"},
-      {"AND f_CloseState=9", "Предзаказ"},
-      {"AND f_CloseState=0", "Открыта"},
-      {"AND f_CloseState in (1,4,5,6,7,8)", "Закрыта"},
+      {"f_CloseState=2", "Заинтересованность"},
+      {"f_CloseState=9", "Предзаказ"},
+      {"f_CloseState=0", "Открыта"},
+      {"f_CloseState in (1,4,5,6,7,8)", "Закрыта"},
   };
   const QString V = ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
   const bool dated = from.isValid() && to.isValid();
+  // The five sums in one pass over the lines: each stage sums the lines of
+  // its sales, as five statements would.
+  QString sql = QStringLiteral("SELECT Sum(SaleProducts.f_TotalSumm)");
+  for (int i = 1; i < 5; ++i)
+    sql += QStringLiteral(", Sum(CASE WHEN ") + QString::fromLatin1(stages[i].condition) +
+           QStringLiteral(" THEN SaleProducts.f_TotalSumm END)");
+  sql += QStringLiteral(" FROM SaleProducts, Sales WHERE SaleProducts.f_Sale=Sales.f_id ");
+  QVariantList values;
+  if (product > 0) {
+    sql += QStringLiteral("\nAND f_Product=@%1").arg(values.size());
+    values << product;
+  }
+  if (dated) {
+    // The whole last day counts, also for sales opened at a time of day.
+    sql += QStringLiteral("\nAND CDate(Sales.f_Date) >= @%1 AND CDate(Sales.f_Date) < @%2")
+               .arg(values.size())
+               .arg(values.size() + 1);
+    values << SqlDialect::IsoText(from) << SqlDialect::IsoText(to.addDays(1));
+  }
+  sql += QStringLiteral("\nAND") + V;
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Params = values;
+  q.Open();
   QVector<TFunnelBar> bars;
   double total = 0;
   for (int i = 0; i < 5; ++i) {
-    QString sql = QStringLiteral("SELECT Sum(SaleProducts.f_TotalSumm) as fCounts FROM SaleProducts, Sales WHERE "
-                                 "SaleProducts.f_Sale=Sales.f_id ") +
-                  QString::fromLatin1(stages[i].condition);
-    QVariantList values;
-    if (product > 0) {
-      sql += QStringLiteral("\nAND f_Product=@%1").arg(values.size());
-      values << product;
-    }
-    if (dated) {
-      // The whole last day counts, also for sales opened at a time of day.
-      sql += QStringLiteral("\nAND CDate(Sales.f_Date) >= @%1 AND CDate(Sales.f_Date) < @%2")
-                 .arg(values.size())
-                 .arg(values.size() + 1);
-      values << SqlDialect::IsoText(from) << SqlDialect::IsoText(to.addDays(1));
-    }
-    sql += QStringLiteral("\nAND") + V;
-    const double sum = db.Scalar(sql, values).toDouble();
+    const double sum = q.IsEmpty() ? 0 : q.ValueAt(0, i).toDouble();
     if (i == 0) {
       total = sum;
       bars.append({S("Все (") + Shortest(roundTo2(sum)) + S(", 100%)"), roundTo2(sum)});

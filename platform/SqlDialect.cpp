@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <sqlite3.h>
@@ -46,6 +47,17 @@ int collate(void*, int n1, const void* s1, int n2, const void* s2) {
   auto* b = static_cast<const unsigned char*>(s2);
   const auto* ae = a + n1;
   const auto* be = b + n2;
+  // Equal bytes fold alike: skip the common start ("Товар 12" and "Товар 57"
+  // differ only after "Товар "), back to the start of the character in which
+  // the first difference falls.
+  const int common = std::min(n1, n2);
+  int same = 0;
+  while (same < common && a[same] == b[same]) ++same;
+  if (same == n1 && same == n2) return 0;
+  const unsigned char* next = same < n1 ? a : b;
+  for (int back = 0; back < 3 && same > 0 && (next[same] & 0xC0) == 0x80; ++back) --same;
+  a += same;
+  b += same;
   while (a < ae && b < be) {
     const char32_t ca = foldKeepYo(nextCodePoint(a, ae));
     const char32_t cb = foldKeepYo(nextCodePoint(b, be));
@@ -174,8 +186,39 @@ void dateSerialFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultDateTime(ctx, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
 }
 
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the text the program writes, read
+// straight from its bytes (the reports call year() and month() per row).
+// False for any other text; valid tells whether date and time exist.
+bool isoBytes(sqlite3_value* v, int& y, int& mo, int& d, bool& valid) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+  const unsigned char* p = sqlite3_value_text(v);
+  const int n = sqlite3_value_bytes(v);
+  if (!p || (n != 10 && n != 19)) return false;
+  auto num = [p](int at, int len, int& out) {
+    out = 0;
+    for (int i = at; i < at + len; ++i) {
+      if (p[i] < '0' || p[i] > '9') return false;
+      out = out * 10 + (p[i] - '0');
+    }
+    return true;
+  };
+  if (p[4] != '-' || p[7] != '-' || !num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d)) return false;
+  int h = 0, mi = 0, se = 0;
+  if (n == 19 && !(p[10] == ' ' && p[13] == ':' && p[16] == ':' && num(11, 2, h) && num(14, 2, mi) && num(17, 2, se)))
+    return false;
+  valid = QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se);
+  return true;
+}
+
 template <int Part>
 void datePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int y = 0, mo = 0, dd = 0;
+  bool valid = false;
+  if (isoBytes(argv[0], y, mo, dd, valid)) {
+    if (!valid) sqlite3_result_null(ctx);
+    else sqlite3_result_int(ctx, Part == 0 ? y : Part == 1 ? mo : dd);
+    return;
+  }
   const QDateTime dt = argDateTime(argv[0]);
   if (!dt.isValid()) { sqlite3_result_null(ctx); return; }
   const QDate d = dt.date();

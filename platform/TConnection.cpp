@@ -46,6 +46,10 @@ void TConnection::Open(bool create) {
   try {
     // Reading the schema proves that the file is a database at all.
     Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // A page cache of 64 MB (the default is 2 MB): the reports join and group
+    // whole tables, and with a small cache every page read again is a read
+    // from the file. The pages are taken only as they are read.
+    Exec(QStringLiteral("PRAGMA cache_size=-65536"));
     Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
   } catch (const TDbError& e) {
     Close();

@@ -50,6 +50,31 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(std::exception, db->Exec(QStringLiteral("INSERT INTO u VALUES ('тВЕРЬ')")));
   }
 
+  // Texts with a long common start compare from the first character that
+  // differs, also when only a later byte of that character differs.
+  void collationAfterCommonStart_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("same") << "Товар 12" << "Товар 12" << 0;
+    QTest::newRow("case in the last byte") << "Товар Ж" << "товар ж" << 0;
+    QTest::newRow("digits") << "Товар 12" << "Товар 57" << -1;
+    QTest::newRow("second byte differs") << "Товар б" << "Товар А" << 1;
+    QTest::newRow("yo after ye") << "Товар ё" << "Товар Ж" << -1;
+    QTest::newRow("ye before yo") << "Товар е" << "Товар Ё" << -1;
+    QTest::newRow("shorter first") << "Товар" << "товар 1" << -1;
+    QTest::newRow("longer") << "Товар 10" << "Товар 1" << 1;
+    QTest::newRow("empty") << "" << "а" << -1;
+  }
+  void collationAfterCommonStart() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    auto signOf = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    QCOMPARE(signOf(SqlDialect::CompareNoCase(a, b)), sign);
+    QCOMPARE(signOf(SqlDialect::CompareNoCase(b, a)), -sign);
+  }
+
   void like_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
@@ -111,6 +136,11 @@ private slots:
     QTest::newRow("year iso") << "year('2021-07-04 00:00:00')" << QVariant(2021);
     QTest::newRow("month dotted") << "month('04.07.2021')" << QVariant(7);
     QTest::newRow("year null") << "year(NULL)" << QVariant();
+    QTest::newRow("month iso day") << "month('2024-02-29')" << QVariant(2);
+    QTest::newRow("day iso") << "day('2024-02-29 23:59:59')" << QVariant(29);
+    QTest::newRow("year iso no such day") << "year('2023-02-29 00:00:00')" << QVariant();
+    QTest::newRow("month iso no such time") << "month('2023-02-28 24:00:00')" << QVariant();
+    QTest::newRow("year iso short time") << "year('2023-02-28 9:05')" << QVariant(2023);
   }
   void dates() {
     QFETCH(QString, expr);
