@@ -285,6 +285,9 @@ bool TMainForm::AddDroppedFiles(qint64 clientId, const QStringList& paths) {
       ClientFiles::TResult result = ClientFiles::TResult::Unreadable;
       try {
         result = ClientFiles::AddFile(*db, *store, TSession::Current(), clientId, path, QFileInfo(path).fileName());
+      } catch (const TFileStoreError& e) {
+        TUtility::Warning(e.Text());  // the store refused the content: its row was taken back
+        continue;
       } catch (const std::exception&) {
         // Nothing of this file was written: said below.
       }

@@ -126,6 +126,9 @@ void TfmSaleEditor::btnFileAdd_Click() {
   try {
     added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {ClientId, Tag, textNumber->text()}, path,
                         description, &id) == SF::TResult::Done;
+  } catch (const TFileStoreError& e) {
+    ask.Warning(e.Text());  // the store refused the content: its row was taken back
+    return;
   } catch (const std::exception&) {
     added = false;  // nothing was written: said below
   }
@@ -166,6 +169,9 @@ void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
     bool added = false;
     try {
       added = SF::AddDropped(*m_db, *store, session, {ClientId, Tag, textNumber->text()}, path) == SF::TResult::Done;
+    } catch (const TFileStoreError& e) {
+      ask.Warning(e.Text() + QLatin1Char('\n') + SF::FileNameOf(path));
+      continue;
     } catch (const std::exception&) {
       added = false;
     }
