@@ -1,79 +1,95 @@
 #!/usr/bin/env bash
-# Checks the layers: platform/ and core/ include no Qt Widgets header (nor a
-# header of a module built on Widgets) and no header of widgets/ or of a window
-# folder; widgets/ includes no header of core/ or of a window folder.
-# Prints every offending include as file:line and exits 1 when there is one.
-set -euo pipefail
+# Checks the layers and the folders of the windows. Each source folder may
+# include headers of the folders listed for it below and nothing else of ours:
+#   platform/   the ground: no table, no widget
+#   core/       rules; platform below it
+#   widgets/    reusable widgets; platform below it, knows no core/
+#   dialogs/    dialogs shared by the feature windows; core/ and widgets/
+#   admin/, mail/  feature windows that know no other feature folder
+#   sales/      may use admin/ (never clientcard/, mail/ or mainwindow/)
+#   clientcard/ may use admin/ and sales/ (never mainwindow/)
+#   mainwindow/, app/  the top: everything
+# platform/ and core/ include no Qt Widgets header (nor one of a module built
+# on Widgets). Includes are checked whether written with quotes or angle
+# brackets. Prints every offending include as file:line and exits 1 when there
+# is one.
+set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-WINDOW_DIRS=(admin mainwindow clientcard sales mail)
-
-# Header names of a folder, one a line.
-headers_of() {
-  local d
-  for d in "$@"; do
-    if [ -d "$d" ]; then find "$d" -name '*.h' -printf "%f\n"; fi
-  done | sort -u
-}
+SOURCE_DIRS=(platform core widgets dialogs admin mail sales clientcard mainwindow app)
+declare -A ALLOWED=(
+  [platform]="platform"
+  [core]="platform core"
+  [widgets]="platform widgets"
+  [dialogs]="platform core widgets dialogs"
+  [admin]="platform core widgets dialogs admin"
+  [mail]="platform core widgets dialogs mail"
+  [sales]="platform core widgets dialogs admin sales"
+  [clientcard]="platform core widgets dialogs admin sales clientcard"
+  [mainwindow]="${SOURCE_DIRS[*]}"
+  [app]="${SOURCE_DIRS[*]}"
+)
+NO_QT_WIDGETS=" platform core "
+failed=0
 
 # Qt modules that stand on Qt Widgets. Their headers are taken from the
 # installed Qt when it is there; the module prefixes are always refused.
-QT_WIDGET_MODULES=(QtWidgets QtPrintSupport QtCharts QtOpenGLWidgets)
-qt_widget_headers() {
-  local inc m
-  for inc in /usr/include/x86_64-linux-gnu/qt6 /usr/include/aarch64-linux-gnu/qt6 /usr/include/qt6; do
-    for m in "${QT_WIDGET_MODULES[@]}"; do
-      if [ -d "$inc/$m" ]; then ls "$inc/$m"; fi
-    done
-  done | sort -u
-}
-
-failed=0
+QT_WIDGET_MODULES="QtWidgets QtPrintSupport QtCharts QtOpenGLWidgets"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+for inc in /usr/include/x86_64-linux-gnu/qt6 /usr/include/aarch64-linux-gnu/qt6 /usr/include/qt6; do
+  for m in $QT_WIDGET_MODULES; do
+    if [ -d "$inc/$m" ]; then ls "$inc/$m"; fi
+  done
+done | sort -u > "$tmp/qt"
 
-qt_widget_headers > "$tmp/qt"
-# Names a lower layer must not include: "<name>" of Qt, "name" of our folders.
-headers_of widgets "${WINDOW_DIRS[@]}" > "$tmp/upper_of_core"
-headers_of core "${WINDOW_DIRS[@]}" > "$tmp/upper_of_widgets"
+dirs=()
+for d in "${SOURCE_DIRS[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
+# Every source file of ours, and the folders allowed to each folder.
+find "${dirs[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) > "$tmp/files"
+for d in "${dirs[@]}"; do echo "$d ${ALLOWED[$d]}"; done > "$tmp/allowed"
 
-# check FOLDER BANNED_OUR_HEADERS BAN_QT_WIDGETS
-check() {
-  local dir=$1 banned=$2 banqt=$3
-  [ -d "$dir" ] || return 0
-  while IFS= read -r hit; do
-    local file=${hit%%:*} rest=${hit#*:}
-    local line=${rest%%:*} text=${rest#*:}
-    local name
-    if [[ $text =~ \#[[:space:]]*include[[:space:]]*\<([^>]+)\> ]]; then
-      name=${BASH_REMATCH[1]}
-      [ "$banqt" = yes ] || continue
-      local bad=no
-      if [[ $name == */* ]]; then
-        [[ " ${QT_WIDGET_MODULES[*]} " == *" ${name%%/*} "* ]] && bad=yes
-      elif [[ " ${QT_WIDGET_MODULES[*]} " == *" $name "* ]] || grep -qxF "$name" "$tmp/qt"; then
-        bad=yes
-      fi
-      if [ "$bad" = yes ]; then
-        echo "$file:$line: $dir/ must not include the Qt Widgets header <$name>"
-        failed=1
-      fi
-    elif [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-      name=${BASH_REMATCH[1]}
-      if grep -qxF "${name##*/}" "$banned" && [ ! -f "$(dirname "$file")/${name}" ]; then
-        echo "$file:$line: $dir/ must not include \"$name\", a header of a layer above it"
-        failed=1
-      fi
-    fi
-  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' "$dir" --include='*.h' --include='*.cpp' --include='*.hpp' || true)
-}
-
-check platform "$tmp/upper_of_core" yes
-check core "$tmp/upper_of_core" yes
-check widgets "$tmp/upper_of_widgets" no
+grep -rnE '^[[:space:]]*#[[:space:]]*include' "${dirs[@]}" --include='*.h' --include='*.cpp' --include='*.hpp' |
+awk -v qtmods="$QT_WIDGET_MODULES" -v nowidgets="$NO_QT_WIDGETS" \
+    -v qtfile="$tmp/qt" -v filesfile="$tmp/files" -v allowedfile="$tmp/allowed" '
+  BEGIN {
+    while ((getline l < qtfile) > 0) qt[l] = 1
+    while ((getline l < filesfile) > 0) {
+      exists[l] = 1
+      if (l ~ /\.(h|hpp)$/) {
+        n = split(l, parts, "/"); base = parts[n]; top = parts[1]
+        if (index(" " owners[base] " ", " " top " ") == 0) owners[base] = owners[base] " " top
+      }
+    }
+    while ((getline l < allowedfile) > 0) { split(l, a, " "); allowed[a[1]] = " " l " " }
+    split(qtmods, m, " "); for (i in m) qtmod[m[i]] = 1
+    failed = 0
+  }
+  {
+    file = $0; sub(/:.*/, "", file)
+    rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
+    text = substr(rest, length(line) + 2)
+    if (!match(text, /#[ \t]*include[ \t]*[<"][^>"]+[>"]/)) next
+    inc = substr(text, RSTART, RLENGTH); sub(/^#[ \t]*include[ \t]*[<"]/, "", inc); sub(/[>"]$/, "", inc)
+    top = file; sub(/\/.*/, "", top)
+    if (index(nowidgets, " " top " ")) {
+      bad = 0
+      if (inc ~ /\//) { mod = inc; sub(/\/.*/, "", mod); if (mod in qtmod) bad = 1 }
+      else if ((inc in qtmod) || (inc in qt)) bad = 1
+      if (bad) { printf "%s:%s: %s/ must not include the Qt Widgets header <%s>\n", file, line, top, inc; failed = 1; next }
+    }
+    n = split(inc, parts, "/"); base = parts[n]
+    if (!(base in owners)) next
+    dir = file; sub(/\/[^\/]*$/, "", dir)
+    if ((dir "/" inc) in exists) next
+    ok = 0; k = split(owners[base], o, " ")
+    for (i = 1; i <= k; i++) if (index(allowed[top], " " o[i] " ")) ok = 1
+    if (!ok) { printf "%s:%s: %s/ must not include \"%s\" of%s/\n", file, line, top, inc, owners[base]; failed = 1 }
+  }
+  END { exit failed }' || failed=1
 
 if [ "$failed" -ne 0 ]; then
-  echo "Layer check failed: platform/ and core/ stay free of widgets and windows; widgets/ knows no core/ and no window."
+  echo "Layer check failed: each folder includes only its own headers and those of the folders below it."
   exit 1
 fi
 echo "Layer check passed."

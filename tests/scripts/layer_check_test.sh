@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # The layer check passes on a clean tree and names the file and line of every
-# include that breaks a layer.
+# include that breaks a layer or the order of the window folders, written with
+# quotes or with angle brackets.
 set -uo pipefail
 script="$1"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root"/{platform,core,widgets,mainwindow,admin}
+mkdir -p "$root"/{platform,core,widgets,dialogs,mainwindow,admin,clientcard,sales,mail}
 printf '#pragma once\n' > "$root/widgets/TGrid.h"
 printf '#pragma once\n' > "$root/mainwindow/TMainForm.h"
 printf '#pragma once\n' > "$root/admin/THelpForm.h"
 printf '#pragma once\n' > "$root/core/Journal.h"
+printf '#pragma once\n' > "$root/core/Tdata.h"
+printf '#pragma once\n' > "$root/dialogs/TListCombo.h"
+printf '#pragma once\n' > "$root/sales/TfmSaleEditor.h"
+printf '#pragma once\n' > "$root/clientcard/TclientEditorForm.h"
+printf '#include "TListCombo.h"\n' > "$root/mail/TmailerForm.cpp"
+printf '#include "TfmSaleEditor.h"\n#include "THelpForm.h"\n' > "$root/clientcard/TclientEditorForm.cpp"
+printf '#include "THelpForm.h"\n' > "$root/sales/TfmSaleEditor.cpp"
+printf '#include "TclientEditorForm.h"\n#include "TMainForm.h"\n' > "$root/mainwindow/TMainForm.cpp"
+printf '#include <QDialog>\n#include "Journal.h"\n#include "TGrid.h"\n' > "$root/dialogs/TListCombo.cpp"
 printf '#include <QString>\n#include "Journal.h"\n' > "$root/core/Journal.cpp"
 printf '#include <QString>\n' > "$root/platform/TConnection.cpp"
 printf '#include <QWidget>\n' > "$root/widgets/TGrid.cpp"
@@ -32,6 +42,17 @@ expect_refused platform/TConnection.cpp 2 '#include "TMainForm.h"'
 expect_refused platform/TConnection.cpp 2 '#include <QPrinter>'
 expect_refused widgets/TGrid.cpp 2 '#include "Journal.h"'
 expect_refused widgets/TGrid.cpp 2 '#include "THelpForm.h"'
+# Angle brackets hide nothing, platform knows no core, and the windows call downward only.
+expect_refused core/Journal.cpp 3 '#include <TGrid.h>'
+expect_refused platform/TConnection.cpp 2 '#include "Tdata.h"'
+expect_refused sales/TfmSaleEditor.cpp 2 '#include "TMainForm.h"'
+expect_refused clientcard/TclientEditorForm.cpp 3 '#include "TMainForm.h"'
+expect_refused sales/TfmSaleEditor.cpp 2 '#include "TclientEditorForm.h"'
+expect_refused mail/TmailerForm.cpp 2 '#include "TfmSaleEditor.h"'
+expect_refused mail/TmailerForm.cpp 2 '#include "THelpForm.h"'
+expect_refused admin/THelpForm.h 2 '#include "TfmSaleEditor.h"'
+expect_refused dialogs/TListCombo.cpp 4 '#include "THelpForm.h"'
+expect_refused dialogs/TListCombo.cpp 4 '#include <TMainForm.h>'
 
 out=$(bash "$script" "$root") || fail "tree not clean again: $out"
 echo "The layer check refuses every planted include."
