@@ -112,7 +112,7 @@ bool TfmRemembers::ShowAtLogin() {
 
 bool TfmRemembers::OpenList(bool today) {
   m_today = today;
-  CalQuery->SQL = Reminders::OpenListSql(today);
+  CalQuery->SQL = Reminders::OpenListSql(TSession::Current(), today);
   CalQuery->Params = Reminders::OpenListParams(TSession::Current(), today);
   CalQuery->Open();
   ShowOnlyColumns(grid, kColumns);

@@ -176,22 +176,30 @@ void EnsureDefaultContact(TConnection& db, qint64 client, const TMainInfo& info)
            FixQuotes(info.EMail), QStringLiteral("0")});
 }
 
-TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client, const TMainInfo& info,
-                         const TRequisites* requisites) {
+namespace {
+
+// The save of the card's main tab. created: the first save of a client made
+// just now, whose history gets its creation instead of changes from the
+// placeholder row.
+TSaveResult saveInfo(TConnection& db, const TSession& session, qint64 client, const TMainInfo& info,
+                     const TRequisites* requisites, bool created) {
   if (!MaySaveMainInfo(db, session, client) || client == 0) return TSaveResult::Refused;
   TTransaction transaction(db);
   TMainInfo stored;
   if (!Load(db, client, stored)) return TSaveResult::Missing;
   TMainInfo now = info;
-  // The owner is chosen by an administrator only, and never taken away: a
-  // client always has one (its creator's login at first).
-  if (!session.IsAdmin() || now.Vladelec.trimmed().isEmpty()) now.Vladelec = stored.Vladelec;
-  if (now.Vladelec.trimmed().isEmpty()) now.Vladelec = session.UserLogin;
+  // The owner is chosen by an administrator only, when the caller says the
+  // owner row was changed, and never taken away. An owner that is empty
+  // (an import, a synchronisation, an older file) stays empty: the saving
+  // user does not become it.
+  if (!session.IsAdmin() || !info.VladelecChanged || now.Vladelec.trimmed().isEmpty()) now.Vladelec = stored.Vladelec;
   const TMainInfo next = storedForm(now);
 
   EnsureDefaultContact(db, client, now);
 
-  for (const QString& line : HistoryTexts(stored, now)) {
+  const QStringList lines = created ? QStringList{QStringLiteral("Создан клиент \"") + next.Name + QLatin1Char('"')}
+                                    : HistoryTexts(stored, now);
+  for (const QString& line : lines) {
     try {
       Journal::AddEntry(db, session.UserId, kHistoryKind, int(client), line);
     } catch (const TDbError&) {
@@ -255,12 +263,19 @@ TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client
   return TSaveResult::Saved;
 }
 
+}  // namespace
+
+TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client, const TMainInfo& info,
+                         const TRequisites* requisites) {
+  return saveInfo(db, session, client, info, requisites, false);
+}
+
 TSaveResult SaveNew(TConnection& db, const TSession& session, int folder, const TMainInfo& info,
                     const TRequisites* requisites, qint64* number) {
   if (!MaySaveMainInfo(db, session, 0)) return TSaveResult::Refused;
   TTransaction transaction(db);
   const qint64 client = CreateClient(db, session, info.Name, folder);
-  const TSaveResult result = SaveExisting(db, session, client, info, requisites);
+  const TSaveResult result = saveInfo(db, session, client, info, requisites, true);
   if (result != TSaveResult::Saved) return result;
   // Every user sees the new client and its creator may edit it, unless the
   // folder's rights say otherwise.

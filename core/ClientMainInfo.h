@@ -32,6 +32,9 @@ struct TMainInfo {
   QString HowKnow;        // howKnowRow, list 15
   QString DopInfo;        // dopInfoRow, f_dopInfo
   QString Vladelec;       // VladelecRow, f_vladelec
+  // The user changed the owner row: only then may an administrator's save
+  // give the client another owner (a new client gets its creator).
+  bool VladelecChanged = false;
   QString Instagram, VKontakte, Facebook, Odnoklassniki;
 };
 

@@ -4,6 +4,7 @@
 #include "Collections.h"
 #include "Journal.h"
 #include "Seams.h"
+#include "Reminders.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -115,6 +116,8 @@ void KeepReminder(TConnection& db, const TSession& session, qint64 client, qint6
       db.Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_RelGUID, f_Date, f_Status, f_Note) "
                              "VALUES (@0, @1, @2, @3, @4, @5)"),
               {client, session.UserId, link, date, kOpen, note});
+      // The author always receives the reminder he planned.
+      Reminders::GrantAuthor(db, db.LastInsertId(), client, session.UserId);
     } else {
       db.Exec(QStringLiteral("UPDATE Remembers SET f_Status = @0 WHERE f_id = @1"), {kOpen, first});
     }

@@ -1,6 +1,7 @@
 #include "ClientUserChecks.h"
 
 #include "ClientMainInfo.h"
+#include "Settings.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -71,10 +72,13 @@ bool allowEditListChange(TConnection& db, qint64 client, int user, bool checked)
 }
 
 void OpenNewClient(TConnection& db, qint64 client, int creator) {
+  // The creator's setting "Настройка уровня доступа к клиенту для других
+  // пользователей": "1" lets the other users edit, "2" lets them view.
+  const bool othersEdit = Settings::LoadUser(db, creator).ClientDostup != QLatin1String("2");
   TTransaction transaction(db);
   for (const TUserCheck& user : LoadUserChecks(db, client)) {
     userListChange(db, client, user.UserId, true);
-    if (user.UserId == creator) allowEditListChange(db, client, user.UserId, true);
+    if (user.UserId == creator || othersEdit) allowEditListChange(db, client, user.UserId, true);
   }
   transaction.Commit();
 }

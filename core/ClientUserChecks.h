@@ -29,8 +29,10 @@ bool userListChange(TConnection& db, qint64 client, int user, bool checked);
 // "Редактирование": sets f_allowEdit to 1 or 0 on the user's rows; a locked
 // row keeps its edit right (false).
 bool allowEditListChange(TConnection& db, qint64 client, int user, bool checked);
-// The openings of a client just created: a row for every user, the edit right
-// for its creator only. Joins the caller's transaction.
+// The openings of a client just created or imported: a row for every user,
+// the edit right for its creator, and for the other users too unless the
+// creator's setting ClientDostup is "2" (view only). Joins the caller's
+// transaction.
 void OpenNewClient(TConnection& db, qint64 client, int creator);
 
 }  // namespace ClientUserChecks

@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "PasswordHash.h"
+#include "Settings.h"
 #include "TConnection.h"
 
 // The schema lives in a resource of this static library; it must be
@@ -65,9 +66,9 @@ void CreateDatabase(const QString& path, const QString& adminPassword) {
     c.Exec(QStringLiteral(
                "INSERT INTO Users (f_Login, f_Password, f_Access, f_mayChangeCollections, "
                "f_delitShablon, f_can_reestr, f_can_sklad, f_can_report, f_can_calendar, "
-               "f_can_sender, f_SokrFioKont, f_clientDostup) "
-               "VALUES (@0, @1, @2, 1, 1, 1, 1, 1, 1, 1, '1', '1')"),
-           {QStringLiteral("admin"), hash, QStringLiteral("администратор")});
+               "f_can_sender, f_SokrFioKont, f_clientDostup, f_rememberTime) "
+               "VALUES (@0, @1, @2, 1, 1, 1, 1, 1, 1, 1, '1', '1', @3)"),
+           {QStringLiteral("admin"), hash, QStringLiteral("администратор"), QVariant(Settings::kNewUserReminderLead)});
   });
 }
 

@@ -26,6 +26,21 @@ QVector<TCounter> Load(TConnection& db) {
   return out;
 }
 
+void Ensure(TConnection& db, const QString& doc) {
+  db.Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) SELECT @0, '1' "
+                         "WHERE NOT EXISTS (SELECT 1 FROM DocUserNomer WHERE Doc = @0)"),
+          {doc});
+}
+
+void AddTemplate(TConnection& db, qint64 index, const QString& name, const QByteArray& layout) {
+  TTransaction tr(db);
+  db.Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormSys, DocFormFile) "
+                         "VALUES (@0, @1, 0, @2)"),
+          {index, name, layout});
+  Ensure(db, name);
+  tr.Commit();
+}
+
 bool Find(TConnection& db, const QString& doc, QString* nomer) {
   TDataSet q(&db);
   q.SQL = QStringLiteral("SELECT Nomer FROM DocUserNomer WHERE Doc = @0 ORDER BY f_id LIMIT 1");

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -21,6 +22,13 @@ struct TCounter {
 // Every template of DocForms with its counter, in the templates' order; a
 // template without a counter gets one starting at "1".
 QVector<TCounter> Load(TConnection& db);
+
+// A template's counter starting at "1" unless it has one. Joins the caller's
+// transaction.
+void Ensure(TConnection& db, const QString& doc);
+// Stores a new document template (created or copied) and its counter "1" at
+// once, in one transaction, so that its first document is proposed number 1.
+void AddTemplate(TConnection& db, qint64 index, const QString& name, const QByteArray& layout);
 
 // The counter text of a template name; false when there is no row.
 bool Find(TConnection& db, const QString& doc, QString* nomer);

@@ -8,11 +8,14 @@
 #include <memory>
 #include <sqlite3.h>
 
+#include "ClientAccess.h"
+#include "ClientUserChecks.h"
 #include "ClientNumbers.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "SaleStore.h"
 #include "Seams.h"
+#include "SaleRights.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -264,13 +267,6 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
   QHash<QString, int> column;
   for (int i = 0; i < grid.Captions.size(); ++i) column.insert(grid.Captions[i], i);
   const bool mayAdd = Collections::MayChangeCollections(s);
-  QVariantList everyone;
-  {
-    TDataSet users(&db);
-    users.SQL = QStringLiteral("SELECT f_Id FROM Users WHERE f_Id > 0 ORDER BY f_Id");
-    users.Open();
-    for (int i = 0; i < users.RecordCount(); ++i) everyone << users.RawAt(i, 0);
-  }
   const QVariant today = Seams::Today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
   Statements st(db);
   QHash<QString, QVariant> logins;
@@ -293,25 +289,26 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
       }
     }
     if (!column.contains(kCreateDate)) values << qMakePair(QStringLiteral("f_createDate"), today);
-    QVariantList grant;
+    QVariant owner;
     if (column.contains(kOwner)) {
       const QString login = cell(kOwner);
       if (!login.isEmpty() && !logins.contains(login))
         logins.insert(login, st.Run(QStringLiteral("SELECT f_Id FROM Users WHERE f_Login = @0 ORDER BY f_Id LIMIT 1"),
                                     {login}));
-      const QVariant user = logins.value(login);
-      if (user.isValid()) {
-        values << qMakePair(QStringLiteral("f_vladelec"), QVariant(login));
-        grant << user;
-      } else {
-        grant = everyone;
-      }
+      owner = logins.value(login);
+      if (owner.isValid()) values << qMakePair(QStringLiteral("f_vladelec"), QVariant(login));
     }
+    // Without a known owner the importer owns the client, as he would one he created.
+    if (!owner.isValid()) values << qMakePair(QStringLiteral("f_vladelec"), QVariant(s.UserLogin));
     const qint64 number = ClientNumbers::CreateClient(db, values);
-    // Only the imported client is opened to the users, with the edit right.
-    for (const QVariant& user : grant)
-      st.Run(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, @1, 1)"),
-             {number, user});
+    // The openings of a client created by hand: every user sees it, the
+    // importer edits it, the others as his setting says; the owner named in
+    // the file edits it too; a folder's rights come last.
+    ClientUserChecks::OpenNewClient(db, number, s.UserId);
+    if (owner.isValid())
+      st.Run(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1 WHERE f_client = @0 AND f_user = @1"),
+             {number, owner});
+    if (folder != 0) ClientAccess::ApplyToClient(db, folder, number);
     if (column.contains(kContact) && !cell(kContact).isEmpty())
       st.Run(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName, f_SecondName) VALUES (@0, @1, @1)"),
              {number, cell(kContact)});
@@ -355,7 +352,11 @@ TGrid ReadProducts(const TXlsxSheet& sheet) {
   return grid;
 }
 
-bool MayImportProducts(const TSession& s) { return !s.IsGuest() && s.CanSklad; }
+// The catalogue is changed as by hand: the stock right and the right to
+// change reference lists (a "пользователь" without it edits no product).
+bool MayImportProducts(const TSession& s) {
+  return !s.IsGuest() && s.CanSklad && Collections::MayChangeCollections(s);
+}
 
 TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGrid& grid, const TProgress& progress) {
   if (!MayImportProducts(s)) throw TAppError(QStringLiteral("Нет права на загрузку товаров (услуг)."));
@@ -441,6 +442,7 @@ QString CheckGoodsList(const TTable& table, const TSpecMap& map) {
 TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const TTable& table, const TSpecMap& map,
                             const TProgress& progress) {
   if (!MayImportGoodsList(s)) throw TAppError(QStringLiteral("Нет права на изменение продажи."));
+  SaleRights::RequireSale(db, s, sale);
   const QString problem = CheckGoodsList(table, map);
   if (!problem.isEmpty()) throw TAppError(problem);
   const bool mayAdd = Collections::MayChangeCollections(s);

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "Journal.h"
 #include "Seams.h"
+#include "SaleRights.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -145,6 +146,7 @@ QString SaleValueHistoryText(const QString& saleNumber, const QString& caption, 
 
 void SaveSaleValues(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
                     const QVector<TParamValue>& values) {
+  SaleRights::RequireSale(db, session, sale);
   TTransaction transaction(db);
   saveValues(db, session, sale, values, QStringLiteral("Продажа"),
              [&](const TParamValue& v) { return SaleValueHistoryText(saleNumber, v.Caption, v.Text); });

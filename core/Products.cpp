@@ -4,6 +4,7 @@
 
 #include "ClientRegistry.h"
 #include "Collections.h"
+#include "Money.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "ProductFolders.h"
@@ -30,7 +31,7 @@ void requireChange(const TSession& s) {
 }
 
 
-double money(double v) { return std::round(v * 10000.0) / 10000.0; }
+double money(double v) { return Money::Round4(v); }
 bool sameMoney(double a, double b) { return money(a) == money(b); }
 
 // One history line; a line that cannot be written is left out.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "ClientRegistry.h"
+#include "Money.h"
 #include "Errors.h"
 #include "Providers.h"
 #include "StockMoves.h"
@@ -24,7 +25,7 @@ void requireChange(const TSession& s) {
   if (!ProviderStore::MayChange(s)) throw TAppError(kNoRightsText);
 }
 
-double money(double v) { return std::round(v * 10000.0) / 10000.0; }
+double money(double v) { return Money::Round4(v); }
 
 // Moves the product's stock by delta in one statement; a product that does
 // not exist (id 0 included) moves nothing.

@@ -13,11 +13,13 @@ namespace ReminderCalendar {
 namespace {
 
 // Own reminders (all for an administrator), those for every user, those
-// shared with the user @0 (the grants are read once, not per reminder).
+// shared with the user @0 (the grants are read once, not per reminder); of
+// them only those of clients the user sees.
 QString visibility(const TSession& session) {
-  return QStringLiteral("(") + ClientVisibility::ReminderOwnerCondition(session, session.UserAccess) +
+  return QStringLiteral("((") + ClientVisibility::ReminderOwnerCondition(session, session.UserAccess) +
          QStringLiteral(" OR ( f_user = 0 ) OR Remembers.f_id IN (SELECT id_rem FROM RemUsersDostup WHERE "
-                        "RemUsersDostup.id_user = @0))");
+                        "RemUsersDostup.id_user = @0)) AND ") +
+         ClientVisibility::ClientAccessConditionOn(session, QStringLiteral("Remembers")) + QStringLiteral(")");
 }
 
 }  // namespace
@@ -82,9 +84,10 @@ QVector<qint64> Due(TConnection& db, const TSession& session, const QDateTime& n
   QVector<qint64> due;
   if (!lead.isValid() || lead == QTime(0, 0)) return due;
   TDataSet q(&db);
+  // Only reminders of clients the user sees, a reminder for every user too.
   q.SQL = QStringLiteral("SELECT f_id, f_Date FROM Remembers WHERE (") +
           ClientVisibility::ClientAccessConditionOn(session, QStringLiteral("Remembers")) +
-          QStringLiteral(" OR f_user = 0) AND f_Status = 'Открыто' AND f_onshow = 0 AND f_Date IS NOT NULL "
+          QStringLiteral(") AND f_Status = 'Открыто' AND f_onshow = 0 AND f_Date IS NOT NULL "
                          "AND f_Date < @1 AND Remembers.f_id IN (SELECT id_rem FROM RemUsersDostup WHERE "
                          "RemUsersDostup.id_user = @0) ORDER BY f_Date");
   q.Params = {session.UserId, QVariant(now.date().addDays(1).startOfDay())};

@@ -1,6 +1,7 @@
 #include "Reminders.h"
 
 #include "ClientAccess.h"
+#include "ClientRegistry.h"
 #include "ClientMainInfo.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -78,12 +79,14 @@ bool DeleteOnCard(TConnection& db, const TSession& session, qint64 client, qint6
   return true;
 }
 
-QString OpenListSql(bool today) {
+QString OpenListSql(const TSession& session, bool today) {
   QString sql = QStringLiteral(
       "SELECT *, (SELECT f_Name FROM Clients WHERE Clients.f_InternalId = Remembers.f_Client) AS f_ClientName "
       "FROM Remembers WHERE f_Status = 'Открыто' AND ");
   if (today) sql += QStringLiteral("(f_Date >= @1 AND f_Date <= @2) AND ");
-  sql += QStringLiteral("(f_user = 0 OR f_user = @0) ORDER BY f_Date");
+  sql += QStringLiteral("(f_user = @0 OR (f_user = 0 AND ") +
+         ClientVisibility::ClientAccessConditionOn(session, QStringLiteral("Remembers")) +
+         QStringLiteral(")) ORDER BY f_Date");
   return sql;
 }
 
@@ -97,16 +100,25 @@ QVariantList OpenListParams(const TSession& session, bool today) {
 }
 
 bool HasOpen(TConnection& db, const TSession& session, bool today) {
-  return db.Scalar(QStringLiteral("SELECT EXISTS (") + OpenListSql(today) + QLatin1Char(')'),
+  return db.Scalar(QStringLiteral("SELECT EXISTS (") + OpenListSql(session, today) + QLatin1Char(')'),
                    OpenListParams(session, today))
       .toInt() != 0;
 }
 
 qint64 Insert(TConnection& db, const TSession& session, const TReminder& r) {
+  TTransaction transaction(db);
   db.Exec(QStringLiteral("INSERT INTO Remembers (f_Date, f_Status, f_Client, f_Note, f_user, f_onshow) "
                          "VALUES (@0, @1, @2, @3, @4, 0)"),
           {dateValue(r.Date), r.Status, r.Client, r.Note, session.UserId});
-  return db.LastInsertId();
+  const qint64 id = db.LastInsertId();
+  GrantAuthor(db, id, r.Client, session.UserId);
+  transaction.Commit();
+  return id;
+}
+
+void GrantAuthor(TConnection& db, qint64 reminder, qint64 client, int author) {
+  if (author <= 0) return;
+  ClientAccess::SaveReminderUsers(db, int(reminder), client, {author}, {});
 }
 
 void Update(TConnection& db, qint64 id, const TReminder& r) {
@@ -154,8 +166,11 @@ QVector<TAccessItem> AccessItems(TConnection& db, const TSession& session, int m
 }
 
 void SaveAccess(TConnection& db, qint64 reminder, qint64 client, const QVector<TAccessItem>& items) {
+  // The author keeps his reminder even when his own tick is off.
+  const qint64 author = Owner(db, reminder);
   QList<int> checked, unchecked;
-  for (const TAccessItem& i : items) (i.Checked ? checked : unchecked) << i.UserId;
+  for (const TAccessItem& i : items) (i.Checked || (author > 0 && i.UserId == author) ? checked : unchecked) << i.UserId;
+  if (author > 0 && !checked.contains(int(author))) checked << int(author);
   ClientAccess::SaveReminderUsers(db, int(reminder), client, checked, unchecked);
 }
 

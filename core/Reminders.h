@@ -57,8 +57,9 @@ bool DeleteOnCard(TConnection& db, const TSession& session, qint64 client, qint6
 
 // Open reminders of the user and those for every user, by date, with the
 // client's name as f_ClientName. today: only those due from today 00:00:00
-// to tomorrow 00:00:00, both included. @0 user, @1 and @2 the bounds.
-QString OpenListSql(bool today);
+// to tomorrow 00:00:00, both included. @0 user, @1 and @2 the bounds. A
+// reminder for every user shows only when its client is one the user sees.
+QString OpenListSql(const TSession& session, bool today);
 QVariantList OpenListParams(const TSession& session, bool today);
 // Whether the list has anything to show.
 bool HasOpen(TConnection& db, const TSession& session, bool today = false);
@@ -94,6 +95,10 @@ struct TAccessItem {
 // Every user in table order. mode 0 (new reminder): all ticked when the
 // user's setting to show reminders to all users is on; mode 1: ticked where a
 // grant of the reminder exists.
+// Grants the reminder to its author (RemUsersDostup), so that it pops up for
+// him whatever the ticks of the dialog were. Joins the caller's transaction.
+void GrantAuthor(TConnection& db, qint64 reminder, qint64 client, int author);
+
 QVector<TAccessItem> AccessItems(TConnection& db, const TSession& session, int mode, qint64 reminder);
 // Grants the ticked users the reminder, where they have none, and removes
 // the grants of the others.

@@ -10,6 +10,8 @@
 #include "DocNumbering.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "Money.h"
+#include "SaleRights.h"
 #include "SaleStore.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -34,12 +36,7 @@ QString ExtraNumberWords(const QString& text) {
   return AmountWords::AmountToWords(text.toDouble());
 }
 
-QString TotalInWords(double total) {
-  const double whole = std::trunc(total);
-  QString kopecks = AmountWords::AmountToWords(total - whole);
-  if (kopecks.isEmpty()) kopecks = QStringLiteral(" 00 ");
-  return AmountWords::AmountToWords(whole) + QStringLiteral(" руб. ") + kopecks + QStringLiteral(" коп.");
-}
+QString TotalInWords(double total) { return SaleStore::SummText(total); }
 
 bool AutoNumberingOn(TConnection& db) {
   return db.Scalar(QStringLiteral("SELECT f_AvtonumDoc FROM SysParam ORDER BY f_id LIMIT 1")).toInt() != 0;
@@ -210,7 +207,9 @@ TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 cl
                 const TChoice& choice, const TFigures& f, bool numberIsProposal) {
   TCreated out;
   if (session.IsGuest()) return out;
+  SaleRights::RequireSale(db, session, sale);
   checkNumbers(h);
+  for (const double amount : {f.Total, f.Nds, f.NoDiscount, f.Expenses, f.Total - f.Expenses}) Money::Require(amount);
   TTransaction tr(db);
   out.Number = numberIsProposal ? Proposal(db, h.TypeName) : h.Number;
 
@@ -301,6 +300,7 @@ TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 cl
 
 bool Edit(TConnection& db, const TSession& session, qint64 sale, qint64 client, qint64 doc, const THeader& h) {
   if (session.IsGuest()) return false;
+  SaleRights::RequireSale(db, session, sale);
   checkNumbers(h);
   TTransaction tr(db);
   TDataSet row(&db);
@@ -333,6 +333,7 @@ bool Edit(TConnection& db, const TSession& session, qint64 sale, qint64 client, 
 
 bool Delete(TConnection& db, const TSession& session, qint64 sale, qint64 client, qint64 doc) {
   if (session.IsGuest()) return false;
+  SaleRights::RequireSale(db, session, sale);
   TTransaction tr(db);
   TDataSet row(&db);
   row.SQL = QStringLiteral("SELECT f_TypeName, f_DocNumber FROM Docs WHERE f_Id = @0 AND f_Sale = @1");

@@ -2,6 +2,8 @@
 
 #include "Collections.h"
 #include "Journal.h"
+#include "Money.h"
+#include "SaleRights.h"
 #include "SaleStore.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
@@ -34,6 +36,8 @@ void expenseLine(TConnection& db, const TSession& session, qint64 saleId, const 
 
 qint64 SaveExpense(TConnection& db, const TSession& session, qint64 saleId, qint64 clientId, qint64 expenseId,
                    bool change, const QString& saleNumber, const QString& typeText, double summ) {
+  SaleRights::RequireSale(db, session, saleId);
+  Money::Require(summ);
   TTransaction tr(db);
   const double amount = SaleStore::RoundMoney(summ);
   const QString typeId =
@@ -70,9 +74,12 @@ qint64 SaveExpense(TConnection& db, const TSession& session, qint64 saleId, qint
 
 bool DeleteExpense(TConnection& db, const TSession& session, qint64 saleId, qint64 expenseId,
                    const QString& saleNumber) {
+  SaleRights::RequireSale(db, session, saleId);
   TTransaction tr(db);
-  const QVariant summ = db.Scalar(QStringLiteral("SELECT f_summ FROM SaleExpenses WHERE f_Id = @0"), {expenseId});
-  if (!db.Scalar(QStringLiteral("SELECT f_Id FROM SaleExpenses WHERE f_Id = @0"), {expenseId}).isValid())
+  const QVariant summ =
+      db.Scalar(QStringLiteral("SELECT f_summ FROM SaleExpenses WHERE f_Id = @0 AND f_Sale = @1"), {expenseId, saleId});
+  if (!db.Scalar(QStringLiteral("SELECT f_Id FROM SaleExpenses WHERE f_Id = @0 AND f_Sale = @1"), {expenseId, saleId})
+           .isValid())
     return false;
   expenseLine(db, session, saleId, saleNumber,
               QStringLiteral(" удалена затарат на сумму ") + SaleStore::DecimalText(summ.toDouble()));
@@ -105,13 +112,16 @@ QVector<TPerson> PersonChoices(TConnection& db, qint64 clientId) {
   return out;
 }
 
-qint64 AddPerson(TConnection& db, qint64 saleId, qint64 contactId, bool isOur) {
+qint64 AddPerson(TConnection& db, const TSession& session, qint64 saleId, qint64 contactId, bool isOur) {
+  SaleRights::RequireSale(db, session, saleId);
   db.Exec(QStringLiteral("INSERT INTO SaleContacts (f_sale, f_contact, f_isOur) VALUES (@0, @1, @2)"),
           {saleId, contactId, isOur ? 1 : 0});
   return db.LastInsertId();
 }
 
-void DeletePerson(TConnection& db, qint64 rowId) {
+void DeletePerson(TConnection& db, const TSession& session, qint64 rowId) {
+  SaleRights::RequireSale(db, session,
+                          db.Scalar(QStringLiteral("SELECT f_sale FROM SaleContacts WHERE f_id = @0"), {rowId}).toLongLong());
   db.Exec(QStringLiteral("DELETE FROM SaleContacts WHERE f_id = @0"), {rowId});
 }
 
@@ -141,6 +151,10 @@ TStage LoadStage(TConnection& db, qint64 stageId) {
 TStageResult SaveStage(TConnection& db, const TSession& session, qint64 stageId, qint64 saleId, int number,
                        const QString& dateText, const QString& stageText, const QString& note) {
   TStageResult out;
+  if (!SaleRights::MayChangeSale(db, session, saleId)) {
+    out.Error = TRightsError().Text();
+    return out;
+  }
   QDate date;
   if (!dateText.trimmed().isEmpty()) {
     const QDateTime parsed = SqlDialect::ParseDateTime(dateText.trimmed());

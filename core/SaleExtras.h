@@ -39,8 +39,10 @@ struct TPerson {
 // The contacts a menu offers: those of the client, or (client 0) our own
 // employees, in the order they were stored.
 QVector<TPerson> PersonChoices(TConnection& db, qint64 clientId);
-qint64 AddPerson(TConnection& db, qint64 saleId, qint64 contactId, bool isOur);
-void DeletePerson(TConnection& db, qint64 rowId);
+// Adding and deleting a person need the right to change the sale
+// (TRightsError otherwise).
+qint64 AddPerson(TConnection& db, const TSession& session, qint64 saleId, qint64 contactId, bool isOur);
+void DeletePerson(TConnection& db, const TSession& session, qint64 rowId);
 
 // ---- stages
 

@@ -1,6 +1,7 @@
 #include "SaleFiles.h"
 
 #include "Journal.h"
+#include "SaleRights.h"
 #include "SaleStore.h"
 #include "TConnection.h"
 #include "TSession.h"
@@ -15,11 +16,13 @@ QString historyText(const QString& saleNumber, const QString& phrase, const QStr
   return QStringLiteral("Для продажи  ") + kQuote + saleNumber + kQuote + phrase + kQuote + value + kQuote;
 }
 
-bool mayChange(const TSession& session) { return session.LoggedIn && !session.IsGuest(); }
+bool mayChange(TConnection& db, const TSession& session, const TSaleRef& sale) {
+  return session.LoggedIn && SaleRights::MayChangeSale(db, session, sale.Sale);
+}
 
 TResult add(TConnection& db, FileStore& store, const TSession& session, const TSaleRef& sale, const QString& path,
             const QString& description, bool dropped, qint64* id) {
-  if (!mayChange(session)) return TResult::Refused;
+  if (!mayChange(db, session, sale)) return TResult::Refused;
   const auto insertRow = [&] {
     db.Exec(QStringLiteral("INSERT INTO SaleFiles (f_Sale, f_Note, f_FileName, f_isLink) VALUES (@0, @1, @2, 0)"),
             {sale.Sale, description, StoredFiles::ExtensionOf(path)});
@@ -71,7 +74,7 @@ TResult AddDropped(TConnection& db, FileStore& store, const TSession& session, c
 }
 
 TResult AddLink(TConnection& db, const TSession& session, const TSaleRef& sale, const QString& link, qint64* id) {
-  if (!session.LoggedIn) return TResult::Refused;
+  if (!mayChange(db, session, sale)) return TResult::Refused;
   TTransaction transaction(db);
   db.Exec(QStringLiteral("INSERT INTO SaleFiles (f_Sale, f_Note, f_FileName, f_isLink) VALUES (@0, @1, @1, 1)"),
           {sale.Sale, link});
@@ -83,7 +86,7 @@ TResult AddLink(TConnection& db, const TSession& session, const TSaleRef& sale, 
 }
 
 TResult Delete(TConnection& db, FileStore& store, const TSession& session, const TSaleRef& sale, qint64 id) {
-  if (!mayChange(session)) return TResult::Refused;
+  if (!mayChange(db, session, sale)) return TResult::Refused;
   TTransaction transaction(db);
   const QVariant isLink =
       db.Scalar(QStringLiteral("SELECT f_isLink FROM SaleFiles WHERE f_id = @0 AND f_Sale = @1"), {id, sale.Sale});

@@ -4,6 +4,8 @@
 
 #include "Collections.h"
 #include "Journal.h"
+#include "Money.h"
+#include "SaleRights.h"
 #include "SaleStore.h"
 #include "StockMoves.h"
 #include "TConnection.h"
@@ -114,6 +116,13 @@ const QString kSetColumns = QStringLiteral(
     "f_TotalSumm = @18, f_TotalSummFloat = @19, f_NDSSummFloat = @20, f_SummDiscount = @21, f_TypePrice = @22, "
     "f_TypePriceId = @23");
 
+// Refuses a line whose amounts money cannot hold (TMoneyError).
+void requireAmounts(const TLineInput& in, double discount) {
+  for (const double v : {in.Price, in.Summ, in.NdsSumm, in.Total, in.Excise}) Money::Require(v);
+  const TLineAmounts a = Amounts(in, discount);
+  for (const double v : {a.Price, a.Summ, a.NdsSumm, a.Total, a.SummDiscount}) Money::Require(v);
+}
+
 QVariantList lineValues(const TLineInput& in, const TLineAmounts& a, double sizeInt) {
   return {in.ProductId,
           in.Name,
@@ -146,6 +155,8 @@ QVariantList lineValues(const TLineInput& in, const TLineAmounts& a, double size
 qint64 AddLine(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
                const TLineInput& in, double discount) {
   if (session.IsGuest()) return 0;
+  SaleRights::RequireSale(db, session, sale);
+  requireAmounts(in, discount);
   const TLineAmounts a = Amounts(in, discount);
   TTransaction tr(db);
   QVariantList values = lineValues(in, a, in.Size);
@@ -169,6 +180,8 @@ qint64 AddLine(TConnection& db, const TSession& session, qint64 sale, const QStr
 bool EditLine(TConnection& db, const TSession& session, qint64 sale, qint64 line, const QString& saleNumber,
               const TLineInput& in, double discount) {
   if (session.IsGuest()) return false;
+  SaleRights::RequireSale(db, session, sale);
+  requireAmounts(in, discount);
   TTransaction tr(db);
   TDataSet row(&db);
   row.SQL = QStringLiteral("SELECT * FROM SaleProducts WHERE f_Id = @0 AND f_Sale = @1");
@@ -224,6 +237,7 @@ bool EditLine(TConnection& db, const TSession& session, qint64 sale, qint64 line
 int DeleteLines(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
                 const QVariantList& lines) {
   if (session.IsGuest()) return 0;
+  SaleRights::RequireSale(db, session, sale);
   TTransaction tr(db);
   int deleted = 0;
   for (const QVariant& id : lines) {
@@ -246,6 +260,8 @@ int DeleteLines(TConnection& db, const TSession& session, qint64 sale, const QSt
 
 int ApplyDiscount(TConnection& db, const TSession& session, qint64 sale, double d, const QString* name) {
   if (session.IsGuest()) return 0;
+  SaleRights::RequireSale(db, session, sale);
+  if (!std::isfinite(d) || std::fabs(d) > 1e6) throw TMoneyError(Money::RefusalText(QString::number(d, 'g', 17)));
   TTransaction tr(db);
   TDataSet rows(&db);
   rows.SQL = QStringLiteral(

@@ -2,6 +2,8 @@
 
 #include "Collections.h"
 #include "Journal.h"
+#include "Money.h"
+#include "SaleRights.h"
 #include "SaleStore.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
@@ -59,6 +61,12 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
     return out;
   }
   const QDate date = parsed.date();
+  if (!SaleRights::MayChangeSale(db, session, saleId)) {
+    out.Error = TRightsError().Text();
+    return out;
+  }
+  out.Error = Money::Check(in.Summ);
+  if (!out.Error.isEmpty()) return out;
   const double summ = SaleStore::RoundMoney(in.Summ);
 
   TTransaction tr(db);
@@ -74,7 +82,8 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
   const QVariant storedSumm = exists ? row.Value(QStringLiteral("f_Summ")) : QVariant();
   const QDate storedDay = exists ? storedDate(row.Value(QStringLiteral("f_Date"))) : QDate();
   const QString storedNote = exists ? text(row.Value(QStringLiteral("f_Note"))) : QString();
-  const QString storedMethod = exists ? text(row.Value(QStringLiteral("f_Method"))) : QString();
+  // A method stored as NULL and the method 0 are the same: none.
+  const qint64 storedMethod = exists ? row.Value(QStringLiteral("f_Method")).toLongLong() : -1;
   const QString dateText = date.toString(kShown);
   const auto quoted = [](const QString& v) { return QStringLiteral("\"") + v + QStringLiteral("\""); };
 
@@ -84,7 +93,7 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
     addLine(db, session, saleId, saleNumber, QStringLiteral("изменена дата оплаты на ") + quoted(dateText));
   if (storedNote != in.Note)
     addLine(db, session, saleId, saleNumber, QStringLiteral("изменен комметарий оплаты на ") + quoted(in.Note));
-  if (storedMethod != methodId)
+  if (storedMethod != methodId.toLongLong())
     addLine(db, session, saleId, saleNumber, QStringLiteral("изменен способ оплаты на ") + quoted(in.Method));
 
   if (exists) {
@@ -103,10 +112,11 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
 }
 
 bool DeletePay(TConnection& db, const TSession& session, qint64 saleId, qint64 payId, const QString& saleNumber) {
+  SaleRights::RequireSale(db, session, saleId);
   TTransaction tr(db);
   TDataSet row(&db);
-  row.SQL = QStringLiteral("SELECT f_Date, f_Summ FROM Pays WHERE f_Id = @0");
-  row.Params = {payId};
+  row.SQL = QStringLiteral("SELECT f_Date, f_Summ FROM Pays WHERE f_Id = @0 AND f_Sale = @1");
+  row.Params = {payId, saleId};
   row.Open();
   if (row.IsEmpty()) return false;
   const QDate date = storedDate(row.Value(QStringLiteral("f_Date")));

@@ -4,6 +4,7 @@
 
 #include "Collections.h"
 #include "Journal.h"
+#include "SaleRights.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -66,6 +67,7 @@ bool FindContact(TConnection& db, qint64 client, const QString& name, TRelation&
 
 void Save(TConnection& db, const TSession& session, const TSaleRef& sale, qint64& id, const TRelation& now,
           bool change) {
+  SaleRights::RequireSale(db, session, sale.Sale);
   TTransaction transaction(db);
   TRelation stored;
   const bool update = change && id != 0 && readStored(db, sale, id, stored);
@@ -121,6 +123,7 @@ void Save(TConnection& db, const TSession& session, const TSaleRef& sale, qint64
 
 bool Delete(TConnection& db, const TSession& session, const TSaleRef& sale, qint64 id) {
   if (!session.LoggedIn || session.IsGuest()) return false;
+  SaleRights::RequireSale(db, session, sale.Sale);
   TTransaction transaction(db);
   const QVariant number = db.Scalar(
       QStringLiteral("SELECT IFNULL(f_RelationNumber, '') FROM Relations WHERE f_Id = @0 AND f_Client = @1 AND f_Sale = @2"),

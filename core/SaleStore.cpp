@@ -1,3 +1,4 @@
+#include "SaleRights.h"
 #include "SaleStore.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "Money.h"
 #include "Seams.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
@@ -127,16 +129,24 @@ QString DecimalText(double value) {
   return s;
 }
 
-double RoundMoney(double value) { return std::round(value * 10000.0) / 10000.0; }
+double RoundMoney(double value) { return Money::Round4(value); }
 
-QString SummToGrid(double total) { return QString::number(RoundMoney(total), 'f', 2); }
+QString SummToGrid(double total) {
+  if (!Money::Check(total).isEmpty()) return QString::number(total, 'f', 2);
+  return TMoney::FromDouble(total).Text2();
+}
 
 QString SummText(double total) {
-  const double whole = std::trunc(total);
-  const QString wholeWords = AmountWords::AmountToWords(whole);
-  QString hundredths = AmountWords::AmountToWords(total - whole);
-  if (hundredths.isEmpty()) hundredths = QStringLiteral(" 00 ");
-  return wholeWords + QStringLiteral(" руб. ") + hundredths + QStringLiteral(" коп.");
+  // The amount in whole hundredths (halves to the even neighbour) first, so
+  // that the roubles and the kopecks in words agree with f_SummTextStr.
+  if (!Money::Check(total).isEmpty()) return {};
+  const qint64 hundredths = TMoney::FromDouble(total).HundredthsHalfEven();
+  const qint64 absolute = hundredths < 0 ? -hundredths : hundredths;
+  QString wholeWords = AmountWords::AmountToWords(double(absolute / 100));
+  if (hundredths < 0) wholeWords.prepend(QStringLiteral("минус "));
+  QString kopecks = AmountWords::NumberToWords(int(absolute % 100), true);
+  if (kopecks.isEmpty()) kopecks = QStringLiteral(" 00 ");
+  return wholeWords + QStringLiteral(" руб. ") + kopecks + QStringLiteral(" коп.");
 }
 
 int NextSaleNumber(TConnection& db, qint64 client) {
@@ -168,6 +178,24 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
   const qint64 number = in.Number.trimmed().toLongLong(&numberOk);
   if (!numberOk) {
     out.Error = QStringLiteral("Неверно указан номер: ") + in.Number;
+    return out;
+  }
+
+  // Every amount must be one that money can hold, the profit too.
+  for (const double amount : {in.Summ, in.SummNDS, in.SummNoDiscount, in.ExpensesSum, in.Paid, in.Summ - in.ExpensesSum}) {
+    const QString refusal = Money::Check(amount);
+    if (!refusal.isEmpty()) {
+      out.Error = refusal;
+      return out;
+    }
+  }
+
+  // The sale's stored client and the client it is saved with must both be
+  // open to the user for editing.
+  const qint64 storedClient = saleId ? SaleRights::ClientOfSale(db, saleId) : 0;
+  if ((storedClient != 0 && !SaleRights::MayChangeClient(db, session, storedClient)) ||
+      !SaleRights::MayChangeClient(db, session, in.ClientId)) {
+    out.Error = TRightsError().Text();
     return out;
   }
 
@@ -299,6 +327,7 @@ double PaidSum(TConnection& db, qint64 sale) {
 }
 
 TDebt RefreshDebt(TConnection& db, qint64 sale, double total) {
+  Money::Require(total);
   TDebt d;
   d.Paid = RoundMoney(PaidSum(db, sale));
   d.Debt = RoundMoney(total - d.Paid);

@@ -7,6 +7,7 @@
 
 #include "ClientRegistry.h"
 #include "DocNumbering.h"
+#include "Money.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "SaleStore.h"
@@ -163,7 +164,8 @@ TSums AllSums(TConnection& db, const TSession& s) {
 }
 
 QString RoundedText(double value) {
-  return SaleStore::DecimalText(std::trunc(value * 100 + 0.5) / 100);
+  if (!Money::Check(value).isEmpty()) return SaleStore::DecimalText(std::trunc(value * 100 + 0.5) / 100);
+  return TMoney::FromDouble(value).RoundedToHundredths().Decimal();
 }
 
 QString PlainText(double value) { return SaleStore::DecimalText(value); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QTime>
 
 class TConnection;
 struct TSession;
@@ -23,6 +24,11 @@ struct TSystemSettings {
 };
 
 namespace Settings {
+
+// The lead time a new user (and the administrator of a new database) starts
+// with: reminders pop up half an hour ahead, as unticking "Отключить
+// напоминания" gives.
+inline const QTime kNewUserReminderLead{0, 30};
 
 TUserSettings LoadUser(TConnection& db, int userId);
 // Writes the user's row. A guest's settings are read-only: nothing is written

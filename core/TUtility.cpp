@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Errors.h"
+#include "Money.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
 
@@ -85,7 +86,13 @@ QString TUtility::WholeAmountText(double amount, int& hundredths) {
   hundredths = 0;
   if (!std::isfinite(amount) || amount < 0) return {};
   // Whole hundredths first (halves to the even neighbour), so that 1.996
-  // becomes two whole units, never 100 hundredths.
+  // becomes two whole units, never 100 hundredths. An amount that money may
+  // hold is read as the decimal it was written as: 24.075 has 8 hundredths.
+  if (Money::Check(amount).isEmpty()) {
+    const qint64 t = TMoney::FromDouble(amount).HundredthsHalfEven();
+    hundredths = int(t % 100);
+    return IntegerToWords(t / 100);
+  }
   const int mode = std::fegetround();
   std::fesetround(FE_TONEAREST);
   const double total = std::nearbyint(amount * 100.0);

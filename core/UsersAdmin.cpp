@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "PasswordHash.h"
+#include "Settings.h"
 #include "TConnection.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
@@ -116,6 +117,9 @@ QString Save(TConnection& db, const TSession& actor, TUserAccount& account) {
     values << hash;
   }
   if (account.Id == 0) {
+    // A new user starts with reminder pop-ups on, half an hour ahead.
+    columns << QStringLiteral("f_rememberTime");
+    values << QVariant(Settings::kNewUserReminderLead);
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("@%1").arg(i);
     db.Exec(QStringLiteral("INSERT INTO Users (%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DocNumbering.h"
 #include "ApplyRights.h"
 #include "Errors.h"
 #include "Seams.h"
@@ -116,9 +117,7 @@ qint64 TDocSH::drawIndex() {
 
 bool TDocSH::insertTemplate(const QString& name, const QByteArray& bytes) {
   const qint64 key = drawIndex();
-  m_db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormSys, DocFormFile) "
-                            "VALUES (@0, @1, 0, @2)"),
-             {key, name, bytes});
+  DocNumbering::AddTemplate(*m_db, key, name, bytes);
   FormShow();
   select(key);
   return true;

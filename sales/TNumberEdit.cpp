@@ -2,10 +2,18 @@
 
 #include <QRegularExpressionValidator>
 
+#include "Money.h"
 #include "SaleStore.h"
 
+namespace {
+// The value rounded to hundredths as money is shown (halves away from zero).
+double shownHundredths(double v) {
+  return Money::Check(v).isEmpty() ? TMoney::FromDouble(v).RoundedToHundredths().ToDouble() : v;
+}
+}  // namespace
+
 TNumberEdit::TNumberEdit(QWidget* parent, const QString& suffix) : QLineEdit(parent), m_suffix(suffix) {
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), this));
+  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,11}\\.?[0-9]*")), this));
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(this, &QLineEdit::textEdited, this, &TNumberEdit::edited);
   showValue();
@@ -28,11 +36,12 @@ void TNumberEdit::showValue() {
   // ",0.00": two decimals, thousands set apart by a space.
   QLocale shown = QLocale::c();
   shown.setNumberOptions(QLocale::DefaultNumberOptions);
-  QString s = shown.toString(m_value, 'f', 2).replace(QLatin1Char(','), QLatin1Char(' '));
+  QString s = shown.toString(shownHundredths(m_value), 'f', 2).replace(QLatin1Char(','), QLatin1Char(' '));
   setText(s + m_suffix);
 }
 
 void TNumberEdit::edited(const QString& text) {
+  if (!Money::CheckText(text).isEmpty()) return;  // beyond what an amount may hold
   bool ok = false;
   const double v = text.toDouble(&ok);  // "", "-" and "." read as 0
   const double value = ok ? v : 0;
@@ -65,7 +74,7 @@ QString TQuantitySpin::textFromValue(double value) const { return SaleStore::Dec
 TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) { setDecimals(4); }
 
 QString TMoneySpin::textFromValue(double value) const {
-  QString s = locale().toString(value, 'f', 2);
+  QString s = locale().toString(shownHundredths(value), 'f', 2);
   if (!isGroupSeparatorShown()) s.remove(locale().groupSeparator());
   return s;
 }

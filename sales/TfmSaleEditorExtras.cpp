@@ -269,14 +269,14 @@ void TfmSaleEditor::BuildPersonMenus(qint64 clientId) {
 
 void TfmSaleEditor::AddFace_Click(qint64 contactId) {
   if (TSession::Current().IsGuest()) return;
-  const qint64 row = SaleExtras::AddPerson(*m_db, Tag, contactId, false);
+  const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), Tag, contactId, false);
   OpenPersons();
   cxGridDBTableView4->LocateKey(row);
 }
 
 void TfmSaleEditor::AddOurFace_Click(qint64 contactId) {
   if (TSession::Current().IsGuest()) return;
-  const qint64 row = SaleExtras::AddPerson(*m_db, Tag, contactId, true);
+  const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), Tag, contactId, true);
   OpenPersons();
   cxGridDBTableView5->LocateKey(row);
 }
@@ -290,7 +290,7 @@ void TfmSaleEditor::deletePerson(TGrid* grid, TDataSet* query) {
     return;
   }
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
-  SaleExtras::DeletePerson(*m_db, current.toLongLong());
+  SaleExtras::DeletePerson(*m_db, TSession::Current(), current.toLongLong());
   OpenPersons();
 }
 

@@ -153,21 +153,63 @@ private slots:
     QCOMPARE(history(db(), n).size(), 4);
   }
 
-  // A card saved with an empty owner row keeps the owner; a client that has
-  // none (stored before) gets the saving user's login.
-  void ownerIsNeverEmptied() {
-    const TSession s = admin();
+  // The owner changes only when an administrator's card says its owner row
+  // was changed; an empty owner stays empty (no saving user's login, no false
+  // history line), an empty row never empties it.
+  void ownerChangesOnlyWhenTheRowWasChanged_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList none;
+    QTest::newRow("empty owner, row shows a login, untouched") << "" << kRoleAdmin << "admin" << false << "" << none;
+    QTest::newRow("empty owner, empty row") << "" << kRoleAdmin << "" << false << "" << none;
+    QTest::newRow("owner kept by an empty row") << "пётр" << kRoleAdmin << "" << true << "пётр" << none;
+    QTest::newRow("administrator changes the owner")
+        << "пётр" << kRoleAdmin << "admin" << true << "admin"
+        << QStringList{QStringLiteral("Для клиента \"Без владельца\" Изменен владелец на \"admin\"")};
+    QTest::newRow("administrator, row untouched") << "пётр" << kRoleAdmin << "admin" << false << "пётр" << none;
+    QTest::newRow("a user may not change it") << "пётр" << kRoleUser << "admin" << true << "пётр" << none;
+  }
+  void ownerChangesOnlyWhenTheRowWasChanged() {
+    QFETCH(QString, stored);
+    QFETCH(QString, role);
+    QFETCH(QString, row);
+    QFETCH(bool, changed);
+    QFETCH(QString, owner);
+    QFETCH(QStringList, lines);
+    TSession s = admin();
+    s.UserAccess = role;
     drawNumbers({4321});
-    const qint64 n = CreateClient(db(), s, QStringLiteral("Без владельца"), 0);
+    const qint64 n = CreateClient(db(), admin(), QStringLiteral("Без владельца"), 0);
+    db().Exec(QStringLiteral("UPDATE Clients SET f_vladelec = @0 WHERE f_InternalId = @1"), {stored, n});
     TMainInfo info;
-    info.Name = QStringLiteral("Без владельца");
+    QVERIFY(Load(db(), n, info));
+    info.Vladelec = row;
+    info.VladelecChanged = changed;
+    QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
+    QCOMPARE(column(db(), n, QStringLiteral("f_vladelec")).toString(), owner);
+    QCOMPARE(history(db(), n), lines);
+  }
+
+  // A new client's first save writes its creation, not changes from the
+  // placeholder row; its creator is its owner.
+  void newClientWritesItsCreation() {
+    const TSession s = admin();
+    drawNumbers({2468});
+    TMainInfo info;
+    info.Name = QStringLiteral("<Новый клиент 1>");
+    info.ShortName = QStringLiteral("<Новый клиент 1>");
     info.NameUseForDoc = kFullNameChoice;
-    QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
+    info.Vladelec = QStringLiteral("пётр");
+    qint64 n = 0;
+    QCOMPARE(SaveNew(db(), s, 0, info, nullptr, &n), TSaveResult::Saved);
+    QCOMPARE(n, qint64(2468));
+    QCOMPARE(history(db(), n), QStringList{QStringLiteral("Создан клиент \"<Новый клиент 1>\"")});
     QCOMPARE(column(db(), n, QStringLiteral("f_vladelec")).toString(), QStringLiteral("admin"));
-    db().Exec(QStringLiteral("UPDATE Clients SET f_vladelec = '' WHERE f_InternalId = @0"), {n});
-    QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
-    QCOMPARE(column(db(), n, QStringLiteral("f_vladelec")).toString(), QStringLiteral("admin"));
-    for (const QString& line : history(db(), n)) QVERIFY2(!line.contains(QStringLiteral("\"\"")), qPrintable(line));
+    QCOMPARE(column(db(), n, QStringLiteral("f_ShortName")).toString(), QStringLiteral("<Новый клиент 1>"));
   }
 
   void oneLinePerChangedWatchedField_data() {
@@ -213,6 +255,7 @@ private slots:
         {"Filial", &TMainInfo::Filial},     {"NameUseForDoc", &TMainInfo::NameUseForDoc}};
     if (field == QLatin1String("CreateDate")) info.CreateDate = QDate(2001, 1, 1);
     else info.*members.value(field) = value;
+    info.VladelecChanged = field == QLatin1String("Vladelec");  // the card says its owner row was changed
     QCOMPARE(SaveExisting(db(), s, n, info), TSaveResult::Saved);
     const QStringList lines = history(db(), n);
     if (phrase.isEmpty()) {

@@ -11,8 +11,11 @@
 #include "ClientRelations.h"
 #include "ClientUserChecks.h"
 #include "Pickers.h"
+#include "ReminderCalendar.h"
 #include "Reminders.h"
 #include "Seams.h"
+#include "Settings.h"
+#include "UsersAdmin.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -85,6 +88,83 @@ private slots:
     Seams::SetRandom({});
     m_db.reset();
     m_tree.reset();
+  }
+
+  // A reminder for every user (f_user 0) shows in the calendar, its day
+  // marks, the open list and the pop-ups only when its client is one the
+  // user sees.
+  void reminderForEveryUserFollowsTheClient_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("client open to the user") << false << kRoleUser << 1;
+    QTest::newRow("client hidden from the user") << true << kRoleUser << 0;
+    QTest::newRow("administrator sees every client") << true << kRoleAdmin << 1;
+  }
+  void reminderForEveryUserFollowsTheClient() {
+    QFETCH(bool, hidden);
+    QFETCH(QString, role);
+    QFETCH(int, shown);
+    const qint64 c = addClient(701, QStringLiteral("ООО Тайна"));
+    if (hidden)
+      db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, @1, 1)"),
+                {c, m_other});
+    const qint64 rem = addReminder(c, 0, QStringLiteral("2024-05-06 10:20:00"));
+    db().Exec(QStringLiteral("INSERT INTO RemUsersDostup (id_user, id_rem, id_client) VALUES (@0, @1, @2)"),
+              {m_user, rem, c});
+    const TSession s = as(m_user, role);
+    TDataSet q(&db());
+    ReminderCalendar::OpenList(q, s, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    QCOMPARE(q.RecordCount(), shown);
+    QCOMPARE(ReminderCalendar::MarksOf(q).Open.size(), shown);
+    QCOMPARE(ReminderCalendar::OpenCount(db(), s), shown);
+    TDataSet open(&db());
+    open.SQL = Reminders::OpenListSql(s, false);
+    open.Params = Reminders::OpenListParams(s, false);
+    open.Open();
+    QCOMPARE(open.RecordCount(), shown);
+    QCOMPARE(Reminders::HasOpen(db(), s), shown == 1);
+    QCOMPARE(ReminderCalendar::Due(db(), s, Seams::Now(), QTime(0, 30)).size(), shown);
+  }
+
+  // The author always receives his reminder: planned from a relation, added
+  // in the calendar, and kept when the dialog's tick of his own is off.
+  void authorReceivesHisReminder() {
+    const qint64 c = addClient(702, QStringLiteral("ООО План"));
+    const TSession s = as(m_user, kRoleUser);
+    qint64 id = 0;
+    QCOMPARE(CR::Save(db(), s, c, id, relation(true), false, true), CR::TSaveResult::Saved);
+    const qint64 planned = db().Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_Client = @0"), {c}).toLongLong();
+    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user, id_client FROM RemUsersDostup WHERE id_rem = @0"), {planned}),
+             QStringList{QStringLiteral("%1|702").arg(m_user)});
+    Reminders::TReminder r;
+    r.Date = QDateTime(QDate(2024, 5, 6), QTime(10, 15));
+    r.Status = Reminders::kOpen;
+    r.Client = c;
+    r.Note = QStringLiteral("Перезвонить");
+    const qint64 added = Reminders::Insert(db(), s, r);
+    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
+             QStringList{QString::number(m_user)});
+    // The dialog's list with every tick off, the author's too.
+    Reminders::SaveAccess(db(), added, c, {{m_user, QStringLiteral("Иванов"), false}, {m_other, QStringLiteral("Петров"), false}});
+    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
+             QStringList{QString::number(m_user)});
+    QCOMPARE(ReminderCalendar::Due(db(), s, Seams::Now(), QTime(0, 30)), (QVector<qint64>{added}));
+  }
+
+  // A new user, and the administrator of a new database, start with reminder
+  // pop-ups half an hour ahead.
+  void newUsersStartWithRemindersOn() {
+    QCOMPARE(ReminderCalendar::LeadTime(db(), 1), QTime(0, 30));
+    QVERIFY(!Settings::LoadUser(db(), 1).RemindersOff());
+    TUserAccount account = TUserAccount::NewDefaults();
+    account.Login = QStringLiteral("Сидоров");
+    account.Password = QStringLiteral("пароль");
+    QCOMPARE(UsersAdmin::Save(db(), as(1, kRoleAdmin), account), QString());
+    const TUserSettings settings = Settings::LoadUser(db(), account.Id);
+    QCOMPARE(settings.RemindHours, 0);
+    QCOMPARE(settings.RemindMinutes, 30);
+    QCOMPARE(ReminderCalendar::LeadTime(db(), account.Id), QTime(0, 30));
   }
 
   // The planned-relation reminder through a relation's life: one reminder per
@@ -292,7 +372,7 @@ private slots:
     addReminder(0, m_user, QStringLiteral("2024-05-06 10:00:00"), Reminders::kClosed);
     const TSession s = as(m_user, kRoleUser);
     TDataSet q(&db());
-    q.SQL = Reminders::OpenListSql(today);
+    q.SQL = Reminders::OpenListSql(s, today);
     q.Params = Reminders::OpenListParams(s, today);
     q.Open();
     QStringList got;
@@ -323,8 +403,9 @@ private slots:
     QStringList ticked;
     for (const auto& i : items)
       if (i.Checked) ticked << i.Login;
-    QCOMPARE(ticked, (QStringList{QStringLiteral("Петров"), QStringLiteral("Гость")}));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_client = @0"), {c}), 2);
+    // The author's own tick cannot take the reminder from him.
+    QCOMPARE(ticked, (QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Гость")}));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_client = @0"), {c}), 3);
   }
 
   // The note: stored form, a history line only when it changed, a client not

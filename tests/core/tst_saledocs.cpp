@@ -107,6 +107,21 @@ private slots:
     addLine(QStringLiteral("Кирпич"), 1000);
     addLine(QStringLiteral("Цемент"), 234.5);
   }
+
+  // A template created or copied has its counter at once: its first
+  // document is proposed number 1 without opening the system settings.
+  void newTemplateGetsItsCounter() {
+    QCOMPARE(SaleDocs::Proposal(*db, QStringLiteral("Счет (копия)")), QStringLiteral("0"));
+    DocNumbering::AddTemplate(*db, 4242, QStringLiteral("Счет (копия)"), QByteArray("layout"));
+    QCOMPARE(SaleDocs::Proposal(*db, QStringLiteral("Счет (копия)")), QStringLiteral("1"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormName FROM DocForms WHERE DocFormIndex = 4242")).toString(),
+             QStringLiteral("Счет (копия)"));
+    // A counter already there is kept.
+    DocNumbering::SetNomer(*db, QStringLiteral("Счет (копия)"), 7);
+    DocNumbering::Ensure(*db, QStringLiteral("Счет (копия)"));
+    QCOMPARE(SaleDocs::Proposal(*db, QStringLiteral("Счет (копия)")), QStringLiteral("7"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM DocUserNomer WHERE Doc = 'Счет (копия)'")).toInt(), 1);
+  }
   void cleanup() {
     db.reset();
     tree.reset();

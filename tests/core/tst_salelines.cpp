@@ -101,25 +101,33 @@ private slots:
   void vatAndDiscountArithmetic_data() {
     QTest::addColumn<int>("method");
     QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("vatText");
     QTest::addColumn<double>("vat");
     QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("totalText");
     QTest::addColumn<QString>("priceText");
     QTest::addColumn<double>("summDiscount");
+    QTest::addColumn<QString>("sentenceTotal");
     // price 100, quantity 2, rate 18
-    QTest::newRow("no VAT") << 0 << 0.0 << 0.0 << 200.0 << "100" << 0.0;
-    QTest::newRow("VAT included") << 1 << 0.0 << 200.0 / 118 * 18 << 200.0 << "100" << 0.0;
-    QTest::newRow("VAT added") << 2 << 0.0 << 36.0 << 236.0 << "100" << 0.0;
-    QTest::newRow("no VAT, 10%") << 0 << 10.0 << 0.0 << 180.0 << "90" << 20.0;
-    QTest::newRow("VAT added, 10%") << 2 << 10.0 << 32.4 << 212.4 << "90" << 23.6;
-    QTest::newRow("VAT included, 2.5%") << 1 << 2.5 << (200.0 / 118 * 18) * 0.975 << 195.0 << "97.5" << 5.0;
+    QTest::newRow("no VAT") << 0 << 0.0 << "0" << 0.0 << 200.0 << "200" << "100" << 0.0 << "200";
+    QTest::newRow("VAT included") << 1 << 0.0 << "30.5084745762712" << 30.5085 << 200.0 << "200" << "100" << 0.0
+                                  << "200";
+    QTest::newRow("VAT added") << 2 << 0.0 << "36" << 36.0 << 236.0 << "236" << "100" << 0.0 << "236";
+    QTest::newRow("no VAT, 10%") << 0 << 10.0 << "0" << 0.0 << 180.0 << "180" << "90" << 20.0 << "200";
+    QTest::newRow("VAT added, 10%") << 2 << 10.0 << "32.4" << 32.4 << 212.4 << "212.4" << "90" << 23.6 << "236";
+    QTest::newRow("VAT included, 2.5%") << 1 << 2.5 << "29.7457627118644" << 29.7458 << 195.0 << "195" << "97.5"
+                                        << 5.0 << "200";
   }
   void vatAndDiscountArithmetic() {
     QFETCH(int, method);
     QFETCH(double, discount);
+    QFETCH(QString, vatText);
     QFETCH(double, vat);
     QFETCH(double, total);
+    QFETCH(QString, totalText);
     QFETCH(QString, priceText);
     QFETCH(double, summDiscount);
+    QFETCH(QString, sentenceTotal);
     const auto in = input(product, QStringLiteral("Стол"), 2, 100, method, 18);
     const qint64 id = SaleLines::AddLine(*db, admin, sale, QStringLiteral("5"), in, discount);
     QVERIFY(id > 0);
@@ -127,9 +135,9 @@ private slots:
     QCOMPARE(line(id, QStringLiteral("f_PriceNoDiscount")).toDouble(), 100.0);
     QCOMPARE(line(id, QStringLiteral("f_TotalSummNoDiscount")).toDouble(), 200.0);
     // Text columns keep the unrounded amount, number columns four decimals.
-    QCOMPARE(line(id, QStringLiteral("f_NDSSumm")).toString(), SaleStore::DecimalText(vat));
-    QCOMPARE(line(id, QStringLiteral("f_NDSSummFloat")).toDouble(), SaleStore::RoundMoney(vat));
-    QCOMPARE(line(id, QStringLiteral("f_TotalSumm")).toString(), SaleStore::DecimalText(total));
+    QCOMPARE(line(id, QStringLiteral("f_NDSSumm")).toString(), vatText);
+    QCOMPARE(line(id, QStringLiteral("f_NDSSummFloat")).toDouble(), vat);
+    QCOMPARE(line(id, QStringLiteral("f_TotalSumm")).toString(), totalText);
     QCOMPARE(line(id, QStringLiteral("f_TotalSummFloat")).toDouble(), total);
     QCOMPARE(line(id, QStringLiteral("f_SummDiscount")).toDouble(), summDiscount);
     QCOMPARE(line(id, QStringLiteral("f_Discount")).toDouble(), discount);
@@ -140,7 +148,7 @@ private slots:
     QCOMPARE(t.SummNoDiscount, 200.0);
     // The sentence names the total before the discount.
     QCOMPARE(history(), QStringList{QStringLiteral("Для продажи  \"5\" добавлен товар \"Стол\" в кол-ве \"2\" на сумму \"") +
-                                    SaleStore::DecimalText(in.Total) + QStringLiteral("\"")});
+                                    sentenceTotal + QStringLiteral("\"")});
   }
 
   void addWritesTheKindOneRowAndTouchesTheClient() {
@@ -329,9 +337,12 @@ private slots:
     QTest::addColumn<double>("newReserved");
     QTest::addColumn<double>("writtenOff");
     QTest::addColumn<double>("rowReserv");
-    QTest::newRow("within the stock") << 5.0 << 0.0 << false << 3.0 << 2.0 << 0.0 << 3.0 << 0.0;
-    QTest::newRow("beyond the stock") << 2.0 << 1.0 << false << 5.0 << 0.0 << 4.0 << 2.0 << 4.0;
-    QTest::newRow("reservation") << 6.0 << 1.0 << true << 2.0 << 6.0 << 3.0 << 0.0 << 3.0;
+    QTest::addColumn<double>("summ");
+    // The line's price: 33.335 less 10 % = 30.0015.
+    QTest::newRow("within the stock") << 5.0 << 0.0 << false << 3.0 << 2.0 << 0.0 << 3.0 << 0.0 << 90.0;
+    QTest::newRow("beyond the stock") << 2.0 << 1.0 << false << 5.0 << 0.0 << 4.0 << 2.0 << 4.0 << 60.0;
+    QTest::newRow("exactly the stock on hand") << 3.0 << 2.0 << false << 3.0 << 0.0 << 2.0 << 3.0 << 0.0 << 90.0;
+    QTest::newRow("reservation") << 6.0 << 1.0 << true << 2.0 << 6.0 << 3.0 << 0.0 << 3.0 << 0.0;
   }
   void writeOffAndReservation() {
     QFETCH(double, stock);
@@ -342,6 +353,7 @@ private slots:
     QFETCH(double, newReserved);
     QFETCH(double, writtenOff);
     QFETCH(double, rowReserv);
+    QFETCH(double, summ);
     // Two products of one name: the line's own product is the one moved.
     const qint64 twin = addProduct(QStringLiteral("Стол"), 100);
     const qint64 mine = addProduct(QStringLiteral("Стол"), stock, reserved);
@@ -358,9 +370,8 @@ private slots:
     QCOMPARE(move(QStringLiteral("f_writeoff"), where, {r.RowId}).toDouble(), writtenOff);
     QCOMPARE(move(QStringLiteral("f_shipping"), where, {r.RowId}).toDouble(), newStock);
     QCOMPARE(move(QStringLiteral("f_reserv"), where, {r.RowId}).toDouble(), rowReserv);
-    QCOMPARE(move(QStringLiteral("f_price"), where, {r.RowId}).toDouble(), SaleStore::RoundMoney(33.335 * 0.9));
-    QCOMPARE(move(QStringLiteral("f_summ"), where, {r.RowId}).toDouble(),
-             StockMoves::RoundHalfUp2(writtenOff * SaleStore::RoundMoney(33.335 * 0.9)));
+    QCOMPARE(move(QStringLiteral("f_price"), where, {r.RowId}).toDouble(), 30.0015);
+    QCOMPARE(move(QStringLiteral("f_summ"), where, {r.RowId}).toDouble(), summ);
     QCOMPARE(move(QStringLiteral("f_contr"), where, {r.RowId}).toLongLong(), clientRow);
     QCOMPARE(move(QStringLiteral("f_contrName"), where, {r.RowId}).toString(), QStringLiteral("ООО «Клиент»"));
     QCOMPARE(move(QStringLiteral("f_contrType"), where, {r.RowId}).toString(), QStringLiteral("Клиент"));

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <limits>
 #include <memory>
 
+#include "Money.h"
+#include "SaleLines.h"
+#include "SalePays.h"
 #include "SaleStore.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -140,13 +144,97 @@ private slots:
     QCOMPARE(SaleStatus::PageCaption(3, QStringLiteral("Старый")), QStringLiteral("Статус: Старый"));
   }
 
+  void summText_data() {
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1234.5") << 1234.5 << "одна тысяча двести тридцать четыре  руб. пятьдесят  коп.";
+    QTest::newRow("1234") << 1234.0 << "одна тысяча двести тридцать четыре  руб.  00  коп.";
+    QTest::newRow("0") << 0.0 << " руб.  00  коп.";
+    QTest::newRow("24.075") << 24.075 << "двадцать четыре  руб. восемь  коп.";
+  }
   void summText() {
-    const QString a = SaleStore::SummText(1234.5);
-    QVERIFY(a.startsWith(QStringLiteral("одна тысяча двести тридцать четыре ")));
-    QVERIFY(a.endsWith(QStringLiteral(" руб. пятьдесят  коп.")));
-    QCOMPARE(SaleStore::SummText(1234), SaleStore::SummText(1234).section(QStringLiteral(" руб. "), 0, 0) +
-                                            QStringLiteral(" руб.  00  коп."));
-    QVERIFY(SaleStore::SummText(0).startsWith(QStringLiteral(" руб. ")));
+    QFETCH(double, total);
+    QFETCH(QString, text);
+    QCOMPARE(SaleStore::SummText(total), text);
+  }
+
+  // 26.75 less 10 % is kept as 24.075 and every text of it agrees: shown
+  // 24.08, eight kopecks in both word columns.
+  void discountedLineIsExactEverywhere() {
+    const TSession admin = session(kRoleAdmin);
+    const qint64 sale = SaleStore::CreateSale(*db, admin, client, QStringLiteral("01.02.2026")).SaleId;
+    SaleLines::TLineInput line;
+    line.Name = QStringLiteral("Скрепки");
+    line.SizeText = QStringLiteral("1");
+    line.Size = 1;
+    line.Price = line.Summ = line.Total = 26.75;
+    const qint64 id = SaleLines::AddLine(*db, admin, sale, QStringLiteral("1"), line, 10);
+    QVERIFY(id > 0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TotalSumm FROM SaleProducts WHERE f_Id = @0"), {id}).toString(),
+             QStringLiteral("24.075"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TotalSummFloat FROM SaleProducts WHERE f_Id = @0"), {id}).toDouble(),
+             24.075);
+    SaleStore::TSaleInput in = opened(sale);
+    in.Summ = SaleLines::Totals(*db, sale).Summ;
+    QVERIFY(SaleStore::SaveSale(*db, admin, sale, in).Saved);
+    QCOMPARE(column(sale, QStringLiteral("f_Summ")).toDouble(), 24.075);
+    QCOMPARE(column(sale, QStringLiteral("f_SummToGrid")).toString(), QStringLiteral("24.08"));
+    QCOMPARE(column(sale, QStringLiteral("f_SummText")).toString(), QStringLiteral("двадцать четыре  руб. восемь  коп."));
+    QCOMPARE(column(sale, QStringLiteral("f_SummTextStr")).toString(), QStringLiteral("двадцать четыре руб. 8 коп."));
+  }
+
+  // An amount that is no number or beyond the bound is refused with a Russian
+  // message; nothing of the sale or its payments changes.
+  void amountsBeyondTheBoundAreRefused_data() {
+    QTest::addColumn<double>("amount");
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity();
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("1e308") << 1e308;
+    QTest::newRow("99999999999999.999") << 99999999999999.999;
+    QTest::newRow("-1e11") << -1e11;
+  }
+  void amountsBeyondTheBoundAreRefused() {
+    QFETCH(double, amount);
+    const TSession admin = session(kRoleAdmin);
+    const qint64 sale = SaleStore::CreateSale(*db, admin, client, QStringLiteral("01.02.2026")).SaleId;
+    const QStringList before = history(sale);
+    SaleStore::TSaleInput in = opened(sale);
+    in.Summ = amount;
+    const auto saved = SaleStore::SaveSale(*db, admin, sale, in);
+    QVERIFY(!saved.Saved);
+    QVERIFY2(saved.Error.startsWith(QStringLiteral("Недопустимая сумма")), qPrintable(saved.Error));
+    in.Summ = 5;
+    in.ExpensesSum = amount;
+    QVERIFY(!SaleStore::SaveSale(*db, admin, sale, in).Saved);
+    QCOMPARE(column(sale, QStringLiteral("f_Summ")).toDouble(), 0.0);
+    QCOMPARE(history(sale), before);
+    SalePays::TPayInput pay;
+    pay.Date = QStringLiteral("02.02.2026");
+    pay.Summ = amount;
+    const auto paid = SalePays::SavePay(*db, admin, sale, 0, QStringLiteral("1"), pay);
+    QVERIFY(!paid.Saved);
+    QVERIFY(paid.Error.startsWith(QStringLiteral("Недопустимая сумма")));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Pays")).toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(TMoneyError, SaleStore::RefreshDebt(*db, sale, amount));
+    QCOMPARE(column(sale, QStringLiteral("f_dept")).toString(), QString());
+  }
+
+  // A payment stored without a method and saved again without touching the
+  // method writes no line about the method: NULL and 0 are the same.
+  void paymentWithoutMethodKeepsItsHistoryQuiet() {
+    const TSession admin = session(kRoleAdmin);
+    const qint64 sale = SaleStore::CreateSale(*db, admin, client, QStringLiteral("01.02.2026")).SaleId;
+    db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ, f_Note, f_Method) "
+                            "VALUES (@0, '2026-02-02 00:00:00', 100, 'аванс', NULL)"),
+             {sale});
+    const qint64 pay = db->LastInsertId();
+    const int lines = db->Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal")).toInt();
+    SalePays::TPayInput in;
+    in.Date = QStringLiteral("02.02.2026");
+    in.Summ = 100;
+    in.Note = QStringLiteral("аванс");
+    QVERIFY(SalePays::SavePay(*db, admin, sale, pay, QStringLiteral("1"), in).Saved);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal")).toInt(), lines);
   }
 
   void nextNumber() {

@@ -94,6 +94,66 @@ private slots:
     same(d, all);
   }
 
+  // Texts just below, at and above the one-byte length of the row buffer
+  // read back whole: from the file, and after an edit in the buffer.
+  void textLengthsAroundTheShortBound_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("255 bytes") << QString(255, QLatin1Char('a'));
+    QTest::newRow("256 bytes") << QString(256, QLatin1Char('b'));
+    QTest::newRow("257 bytes") << QString(257, QLatin1Char('c'));
+    QTest::newRow("128 Cyrillic letters, 256 bytes") << QString(128, QChar(0x0416));
+  }
+  void textLengthsAroundTheShortBound() {
+    QFETCH(QString, text);
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Num) VALUES (@0, 1), ('x', 2)"), {text});
+    TDataSet d(db.get());
+    d.SQL = QStringLiteral("SELECT f_Id, f_Name, f_Num FROM T ORDER BY f_Id");
+    d.Open();
+    QCOMPARE(d.ValueAt(0, 1).toString(), text);
+    QCOMPARE(d.ValueAt(0, 2).toInt(), 1);
+    d.MoveTo(1);
+    d.Edit();
+    d.SetFieldValue(QStringLiteral("f_Name"), text);
+    QCOMPARE(d.Value(QStringLiteral("f_Name")).toString(), text);
+    d.Post();
+    QCOMPARE(d.ValueAt(1, 1).toString(), text);
+    QCOMPARE(d.ValueAt(1, 2).toInt(), 2);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name FROM T WHERE f_Num = 2")).toString(), text);
+  }
+
+  // Where the cursor stands after a delete: on the row that took the deleted
+  // one's place, on the new last row after deleting the last one, nowhere in
+  // an emptied set.
+  void cursorAfterDelete_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("eof");
+    QTest::newRow("first of three") << 3 << 0 << 1 << "r2" << false;
+    QTest::newRow("middle of three") << 3 << 1 << 2 << "r3" << false;
+    QTest::newRow("last of three") << 3 << 2 << 2 << "r2" << false;
+    QTest::newRow("the only row") << 1 << 0 << 0 << "" << true;
+  }
+  void cursorAfterDelete() {
+    QFETCH(int, rows);
+    QFETCH(int, deleted);
+    QFETCH(int, recNo);
+    QFETCH(QString, current);
+    QFETCH(bool, eof);
+    for (int i = 1; i <= rows; ++i) db->Exec(QStringLiteral("INSERT INTO T (f_Name) VALUES (@0)"), {QStringLiteral("r%1").arg(i)});
+    TDataSet d(db.get());
+    d.SQL = QStringLiteral("SELECT f_Id, f_Name FROM T ORDER BY f_Id");
+    d.Open();
+    d.MoveTo(deleted);
+    d.Delete();
+    QCOMPARE(d.RecordCount(), rows - 1);
+    QCOMPARE(d.RecNo(), recNo);
+    QCOMPARE(d.Eof(), eof);
+    if (!current.isEmpty()) QCOMPARE(d.Value(QStringLiteral("f_Name")).toString(), current);
+    QCOMPARE(count(QStringLiteral("T")), rows - 1);
+  }
+
   void walkVisitsEveryRowOnce() {
     TSmartQuery q(db.get());
     q.Open(QStringLiteral("SELECT * FROM T"));

@@ -278,7 +278,11 @@ private slots:
                                                      "f_Value = 'Север' COLLATE BINARY")).toLongLong();
     QVERIFY(dNorth != sNorth);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 1001")).toInt(), 3);
-    Q_UNUSED(sNorthCase);
+    // "СЕВЕР" differs from "Север" by case only and still is a value of its own.
+    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Collection = 1001 ORDER BY f_Id")),
+             (QStringList{QStringLiteral("Юг"), QStringLiteral("Север"), QStringLiteral("СЕВЕР")}));
+    QCOMPARE(src().Scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = @0"), {sNorthCase}).toString(),
+             QStringLiteral("СЕВЕР"));
     QCOMPARE(clientRows(db(), 500).mid(1),
              (QStringList{QStringLiteral("1||"), QStringLiteral("ИНН директора|7701"),
                           QStringLiteral("Регион|%1").arg(dNorth), QStringLiteral("Скидка|5%")}));

@@ -58,6 +58,7 @@ class TestExcelImport : public QObject {
     return scalar(QStringLiteral("SELECT %1 FROM Clients WHERE f_Name = @0").arg(column), {name});
   }
   qint64 sale() {
+    db->Exec(QStringLiteral("INSERT OR IGNORE INTO Clients (f_InternalId, f_Name) VALUES (1, 'Покупатель')"));
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Summ) VALUES (1, 1, 0)"));
     return db->LastInsertId();
   }
@@ -152,23 +153,35 @@ private slots:
   }
 
   // Contact, relation, owner and access rows; no other client's access changes.
+  // An imported client is opened as one created by hand: every user sees it,
+  // the importer (and the owner named in the file) edits it, the others edit
+  // it unless the importer's setting ClientDostup is "2".
   void clientOwnerAndGrants_data() {
     QTest::addColumn<QString>("owner");
     QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("dostup");
     QTest::addColumn<QString>("vladelec");
     QTest::addColumn<QStringList>("granted");
-    QTest::newRow("known login") << "petrov" << true << "petrov" << QStringList{"petrov"};
-    QTest::newRow("unknown login") << "nobody" << true << "" << QStringList{"admin", "ivanov", "petrov"};
-    QTest::newRow("empty cell") << "" << true << "" << QStringList{"admin", "ivanov", "petrov"};
-    QTest::newRow("no link") << "petrov" << false << "" << QStringList{};
+    QTest::newRow("known login, full rights for all")
+        << "petrov" << true << "1" << "petrov" << QStringList{"admin:1", "ivanov:1", "petrov:1"};
+    QTest::newRow("known login, view only for all")
+        << "petrov" << true << "2" << "petrov" << QStringList{"admin:1", "ivanov:0", "petrov:1"};
+    QTest::newRow("unknown login") << "nobody" << true << "2" << "admin"
+                                   << QStringList{"admin:1", "ivanov:0", "petrov:0"};
+    QTest::newRow("empty cell") << "" << true << "1" << "admin" << QStringList{"admin:1", "ivanov:1", "petrov:1"};
+    QTest::newRow("no link") << "petrov" << false << "2" << "admin" << QStringList{"admin:1", "ivanov:0", "petrov:0"};
   }
   void clientOwnerAndGrants() {
     QFETCH(QString, owner);
     QFETCH(bool, linked);
+    QFETCH(QString, dostup);
     QFETCH(QString, vladelec);
     QFETCH(QStringList, granted);
     user("ivanov");
     user("petrov");
+    db->Exec("UPDATE Users SET f_clientDostup = @0 WHERE f_Id = 1", {dostup});
+    TSession importer = admin;
+    importer.UserLogin = QStringLiteral("admin");
     db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (555, 'Старый')");
     db->Exec("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (555, 1, 0)");
     QStringList captions{"Полное наименование", "Контактное лицо", "Отношения"};
@@ -177,7 +190,7 @@ private slots:
       captions << "Пользователь";
       cells << owner;
     }
-    QCOMPARE(ImportClients(*db, admin, 0, grid(captions, {cells, {"Дельта", "", ""}})).Done, 2);
+    QCOMPARE(ImportClients(*db, importer, 0, grid(captions, {cells, {"Дельта", "", ""}})).Done, 2);
     const qint64 number = client("Гамма", "f_InternalId").toLongLong();
     QCOMPARE(client("Гамма", "f_vladelec").toString(), vladelec);
     TDataSet q(db.get());
@@ -186,10 +199,8 @@ private slots:
     q.Params = {number};
     q.Open();
     QStringList logins;
-    for (int i = 0; i < q.RecordCount(); ++i) {
-      logins << q.RawAt(i, 0).toString();
-      QCOMPARE(q.RawAt(i, 1).toInt(), 1);
-    }
+    for (int i = 0; i < q.RecordCount(); ++i)
+      logins << q.RawAt(i, 0).toString() + QLatin1Char(':') + QString::number(q.RawAt(i, 1).toInt());
     QCOMPARE(logins, granted);
     QCOMPARE(count("SELECT COUNT(*) FROM ClientUsers WHERE f_client = 555"), 1);
     QCOMPARE(count("SELECT f_allowEdit FROM ClientUsers WHERE f_client = 555"), 0);
@@ -261,19 +272,27 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(TAppError, ImportClients(*db, session(kRoleGuest), 0, g));
     QVERIFY_THROWS_EXCEPTION(TAppError, ImportProducts(*db, session(kRoleUser, true, false), 0, g));
     QVERIFY_THROWS_EXCEPTION(TAppError, ImportProducts(*db, session(kRoleGuest, true, true), 0, g));
+    // Changing the catalogue by import needs the list right, as by hand.
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportProducts(*db, session(kRoleUser, false, true), 0, g));
+    QVERIFY(!MayImportProducts(session(kRoleUser, false, true)));
     QCOMPARE(count("SELECT COUNT(*) FROM Clients") + count("SELECT COUNT(*) FROM Products"), 0);
-    QCOMPARE(ImportProducts(*db, session(kRoleUser, false, true), 0, g).Done, 1);
+    QCOMPARE(ImportProducts(*db, session(kRoleUser, true, true), 0, g).Done, 1);
     TTable t;
     t.Columns = {"Код", "Имя"};
     t.Rows = {{"1", "Х"}};
     const qint64 id = sale();
     QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
+    // A user who may only view the sale's client changes no line of it.
+    db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (1, 1, 0)"));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}));
+    QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts"), 0);
+    db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
     QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
   }
 
   // New products, updates by identifier (moved into the group, stock
   // overwritten, an unparsable number leaving its column), empty identifiers,
-  // units with and without the right, the stop at an empty name.
+  // units added to their list, the stop at an empty name.
   void products() {
     db->Exec("INSERT INTO Products (f_Name, f_IdentNum, f_Group, f_Price, f_PriceOpt, f_factq, f_Units) "
              "VALUES ('Старый', 'A-1', 3, 10, 20, 5, 0)");
@@ -286,7 +305,7 @@ private slots:
                                 {"Гайка", "", "кг"},
                                 {"", "Z"},
                                 {"Шайба", "Z"}});
-    const TResult r = ImportProducts(*db, session(kRoleUser, false, true), 9, g);
+    const TResult r = ImportProducts(*db, session(kRoleUser, true, true), 9, g);
     QCOMPARE(r.Error, QString());
     QCOMPARE(r.Done, 4);
     QCOMPARE(count("SELECT COUNT(*) FROM Products"), 4);
@@ -305,7 +324,7 @@ private slots:
     QCOMPARE(q.RawAt(0, 6).toString(), QStringLiteral("Описание"));
     QCOMPARE(q.RawAt(0, 7).toDouble(), 2.0);
     QCOMPARE(q.RawAt(0, 8).toDouble(), 40.0);
-    QCOMPARE(q.RawAt(0, 9).toInt(), 0);  // "шт" is no list value and may not be added
+    QCOMPARE(listValue(q.RawAt(0, 9)), QStringLiteral("шт"));  // added to list 18: the importer may
     QCOMPARE(count("SELECT COUNT(*) FROM ProductOperations"), 0);
     // Empty identifiers always insert; money has four decimals.
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Гайка' AND f_Group = 9"), 2);

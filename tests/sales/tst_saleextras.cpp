@@ -215,7 +215,7 @@ private slots:
   void personsOfAGuest() {
     ScriptedPrompter prompter;
     const qint64 ivanov = contact(QStringLiteral("Иванов Иван"), client, false);
-    SaleExtras::AddPerson(*db, sale, ivanov, false);
+    SaleExtras::AddPerson(*db, TSession::Current(), sale, ivanov, false);
     LogInAs(3, kRoleGuest);
     open(1000);
     QVERIFY(!editor->facesPanel->isEnabled());
