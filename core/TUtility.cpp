@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Errors.h"
+#include "Log.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
 
@@ -205,7 +206,9 @@ void TUtility::Reopen(TDataSet* query) {
         return;
       }
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // The rows stay as the failed open left them; the reason goes to the log.
+    Log::Write(QStringLiteral("Не удалось обновить набор данных"), e.what());
   }
 }
 
