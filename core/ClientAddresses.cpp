@@ -133,13 +133,8 @@ bool Save(TConnection& db, const TSession& session, qint64 client, const TAddres
               QStringLiteral(" WHERE f_InternalId = @") + QString::number(params.size() - 1),
           params);
   // History after the update: a failed update writes no line.
-  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, addresses)) {
-    try {
-      Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
-    } catch (const TDbError&) {
-      // A history line that cannot be written does not stop the save.
-    }
-  }
+  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, addresses))
+    Journal::TryAddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
   transaction.Commit();
   return true;
 }

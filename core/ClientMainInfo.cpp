@@ -191,13 +191,8 @@ TSaveResult SaveExisting(TConnection& db, const TSession& session, qint64 client
 
   EnsureDefaultContact(db, client, now);
 
-  for (const QString& line : HistoryTexts(stored, now)) {
-    try {
-      Journal::AddEntry(db, session.UserId, kHistoryKind, int(client), line);
-    } catch (const TDbError&) {
-      // A history line that cannot be written does not stop the save.
-    }
-  }
+  for (const QString& line : HistoryTexts(stored, now))
+    Journal::TryAddEntry(db, session.UserId, kHistoryKind, int(client), line);
 
   const bool mayAdd = Collections::MayChangeCollections(session);
   const auto listId = [&](int list, const QString& value) {
