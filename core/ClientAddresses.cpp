@@ -20,8 +20,6 @@ QString column(int kind, const TPart& part) {
   return QStringLiteral("f_") + ColumnPrefix(kind) + QString::fromLatin1(part.Column);
 }
 
-QString fullColumn(int kind) { return QStringLiteral("f_") + ColumnPrefix(kind) + QStringLiteral("FullAddress"); }
-
 }  // namespace
 
 QString ColumnPrefix(int kind) {

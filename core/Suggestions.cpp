@@ -161,7 +161,7 @@ TColumns clientColumns(TConnection& db, const TValues& v, bool mayAdd) {
   const QString country = listId(kCountryList, "Country"), region = listId(kRegionList, "Region"),
                 area = listId(kAreaList, "CityDistrict"), city = listId(kCityList, "City"),
                 street = listId(kStreetList, "Street");
-  for (const QString group : {QStringLiteral("f_Ur"), QStringLiteral("f_Fact"), QStringLiteral("f_Corr")}) {
+  for (const QString& group : {QStringLiteral("f_Ur"), QStringLiteral("f_Fact"), QStringLiteral("f_Corr")}) {
     c.append({group + QStringLiteral("Country"), country});
     c.append({group + QStringLiteral("Index"), text(v, "PostalCode")});
     c.append({group + QStringLiteral("Region"), region});
