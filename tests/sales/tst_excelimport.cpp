@@ -267,8 +267,8 @@ private slots:
     t.Columns = {"Код", "Имя"};
     t.Rows = {{"1", "Х"}};
     const qint64 id = sale();
-    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
-    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя", {}, {}, {}, {}}));
+    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя", {}, {}, {}, {}}).Done, 1);
   }
 
   // New products, updates by identifier (moved into the group, stock
