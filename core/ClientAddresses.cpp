@@ -20,7 +20,6 @@ QString column(int kind, const TPart& part) {
   return QStringLiteral("f_") + ColumnPrefix(kind) + QString::fromLatin1(part.Column);
 }
 
-
 }  // namespace
 
 QString ColumnPrefix(int kind) {
@@ -132,13 +131,8 @@ bool Save(TConnection& db, const TSession& session, qint64 client, const TAddres
               QStringLiteral(" WHERE f_InternalId = @") + QString::number(params.size() - 1),
           params);
   // History after the update: a failed update writes no line.
-  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, addresses)) {
-    try {
-      Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
-    } catch (const TDbError&) {
-      // A history line that cannot be written does not stop the save.
-    }
-  }
+  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, addresses))
+    Journal::TryAddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
   transaction.Commit();
   return true;
 }

@@ -85,12 +85,8 @@ qint64 Save(TConnection& db, const TSession& session, qint64 client, const TBank
   TBank b = now;
   if (b.Name.isEmpty()) b.Name = kNewBank;
   TTransaction transaction(db);
-  try {
-    Journal::AddEntry(db, session.UserId, kHistoryKind, int(client),
-                      HistoryText(ClientMainInfo::ClientName(db, client), now, shown));
-  } catch (const TDbError&) {
-    // A history line that cannot be written does not stop the save.
-  }
+  Journal::TryAddEntry(db, session.UserId, kHistoryKind, int(client),
+                       HistoryText(ClientMainInfo::ClientName(db, client), now, shown));
   qint64 id = b.Id;
   if (id == 0 || !db.Scalar(QStringLiteral("SELECT 1 FROM Bangs WHERE f_Id = @0"), {id}).isValid()) id = Add(db, client);
   if (b.UseForDoc == kYes)

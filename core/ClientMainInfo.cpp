@@ -199,13 +199,7 @@ TSaveResult saveInfo(TConnection& db, const TSession& session, qint64 client, co
 
   const QStringList lines = created ? QStringList{QStringLiteral("Создан клиент \"") + next.Name + QLatin1Char('"')}
                                     : HistoryTexts(stored, now);
-  for (const QString& line : lines) {
-    try {
-      Journal::AddEntry(db, session.UserId, kHistoryKind, int(client), line);
-    } catch (const TDbError&) {
-      // A history line that cannot be written does not stop the save.
-    }
-  }
+  for (const QString& line : lines) Journal::TryAddEntry(db, session.UserId, kHistoryKind, int(client), line);
 
   const bool mayAdd = Collections::MayChangeCollections(session);
   const auto listId = [&](int list, const QString& value) {

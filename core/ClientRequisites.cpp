@@ -76,13 +76,8 @@ TSaveResult Save(TConnection& db, const TSession& session, qint64 client, const 
   TTransaction transaction(db);
   TRequisiteValues stored;
   if (!Load(db, client, stored)) return TSaveResult::Missing;
-  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, values)) {
-    try {
-      Journal::AddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
-    } catch (const TDbError&) {
-      // A history line that cannot be written does not stop the save.
-    }
-  }
+  for (const QString& line : HistoryTexts(ClientMainInfo::ClientName(db, client), stored, values))
+    Journal::TryAddEntry(db, session.UserId, QStringLiteral("Клиент"), int(client), line);
   QStringList sets;
   QVariantList params;
   for (const TRequisiteField& f : Fields()) {

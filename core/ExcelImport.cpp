@@ -13,6 +13,7 @@
 #include "ClientNumbers.h"
 #include "Collections.h"
 #include "Errors.h"
+#include "Log.h"
 #include "SaleStore.h"
 #include "Seams.h"
 #include "SaleRights.h"
@@ -115,7 +116,9 @@ public:
   ~MemoryTempStore() {
     try {
       m_db.Exec(QStringLiteral("PRAGMA temp_store = %1").arg(m_old));
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // A destructor throws nothing; the connection keeps temporary tables in memory until it closes.
+      Log::Write(QStringLiteral("Не удалось вернуть temp_store"), e.what());
     }
   }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Errors.h"
+#include "Log.h"
 #include "FileOpener.h"
 #include "TConnection.h"
 
@@ -152,6 +153,8 @@ TAddResult Add(TConnection& db, FileStore& store, TFileKind kind, const QString&
   try {
     content.resize(size);
   } catch (const std::bad_alloc&) {
+    // No memory for the whole file: the caller says it cannot be read.
+    Log::Write(QStringLiteral("Нет памяти для чтения файла ") + path);
     return TAddResult::Unreadable;
   }
   qint64 got = 0;
@@ -176,7 +179,9 @@ TAddResult Add(TConnection& db, FileStore& store, TFileKind kind, const QString&
     // back, so that no content outlives its row.
     try {
       store.Remove(kind, newId);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // The first failure is the one thrown on; the content left in the store goes to the log.
+      Log::Write(QStringLiteral("Не удалось удалить содержимое файла %1 из хранилища").arg(newId), e.what());
     }
     throw;
   }
@@ -204,7 +209,9 @@ bool SaveTo(FileStore& store, TFileKind kind, qint64 id, const QString& path) {
       file.cancelWriting();
       return false;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The caller is told by the result; the reason goes to the log.
+    Log::Write(QStringLiteral("Не удалось сохранить файл ") + path, e.what());
     file.cancelWriting();
     return false;
   }

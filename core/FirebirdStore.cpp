@@ -379,6 +379,7 @@ QStringList TFbConnection::EnsureTables() {
       continue;
     } catch (const TFbError& e) {
       if (e.Lost) throw;
+      // A table that cannot be read is missing: it is created below.
     }
     execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + table +
                                QStringLiteral(" (  ID INTEGER NOT NULL,  FILE_ID INTEGER,  FILEDATA BLOB SUB_TYPE 0 "

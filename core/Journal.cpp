@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include "Log.h"
 #include "Seams.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -11,6 +12,20 @@ void AddEntry(TConnection& db, int userId, const QString& kind, int objectId, co
   db.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_objectId, f_dateTime, f_user, f_Text) "
                          "VALUES (@0, @1, @2, @3, @4)"),
           {kind, objectId, Seams::Now(), userId, text});
+}
+
+bool TryAddEntry(TConnection& db, int userId, const QString& kind, int objectId, const QString& text) {
+  const bool inCaller = InTransaction(db);
+  try {
+    TTransaction line(db);
+    AddEntry(db, userId, kind, objectId, text);
+    line.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Строка истории не записана (%1, %2): %3").arg(kind).arg(objectId).arg(text), e.what());
+    if (inCaller && !InTransaction(db)) throw;
+    return false;
+  }
 }
 
 void DefaultPeriod(QDate& from, QDate& to) {

@@ -15,6 +15,15 @@ namespace Journal {
 // Errors are not caught: they reach the routine that made the change.
 void AddEntry(TConnection& db, int userId, const QString& kind, int objectId, const QString& text);
 
+// Appends one line that goes with a change the caller is writing, best
+// effort: the line is written under a savepoint of its own inside the
+// caller's transaction (or in a transaction of its own outside one), so a
+// line that fails is undone whole, written to the program's log, and the
+// change goes on. Returns whether the line was written. A failure that ended
+// the caller's whole transaction (SQLite rolls everything back on a full disk
+// or an I/O error) is thrown: the change cannot go on then.
+bool TryAddEntry(TConnection& db, int userId, const QString& kind, int objectId, const QString& text);
+
 // The period of the list: an empty start becomes today − 14 days, an empty
 // end today + 1 day.
 void DefaultPeriod(QDate& from, QDate& to);

@@ -117,13 +117,8 @@ void saveValues(TConnection& db, const TSession& session, qint64 owner, const QV
         QStringLiteral("SELECT IFNULL(NULLIF(f_Value, ''), '0') FROM OtherList WHERE f_Type = @0 AND f_Client = @1 "
                        "ORDER BY f_Id LIMIT 1"),
         {v.TypeId, owner});
-    if ((stored.isValid() ? stored.toString() : QStringLiteral("0")) != id) {
-      try {
-        Journal::AddEntry(db, session.UserId, historyKind, int(owner), historyText(v));
-      } catch (const TDbError&) {
-        // A history line that cannot be written does not stop the save.
-      }
-    }
+    if ((stored.isValid() ? stored.toString() : QStringLiteral("0")) != id)
+      Journal::TryAddEntry(db, session.UserId, historyKind, int(owner), historyText(v));
     if (stored.isValid())
       db.Exec(QStringLiteral("UPDATE OtherList SET f_Value = @0 WHERE f_Type = @1 AND f_Client = @2"),
               {id, v.TypeId, owner});

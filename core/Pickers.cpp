@@ -4,6 +4,7 @@
 
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -38,7 +39,9 @@ bool TKladr::Open(const QString& path) {
     db->Exec(QStringLiteral("PRAGMA query_only = 1"));
     db->Scalar(QStringLiteral("SELECT NAME, CODE, SOCR FROM KLADR LIMIT 1"));
     db->Scalar(QStringLiteral("SELECT NAME, CODE, SOCR FROM STREET LIMIT 1"));
-  } catch (const TAppError&) {
+  } catch (const TAppError& e) {
+    // Not an address file the pickers can read: they go without it, and the reason goes to the log.
+    Log::Write(QStringLiteral("Файл адресов не открыт: ") + path, e.what());
     return false;
   }
   m_db = std::move(db);

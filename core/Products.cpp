@@ -37,11 +37,8 @@ bool sameMoney(double a, double b) { return money(a) == money(b); }
 // One history line; a line that cannot be written is left out.
 void history(TConnection& db, const TSession& s, int id, const QString& name, const QString& phrase,
              const QString& value) {
-  try {
-    Journal::AddEntry(db, s.UserId, kHistoryKind, id,
-                      QStringLiteral("Для товара \"%1\" %2 \"%3\"; ").arg(name, phrase, value));
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, s.UserId, kHistoryKind, id,
+                       QStringLiteral("Для товара \"%1\" %2 \"%3\"; ").arg(name, phrase, value));
 }
 
 }  // namespace
@@ -197,10 +194,7 @@ bool Delete(TConnection& db, const TSession& s, int id) {
   TTransaction tr(db);  // joins a caller's transaction
   if (!SalesUsing(db, id).isEmpty()) return false;
   const QString name = db.Scalar(QStringLiteral("SELECT f_Name FROM Products WHERE f_Id = @0"), {id}).toString();
-  try {
-    Journal::AddEntry(db, s.UserId, kHistoryKind, id, QStringLiteral("Удален товар \"%1\"").arg(name));
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, s.UserId, kHistoryKind, id, QStringLiteral("Удален товар \"%1\"").arg(name));
   db.Exec(QStringLiteral("DELETE FROM Products WHERE f_Id = @0"), {id});
   tr.Commit();
   return true;

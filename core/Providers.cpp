@@ -38,10 +38,7 @@ void requireChange(const TSession& s) {
 
 // A history line that cannot be written is left out.
 void history(TConnection& db, const TSession& s, qint64 id, const QString& text) {
-  try {
-    Journal::AddEntry(db, s.UserId, kHistoryKind, int(id), text);
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, s.UserId, kHistoryKind, int(id), text);
 }
 
 }  // namespace

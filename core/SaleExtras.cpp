@@ -25,11 +25,8 @@ QDate storedDate(const QVariant& v) {
 // "Для продажи  "N"<phrase>"; a line that cannot be written is skipped.
 void expenseLine(TConnection& db, const TSession& session, qint64 saleId, const QString& number,
                  const QString& phrase) {
-  try {
-    Journal::AddEntry(db, session.UserId, kExpenseHistoryKind, int(saleId),
-                      QStringLiteral("Для продажи  \"") + number + QStringLiteral("\"") + phrase);
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, session.UserId, kExpenseHistoryKind, int(saleId),
+                       QStringLiteral("Для продажи  \"") + number + QStringLiteral("\"") + phrase);
 }
 
 }  // namespace

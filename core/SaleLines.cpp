@@ -95,12 +95,7 @@ QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString
 
 // A history line; one that cannot be written does not stop the change.
 void history(TConnection& db, const TSession& session, qint64 sale, const QString& sentence) {
-  try {
-    TTransaction tr(db);
-    Journal::AddEntry(db, session.UserId, kHistoryKind, int(sale), sentence);
-    tr.Commit();
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, session.UserId, kHistoryKind, int(sale), sentence);
 }
 
 void touchClient(TConnection& db, qint64 sale) {

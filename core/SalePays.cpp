@@ -26,11 +26,8 @@ QString text(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString
 
 // "Для продажи "N" <phrase>"; a line that cannot be written is skipped.
 void addLine(TConnection& db, const TSession& session, qint64 saleId, const QString& number, const QString& phrase) {
-  try {
-    Journal::AddEntry(db, session.UserId, kHistoryKind, int(saleId),
-                      QStringLiteral("Для продажи \"") + number + QStringLiteral("\" ") + phrase);
-  } catch (const std::exception&) {
-  }
+  Journal::TryAddEntry(db, session.UserId, kHistoryKind, int(saleId),
+                       QStringLiteral("Для продажи \"") + number + QStringLiteral("\" ") + phrase);
 }
 
 }  // namespace

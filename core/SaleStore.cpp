@@ -267,12 +267,9 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
   };
   for (const TChange& c : changes) {
     if (!c.Differs) continue;
-    try {
-      Journal::AddEntry(db, session.UserId, QStringLiteral("Продажа"), int(id),
-                        QStringLiteral("Для продажи \"") + storedNumber + QStringLiteral("\" ") +
-                            QString::fromUtf8(c.Phrase) + QStringLiteral(" \"") + c.Value + QStringLiteral("\""));
-    } catch (const std::exception&) {
-    }
+    Journal::TryAddEntry(db, session.UserId, QStringLiteral("Продажа"), int(id),
+                         QStringLiteral("Для продажи \"") + storedNumber + QStringLiteral("\" ") +
+                             QString::fromUtf8(c.Phrase) + QStringLiteral(" \"") + c.Value + QStringLiteral("\""));
   }
 
   const double summ = RoundMoney(in.Summ);

@@ -155,7 +155,7 @@ bool Tdata::UpgradeSchema() {
             have = columnsOf(adoConnection, table);
             want = columnsOf(adoConnection_scheme, table);
           } catch (const std::exception&) {
-            // Without both column lists the table's columns are left as they are.
+            // Without both column lists the table's columns are left as they are (the reason is in the log).
             reportUpgradeProblem(QStringLiteral("Ошибка запроса имеющейся таблицы"), {});
             TPrompter::Instance().Warning(tableInfoSql(table));
             continue;
@@ -202,6 +202,7 @@ bool Tdata::UpgradeSchema() {
           dataTables << table;
           createdTables << table;
         } catch (const std::exception&) {
+          // The statement and SQLite's reason are in the log, written by the connection.
           reportUpgradeProblem(QStringLiteral("Ошибка при создании новой таблицы: ") + sql, {});
         }
       }

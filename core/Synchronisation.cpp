@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "Errors.h"
+#include "Log.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 
@@ -182,7 +183,9 @@ public:
     try {
       for (const QString& t : std::as_const(m_temps)) m_db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + t);
       m_db.Exec(QStringLiteral("DETACH DATABASE src"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // The source stays attached until the connection closes; the reason goes to the log.
+      Log::Write(QStringLiteral("Не удалось отключить файл синхронизации"), e.what());
     }
     m_attached = false;
   }
@@ -507,7 +510,9 @@ public:
       if (batch) {
         try {
           batch->Commit();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+          // The first failure is the one thrown on; this one goes to the log.
+          Log::Write(QStringLiteral("Не удалось сохранить обработанных клиентов синхронизации"), e.what());
         }
       }
       throw;

@@ -2,6 +2,7 @@
 
 #include "TConnection.h"
 #include "Errors.h"
+#include "Log.h"
 
 TSmartQuery::TSmartQuery(TConnection* connection)
     : Connection(connection), Query(std::make_unique<TDataSet>(connection)) {}
@@ -13,7 +14,9 @@ void TSmartQuery::ensureConnected() {
   if (!Connection->Connected()) {
     try {
       Connection->Open();
-    } catch (const TDbError&) {
+    } catch (const TDbError& e) {
+      // Said to the caller just below; the reason goes to the log.
+      Log::Write(QStringLiteral("Нет соединения с базой данных: ") + Connection->Path(), e.what());
     }
   }
   // A connection that cannot be opened is an error, never a silent keep of

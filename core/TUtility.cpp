@@ -8,6 +8,7 @@
 
 #include "Errors.h"
 #include "Money.h"
+#include "Log.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
 
@@ -212,7 +213,9 @@ void TUtility::Reopen(TDataSet* query) {
         return;
       }
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // The rows stay as the failed open left them; the reason goes to the log.
+    Log::Write(QStringLiteral("Не удалось обновить набор данных"), e.what());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "DatabaseCheck.h"
 #include "DatabaseCopy.h"
 #include "Errors.h"
+#include "Log.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -118,8 +119,9 @@ bool Tdata::connectFileStore() {
     try {
       fb->Connect(FbOptions::DatabaseName(location), FileStoreCredentials);
       connected = true;
-    } catch (const TFbError&) {
-      // The window below says it and asks again.
+    } catch (const TFbError& e) {
+      // The window below says it and asks again; the reason goes to the log.
+      Log::Write(QStringLiteral("Не удалось подключиться к базе файлов"), e.what());
     }
   }
   while (!connected) {
@@ -127,7 +129,8 @@ bool Tdata::connectFileStore() {
     try {
       fb->Connect(FbOptions::DatabaseName(location), FileStoreCredentials);
       connected = true;
-    } catch (const TFbError&) {
+    } catch (const TFbError& e) {
+      Log::Write(QStringLiteral("Не удалось подключиться к базе файлов"), e.what());
       TUtility::Info(QStringLiteral("Не удалось подключиться к базе данных! Проверть настройки!"));
     }
   }
@@ -159,7 +162,9 @@ bool Tdata::openDatabase(const QString& path) {
     if (!QFileInfo::exists(scheme)) {
       try {
         DatabaseCopy::CopyLive(path, scheme, adoConnection.BusyTimeoutMs);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        // The warning below tells the user; the reason goes to the log.
+        Log::Write(QStringLiteral("Не удалось создать файл схемы ") + scheme, e.what());
       }
     }
     if (!QFileInfo::exists(scheme)) {
@@ -167,11 +172,12 @@ bool Tdata::openDatabase(const QString& path) {
       SchemeAvailable = false;
     }
 
-    // The start copy and a pending backup; their failures are not reported
+    // The start copy and a pending backup; their failures are only logged
     // (a backup that failed stays recorded in reserve.path).
     try {
       DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Не удалось сделать копию базы данных при запуске"), e.what());
     }
     try {
       const QString reserveFile = QDir(ProgramDir).filePath(QStringLiteral("reserve.path"));
@@ -191,7 +197,8 @@ bool Tdata::openDatabase(const QString& path) {
           TUtility::Info(QStringLiteral("Выполнено резервирование базы данных"));
         }
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Не удалось выполнить резервирование базы данных"), e.what());
     }
 
     closeAll();
@@ -241,6 +248,7 @@ bool Tdata::ExecDirect(const QString& sql) {
     adoConnection.Exec(sql);
     return true;
   } catch (const std::exception&) {
+    // The caller is told by the result; the connection has logged the statement and its reason.
     return false;
   }
 }

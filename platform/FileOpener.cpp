@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Errors.h"
+#include "Log.h"
 
 namespace FileOpener {
 
@@ -94,7 +95,9 @@ TOpenResult OpenCopy(const QString& extension, const std::function<bool(QIODevic
   QString path;
   try {
     path = WriteCopy(extension, writer);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The caller says the copy could not be opened; the reason goes to the log.
+    Log::Write(QStringLiteral("Не удалось записать копию файла для открытия"), e.what());
     return TOpenResult::Failed;
   }
   if (path.isEmpty()) return TOpenResult::NoContent;

@@ -299,12 +299,17 @@ TTransaction::TTransaction(TConnection& connection) : m_connection(connection) {
 
 TTransaction::~TTransaction() {
   if (m_done) return;
+  // SQLite has rolled the whole transaction back itself (a full disk, an I/O
+  // error, RAISE(ROLLBACK)): nothing is left to undo.
+  if (!InTransaction(m_connection)) return;
   try {
     if (Joined())
       m_connection.Exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint);
     else
       m_connection.Exec(QStringLiteral("ROLLBACK"));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // A destructor throws nothing: the failure goes to the log.
+    Log::Write(QStringLiteral("Не удалось откатить транзакцию: ") + m_connection.Path(), e.what());
   }
 }
 

@@ -21,22 +21,15 @@ TXlsxWriter::TXlsxWriter(const QString& path) : m_path(path) {
   QFile::remove(m_tempPath);
   m_workbook = workbook_new(QFile::encodeName(m_tempPath).constData());
   if (!m_workbook) throw TFileError(QStringLiteral("Не удалось создать файл %1").arg(path));
-  m_bold = workbook_add_format(m_workbook);
-  format_set_bold(m_bold);
-  m_date = workbook_add_format(m_workbook);
-  format_set_num_format(m_date, "dd.mm.yyyy");
-  m_dateTime = workbook_add_format(m_workbook);
-  format_set_num_format(m_dateTime, "dd.mm.yyyy hh:mm:ss");
-  lxw_format** strong[] = {&m_strong, &m_strongDate, &m_strongDateTime};
-  for (lxw_format** f : strong) {
-    *f = workbook_add_format(m_workbook);
-    format_set_bold(*f);
-    format_set_font_color(*f, LXW_COLOR_BLACK);
-    format_set_font_size(*f, 12);
-    format_set_font_name(*f, "Times New Roman");
-  }
-  format_set_num_format(m_strongDate, "dd.mm.yyyy");
-  format_set_num_format(m_strongDateTime, "dd.mm.yyyy hh:mm:ss");
+  TCellFormat bold;
+  bold.Bold = true;
+  m_bold = makeFormat(bold);
+  m_plain = {nullptr, makeFormat({}, "dd.mm.yyyy"), makeFormat({}, "dd.mm.yyyy hh:mm:ss")};
+  TCellFormat strong = bold;
+  strong.FontName = QStringLiteral("Times New Roman");
+  strong.FontSize = 12;
+  strong.Black = true;
+  m_strong = {makeFormat(strong), makeFormat(strong, "dd.mm.yyyy"), makeFormat(strong, "dd.mm.yyyy hh:mm:ss")};
 }
 
 TXlsxWriter::~TXlsxWriter() {
@@ -61,98 +54,7 @@ void TXlsxWriter::AddSheet(const QString& name) {
   if (!m_sheet) throw TFileError(QStringLiteral("Не удалось добавить лист \"%1\"").arg(name));
 }
 
-void TXlsxWriter::WriteHeader(int row, int column, const QString& text) {
-  check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), m_bold),
-        "header");
-}
-
-void TXlsxWriter::WriteString(int row, int column, const QString& text) {
-  if (text.isEmpty()) return;
-  check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), nullptr),
-        "string");
-}
-
-void TXlsxWriter::WriteNumber(int row, int column, double value) {
-  check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr), "number");
-}
-
-void TXlsxWriter::WriteDateTime(int row, int column, const QDateTime& value, bool withTime) {
-  if (!value.isValid()) return;
-  lxw_datetime dt{value.date().year(), value.date().month(), value.date().day(),
-                  withTime ? value.time().hour() : 0, withTime ? value.time().minute() : 0,
-                  withTime ? double(value.time().second()) : 0.0};
-  check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt, withTime ? m_dateTime : m_date),
-        "date");
-}
-
-void TXlsxWriter::WriteValue(int row, int column, const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return;
-  switch (value.typeId()) {
-    case QMetaType::Bool:
-      WriteString(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"));
-      return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      WriteNumber(row, column, value.toDouble());
-      return;
-    case QMetaType::QDate:
-      WriteDateTime(row, column, QDateTime(value.toDate(), QTime(0, 0)), false);
-      return;
-    case QMetaType::QDateTime:
-      WriteDateTime(row, column, value.toDateTime(), true);
-      return;
-    default:
-      WriteString(row, column, value.toString());
-  }
-}
-
-void TXlsxWriter::SetColumnWidth(int column, double width) {
-  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr), "width");
-}
-
-void TXlsxWriter::WriteStrong(int row, int column, const QVariant& value) {
-  const lxw_row_t r = lxw_row_t(row);
-  const lxw_col_t c = lxw_col_t(column);
-  if (!value.isValid() || value.isNull()) {
-    check(worksheet_write_blank(m_sheet, r, c, m_strong), "blank");
-    return;
-  }
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      check(worksheet_write_number(m_sheet, r, c, value.toDouble(), m_strong), "number");
-      return;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: {
-      const bool withTime = value.typeId() == QMetaType::QDateTime;
-      const QDateTime v = withTime ? value.toDateTime() : QDateTime(value.toDate(), QTime(0, 0));
-      if (!v.isValid()) return;
-      lxw_datetime dt{v.date().year(), v.date().month(), v.date().day(), withTime ? v.time().hour() : 0,
-                      withTime ? v.time().minute() : 0, withTime ? double(v.time().second()) : 0.0};
-      check(worksheet_write_datetime(m_sheet, r, c, &dt, withTime ? m_strongDateTime : m_strongDate), "date");
-      return;
-    }
-    default: {
-      const QString text = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"))
-                                                               : value.toString();
-      check(worksheet_write_string(m_sheet, r, c, cellText(text).constData(), m_strong), "string");
-    }
-  }
-}
-
-void TXlsxWriter::SetStrongColumn(int column, double width) {
-  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, m_strong), "column");
-}
-
-int TXlsxWriter::AddFormat(const TCellFormat& f) {
+lxw_format* TXlsxWriter::makeFormat(const TCellFormat& f, const char* numberFormat) {
   lxw_format* format = workbook_add_format(m_workbook);
   if (f.Bold) format_set_bold(format);
   if (!f.FontName.isEmpty()) format_set_font_name(format, f.FontName.toUtf8().constData());
@@ -160,17 +62,91 @@ int TXlsxWriter::AddFormat(const TCellFormat& f) {
   if (f.Black) format_set_font_color(format, LXW_COLOR_BLACK);
   if (f.Centred) format_set_align(format, LXW_ALIGN_CENTER);
   if (f.ThinBorder) format_set_border(format, LXW_BORDER_THIN);
-  m_formats << format;
+  if (numberFormat) format_set_num_format(format, numberFormat);
+  return format;
+}
+
+void TXlsxWriter::writeText(int row, int column, const QString& text, lxw_format* format) {
+  // An empty text leaves the cell empty; with a format the cell still carries
+  // it (its borders and font show).
+  if (text.isEmpty()) {
+    if (format) check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format), "blank");
+    return;
+  }
+  check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), format),
+        "string");
+}
+
+void TXlsxWriter::writeDateTime(int row, int column, const QDateTime& value, bool withTime, const TStyle& style) {
+  if (!value.isValid()) return;
+  lxw_datetime dt{value.date().year(), value.date().month(), value.date().day(),
+                  withTime ? value.time().hour() : 0, withTime ? value.time().minute() : 0,
+                  withTime ? double(value.time().second()) : 0.0};
+  check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt,
+                                 withTime ? style.DateTime : style.Date),
+        "date");
+}
+
+void TXlsxWriter::writeValue(int row, int column, const QVariant& value, const TStyle& style) {
+  if (!value.isValid() || value.isNull()) {
+    writeText(row, column, {}, style.Text);
+    return;
+  }
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+      writeText(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"), style.Text);
+      return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toDouble(), style.Text),
+            "number");
+      return;
+    case QMetaType::QDate:
+      writeDateTime(row, column, QDateTime(value.toDate(), QTime(0, 0)), false, style);
+      return;
+    case QMetaType::QDateTime:
+      writeDateTime(row, column, value.toDateTime(), true, style);
+      return;
+    default:
+      writeText(row, column, value.toString(), style.Text);
+  }
+}
+
+void TXlsxWriter::WriteHeader(int row, int column, const QString& text) { writeText(row, column, text, m_bold); }
+
+void TXlsxWriter::WriteString(int row, int column, const QString& text) { writeText(row, column, text, nullptr); }
+
+void TXlsxWriter::WriteNumber(int row, int column, double value) { writeValue(row, column, value, m_plain); }
+
+void TXlsxWriter::WriteDateTime(int row, int column, const QDateTime& value, bool withTime) {
+  writeDateTime(row, column, value, withTime, m_plain);
+}
+
+void TXlsxWriter::WriteValue(int row, int column, const QVariant& value) { writeValue(row, column, value, m_plain); }
+
+void TXlsxWriter::SetColumnWidth(int column, double width) {
+  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr), "width");
+}
+
+void TXlsxWriter::WriteStrong(int row, int column, const QVariant& value) {
+  writeValue(row, column, value, m_strong);
+}
+
+void TXlsxWriter::SetStrongColumn(int column, double width) {
+  check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, m_strong.Text), "column");
+}
+
+int TXlsxWriter::AddFormat(const TCellFormat& f) {
+  m_formats << makeFormat(f);
   return int(m_formats.size()) - 1;
 }
 
 void TXlsxWriter::WriteFormatted(int row, int column, const QString& text, int format) {
-  lxw_format* f = m_formats.value(format, nullptr);
-  if (text.isEmpty())
-    check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), f), "blank");
-  else
-    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), f),
-          "string");
+  writeText(row, column, text, m_formats.value(format, nullptr));
 }
 
 void TXlsxWriter::Close() {

@@ -54,16 +54,23 @@ public:
   void Close();
 
 private:
+  // The formats one kind of cell is written in: text and numbers, dates, dates with the time.
+  struct TStyle {
+    lxw_format* Text = nullptr;
+    lxw_format* Date = nullptr;
+    lxw_format* DateTime = nullptr;
+  };
   void check(int error, const char* what) const;
+  lxw_format* makeFormat(const TCellFormat& format, const char* numberFormat = nullptr);
+  void writeText(int row, int column, const QString& text, lxw_format* format);
+  void writeDateTime(int row, int column, const QDateTime& value, bool withTime, const TStyle& style);
+  void writeValue(int row, int column, const QVariant& value, const TStyle& style);
   QString m_path;
   QString m_tempPath;
   lxw_workbook* m_workbook = nullptr;
   lxw_worksheet* m_sheet = nullptr;
   lxw_format* m_bold = nullptr;
-  lxw_format* m_date = nullptr;
-  lxw_format* m_dateTime = nullptr;
-  lxw_format* m_strong = nullptr;
-  lxw_format* m_strongDate = nullptr;
-  lxw_format* m_strongDateTime = nullptr;
+  TStyle m_plain;
+  TStyle m_strong;
   QVector<lxw_format*> m_formats;
 };

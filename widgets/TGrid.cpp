@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "Errors.h"
+#include "Log.h"
 #include "TXlsxWriter.h"
 
 namespace {
@@ -890,8 +891,9 @@ void TGrid::PrintPreview(const QString& title) {
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, title](QPrinter* p) {
     try {
       Print(p, title);
-    } catch (const TAppError&) {
-      // Nothing to show in the preview.
+    } catch (const TAppError& e) {
+      // The preview stays empty; the reason goes to the log.
+      Log::Write(QStringLiteral("Не удалось подготовить печать таблицы"), e.what());
     }
   });
   dialog.exec();

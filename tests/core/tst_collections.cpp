@@ -10,22 +10,9 @@
 #include "Tdata.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "CollectionsFixture.h"
 
-namespace {
-int countValues(TConnection& db, int list) {
-  return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM CollectionValue WHERE f_Collection = @0"), {list}).toInt();
-}
-
-// A Users row with a role and the right to change lists; the session logs it in.
-int addUser(TConnection& db, const QString& login, const QString& role, bool right) {
-  db.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access, f_mayChangeCollections) VALUES (@0, @1, @2)"),
-          {login, role, right ? 1 : 0});
-  return int(db.LastInsertId());
-}
-
-// The user of the test: login before role, as the tests read.
-void logIn(int id, const QString& login, const QString& role, bool right) { LogInAs(id, role, login, right); }
-}  // namespace
+using namespace CollectionsFixture;
 
 class TestCollections : public QObject {
   Q_OBJECT

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ClientContacts.h"
+#include "CrmRows.h"
 #include "OwnOrganisations.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -29,17 +30,7 @@ TSession as(const QString& role, const QString& shortNames = QStringLiteral("0")
 }
 
 QStringList texts(TConnection& db, const QString& sql, const QVariantList& params = {}) {
-  TDataSet q(&db);
-  q.SQL = sql;
-  q.Params = params;
-  q.Open();
-  QStringList out;
-  for (int r = 0; r < q.RecordCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < q.FieldCount(); ++c) cells << q.ValueAt(r, c).toString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
+  return CrmRows::Rows(db, sql, params, CrmRows::Cells::Typed);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 
 namespace CF = ClientFiles;
@@ -25,14 +26,7 @@ using CF::TResult;
 
 namespace {
 
-TSession as(int user, const QString& role) {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = user;
-  s.UserLogin = QStringLiteral("u%1").arg(user);
-  s.UserAccess = role;
-  return s;
-}
+TSession as(int user, const QString& role) { return SessionAs(user, role, QStringLiteral("u%1").arg(user)); }
 
 QByteArray randomBytes(qint64 size) {
   QByteArray bytes(size, Qt::Uninitialized);

@@ -1,7 +1,10 @@
-// History journal: the period list and the newest-first list with logins.
+// History journal: the period list, the newest-first list with logins, and a
+// best-effort history line that fails inside a change.
 #include <QtTest>
 
+#include "Errors.h"
 #include "Journal.h"
+#include "Log.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -25,14 +28,17 @@ class TestJournal : public QObject {
   Q_OBJECT
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
+  QString logPath() const { return tree->Root() + QStringLiteral("/orvanta.log"); }
 
 private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     LogInAs(1, kRoleAdmin);
+    Log::SetFilePath(logPath());
   }
   void cleanup() {
+    Log::SetFilePath({});
     Seams::SetNow({});
     db.reset();
     tree.reset();
@@ -79,6 +85,67 @@ private slots:
     QCOMPARE(q.ValueAt(1, text).toString(), QStringLiteral("удалённого"));
     QVERIFY(q.ValueAt(1, login).toString().isEmpty());
     QCOMPARE(q.ValueAt(2, login).toString(), QStringLiteral("admin"));
+  }
+
+  // A history line that fails inside a change: the change is committed, the
+  // line is undone whole (also what a failing statement had already written)
+  // and its reason is in the log.
+  void failedLineKeepsChange_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("statement refused") << "SELECT RAISE(ABORT, 'строка отклонена');";
+    QTest::newRow("statement fails after a write") << "INSERT INTO Side VALUES (1); SELECT RAISE(FAIL, 'строка отклонена');";
+  }
+  void failedLineKeepsChange() {
+    QFETCH(QString, failure);
+    db->Exec(QStringLiteral("CREATE TABLE Change (v INTEGER)"));
+    db->Exec(QStringLiteral("CREATE TABLE Side (v INTEGER)"));
+    db->Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON HistoryJournal BEGIN ") + failure +
+             QStringLiteral(" END"));
+    {
+      TTransaction change(*db);
+      db->Exec(QStringLiteral("INSERT INTO Change VALUES (5)"));
+      QVERIFY(!Journal::TryAddEntry(*db, 1, QStringLiteral("Товар"), 7, QStringLiteral("Изменена цена")));
+      db->Exec(QStringLiteral("INSERT INTO Change VALUES (6)"));
+      change.Commit();
+    }
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(v) FROM Change")).toString(), QStringLiteral("5,6"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Side")).toInt(), 0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal")).toInt(), 0);
+    QFile file(logPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Строка истории не записана (Товар, 7): Изменена цена")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("строка отклонена")), qPrintable(text));
+  }
+
+  // A line that is written stands in the change and outside one.
+  void lineIsWritten() {
+    db->Exec(QStringLiteral("CREATE TABLE Change (v INTEGER)"));
+    {
+      TTransaction change(*db);
+      db->Exec(QStringLiteral("INSERT INTO Change VALUES (5)"));
+      QVERIFY(Journal::TryAddEntry(*db, 1, QStringLiteral("Товар"), 7, QStringLiteral("в изменении")));
+      change.Commit();
+    }
+    QVERIFY(Journal::TryAddEntry(*db, 1, QStringLiteral("Товар"), 7, QStringLiteral("сама по себе")));
+    QVERIFY(!InTransaction(*db));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(f_Text, '|') FROM (SELECT f_Text FROM HistoryJournal ORDER BY f_id)")).toString(),
+             QStringLiteral("в изменении|сама по себе"));
+  }
+
+  // A failure that ended the caller's whole transaction is not passed over:
+  // the rest of the change would otherwise be written outside it.
+  void lineThatEndsTheTransactionStopsTheChange() {
+    db->Exec(QStringLiteral("CREATE TABLE Change (v INTEGER)"));
+    db->Exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON HistoryJournal BEGIN SELECT RAISE(ROLLBACK, 'всё отменено'); END"));
+    {
+      TTransaction change(*db);
+      db->Exec(QStringLiteral("INSERT INTO Change VALUES (5)"));
+      QVERIFY_THROWS_EXCEPTION(TDbError, Journal::TryAddEntry(*db, 1, QStringLiteral("Товар"), 7, QStringLiteral("x")));
+    }
+    QVERIFY(!InTransaction(*db));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Change")).toInt(), 0);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Cp1251.h"
+#include "CrmRows.h"
 #include "FakeSmtpServer.h"
 #include "MailBook.h"
 #include "MailRun.h"
@@ -45,19 +46,7 @@ class TestMailRun : public QObject {
   QStringList m_errors;
 
   TConnection& db() { return *m_db; }
-  QStringList column(const QString& sql, const QVariantList& params = {}) {
-    TDataSet q(m_db.get());
-    q.SQL = sql;
-    q.Params = params;
-    q.Open();
-    QStringList out;
-    for (int r = 0; r < q.RecordCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < q.FieldCount(); ++c) cells << q.RawAt(r, c).toString();
-      out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-  }
+  QStringList column(const QString& sql, const QVariantList& params = {}) { return CrmRows::Rows(db(), sql, params); }
   qint64 addAddress(const QString& address, qint64 client = 0, qint64 group = 0) {
     MailBook::AddMail(db(), TSession::Current(), group ? group : m_group, address, client);
     return db().LastInsertId();

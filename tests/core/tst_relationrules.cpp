@@ -19,36 +19,17 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 
 namespace CR = ClientRelations;
 namespace CU = ClientUserChecks;
 
+using CrmRows::Rows;
+
 namespace {
 
-TSession as(int user, const QString& role) {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = user;
-  s.UserLogin = QStringLiteral("u%1").arg(user);
-  s.UserAccess = role;
-  return s;
-}
-
-QStringList rows(TConnection& db, const QString& sql, const QVariantList& params = {}) {
-  TDataSet q(&db);
-  q.SQL = sql;
-  q.Params = params;
-  q.Open();
-  QStringList out;
-  for (int r = 0; r < q.RecordCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < q.FieldCount(); ++c) cells << q.RawAt(r, c).toString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
+TSession as(int user, const QString& role) { return SessionAs(user, role, QStringLiteral("u%1").arg(user)); }
 }  // namespace
 
 class TestRelationRules : public QObject {
@@ -176,7 +157,7 @@ private slots:
     QCOMPARE(CR::Save(db(), admin, c, id, relation(true), false, true), CR::TSaveResult::Saved);
     const qint64 link = db().Scalar(QStringLiteral("SELECT f_GUID FROM Relations WHERE f_Id = @0"), {id}).toLongLong();
     QVERIFY(link != 0);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Client, f_user, f_Status, f_Date, f_Note, f_onshow FROM Remembers "
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_Client, f_user, f_Status, f_Date, f_Note, f_onshow FROM Remembers "
                                        "WHERE f_RelGUID = @0"),
                   {link}),
              QStringList{QStringLiteral("700|1|Открыто|2024-05-07 00:00:00|Звонок|0")});
@@ -213,12 +194,12 @@ private slots:
     // Unplanned: nothing is drawn and no reminder changes.
     QCOMPARE(CR::Save(db(), admin, a, id, relation(false), true, false), CR::TSaveResult::Saved);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT IFNULL(f_GUID, 0) FROM Relations")).toLongLong(), 0);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Client, f_Status FROM Remembers")), QStringList{QStringLiteral("702|Закрыто")});
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_Client, f_Status FROM Remembers")), QStringList{QStringLiteral("702|Закрыто")});
     // Planned: a number of its own and a reminder of its own.
     QCOMPARE(CR::Save(db(), admin, a, id, relation(true), true, false), CR::TSaveResult::Saved);
     const qint64 link = db().Scalar(QStringLiteral("SELECT f_GUID FROM Relations")).toLongLong();
     QVERIFY(link != 0);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Client, f_Status FROM Remembers ORDER BY f_id")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_Client, f_Status FROM Remembers ORDER BY f_id")),
              (QStringList{QStringLiteral("702|Закрыто"), QStringLiteral("701|Открыто")}));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_RelGUID FROM Remembers WHERE f_Client = 701")).toLongLong(), link);
   }
@@ -338,13 +319,13 @@ private slots:
     const TSession user = as(m_user, kRoleUser), admin = as(1, kRoleAdmin), other = as(m_other, kRoleUser);
     qint64 id = 0;
     QCOMPARE(Reminders::SaveOnCard(db(), user, c, id, {}, true), Reminders::TSaveResult::Saved);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_user, IFNULL(f_Status, '-'), f_onshow FROM Remembers")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user, IFNULL(f_Status, '-'), f_onshow FROM Remembers")),
              QStringList{QStringLiteral("%1|-|1").arg(m_user)});
     Reminders::TCardRows rows1{QDate(2024, 5, 8), QTime(), QStringLiteral("Открыто"), QStringLiteral("Позвонить")};
     QCOMPARE(Reminders::SaveOnCard(db(), other, c, id, rows1, false), Reminders::TSaveResult::Refused);
     QVERIFY(!Reminders::DeleteOnCard(db(), other, c, id));
     QCOMPARE(Reminders::SaveOnCard(db(), admin, c, id, rows1, false), Reminders::TSaveResult::Saved);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_user, f_Date, f_Status, f_Note, f_onshow FROM Remembers")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user, f_Date, f_Status, f_Note, f_onshow FROM Remembers")),
              QStringList{QStringLiteral("%1|2024-05-08 00:00:01|Открыто|Позвонить|0").arg(m_user)});
     QVERIFY(Reminders::DeleteOnCard(db(), user, c, id));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers")), 0);
@@ -443,7 +424,7 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ClientUsers WHERE f_user = @0"), {m_user}), 0);
     QVERIFY(!CU::userListChange(db(), c, m_other, false));
     QVERIFY(!CU::allowEditListChange(db(), c, m_other, false));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_allowEdit, f_noDel FROM ClientUsers")), QStringList{"1|1"});
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_allowEdit, f_noDel FROM ClientUsers")), QStringList{"1|1"});
     QStringList shown;
     for (const CU::TUserCheck& u : CU::LoadUserChecks(db(), c))
       shown << QStringLiteral("%1 %2%3%4").arg(u.Login).arg(u.View).arg(u.Edit).arg(u.NoDel);

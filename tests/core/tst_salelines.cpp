@@ -14,18 +14,12 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 
 namespace {
 
-TSession session(const QString& role, bool mayChangeLists = false) {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = 1;
-  s.UserAccess = role;
-  s.MayChangeCollections = mayChangeLists;
-  return s;
-}
+TSession session(const QString& role, bool mayChangeLists = false) { return SessionAs(1, role, {}, mayChangeLists); }
 
 // A line as the dialog gives it for quantity × price with a VAT method and rate.
 SaleLines::TLineInput input(qint64 product, const QString& name, double quantity, double price, int method = 0,

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CrmRows.h"
 #include "ReportsFixture.h"
 #include "StandardReports.h"
 #include "Errors.h"
@@ -10,16 +11,7 @@ using namespace StandardReports;
 namespace {
 // Every row of a statement, its cells joined by "|", rows by "\n".
 QString Rows(TConnection& db, const QString& sql) {
-  TDataSet q(&db);
-  q.SQL = sql;
-  q.Open();
-  QStringList rows;
-  for (int r = 0; r < q.RecordCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < q.FieldCount(); ++c) cells << q.ValueAt(r, c).toString();
-    rows << cells.join(QLatin1Char('|'));
-  }
-  return rows.join(QLatin1Char('\n'));
+  return CrmRows::Rows(db, sql, {}, CrmRows::Cells::Typed).join(QLatin1Char('\n'));
 }
 QStringList Fields(TConnection& db, const QString& sql) {
   TDataSet q(&db);

@@ -281,7 +281,7 @@ private slots:
     QCOMPARE(client(number, QStringLiteral("f_vladelec")).toString(), QStringLiteral("admin"));
     QCOMPARE(client(number, QStringLiteral("f_folder")).toInt(), folder);
     QCOMPARE(client(number, QStringLiteral("f_createDate")).toString().left(10), QStringLiteral("2026-03-04"));
-    for (const QString group : {QStringLiteral("f_Ur"), QStringLiteral("f_Fact"), QStringLiteral("f_Corr")}) {
+    for (const QString& group : {QStringLiteral("f_Ur"), QStringLiteral("f_Fact"), QStringLiteral("f_Corr")}) {
       QCOMPARE(valueText(client(number, group + QStringLiteral("Country"))), QStringLiteral("Россия"));
       QCOMPARE(valueText(client(number, group + QStringLiteral("Area"))), QStringLiteral("Гагаринский"));
       QCOMPARE(valueText(client(number, group + QStringLiteral("Street"))), QStringLiteral("Вавилова"));

@@ -14,6 +14,8 @@
 #include "TSession.h"
 #include "TestTree.h"
 
+using CrmRows::Rows;
+
 namespace {
 
 TSession admin() {
@@ -23,20 +25,6 @@ TSession admin() {
   s.UserLogin = QStringLiteral("admin");
   s.UserAccess = kRoleAdmin;
   return s;
-}
-
-QStringList rows(TConnection& db, const QString& sql, const QVariantList& params = {}) {
-  TDataSet q(&db);
-  q.SQL = sql;
-  q.Params = params;
-  q.Open();
-  QStringList out;
-  for (int r = 0; r < q.RecordCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < q.FieldCount(); ++c) cells << q.RawAt(r, c).toString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
 }
 
 QByteArray fileHash(const QString& path) {
@@ -64,22 +52,22 @@ qint64 addSale(TConnection& db, qint64 client, const QString& number, qint64 rel
 // Everything the merge writes for one client, in a form that ignores ids.
 QStringList clientRows(TConnection& db, qint64 c) {
   QStringList out;
-  out << rows(db, QStringLiteral("SELECT f_Name, f_Type, f_UpdateDate FROM Clients WHERE f_InternalId = @0"), {c});
-  out << rows(db, QStringLiteral("SELECT f_FullName, f_Post FROM Contacts WHERE f_Client = @0 ORDER BY f_FullName"), {c});
-  out << rows(db, QStringLiteral("SELECT f_Note, f_Type, f_Method FROM Relations WHERE f_Client = @0 ORDER BY f_Note"), {c});
-  out << rows(db, QStringLiteral("SELECT s.f_Number, r.f_Note, r.f_Sale = s.f_Id FROM Sales s LEFT JOIN Relations r "
+  out << Rows(db, QStringLiteral("SELECT f_Name, f_Type, f_UpdateDate FROM Clients WHERE f_InternalId = @0"), {c});
+  out << Rows(db, QStringLiteral("SELECT f_FullName, f_Post FROM Contacts WHERE f_Client = @0 ORDER BY f_FullName"), {c});
+  out << Rows(db, QStringLiteral("SELECT f_Note, f_Type, f_Method FROM Relations WHERE f_Client = @0 ORDER BY f_Note"), {c});
+  out << Rows(db, QStringLiteral("SELECT s.f_Number, r.f_Note, r.f_Sale = s.f_Id FROM Sales s LEFT JOIN Relations r "
                                  "ON r.f_Id = s.f_rel WHERE s.f_Client = @0 ORDER BY s.f_Number"),
               {c});
-  out << rows(db, QStringLiteral("SELECT s.f_Number, p.f_Summ, p.f_Method FROM Pays p JOIN Sales s ON s.f_Id = p.f_Sale "
+  out << Rows(db, QStringLiteral("SELECT s.f_Number, p.f_Summ, p.f_Method FROM Pays p JOIN Sales s ON s.f_Id = p.f_Sale "
                                  "WHERE s.f_Client = @0 ORDER BY p.f_Summ"),
               {c});
-  out << rows(db, QStringLiteral("SELECT s.f_Number, d.f_DocNumber, l.f_Name FROM Docs d JOIN Sales s ON s.f_Id = d.f_Sale "
+  out << Rows(db, QStringLiteral("SELECT s.f_Number, d.f_DocNumber, l.f_Name FROM Docs d JOIN Sales s ON s.f_Id = d.f_Sale "
                                  "LEFT JOIN DocProducts l ON l.f_Doc = d.f_Id WHERE s.f_Client = @0 ORDER BY 2, 3"),
               {c});
-  out << rows(db, QStringLiteral("SELECT s.f_Number, l.f_Name FROM SaleProducts l JOIN Sales s ON s.f_Id = l.f_Sale "
+  out << Rows(db, QStringLiteral("SELECT s.f_Number, l.f_Name FROM SaleProducts l JOIN Sales s ON s.f_Id = l.f_Sale "
                                  "WHERE s.f_Client = @0 ORDER BY 2"),
               {c});
-  out << rows(db, QStringLiteral("SELECT t.f_TypeName, o.f_Value FROM OtherList o JOIN OtherTypes t ON t.f_Id = o.f_Type "
+  out << Rows(db, QStringLiteral("SELECT t.f_TypeName, o.f_Value FROM OtherList o JOIN OtherTypes t ON t.f_Id = o.f_Type "
                                  "WHERE (t.f_TypeTip = '1' AND o.f_Client = @0) OR (t.f_TypeTip = '2' AND o.f_Client IN "
                                  "(SELECT f_Id FROM Sales WHERE f_Client = @0)) ORDER BY 1"),
               {c});
@@ -193,11 +181,11 @@ private slots:
         QStringLiteral("7|Счёт 1|Шкаф"),
         QStringLiteral("8|Стол"), QStringLiteral("7|Шкаф")};
     QCOMPARE(merged, expected);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT DISTINCT f_Currency FROM Sales WHERE f_Client = 100")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT DISTINCT f_Currency FROM Sales WHERE f_Client = 100")),
              QStringList{QString::number(dCur)});
     // The old sale's rows went with it.
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Pays WHERE f_Sale = @0"), {oldSale}).toInt(), 0);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId IN (200, 300, 400) ORDER BY 1")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId IN (200, 300, 400) ORDER BY 1")),
              (QStringList{QStringLiteral("Здесь"), QStringLiteral("Новый"), QStringLiteral("С датой")}));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Contacts WHERE f_Client = 200")).toInt(), 0);
 
@@ -270,9 +258,9 @@ private slots:
     const auto r = run();
     QVERIFY2(r.Ok, qPrintable(r.Message));
 
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_name FROM Samples ORDER BY f_id")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_name FROM Samples ORDER BY f_id")),
              (QStringList{QStringLiteral("Оптовики"), QStringLiteral("Розница")}));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_client, f_sample FROM ClientSample")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_client, f_sample FROM ClientSample")),
              QStringList{QStringLiteral("500|%1").arg(dGroup)});
     const qint64 dNorth = db().Scalar(QStringLiteral("SELECT f_Id FROM CollectionValue WHERE f_Collection = 1001 AND "
                                                      "f_Value = 'Север' COLLATE BINARY")).toLongLong();
@@ -286,13 +274,13 @@ private slots:
     QCOMPARE(clientRows(db(), 500).mid(1),
              (QStringList{QStringLiteral("1||"), QStringLiteral("ИНН директора|7701"),
                           QStringLiteral("Регион|%1").arg(dNorth), QStringLiteral("Скидка|5%")}));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_TypeName, f_Collection, f_isCollection FROM OtherTypes ORDER BY f_Id")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_TypeName, f_Collection, f_isCollection FROM OtherTypes ORDER BY f_Id")),
              (QStringList{QStringLiteral("Прочее||0"), QStringLiteral("Регион|1001|1"),
                           QStringLiteral("ИНН директора|1002|0"), QStringLiteral("Скидка|1003|0")}));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_client, f_user FROM ClientUsers WHERE f_client = 500")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_client, f_user FROM ClientUsers WHERE f_client = 500")),
              QStringList{QStringLiteral("500|%1").arg(dPetrov)});
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_user FROM Sales WHERE f_Client = 500")), QStringList{QStringLiteral("1")});
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_user FROM Remembers WHERE f_Client = 500")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user FROM Sales WHERE f_Client = 500")), QStringList{QStringLiteral("1")});
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user FROM Remembers WHERE f_Client = 500")),
              QStringList{QString::number(dPetrov)});
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM OtherList o JOIN OtherTypes t ON t.f_Id = o.f_Type "
                                         "WHERE t.f_TypeTip = '1' AND o.f_Client = @0"),
@@ -313,7 +301,7 @@ private slots:
                {sale});
     const auto r = run();
     QVERIFY2(r.Ok, qPrintable(r.Message));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT p.f_Note, p.f_Summ, p.f_Date, quote(p.f_Method) FROM Pays p JOIN Sales s "
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT p.f_Note, p.f_Summ, p.f_Date, quote(p.f_Method) FROM Pays p JOIN Sales s "
                                        "ON s.f_Id = p.f_Sale WHERE s.f_Client = 600")),
              QStringList{QStringLiteral("аванс|12.5|2024-01-02|NULL")});
   }
@@ -363,7 +351,7 @@ private slots:
     const auto r = run();
     QVERIFY(!r.Ok);
     QVERIFY2(r.Message.endsWith(QStringLiteral("Обработано клиентов: 1 из 3")), qPrintable(r.Message));
-    QCOMPARE(rows(db(), QStringLiteral("SELECT c.f_Name, k.f_FullName FROM Clients c JOIN Contacts k ON k.f_Client = "
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT c.f_Name, k.f_FullName FROM Clients c JOIN Contacts k ON k.f_Client = "
                                        "c.f_InternalId ORDER BY c.f_InternalId")),
              (QStringList{QStringLiteral("Стало 801|Новый"), QStringLiteral("Было 802|Старый"),
                           QStringLiteral("Было 803|Старый")}));

@@ -5,6 +5,7 @@
 
 #include "ApiKey.h"
 #include "Errors.h"
+#include "Guarded.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -118,6 +119,22 @@ private slots:
     QCOMPARE(p.shown[5].kind, QStringLiteral("info"));
     QCOMPARE(p.shown[6].kind, QStringLiteral("warning"));
     QCOMPARE(TPrompter::Caption(), QStringLiteral("Орванта"));
+  }
+
+  // A window's action: a user's error is shown, after the prefix; any other
+  // error is not caught here.
+  void guardedShowsUserErrors() {
+    ScriptedPrompter p;
+    int steps = 0;
+    QVERIFY(Guarded([&] { ++steps; }));
+    QVERIFY(!Guarded([&] {
+      ++steps;
+      throw TDbError(QStringLiteral("Ошибка выполнения запроса."), QStringLiteral("SELECT 1"));
+    }, QStringLiteral("Не удалось сохранить: ")));
+    QCOMPARE(steps, 2);
+    QCOMPARE(p.Texts(), QStringList{QStringLiteral("Не удалось сохранить: Ошибка выполнения запроса.")});
+    QCOMPARE(p.shown[0].kind, QStringLiteral("error"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Guarded([] { throw std::runtime_error("не для пользователя"); }));
   }
 
   void dataSetHelpers() {

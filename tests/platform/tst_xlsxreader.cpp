@@ -126,6 +126,42 @@ private slots:
     }
   }
 
+  // A value written plain (column A) and in the strong style (column B) reads
+  // back the same; an empty value leaves a plain cell out and a strong cell
+  // blank but styled, so the used range starts at A or B.
+  void plainAndStrongCells_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstColumn");
+    QTest::newRow("text") << QVariant(QStringLiteral("Ромашка")) << "Ромашка" << 0;
+    QTest::newRow("empty text") << QVariant(QString()) << "" << 1;
+    QTest::newRow("no value") << QVariant() << "" << 1;
+    QTest::newRow("Boolean") << QVariant(true) << "Да" << 0;
+    QTest::newRow("whole number") << QVariant(qint64(42)) << "42" << 0;
+    QTest::newRow("fraction") << QVariant(1234.5) << "1234.5" << 0;
+    QTest::newRow("date") << QVariant(QDate(2024, 2, 29)) << "29.02.2024" << 0;
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9))) << "29.02.2024 08:05:09"
+                                   << 0;
+  }
+  void plainAndStrongCells() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QFETCH(int, firstColumn);
+    const QString path = file("styles.xlsx");
+    TXlsxWriter w(path);
+    w.AddSheet(QStringLiteral("Лист"));
+    w.WriteValue(0, 0, value);
+    w.WriteStrong(0, 1, value);
+    w.Close();
+    const TXlsxSheet s = TXlsxReader::ReadSheet(path);
+    QCOMPARE(s.Text(0, 0), text);
+    QCOMPARE(s.Text(0, 1), text);
+    QCOMPARE(s.UsedFirstColumn, firstColumn);
+    QCOMPARE(s.LastColumnCount(), 2);
+    QVERIFY(QString::fromUtf8(TXlsxReader::Part(path, QStringLiteral("xl/styles.xml")))
+                .contains(QStringLiteral("<name val=\"Times New Roman\"/>")));
+  }
+
   // Booleans, formulas with their cached values, rich strings, and a used
   // range stretched by a styled empty cell.
   void libxlsxwriterCells() {

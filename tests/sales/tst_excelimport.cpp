@@ -281,13 +281,13 @@ private slots:
     t.Columns = {"Код", "Имя"};
     t.Rows = {{"1", "Х"}};
     const qint64 id = sale();
-    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя"}));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleGuest), id, t, {"Код", "Имя", {}, {}, {}, {}}));
     // A user who may only view the sale's client changes no line of it.
     db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (1, 1, 0)"));
-    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}));
+    QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя", {}, {}, {}, {}}));
     QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts"), 0);
     db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
-    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя"}).Done, 1);
+    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя", {}, {}, {}, {}}).Done, 1);
   }
 
   // New products, updates by identifier (moved into the group, stock

@@ -1,9 +1,13 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include "TConnection.h"
+#include "TDataSet.h"
 
-// Rows the client-card tests start from, written straight into a test database.
+// Rows the tests start from, written straight into a test database, and a
+// reader of what a statement returns.
 namespace CrmRows {
 
 inline qint64 AddClient(TConnection& db, qint64 number, const QString& name) {
@@ -22,6 +26,27 @@ inline qint64 AddReminder(TConnection& db, qint64 client, int user, const QStrin
   db.Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) VALUES (@0, @1, @2, @3, @4)"),
           {client, user, date, status, note});
   return db.LastInsertId();
+}
+
+// How Rows reads a cell: as stored (RawAt), or converted by its column's
+// declared type (ValueAt: dates as dates, Booleans as Booleans).
+enum class Cells { Raw, Typed };
+
+// Every row a statement returns, its cells' texts joined with "|".
+inline QStringList Rows(TConnection& db, const QString& sql, const QVariantList& params = {},
+                        Cells cells = Cells::Raw) {
+  TDataSet q(&db);
+  q.SQL = sql;
+  q.Params = params;
+  q.Open();
+  QStringList out;
+  for (int r = 0; r < q.RecordCount(); ++r) {
+    QStringList texts;
+    for (int c = 0; c < q.FieldCount(); ++c)
+      texts << (cells == Cells::Raw ? q.RawAt(r, c) : q.ValueAt(r, c)).toString();
+    out << texts.join(QLatin1Char('|'));
+  }
+  return out;
 }
 
 }  // namespace CrmRows

@@ -18,9 +18,9 @@ bool ScriptedPrompter::Saw(const QString& text) const {
 
 QVariant ScriptedPrompter::next() { return m_answers.isEmpty() ? QVariant() : m_answers.takeFirst(); }
 
-void ScriptedPrompter::Info(const QString& text) { shown.push_back({QStringLiteral("info"), text}); }
-void ScriptedPrompter::Warning(const QString& text) { shown.push_back({QStringLiteral("warning"), text}); }
-void ScriptedPrompter::Error(const QString& text) { shown.push_back({QStringLiteral("error"), text}); }
+void ScriptedPrompter::Info(const QString& text) { shown.push_back({QStringLiteral("info"), text, {}}); }
+void ScriptedPrompter::Warning(const QString& text) { shown.push_back({QStringLiteral("warning"), text, {}}); }
+void ScriptedPrompter::Error(const QString& text) { shown.push_back({QStringLiteral("error"), text, {}}); }
 
 bool ScriptedPrompter::AskYesNo(const QString& text, const QString& caption) {
   shown.push_back({QStringLiteral("yesno"), text, caption.isEmpty() ? Caption() : caption});
@@ -28,17 +28,17 @@ bool ScriptedPrompter::AskYesNo(const QString& text, const QString& caption) {
 }
 
 bool ScriptedPrompter::AskOkCancel(const QString& text) {
-  shown.push_back({QStringLiteral("okcancel"), text});
+  shown.push_back({QStringLiteral("okcancel"), text, {}});
   return next().toBool();
 }
 
 int ScriptedPrompter::AskYesNoCancel(const QString& text) {
-  shown.push_back({QStringLiteral("yesnocancel"), text});
+  shown.push_back({QStringLiteral("yesnocancel"), text, {}});
   return next().toInt();
 }
 
 bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
-  shown.push_back({QStringLiteral("input"), caption + QStringLiteral(" / ") + prompt});
+  shown.push_back({QStringLiteral("input"), caption + QStringLiteral(" / ") + prompt, {}});
   const QVariant a = next();
   if (!a.isValid()) return false;
   value = a.toString();
@@ -47,17 +47,17 @@ bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt,
 
 QString ScriptedPrompter::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {
   proposed << dir;
-  shown.push_back({QStringLiteral("open"), caption + QStringLiteral(" | ") + filter});
+  shown.push_back({QStringLiteral("open"), caption + QStringLiteral(" | ") + filter, {}});
   return next().toString();
 }
 
 QString ScriptedPrompter::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
   proposed << dir;
-  shown.push_back({QStringLiteral("save"), caption + QStringLiteral(" | ") + filter});
+  shown.push_back({QStringLiteral("save"), caption + QStringLiteral(" | ") + filter, {}});
   return next().toString();
 }
 
 QString ScriptedPrompter::ExistingDirectory(const QString& caption, const QString&) {
-  shown.push_back({QStringLiteral("dir"), caption});
+  shown.push_back({QStringLiteral("dir"), caption, {}});
   return next().toString();
 }
