@@ -150,7 +150,15 @@ QString Tdata::chooseDatabase() {
 
 bool Tdata::openDatabase(const QString& path) {
   try {
-    const TDatabaseFileCheck check = DatabaseCheck::Check(path, adoConnection.BusyTimeoutMs);
+    // The start copy is made while the whole file is checked, and kept only
+    // when the check finds nothing; its failure is not reported.
+    const int busy = adoConnection.BusyTimeoutMs;
+    const TDatabaseFileCheck check = DatabaseCheck::Check(path, busy, [&](const DatabaseCheck::TSoundFile& sound) {
+      try {
+        DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), busy, sound);
+      } catch (const std::exception&) {
+      }
+    });
     if (!check.Ok()) throw TDbError(check.Message);
 
     // The reference schema file: made from the database when it is missing.
@@ -167,12 +175,8 @@ bool Tdata::openDatabase(const QString& path) {
       SchemeAvailable = false;
     }
 
-    // The start copy and a pending backup; their failures are not reported
-    // (a backup that failed stays recorded in reserve.path).
-    try {
-      DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
-    } catch (const std::exception&) {
-    }
+    // A pending backup; its failure is not reported (a backup that failed
+    // stays recorded in reserve.path).
     try {
       const QString reserveFile = QDir(ProgramDir).filePath(QStringLiteral("reserve.path"));
       QFile reserve(reserveFile);

@@ -34,7 +34,7 @@ bool KeepDateAndMode(const QString& source, const QString& target) {
   return QFile::setPermissions(target, info.permissions()) && ok;
 }
 
-void CopyLive(const QString& database, const QString& target, int busyTimeoutMs) {
+void CopyLive(const QString& database, const QString& target, int busyTimeoutMs, const std::function<bool()>& keep) {
   const QString part = target + QStringLiteral(".part");
   TConnection source(database);
   source.BusyTimeoutMs = busyTimeoutMs;
@@ -75,6 +75,10 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs)
   source.Exec(QStringLiteral("COMMIT"));
   source.Close();
 
+  if (keep && !keep()) {
+    QFile::remove(part);
+    return;
+  }
   if (!KeepDateAndMode(database, part)) writeFailed(part, target);
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
