@@ -233,6 +233,8 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id, f_state, f_eid)"));
   // The files of a relation are read per relation.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
+  // The client reports' period with the client's number (access by number).
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {
