@@ -150,15 +150,17 @@ QString Tdata::chooseDatabase() {
 
 bool Tdata::openDatabase(const QString& path) {
   try {
-    // The start copy is made while the whole file is checked, and kept only
-    // when the check finds nothing; its failure is not reported.
+    // The start copy reads every page of the file: its pages are checked as
+    // they pass, and the copy is kept only when they are sound; its failure is
+    // not reported.
     const int busy = adoConnection.BusyTimeoutMs;
-    const TDatabaseFileCheck check = DatabaseCheck::Check(path, busy, [&](const DatabaseCheck::TSoundFile& sound) {
-      try {
-        DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), busy, sound);
-      } catch (const std::exception&) {
-      }
-    });
+    const TDatabaseFileCheck check = DatabaseCheck::Check(
+        path, busy, [&](const DatabaseCheck::TSoundFile& sound, const DatabaseCheck::TPageFeed& feed) {
+          try {
+            DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), busy, sound, feed);
+          } catch (const std::exception&) {
+          }
+        });
     if (!check.Ok()) throw TDbError(check.Message);
 
     // The reference schema file: made from the database when it is missing.
