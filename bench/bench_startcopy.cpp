@@ -94,9 +94,13 @@ double writerWait(const QString& database, const QString& target) {
   while (copy.state() != QProcess::NotRunning) {
     QElapsedTimer t;
     t.start();
-    TTransaction w(c);
-    c.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('writer', @0)"), {writes++});
-    w.Commit();
+    try {
+      TTransaction w(c);
+      c.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('writer', @0)"), {writes++});
+      w.Commit();
+    } catch (const TDbError&) {
+      // Still busy after the connection's whole timeout: that wait counts.
+    }
     longest = std::max(longest, t.nsecsElapsed() / 1e6);
     copy.waitForFinished(5);
   }
