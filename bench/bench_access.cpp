@@ -1,12 +1,15 @@
 // Opening clients to users: all of 100,000 clients to one user, and a
 // folder's rights for three users over the 10,000 clients of its subtree.
-// Each run starts from a fresh copy of the filled database file.
+// Each run is a fresh process working on a fresh copy of the filled database
+// file. Goal: 1 s each (a bulk change the administrator waits for, as the
+// delete of a parameter type with 100,000 values).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "ClientAccess.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
@@ -23,36 +26,36 @@ void fill(const QString& path, int clients, int folderClients) {
   // Folder 1 with two subfolders holds the first folderClients clients; the rest are elsewhere.
   c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (1, 'Москва', 0), (2, 'Центр', 1), "
                         "(3, 'Север', 1), (4, 'Склад', 0)"));
-  for (int i = 0; i < clients; ++i)
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (@0, @1, @2)"),
-           {1000 + i * 7, QStringLiteral("ООО «Клиент %1»").arg(i), i < folderClients ? 1 + i % 3 : 4});
+  Bench::TClients all;
+  all.Count = clients;
+  Bench::FillClients(c, all);
+  c.Exec(QStringLiteral("UPDATE Clients SET f_folder = CASE WHEN f_Id <= @0 THEN 1 + (f_Id - 1) % 3 ELSE 4 END"),
+         {folderClients});
   // Some clients already have openings for other users.
   c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) SELECT f_InternalId, 2 FROM Clients WHERE f_Id % 10 = 0"));
   t.Commit();
 }
 
+// One run: a fresh copy of the filled file, then the job timed once.
 double run(const QString& base, const QString& work, const std::function<void(TConnection&)>& job) {
-  double best = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    QFile::remove(work);
-    QFile::copy(base, work);
-    TConnection c(work);
-    c.Open();
-    QElapsedTimer t;
-    t.start();
-    job(c);
-    best = std::min(best, t.nsecsElapsed() / 1e6);
-  }
-  return best;
+  QFile::remove(work);
+  QFile::copy(base, work);
+  TConnection c(work);
+  c.Open();
+  return Bench::TimeMs([&] { job(c); });
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+    fill(base, 100000, 10000);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  const QString base = Bench::ChildArgs(argc, argv).value(0);
   const QString work = dir.filePath(QStringLiteral("work.ovdb"));
-  fill(base, 100000, 10000);
 
   int rows = 0;
   const double all = run(base, work, [&](TConnection& c) {
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
     if (!r.Ok()) std::fprintf(stderr, "%s\n", qPrintable(r.Error));
     rows = c.Scalar(QStringLiteral("SELECT count(*) FROM ClientUsers WHERE f_user = 3")).toInt();
   });
-  std::printf("grant all clients to one user: %d clients, %d rows, best of 3: %.0f ms\n", 100000, rows, all);
+  Bench::Emit(QStringLiteral("grant all clients to one user: %1 clients, %2 rows").arg(100000).arg(rows), all, 1000);
 
   const double folder = run(base, work, [&](TConnection& c) {
     QVector<TFolderRight> rights = ClientAccess::ReadFolderRights(c, 1);
@@ -75,6 +78,6 @@ int main(int argc, char** argv) {
     rows = c.Scalar(QStringLiteral("SELECT count(*) FROM ClientUsers c JOIN Clients k ON k.f_InternalId = c.f_client "
                                    "WHERE k.f_folder <> 4")).toInt();
   });
-  std::printf("save folder rights, 3 users over %d clients: %d rows, best of 3: %.0f ms\n", 10000, rows, folder);
+  Bench::Emit(QStringLiteral("save folder rights, 3 users over %1 clients: %2 rows").arg(10000).arg(rows), folder, 1000);
   return 0;
 }

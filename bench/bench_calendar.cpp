@@ -1,6 +1,7 @@
 // The main window's reminders calendar and its periodic checks over a large
 // database: 100,000 clients, 10,000 reminders over three years with 20,000
-// grants. Times are the best of five runs, for an administrator and a user.
+// grants. For an administrator and a user; each figure is the first of its
+// kind in a fresh process.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "ReminderCalendar.h"
 #include "Seams.h"
@@ -31,10 +33,9 @@ void fill(const QString& path) {
     c.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access, f_EnterCode, f_rememberTime) VALUES "
                           "(@0, 'пользователь', 1, '1899-12-30 00:15:00')"),
            {QStringLiteral("Сотрудник %1").arg(u)});
-  for (int i = 0; i < 100000; ++i)
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_CreateDate) VALUES (@0, @1, "
-                          "'2024-01-01 00:00:00')"),
-           {kFirstClient + i * 7, QStringLiteral("ООО «Клиент %1»").arg(i)});
+  Bench::TClients clients;
+  clients.FirstNumber = kFirstClient;
+  Bench::FillClients(c, clients);
   // A user's openings: a tenth of the clients.
   c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 5, 1 "
                         "FROM Clients WHERE f_Id % 10 = 0"));
@@ -54,16 +55,8 @@ void fill(const QString& path) {
   t.Commit();
 }
 
-double best(const std::function<void()>& job, int runs = 5) {
-  double b = 1e9;
-  for (int r = 0; r < runs; ++r) {
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
-}
+// One step, the first of its kind in this process: wall time in ms.
+double best(const std::function<void()>& job, int = 1) { return Bench::TimeMs(job); }
 
 void logIn(int user, const QString& role) {
   TSession s;
@@ -80,8 +73,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  fill(path);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("bench.ovdb"));
+    fill(base);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  const QString path = Bench::ChildArgs(argc, argv).value(0);
   TConnection db(path);
   db.Open();
   db.Exec(QStringLiteral("UPDATE Users SET f_EnterCode = 1"));
@@ -98,16 +95,17 @@ int main(int argc, char** argv) {
     });
     // The client page's own load is in the figure above; the calendar alone:
     const double calendar = best([&] { form.ShowCalendarPage(); });
-    std::printf("first show of \"Календарь\" (%s, %d reminders listed): %.1f ms (goal 500)\n", qPrintable(role),
-                form.CalQuery->RecordCount(), calendar);
-    std::printf("  with the switch from the clients page: %.1f ms\n", show);
+    Bench::Emit(QStringLiteral("first show of \"Календарь\" (%1, %2 reminders listed)").arg(role).arg(form.CalQuery->RecordCount()),
+                calendar, 500);
+    Bench::Emit(QStringLiteral("  with the switch from the clients page (%1)").arg(role), show, 0);
     const QDate day = Seams::Today().addDays(-100);
     const double click = best([&] { form.CalendDaySelect(day); });
-    std::printf("a day click (%s, %d reminders that day): %.1f ms (goal 200)\n", qPrintable(role),
-                form.CalQuery->RecordCount(), click);
+    Bench::Emit(QStringLiteral("a day click (%1, %2 reminders that day)").arg(role).arg(form.CalQuery->RecordCount()), click,
+                200);
     const double count = best([&] { form.TimerCalcCountTimer(); }, 20);
-    std::printf("the 2-second count (%s, %s): %.2f ms (goal 20)\n", qPrintable(role),
-                qPrintable(form.pageControl->tabText(form.pageControl->indexOf(form.dateTabSheet))), count);
+    Bench::Emit(QStringLiteral("the 2-second count (%1, %2)")
+                    .arg(role, form.pageControl->tabText(form.pageControl->indexOf(form.dateTabSheet))),
+                count, 20);
     // The check with its due reminders looked at; none pops up twice, so the
     // pop-ups of the first tick are closed first and the others are timed.
     form.EnterCodeTextTimer->start();
@@ -116,13 +114,12 @@ int main(int argc, char** argv) {
     for (const auto& p : form.ReminderPopups)
       if (p) p->close();
     const double check = best([&] { form.EnterCodeTextTimerTimer(); }, 20);
-    std::printf("the 20-second check (%s, %d pop-ups at the first tick): %.2f ms (goal 20)\n", qPrintable(role),
-                shown, check);
+    Bench::Emit(QStringLiteral("the 20-second check (%1, %2 pop-ups at the first tick)").arg(role).arg(shown), check, 20);
     const double checkAlone = best([&] {
       SessionCheck::Check(db, TSession::Current());
       ReminderCalendar::Due(db, TSession::Current(), Seams::Now(), ReminderCalendar::LeadTime(db, user));
     }, 20);
-    std::printf("  its statements alone: %.2f ms\n", checkAlone);
+    Bench::Emit(QStringLiteral("  its statements alone (%1)").arg(role), checkAlone, 0);
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // The product catalogue over 50,000 products in 1,000 folders with 200,000
 // stock movements, 10,000 of them for one product: open the catalogue,
 // switch folder, search by part of a name, open a product card, show the
-// movements and totals of the busy product. Goal: 0.5 s per step. Best of
-// three runs.
+// movements and totals of the busy product. Goal: 0.5 s per step, each the
+// first of its kind in a fresh process.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -72,16 +73,10 @@ void fill(const QString& path) {
   t.Commit();
 }
 
+// One step, the first of its kind in this process: wall time in ms.
 double best(const std::function<void()>& job, const std::function<void()>& before = {}) {
-  double b = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    if (before) before();
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
+  if (before) before();
+  return Bench::TimeMs(job);
 }
 
 }  // namespace
@@ -91,8 +86,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // An argument names a database made by an earlier run, which is reused.
   QTemporaryDir dir;
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.ovdb"));
-  if (!QFile::exists(path)) fill(path);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  const QString path = args.value(0, dir.filePath(QStringLiteral("bench.ovdb")));
+  if (!Bench::IsChild(argc, argv)) {
+    if (!QFile::exists(path)) fill(path);
+    return Bench::RunAndReport({path}, Bench::Runs());
+  }
   TConnection c(path);
   c.Open();
   TSession s;
@@ -143,9 +142,11 @@ int main(int argc, char** argv) {
     movements = form.qProdCard->RecordCount();
     form.productsGrid->SetCurrentRow(1);
   });
-  std::printf("open catalogue %d rows %.0f ms; switch to a folder %d rows %.0f ms; back to the root %d rows %.0f ms; "
-              "search %d rows %.0f ms; open product card %.1f ms; movements and totals of a product %d rows "
-              "(and of another) %.0f ms\n",
-              all, open, inFolder, folder, inRoot, toRoot, found, search, cardOpen, movements, ops);
+  Bench::Emit(QStringLiteral("open catalogue, %1 rows").arg(all), open, 500);
+  Bench::Emit(QStringLiteral("switch to a folder, %1 rows").arg(inFolder), folder, 500);
+  Bench::Emit(QStringLiteral("back to the root, %1 rows").arg(inRoot), toRoot, 500);
+  Bench::Emit(QStringLiteral("search, %1 rows").arg(found), search, 500);
+  Bench::Emit(QStringLiteral("open product card"), cardOpen, 500);
+  Bench::Emit(QStringLiteral("movements and totals of a product, %1 rows (and of another)").arg(movements), ops, 500);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "ClientMailLists.h"
 #include "DatabaseFactory.h"
 #include "FolderExport.h"
@@ -17,11 +18,7 @@
 namespace {
 
 void step(const char* name, double goalMs, const std::function<void()>& work) {
-  QElapsedTimer t;
-  t.start();
-  work();
-  const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%-58s %9.1f ms  (goal %.0f ms)%s\n", name, ms, goalMs, ms > goalMs ? "   OVER" : "");
+  Bench::Measure(QString::fromUtf8(name), goalMs, work);
 }
 
 void fill(TConnection& c, int clients, int contactsPerClient, int folder) {
@@ -44,6 +41,8 @@ void fill(TConnection& c, int clients, int contactsPerClient, int folder) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Each run is a fresh process with a database of its own.
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs());
   QTemporaryDir dir;
   TSession& s = TSession::Current();
   s.LoggedIn = true;

@@ -3,7 +3,8 @@
 // parameter columns; open the card's "Основные" tab with 50 parameter types;
 // save a changed value; delete a parameter type with its 100,000 values.
 // Goals: the list under 1 s, the tab and the save under 0.1 s, the delete
-// under 1 s. Best of three runs.
+// under 1 s. Each figure is the first of its kind in a fresh process working
+// on its own copy of the filled database.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "ClientCardTabs.h"
 #include "DatabaseFactory.h"
 #include "OtherParams.h"
@@ -23,12 +25,9 @@
 
 namespace {
 
-constexpr int kClients = 100000;
 constexpr int kStoredTypes = 10;
 constexpr int kAllTypes = 50;
 constexpr int kValuesPerType = 100;
-
-qint64 clientNumber(int i) { return 1000 + qint64(i) * 7; }
 
 void fill(const QString& path) {
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
@@ -51,29 +50,17 @@ void fill(const QString& path) {
       values[type - 1] << c.LastInsertId();
     }
   }
-  for (int i = 0; i < kClients; ++i) {
-    const qint64 n = clientNumber(i);
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_INN, f_vladelec, f_createDate) "
-                          "VALUES (@0, @1, @2, @3, 'admin', '2023-05-01 00:00:00')"),
-           {n, QStringLiteral("ООО «Клиент %1»").arg(i), QStringLiteral("Клиент %1").arg(i),
-            QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))});
-    for (int type = 1; type <= kStoredTypes; ++type)
-      c.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"),
-             {type, n, QString::number(values[type - 1][(i + type) % kValuesPerType])});
+  Bench::TClients clients;
+  clients.CreateDate = QStringLiteral("2023-05-01 00:00:00");
+  clients.Owner = QStringLiteral("admin");
+  Bench::FillClients(c, clients);
+  for (int type = 1; type <= kStoredTypes; ++type) {
+    // The stored value of client i is the ((i + type) % 100)-th value of the type's list.
+    c.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) "
+                          "SELECT @0, f_InternalId, CAST(@1 + ((f_InternalId - 1000) / 7 + @0) % @2 AS TEXT) FROM Clients"),
+           {type, values[type - 1].front(), kValuesPerType});
   }
   t.Commit();
-}
-
-double best(const std::function<void()>& job, const std::function<void()>& before = {}) {
-  double b = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    if (before) before();
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
 }
 
 }  // namespace
@@ -81,10 +68,17 @@ double best(const std::function<void()>& job, const std::function<void()>& befor
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  // An argument names a database made by an earlier run, which is reused.
   QTemporaryDir dir;
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.ovdb"));
-  if (!QFile::exists(path)) fill(path);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    // An argument names a database made by an earlier run, which is reused.
+    const QString base = args.value(0, dir.filePath(QStringLiteral("bench.ovdb")));
+    if (!QFile::exists(base)) fill(base);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  // The run's own copy: the run changes and deletes parameters.
+  const QString path = dir.filePath(QStringLiteral("run.ovdb"));
+  QFile::copy(args.value(0), path);
   TConnection c(path);
   c.Open();
   TSession s;
@@ -97,12 +91,13 @@ int main(int argc, char** argv) {
 
   TclientListForm list(nullptr);
   list.SetConnection(&c);
-  const double open = best([&] {
+  const int columns = int(OtherParams::Types(c, OtherParams::kClientTip).size());
+  const double open = Bench::TimeMs([&] {
     list.LoadClients(0);
     list.WaitComplete();  // the whole list, not only its first rows
   });
-  std::printf("client list, %d rows with %d parameter columns: %.0f ms (goal 1000 ms)\n", list.RowCount(),
-              int(OtherParams::Types(c, OtherParams::kClientTip).size()), open);
+  Bench::Emit(QStringLiteral("client list, %1 rows with %2 parameter columns").arg(list.RowCount()).arg(columns), open,
+              1000);
 
   // Up to 50 types for the card (the extra ones without values).
   while (OtherParams::Types(c, OtherParams::kClientTip).size() < kAllTypes)
@@ -110,25 +105,22 @@ int main(int argc, char** argv) {
 
   TclientEditorForm::DefaultProgramDir = dir.path();
   TclientEditorForm card(&c);
-  const int client = int(clientNumber(kClients / 2));
+  const int client = int(Bench::ClientNumber(Bench::TClients(), Bench::TClients().Count / 2));
   card.Tag = client;
   card.OpenClient(client);
-  const double tab = best([&] { card.pageControlChange(); });
+  const double tab = Bench::TimeMs([&] { card.pageControlChange(); });
   const int rows = int(card.infoVerticalGrid->RowsOf(card.otherCategory).size());
-  std::printf("card \"Основные\" with %d parameter rows: %.1f ms (goal 100 ms)\n", rows, tab);
+  Bench::Emit(QStringLiteral("card \"Основные\" with %1 parameter rows").arg(rows), tab, 100);
 
   // A changed value: a text row of a stored type, a new text each run.
   int run = 0;
   TPropertyRow* row = card.infoVerticalGrid->RowsOf(card.otherCategory)[1];
-  const double save = best([&] { card.Hooks.SaveOtherParams(); },
-                           [&] {
-                             static_cast<QLineEdit*>(row->Editor())->setText(QStringLiteral("Новое %1").arg(++run));
-                             row->Commit();
-                           });
-  std::printf("save of a changed value (%d values checked): %.1f ms (goal 100 ms)\n", rows, save);
+  static_cast<QLineEdit*>(row->Editor())->setText(QStringLiteral("Новое %1").arg(++run));
+  row->Commit();
+  const double save = Bench::TimeMs([&] { card.Hooks.SaveOtherParams(); });
+  Bench::Emit(QStringLiteral("save of a changed value (%1 values checked)").arg(rows), save, 100);
 
-  int type = 0;
-  const double remove = best([&] { OtherParams::DeleteType(c, s, type); }, [&] { ++type; });
-  std::printf("delete of a parameter type with %d values: %.0f ms (goal 1000 ms)\n", kClients, remove);
+  const double remove = Bench::TimeMs([&] { OtherParams::DeleteType(c, s, 1); });
+  Bench::Emit(QStringLiteral("delete of a parameter type with %1 values").arg(Bench::TClients().Count), remove, 1000);
   return 0;
 }

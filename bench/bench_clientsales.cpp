@@ -2,7 +2,8 @@
 // 10,000 documents, 20,000 payments and 10 sale parameter types with a value
 // on every sale. Times the opening of the tab (both lists, the parameter
 // columns, the sums) and "Карточка клиента (Excel)" (the reload of the list
-// and the workbook written). Medians of five runs; offscreen.
+// and the workbook written). Each figure is the first of its kind in a fresh
+// process; offscreen.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ClientCardExcel.h"
 #include "ClientCardTabs.h"
 #include "ClientSales.h"
@@ -80,19 +82,18 @@ public:
   QString ExistingDirectory(const QString&, const QString&) override { return {}; }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("base.ovdb"));
-  fill(path);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+    fill(base);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  const QString path = Bench::ChildArgs(argc, argv).value(0);
   TSession& s = TSession::Current();
   s.LoggedIn = true;
   s.UserId = 1;
@@ -104,41 +105,32 @@ int main(int argc, char** argv) {
 
   TConnection c(path);
   c.Open();
-  std::vector<double> opens, exports;
   int rows = 0;
-  for (int r = 0; r < 5; ++r) {
+  {
     TclientEditorForm card(&c);
     card.show();
     card.OpenClient(int(kClient));
-    QElapsedTimer t;
-    t.start();
-    card.pageControl->setCurrentIndex(ClientCardTabs::kSales);
-    opens.push_back(t.nsecsElapsed() / 1e6);
+    const double open = Bench::TimeMs([&] { card.pageControl->setCurrentIndex(ClientCardTabs::kSales); });
     rows = TClientSalesTab::Of(&card)->DocGrid->RowCount();
-    t.restart();
-    ClientCardExcel::Export(&card, kClient);
-    exports.push_back(t.nsecsElapsed() / 1e6);
+    Bench::Emit(QStringLiteral("opening \"Продажи и документы\" (%1 sales, 10,000 documents, 20,000 payments, 10 parameters)")
+                    .arg(rows),
+                open, 300);
+    Bench::Emit(QStringLiteral("\"Карточка клиента (Excel)\" with the 5,000 sales"),
+                Bench::TimeMs([&] { ClientCardExcel::Export(&card, kClient); }), 1000);
   }
   TPrompter::SetInstance(nullptr);
-  // The statements alone, for comparison.
-  std::vector<double> salesSql, docsSql;
-  for (int r = 0; r < 5; ++r) {
-    TDataSet q(&c);
-    QElapsedTimer t;
-    t.start();
-    q.SQL = ClientSales::SalesListSql(c, s);
-    q.Params = {kClient};
-    q.Open();
-    salesSql.push_back(t.nsecsElapsed() / 1e6);
-    t.restart();
-    q.SQL = ClientSales::DocsListSql(s, kClient);
-    q.Open();
-    docsSql.push_back(t.nsecsElapsed() / 1e6);
-  }
-  std::printf("of which the statements: sales list %.1f ms, documents list %.1f ms\n", median(salesSql), median(docsSql));
-  std::printf("opening \"Продажи и документы\" (%d sales, 10,000 documents, 20,000 payments, 10 parameters): "
-              "%.1f ms (goal < 300 ms)\n",
-              rows, median(opens));
-  std::printf("\"Карточка клиента (Excel)\" with the 5,000 sales: %.1f ms (goal < 1000 ms)\n", median(exports));
+  // The statements alone, for comparison (after the tab: the pages are warm).
+  TDataSet q(&c);
+  Bench::Emit(QStringLiteral("  of which the statement: sales list"), Bench::TimeMs([&] {
+                q.SQL = ClientSales::SalesListSql(c, s);
+                q.Params = {kClient};
+                q.Open();
+              }),
+              0);
+  Bench::Emit(QStringLiteral("  of which the statement: documents list"), Bench::TimeMs([&] {
+                q.SQL = ClientSales::DocsListSql(s, kClient);
+                q.Open();
+              }),
+              0);
   return 0;
 }

@@ -1,18 +1,18 @@
-// The Excel imports against their goals, best of three runs on fresh
-// databases: 10,000 clients from .xlsx through 12 linked fields (4 of them
+// The Excel imports against their goals, each run in a fresh process on a
+// fresh copy of the database: 10,000 clients from .xlsx through 12 linked fields (4 of them
 // reference lists) with contact, relation and owner (3 s); 10,000 products,
 // half of them updating the catalogue by identifier (2 s); reading a
 // 10,000 x 10 .xls (1.5 s); a goods list of 1,000 rows (1 s). Each figure
-// includes reading the workbook. Beside the wall time the process's CPU time
-// is shown: on a machine busy with other work the wall time says little.
+// includes reading the workbook; the figures are wall time, as a user waits.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "ExcelImport.h"
 #include "TConnection.h"
@@ -27,38 +27,14 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kSpecRows = 1000;
 
-double cpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+// In a run: the database copied afresh, then the job timed once (seconds).
+double once(const std::function<void()> &prepare, const std::function<void()> &run) {
+  prepare();
+  return Bench::TimeMs(run) / 1000.0;
 }
 
-struct TTimes {
-  double wall = 1e9, cpu = 1e9;
-};
-
-TTimes best(const std::function<void()> &prepare,
-            const std::function<void()> &run) {
-  TTimes best;
-  for (int i = 0; i < 3; ++i) {
-    prepare();
-    QElapsedTimer t;
-    const double cpu = cpuSeconds();
-    t.start();
-    run();
-    best.wall = std::min(best.wall, t.nsecsElapsed() / 1e9);
-    best.cpu = std::min(best.cpu, cpuSeconds() - cpu);
-  }
-  return best;
-}
-
-void report(const char *what, const TTimes &t, double goal) {
-  std::printf("%-58s %7.3f s wall, %7.3f s CPU   (goal %.1f s) %s\n", what,
-              t.wall, t.cpu, goal,
-              t.wall <= goal  ? "ok"
-              : t.cpu <= goal ? "ok in CPU time"
-                              : "MISSED");
-  std::fflush(stdout);
+void report(const char *what, double seconds, double goal) {
+  Bench::Emit(QString::fromUtf8(what), seconds, goal, QStringLiteral("s"));
 }
 
 void check(const TResult &r, int rows) {
@@ -73,15 +49,20 @@ void check(const TResult &r, int rows) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  // bench_excelimport [clients|products|xls|spec]: one part only.
-  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  // bench_excelimport [clients|products|xls|spec]: one part only. The bench
+  // makes the database and the workbooks, then runs itself once per run for
+  // the imports (the child is given the folder).
+  const bool child = Bench::IsChild(argc, argv);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  const QString only = args.value(child ? 1 : 0);
   auto wanted = [&](const char *part) {
     return only.isEmpty() || only == QLatin1String(part);
   };
-  QTemporaryDir dir;
+  QTemporaryDir tempDir;
+  const QDir dir(child ? args.value(0) : tempDir.path());
   const QString base = dir.filePath(QStringLiteral("base.ovdb"));
-  DatabaseFactory::CreateDatabase(base, QStringLiteral("admin"));
-  {
+  if (!child) {
+    DatabaseFactory::CreateDatabase(base, QStringLiteral("admin"));
     TConnection c(base);
     c.Open();
     TTransaction t(c);
@@ -116,7 +97,7 @@ int main(int argc, char **argv) {
   // Clients.
   if (wanted("clients")) {
     const QString clients = dir.filePath(QStringLiteral("clients.xlsx"));
-    {
+    if (!child) {
       TXlsxWriter w(clients);
       w.AddSheet(QStringLiteral("Клиенты"));
       for (int r = 0; r < kRows; ++r) {
@@ -156,8 +137,9 @@ int main(int argc, char **argv) {
                             "Контактное лицо:13",
                             "Отношения:14",
                             "Пользователь:15"};
+    if (child)
     report("10,000 clients, 12 fields, contact, relation, owner (.xlsx)",
-           best(fresh,
+           once(fresh,
                 [&] {
                   TConnection c(work);
                   c.Open();
@@ -172,7 +154,7 @@ int main(int argc, char **argv) {
   // Products: every other identifier is in the catalogue.
   if (wanted("products")) {
     const QString products = dir.filePath(QStringLiteral("products.xlsx"));
-    {
+    if (!child) {
       TXlsxWriter w(products);
       w.AddSheet(QStringLiteral("Товары"));
       for (int r = 0; r < kRows; ++r) {
@@ -195,8 +177,9 @@ int main(int argc, char **argv) {
       }
       w.Close();
     }
+    if (child)
     report("10,000 products, half of them updates (.xlsx)",
-           best(fresh,
+           once(fresh,
                 [&] {
                   TConnection c(work);
                   c.Open();
@@ -212,6 +195,7 @@ int main(int argc, char **argv) {
   if (wanted("xls")) {
     const QString xls = dir.filePath(QStringLiteral("big.xls"));
     QProcess p;
+    if (!child) {
     p.start(
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"),
@@ -228,8 +212,10 @@ int main(int argc, char **argv) {
                    p.readAllStandardError().constData());
       return 1;
     }
+    }
+    if (child)
     report("reading a 10,000 x 10 .xls",
-           best([] {},
+           once([] {},
                 [&] {
                   const TXlsxSheet sheet = TXlsxReader::ReadSheet(xls);
                   if (sheet.LastRowCount() != kRows)
@@ -241,7 +227,7 @@ int main(int argc, char **argv) {
   // A goods list of 1,000 rows, half of the codes new to the catalogue.
   if (wanted("spec")) {
     const QString spec = dir.filePath(QStringLiteral("spec.xlsx"));
-    {
+    if (!child) {
       TXlsxWriter w(spec);
       w.AddSheet(QStringLiteral("Спецификация"));
       const QStringList head{"Код",        "Наименование", "Цена",
@@ -260,8 +246,9 @@ int main(int argc, char **argv) {
       }
       w.Close();
     }
+    if (child)
     report("a goods list of 1,000 rows (.xlsx)",
-           best(fresh,
+           once(fresh,
                 [&] {
                   TConnection c(work);
                   c.Open();
@@ -276,5 +263,6 @@ int main(int argc, char **argv) {
                 }),
            1.0);
   }
+  if (!child) return Bench::RunAndReport({dir.path(), only}, Bench::Runs(3));
   return 0;
 }

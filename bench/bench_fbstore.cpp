@@ -4,6 +4,7 @@
 // card adds them (row in the database, content on the server) and come out as
 // "Сохранить на диск " writes them. Everything is made under /tmp and removed.
 // bench_fbstore async: the same with the store's forced writes off.
+// Each run is a fresh process with a server of its own.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "FileStore.h"
 #include "FirebirdServer.h"
@@ -58,6 +60,7 @@ void measure(const std::function<void()>& job, double& seconds, double& peakMb) 
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport(Bench::ChildArgs(argc, argv), Bench::Runs(3));
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_fbstore-XXXXXX"));
   FirebirdServer server;
   if (!server.Start()) {
@@ -112,9 +115,9 @@ int main(int argc, char** argv) {
   for (const qint64 id : ids) same = StoredFiles::SaveTo(store, TFileKind::Client, id, out) && same;
   const double readRate = kSmallFiles / (t.nsecsElapsed() / 1e9);
   same = same && QFileInfo(out).size() == kSmall;
-  std::printf("storing %d files of 1 MB:           %6.1f files/s  (goal >= 50/s)\n", kSmallFiles, storeRate);
-  std::printf("reading them back:                   %6.1f files/s  (goal >= 50/s)%s\n", readRate,
-              same ? "" : "  FAILED");
+  if (!same) std::printf("reading back the files of 1 MB FAILED\n");
+  Bench::Emit(QStringLiteral("storing %1 files of 1 MB").arg(kSmallFiles), storeRate, 50, QStringLiteral("files/s"), false);
+  Bench::Emit(QStringLiteral("reading them back"), same ? readRate : 0, 50, QStringLiteral("files/s"), false);
 
   const QString big = dir.filePath(QStringLiteral("big.bin"));
   writeFile(big, kBig, 11);
@@ -122,12 +125,14 @@ int main(int argc, char** argv) {
   qint64 bigId = 0;
   measure([&] { bigId = add(big); }, addSeconds, addPeak);
   const double sizeMb = kBig / 1048576.0;
-  std::printf("storing one file of 100 MB:          %6.2f s  (goal < 3 s), peak +%.0f MB (goal < %.0f MB)\n",
-              addSeconds, addPeak, 2 * sizeMb);
+  Bench::Emit(QStringLiteral("storing one file of 100 MB"), addSeconds, 3, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("storing one file of 100 MB, peak memory beyond the start"), addPeak, 2 * sizeMb,
+              QStringLiteral("MB"));
   bool bigSame = false;
   measure([&] { bigSame = StoredFiles::SaveTo(store, TFileKind::Client, bigId, out); }, readSeconds, readPeak);
   bigSame = bigSame && QFileInfo(out).size() == kBig;
-  std::printf("reading it back:                     %6.2f s  (goal < 3 s), peak +%.0f MB (goal < %.0f MB)%s\n",
-              readSeconds, readPeak, 2 * sizeMb, bigSame ? "" : "  FAILED");
+  if (!bigSame) std::printf("reading back the file of 100 MB FAILED\n");
+  Bench::Emit(QStringLiteral("reading it back"), bigSame ? readSeconds : 1e9, 3, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("reading it back, peak memory beyond the start"), readPeak, 2 * sizeMb, QStringLiteral("MB"));
   return same && bigSame ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The card's "Файлы" tab of a client with 500 files totalling 1 GB, and
 // adding and then opening a 100,000,000-byte file, with the peak memory each
 // of the two needs beyond what the program held before. The database and the
-// file are made under /tmp and removed. Times of the tab are the best of five.
+// file are made under /tmp and removed. Each figure is the first of its kind in
+// a fresh process; a run removes the file it added.
 #include <QTabWidget>
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "ClientCardTabs.h"
 #include "DatabaseFactory.h"
 #include "FileOpener.h"
@@ -77,13 +79,18 @@ void measure(const std::function<void()>& job, double& seconds, double& peakMb) 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_files-XXXXXX"));
+  QTemporaryDir tempDir(QDir::tempPath() + QStringLiteral("/bench_files-XXXXXX"));
+  const bool child = Bench::IsChild(argc, argv);
+  const QDir dir(child ? Bench::ChildArgs(argc, argv).value(0) : tempDir.path());
   const QString dbPath = dir.filePath(QStringLiteral("files.ovdb"));
-  std::printf("making a client with %d files, 1 GB in all...\n", kFiles);
-  std::fflush(stdout);
-  fill(dbPath);
   const QString big = dir.filePath(QStringLiteral("big.pdf"));
-  writeBigFile(big);
+  if (!child) {
+    std::printf("making a client with %d files, 1 GB in all...\n", kFiles);
+    std::fflush(stdout);
+    fill(dbPath);
+    writeBigFile(big);
+    return Bench::RunAndReport({dir.path()}, Bench::Runs(3));
+  }
 
   TConnection db(dbPath);
   db.Open();
@@ -104,26 +111,25 @@ int main(int argc, char** argv) {
   card.show();
   card.OpenClient(int(kClient));
   TClientFilesTab* tab = TClientFilesTab::Of(&card);
-  double tabBest = 1e9;
-  for (int r = 0; r < 5; ++r) {
-    card.pageControl->setCurrentIndex(ClientCardTabs::kInfo);
-    QElapsedTimer t;
-    t.start();
-    card.pageControl->setCurrentIndex(ClientCardTabs::kFiles);
-    tabBest = std::min(tabBest, t.nsecsElapsed() / 1e9);
-  }
-  std::printf("the \"Файлы\" tab, %d rows:            %7.3f s  (goal < 0.2 s)\n", tab->cxGrid2->RowCount(),
-              tabBest);
+  card.pageControl->setCurrentIndex(ClientCardTabs::kInfo);
+  const double tabFirst = Bench::TimeMs([&] { card.pageControl->setCurrentIndex(ClientCardTabs::kFiles); }) / 1000.0;
+  Bench::Emit(QStringLiteral("the \"Файлы\" tab, %1 rows").arg(tab->cxGrid2->RowCount()), tabFirst, 0.2,
+              QStringLiteral("s"));
+  const qint64 lastFile = db.Scalar(QStringLiteral("SELECT IFNULL(MAX(f_Id), 0) FROM Files")).toLongLong();
 
   double addSeconds = 0, addPeak = 0, openSeconds = 0, openPeak = 0;
   bool added = false;
   measure([&] { added = tab->AddFile(big, QStringLiteral("Большой файл")); }, addSeconds, addPeak);
   const double sizeMb = kBigFile / 1048576.0;
-  std::printf("adding a 100,000,000-byte file:       %7.3f s  (goal < 3 s), peak +%.0f MB (goal < %.0f MB)%s\n",
-              addSeconds, addPeak, 2 * sizeMb, added ? "" : "  FAILED");
+  if (!added) std::printf("adding the 100,000,000-byte file FAILED\n");
+  Bench::Emit(QStringLiteral("adding a 100,000,000-byte file"), added ? addSeconds : 1e9, 3, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("adding it, peak memory beyond the start"), addPeak, 2 * sizeMb, QStringLiteral("MB"));
   measure([&] { tab->fileOpenButtonClick(); }, openSeconds, openPeak);
   const bool same = QFileInfo(openedPath).size() == kBigFile;
-  std::printf("opening it:                           %7.3f s  (goal < 3 s), peak +%.0f MB (goal < %.0f MB)%s\n",
-              openSeconds, openPeak, 2 * sizeMb, same ? "" : "  FAILED");
+  if (!same) std::printf("opening the 100,000,000-byte file FAILED\n");
+  Bench::Emit(QStringLiteral("opening it"), same ? openSeconds : 1e9, 3, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("opening it, peak memory beyond the start"), openPeak, 2 * sizeMb, QStringLiteral("MB"));
+  // The next run finds the client as this one did.
+  db.Exec(QStringLiteral("DELETE FROM Files WHERE f_Id > @0"), {lastFile});
   return added && same ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // types and 100,000 sales with 300,000 lines: one composition (two field
 // conditions, one client parameter condition, two products that one sale
 // must both hold) opened as the client list, and the same composition as a
-// report with five columns. Each figure is the median of the runs beside its
-// goal of 1 s.
+// report with five columns. Each figure is the median of fresh processes
+// beside its goal of 1 s.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "FreeReport.h"
 #include "TConnection.h"
@@ -77,23 +78,23 @@ TFreeComposition composition(bool report) {
   return c;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   QElapsedTimer timer;
-  timer.start();
-  fill(path);
-  std::printf("filled in %.1f s\n", timer.elapsed() / 1000.0);
+  if (!Bench::IsChild(argc, argv)) {
+    const QStringList args = Bench::ChildArgs(argc, argv);
+    const QString base = dir.filePath(QStringLiteral("bench.ovdb"));
+    timer.start();
+    fill(base);
+    std::printf("filled in %.1f s\n", timer.elapsed() / 1000.0);
+    return Bench::RunAndReport({base}, args.isEmpty() ? Bench::Runs() : std::max(3, args[0].toInt()));
+  }
+  const QString path = Bench::ChildArgs(argc, argv).value(0);
   TConnection db(path);
   db.Open();
   TSession s;
@@ -106,22 +107,19 @@ int main(int argc, char** argv) {
 
   const QString listSql = FreeReport::ResultSql(composition(false), s, {}, {}).Sql;
   const QString reportSql = FreeReport::ResultSql(composition(true), s, {}, {}).Sql;
-  std::vector<double> list, report;
-  int listRows = 0, reportRows = 0;
-  for (int r = 0; r < runs; ++r) {
-    timer.restart();
-    main.ClientList->OpenStatement(listSql);
-    main.ClientList->WaitComplete();
-    list.push_back(timer.nsecsElapsed() / 1e9);
-    listRows = main.ClientList->RowCount();
-    timer.restart();
-    TDataSet q(&db);
-    q.SQL = reportSql;
-    q.Open();
-    report.push_back(timer.nsecsElapsed() / 1e9);
-    reportRows = q.RecordCount();
-  }
-  std::printf("composition as the client list: %.3f s (%d clients), goal < 1 s\n", median(list), listRows);
-  std::printf("composition as a report of five columns: %.3f s (%d rows), goal < 1 s\n", median(report), reportRows);
+  timer.start();
+  main.ClientList->OpenStatement(listSql);
+  main.ClientList->WaitComplete();
+  const double list = timer.nsecsElapsed() / 1e9;
+  const int listRows = main.ClientList->RowCount();
+  timer.restart();
+  TDataSet q(&db);
+  q.SQL = reportSql;
+  q.Open();
+  const double report = timer.nsecsElapsed() / 1e9;
+  const int reportRows = q.RecordCount();
+  Bench::Emit(QStringLiteral("composition as the client list (%1 clients)").arg(listRows), list, 1, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("composition as a report of five columns (%1 rows)").arg(reportRows), report, 1,
+              QStringLiteral("s"));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -17,12 +18,7 @@
 namespace {
 
 double step(const char* name, const std::function<void()>& work) {
-  QElapsedTimer t;
-  t.start();
-  work();
-  const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%-34s %9.1f ms%s\n", name, ms, ms > 500 ? "   (over 0.5 s)" : "");
-  return ms;
+  return Bench::Measure(QString::fromUtf8(name), 500, work);
 }
 
 }  // namespace
@@ -30,7 +26,9 @@ double step(const char* name, const std::function<void()>& work) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int rows = argc > 1 ? atoi(argv[1]) : 100000;
+  // Each run is a fresh process (with its own database of `rows` clients).
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport(Bench::ChildArgs(argc, argv), Bench::Runs());
+  const int rows = Bench::ChildArgs(argc, argv).value(0, QStringLiteral("100000")).toInt();
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));

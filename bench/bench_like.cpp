@@ -1,11 +1,13 @@
 // The dialect's like() on patterns with many "%" and "_": each runs over a
 // long text and over a 2,000-row table through SQL, timed against a bound of
-// 50 ms. Backtracking on every "%" made some of these run for minutes.
+// 50 ms. Backtracking on every "%" made some of these run for minutes. Each
+// run is a fresh process.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
 
@@ -13,19 +15,13 @@ namespace {
 
 constexpr double kBoundMs = 50;
 
-void step(const QString& name, const std::function<void()>& work) {
-  QElapsedTimer t;
-  t.start();
-  work();
-  const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%-58s %9.2f ms  (bound %.0f ms)%s\n", qPrintable(name), ms, kBoundMs,
-              ms > kBoundMs ? "   OVER" : "");
-}
+void step(const QString& name, const std::function<void()>& work) { Bench::Measure(name, kBoundMs, work); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs());
   struct Case {
     QString pattern;
     QString text;

@@ -1,15 +1,15 @@
 // Document printing: a document of 100 lines to PDF, its first preview page,
 // a document of 1,000 lines to PDF (the shipped invoice template with real
-// data sets), and the preview of the shipped client card. Medians of five runs.
+// data sets), and the preview of the shipped client card. Each step is the
+// first of its kind in a fresh process with an engine of its own.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "PrintForms.h"
 #include "TConnection.h"
@@ -17,17 +17,8 @@
 #include "TReportEngine.h"
 
 namespace {
-double median(const std::function<void()>& job) {
-  std::vector<double> times;
-  for (int run = 0; run < 5; ++run) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    times.push_back(timer.nsecsElapsed() / 1e9);
-  }
-  std::sort(times.begin(), times.end());
-  return times[2];
-}
+// Wall time of one run of the job, in seconds.
+double once(const std::function<void()>& job) { return Bench::TimeMs(job) / 1000.0; }
 
 TReportDataset products(int n) {
   TReportDataset set;
@@ -54,29 +45,36 @@ TReportDataset document() {
 }
 
 void report(const char* what, double seconds, double goal) {
-  std::printf("%-45s %7.3f s   goal <= %.1f s   %s\n", what, seconds, goal, seconds <= goal ? "ok" : "MISSED");
+  Bench::Emit(QString::fromUtf8(what), seconds, goal, QStringLiteral("s"));
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs());
   QTemporaryDir dir;
   TDocTemplate invoice;
   TDocTemplate::Parse(DatabaseFactory::TemplateBytes(QStringLiteral("Счет")), invoice);
   for (int lines : {100, 1000}) {
-    TReportEngine engine;
-    engine.AddDataset(products(lines));
-    engine.AddDataset(document());
-    const double pdf = median([&] {
-      engine.Prepare(invoice);
-      engine.ExportPdf(dir.filePath(QStringLiteral("doc.pdf")));
+    // An engine of its own for each step: the first preparation is timed.
+    auto engineFor = [&](TReportEngine& engine) {
+      engine.AddDataset(products(lines));
+      engine.AddDataset(document());
+    };
+    TReportEngine toPdf;
+    engineFor(toPdf);
+    const double pdf = once([&] {
+      toPdf.Prepare(invoice);
+      toPdf.ExportPdf(dir.filePath(QStringLiteral("doc.pdf")));
     });
     report(lines == 100 ? "100-line document to PDF" : "1,000-line document to PDF", pdf, lines == 100 ? 0.3 : 2.0);
     if (lines == 100) {
-      const double page = median([&] {
-        engine.Prepare(invoice);
-        engine.PageImage(0, 96);
+      TReportEngine preview;
+      engineFor(preview);
+      const double page = once([&] {
+        preview.Prepare(invoice);
+        preview.PageImage(0, 96);
       });
       report("100-line document, first preview page", page, 0.5);
     }
@@ -92,7 +90,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i)
     db.Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName) VALUES (42, @0)"), {QStringLiteral("Лицо %1").arg(i)});
   PrintForms::OpenReadOnly(ro, dbPath);
-  const double card = median([&] {
+  const double card = once([&] {
     TReportEngine engine;
     for (const auto& s : PrintForms::BuildDatasets(print, ro, 1, 42, 42)) engine.AddDataset(s);
     TDocTemplate t;

@@ -1,7 +1,7 @@
 // The providers window over 2,000 providers and 100,000 stock movements, of
 // which 20,000 are receipts from those providers: open the window, search by
 // part of a name, move to another provider (which reopens its receipts).
-// Goal: 0.3 s per step. Best of three runs.
+// Goal: 0.3 s per step, each the first of its kind in a fresh process.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -55,16 +56,10 @@ void fill(const QString& path) {
   t.Commit();
 }
 
+// One step, the first of its kind in this process: wall time in ms.
 double best(const std::function<void()>& job, const std::function<void()>& before = {}) {
-  double b = 1e9;
-  for (int r = 0; r < 3; ++r) {
-    if (before) before();
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
+  if (before) before();
+  return Bench::TimeMs(job);
 }
 
 }  // namespace
@@ -74,8 +69,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // An argument names a database made by an earlier run, which is reused.
   QTemporaryDir dir;
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("bench.ovdb"));
-  if (!QFile::exists(path)) fill(path);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  const QString path = args.value(0, dir.filePath(QStringLiteral("bench.ovdb")));
+  if (!Bench::IsChild(argc, argv)) {
+    if (!QFile::exists(path)) fill(path);
+    return Bench::RunAndReport({path}, Bench::Runs());
+  }
   TConnection c(path);
   c.Open();
   TSession s;
@@ -109,8 +108,8 @@ int main(int argc, char** argv) {
     receipts = form.QPrixod->RecordCount();
     QCoreApplication::processEvents();
   }, [&] { row += 100; });
-  std::printf("open providers window %d providers %.0f ms; search %d found %.0f ms; move to another provider with "
-              "%d receipts %.0f ms (goal 300 ms each)\n",
-              all, open, found, search, receipts, move);
+  Bench::Emit(QStringLiteral("open providers window, %1 providers").arg(all), open, 300);
+  Bench::Emit(QStringLiteral("search, %1 found").arg(found), search, 300);
+  Bench::Emit(QStringLiteral("move to another provider with %1 receipts").arg(receipts), move, 300);
   return 0;
 }

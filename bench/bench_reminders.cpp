@@ -1,6 +1,7 @@
 // The client picker, the card's relations tab and the list of open reminders
 // over a large database: 100,000 clients, 10,000 reminders with 20,000 grants,
-// one client with 2,000 relations. Times are the best of five runs.
+// one client with 2,000 relations. Each figure is the first of its kind in a
+// fresh process.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "ClientCardTabs.h"
 #include "DatabaseFactory.h"
 #include "Pickers.h"
@@ -34,10 +36,9 @@ void fill(const QString& path) {
   for (int u = 0; u < 20; ++u)
     c.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES (@0, 'пользователь')"),
            {QStringLiteral("Сотрудник %1").arg(u)});
-  for (int i = 0; i < 100000; ++i)
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN, f_CreateDate) VALUES (@0, @1, @2, "
-                          "'2024-01-01 00:00:00')"),
-           {kBigClient + i * 7, QStringLiteral("ООО «Клиент %1»").arg(i), QString::number(7700000000LL + i)});
+  Bench::TClients clients;
+  clients.FirstNumber = kBigClient;
+  Bench::FillClients(c, clients);
   // A user's openings: a tenth of the clients, half of them with the edit right.
   c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 2, f_Id % 20 = 0 "
                         "FROM Clients WHERE f_Id % 10 = 0"));
@@ -63,16 +64,8 @@ void fill(const QString& path) {
   t.Commit();
 }
 
-double best(const std::function<void()>& job) {
-  double b = 1e9;
-  for (int r = 0; r < 5; ++r) {
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
-}
+// One step, the first of its kind in this process: wall time in ms.
+double best(const std::function<void()>& job) { return Bench::TimeMs(job); }
 
 void logIn(int user, const QString& role) {
   TSession s;
@@ -88,8 +81,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  fill(path);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("bench.ovdb"));
+    fill(base);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  const QString path = Bench::ChildArgs(argc, argv).value(0);
   TConnection db(path);
   db.Open();
   TclientEditorForm::DefaultProgramDir = dir.path();
@@ -102,18 +99,17 @@ int main(int argc, char** argv) {
       QKeyEvent key(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
       QCoreApplication::sendEvent(picker.filter, &key);
     });
-    std::printf("client picker reload after a key (%s, %d rows): %.1f ms (goal 200)\n", qPrintable(role),
-                picker.grid->RowCount(), ms);
+    Bench::Emit(QStringLiteral("client picker reload after a key (%1, %2 rows)").arg(role).arg(picker.grid->RowCount()), ms,
+                200);
     picker.filter->clear();
     const double all = best([&] { picker.LoadList(); });
-    std::printf("client picker, empty filter (%s, %d rows): %.1f ms (goal 200)\n", qPrintable(role),
-                picker.grid->RowCount(), all);
+    Bench::Emit(QStringLiteral("client picker, empty filter (%1, %2 rows)").arg(role).arg(picker.grid->RowCount()), all, 200);
     // The statement alone, for comparison.
     TDataSet plain(&db);
     QVariantList params;
     plain.SQL = Pickers::ClientListSql(TSession::Current(), QString(), params);
     const double read = best([&] { plain.Open(); });
-    std::printf("  its statement alone: %.1f ms\n", read);
+    Bench::Emit(QStringLiteral("  its statement alone (%1)").arg(role), read, 0);
   }
 
   logIn(1, kRoleAdmin);
@@ -125,7 +121,7 @@ int main(int argc, char** argv) {
     const double ms = best([&] {
       tab->LoadRelations();
     });
-    std::printf("relations tab of a client with %d relations: %.1f ms (goal 300)\n", tab->relGrid->RowCount(), ms);
+    Bench::Emit(QStringLiteral("relations tab of a client with %1 relations").arg(tab->relGrid->RowCount()), ms, 300);
   }
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{5, kRoleUser}}) {
@@ -133,9 +129,11 @@ int main(int argc, char** argv) {
     TfmRemembers list(&db);
     for (const bool today : {false, true}) {
       const double ms = best([&] { list.OpenList(today); });
-      std::printf("reminders list \"%s\" (%s, %d rows of %d): %.1f ms (goal 200)\n",
-                  today ? "На сегодня" : "Все напоминания", qPrintable(role), list.CalQuery->RecordCount(),
-                  db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Remembers")).toInt(), ms);
+      Bench::Emit(QStringLiteral("reminders list \"%1\" (%2, %3 rows of %4)")
+                      .arg(today ? QStringLiteral("На сегодня") : QStringLiteral("Все напоминания"), role)
+                      .arg(list.CalQuery->RecordCount())
+                      .arg(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Remembers")).toInt()),
+                  ms, 200);
     }
   }
   return 0;

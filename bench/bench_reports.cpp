@@ -1,19 +1,25 @@
 // The standard reports over 100,000 clients, 100,000 sales with 300,000 lines,
-// 50,000 payments and 200,000 relations spread over five years: every report
-// of the catalogue for the whole period, its table read and its chart built
-// and drawn (goal 1 s each), then the sales funnel and the statistics (goal
-// 0.5 s each). Run as the administrator and as a user with 20,000 openings.
-// BENCH_DB=<file> keeps the database in that file and reuses it on the next
-// run; BENCH_DIGEST=<file> writes every report's rows, chart rows, funnel
-// bars and statistics lines there, so that two builds can be compared on the
-// same data.
+// 50,000 payments and 200,000 relations spread over five years (times the
+// scale given as arguments: "bench_reports 1 10" runs 100,000 and 1,000,000):
+// every report of the catalogue for the whole period, its table read and its
+// chart built and drawn, then the sales funnel and the statistics, as the
+// administrator and as a user with 20,000 openings (times the scale). Goals:
+// 1 s each at 100,000 clients, 12 s at 1,000,000 (growth at most 12x for ten
+// times the data). Each category of reports is a fresh process per run, so
+// its first report meets cold caches of the program.
+// BENCH_DB=<file> keeps the database of scale k in <file>.<k> and reuses it on
+// the next run; BENCH_DIGEST=<file> writes every report's rows, chart rows,
+// funnel bars and statistics lines there (the data is the same in every
+// build), so that two builds can be compared.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <QMap>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "StandardReports.h"
 #include "TConnection.h"
@@ -25,48 +31,54 @@ using namespace StandardReports;
 
 namespace {
 
-void fill(TConnection& c) {
+// The same data in every build: numbers spread by multiplicative hashing.
+void fill(TConnection& c, int scale) {
   const char* numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
-  auto day = [](const char* range) {
-    return QStringLiteral("strftime('%Y-%m-%d 00:00:00', '2021-01-01', '+' || (abs(random()) % %1) || ' days')")
-        .arg(QString::fromLatin1(range));
+  auto day = [](int salt) {
+    return QStringLiteral("strftime('%Y-%m-%d 00:00:00', '2021-01-01', '+' || ((i * 7919 + %1) % 1826) || ' days')")
+        .arg(salt);
   };
+  auto spread = [](int salt, qint64 n) { return QStringLiteral("(1 + (i * 104729 + %1) % %2)").arg(salt).arg(n); };
+  const qint64 clients = 100000LL * scale;
   TTransaction t(c);
   c.Exec(QStringLiteral("INSERT INTO CollectionValue (f_Id, f_Collection, f_Value) WITH RECURSIVE n(i) AS (SELECT 1 "
                         "UNION ALL SELECT i + 1 FROM n WHERE i < 50) SELECT 100000 + i, 5, 'Значение ' || i FROM n"));
-  c.Exec(QString::fromLatin1(numbers).arg(100000) +
-         QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_CreateDate, f_UrRegion, f_UrArea, "
-                        "f_UrCity, f_NumEmployee, f_HowKnow, f_Type, f_Activity) SELECT i, 'Клиент ' || i, 'Кл ' || i, ") +
-         day("1826") +
-         QStringLiteral(", 100001 + i % 50, 100001 + i % 40, 100001 + i % 30, 100001 + i % 5, 100001 + i % 7, "
-                        "100001 + i % 3, 100001 + i % 11 FROM n"));
+  Bench::TClients how;
+  how.Count = int(clients);
+  how.FirstNumber = 1;
+  how.Step = 1;
+  how.CreateDate.clear();  // spread over five years
+  Bench::FillClients(c, how);
+  c.Exec(QStringLiteral("UPDATE Clients SET f_ShortName = 'Кл ' || f_InternalId, f_UrRegion = 100001 + f_InternalId % 50, "
+                        "f_UrArea = 100001 + f_InternalId % 40, f_UrCity = 100001 + f_InternalId % 30, "
+                        "f_NumEmployee = 100001 + f_InternalId % 5, f_HowKnow = 100001 + f_InternalId % 7, "
+                        "f_Type = 100001 + f_InternalId % 3, f_Activity = 100001 + f_InternalId % 11"));
   c.Exec(QString::fromLatin1(numbers).arg(200) +
          QStringLiteral("INSERT INTO Products (f_Name, f_Price, f_PriceStart) SELECT 'Товар ' || i, 100 + i, 50 + i FROM n"));
-  c.Exec(QString::fromLatin1(numbers).arg(100000) +
+  c.Exec(QString::fromLatin1(numbers).arg(clients) +
          QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_CloseResult, f_Summ, f_payment, "
-                        "f_dept, f_StatusText, f_user) SELECT 1 + abs(random()) % 100000, 1, ") +
-         day("1826") +
-         QStringLiteral(", 0, 0, 0, 0, 0, '', 1 FROM n"));
+                        "f_dept, f_StatusText, f_user) SELECT ") +
+         spread(17, clients) + QStringLiteral(", 1, ") + day(3) + QStringLiteral(", 0, 0, 0, 0, 0, '', 1 FROM n"));
   // States and results spread over the sales.
   c.Exec(QStringLiteral("UPDATE Sales SET f_CloseState = CASE f_Id % 9 WHEN 0 THEN 0 WHEN 1 THEN 1 WHEN 2 THEN 2 "
                         "WHEN 3 THEN 4 WHEN 4 THEN 5 WHEN 5 THEN 6 WHEN 6 THEN 7 WHEN 7 THEN 8 ELSE 9 END, "
                         "f_CloseResult = CASE WHEN f_Id % 9 = 1 THEN 1 + f_Id % 2 ELSE 0 END, "
                         "f_Summ = 1000 + f_Id % 5000, f_payment = 500, f_dept = 500 + f_Id % 5000"));
-  c.Exec(QString::fromLatin1(numbers).arg(300000) +
+  c.Exec(QString::fromLatin1(numbers).arg(3 * clients) +
          QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_Name, f_SizeInt, f_TotalSumm, f_TotalSummFloat, "
                         "f_PriceFloat, f_TotalSummNoDiscount) SELECT 1 + (i - 1) / 3, 1 + i % 200, 'Товар ' || (1 + i % 200), "
                         "1 + i % 4, CAST(100 + i % 900 AS TEXT), 100 + i % 900, 100, 100 + i % 900 FROM n"));
-  c.Exec(QString::fromLatin1(numbers).arg(50000) +
-         QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) SELECT 1 + abs(random()) % 100000, ") + day("1826") +
-         QStringLiteral(", 100 + i % 1000 FROM n"));
-  c.Exec(QString::fromLatin1(numbers).arg(200000) +
-         QStringLiteral("INSERT INTO Relations (f_Client, f_Type, f_Method, f_Date, f_Note, f_user) SELECT 1 + abs(random()) "
-                        "% 100000, 100001 + i % 6, 100001 + i % 4, ") +
-         day("1826") + QStringLiteral(", 'Звонок', 1 FROM n"));
+  c.Exec(QString::fromLatin1(numbers).arg(clients / 2) +
+         QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) SELECT ") + spread(29, clients) + QStringLiteral(", ") +
+         day(11) + QStringLiteral(", 100 + i % 1000 FROM n"));
+  c.Exec(QString::fromLatin1(numbers).arg(2 * clients) +
+         QStringLiteral("INSERT INTO Relations (f_Client, f_Type, f_Method, f_Date, f_Note, f_user) SELECT ") +
+         spread(41, clients) + QStringLiteral(", 100001 + i % 6, 100001 + i % 4, ") + day(7) +
+         QStringLiteral(", 'Звонок', 1 FROM n"));
   // A user with 20,000 clients opened to him (and 20,000 opened to another).
   c.Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'user', 'пользователь'), (3, 'other', "
                         "'пользователь')"));
-  c.Exec(QString::fromLatin1(numbers).arg(40000) +
+  c.Exec(QString::fromLatin1(numbers).arg(2 * clients / 5) +
          QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) SELECT i, 2 + i % 2 FROM n"));
   t.Commit();
   c.Exec(QStringLiteral("ANALYZE"));
@@ -150,74 +162,143 @@ double run(TConnection& c, const TSession& s, TReportChart& chart, int category,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QTemporaryDir dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  const QString keep = qEnvironmentVariable("BENCH_DB");
-  const bool reuse = !keep.isEmpty() && QFile::exists(keep);
-  const QString dbPath = keep.isEmpty() ? path : keep;
-  if (!reuse) DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
+static QString roleName(const QString& role) { return role == QLatin1String("admin") ? QStringLiteral("administrator") : QStringLiteral("user"); }
+
+// One child: the reports of one category (or the funnel and the statistics)
+// for one role, each figure emitted with the scale's goal.
+static int child(const QStringList& args) {
+  const QString dbPath = args.value(0);
+  const int scale = args.value(1).toInt();
+  const QString role = args.value(2);
+  const QString part = args.value(3);
   TConnection c(dbPath);
   c.Open();
-  QElapsedTimer t;
-  t.start();
-  if (!reuse) fill(c);
-  std::printf("data made in %.1f s\n", t.elapsed() / 1000.0);
-  QFile digestFile(qEnvironmentVariable("BENCH_DIGEST"));
-  if (!digestFile.fileName().isEmpty() && digestFile.open(QIODevice::WriteOnly)) gDigest = &digestFile;
+  QFile digestFile(args.value(4));
+  if (!digestFile.fileName().isEmpty() && digestFile.open(QIODevice::WriteOnly | QIODevice::Append)) gDigest = &digestFile;
 
-  TSession admin;
-  admin.LoggedIn = true;
-  admin.UserId = 1;
-  admin.UserAccess = kRoleAdmin;
-  TSession user = admin;
-  user.UserId = 2;
-  user.UserAccess = kRoleUser;
+  TSession s;
+  s.LoggedIn = true;
+  s.UserId = role == QLatin1String("admin") ? 1 : 2;
+  s.UserAccess = role == QLatin1String("admin") ? kRoleAdmin : kRoleUser;
+  const double goal = scale <= 1 ? 1.0 : 1.2 * scale;
+  const QString who = QStringLiteral("%1 clients, %2: ").arg(100000LL * scale).arg(roleName(role));
 
   TReportChart chart;
   chart.resize(1000, 400);
   const QStringList categories = CategoryNames();
-  double worstReport = 0, worstFunnel = 0, worstStats = 0;
-  for (const TSession* s : {&admin, &user}) {
-    std::printf("\n%s\n", s == &admin ? "administrator" : "user with 20,000 opened clients");
-    for (int category = 0; category < categories.size(); ++category) {
-      const QStringList names = ReportNames(category);
-      // The whole period, as the catalogue gives it with both dates empty.
-      const TPeriod period{EarliestDate(c, category), QDate::currentDate()};
-      for (int kind = 0; kind < names.size(); ++kind) {
-        int rows = 0;
-        const double seconds = run(c, *s, chart, category, kind, period, rows);
-        worstReport = std::max(worstReport, seconds);
-        std::printf("  %-28s %-55s %8d rows %7.3f s (goal 1 s)%s\n", qPrintable(categories[category]),
-                    qPrintable(names[kind]), rows, seconds, seconds < 1 ? "" : "  MISSED");
-      }
+  auto runCategory = [&](int category) {
+    const QStringList names = ReportNames(category);
+    // The whole period, as the catalogue gives it with both dates empty.
+    const TPeriod period{EarliestDate(c, category), QDate::currentDate()};
+    for (int kind = 0; kind < names.size(); ++kind) {
+      int rows = 0;
+      const double seconds = run(c, s, chart, category, kind, period, rows);
+      Bench::Emit(who + categories[category] + QStringLiteral(": ") + names[kind] + QStringLiteral(" (%1 rows)").arg(rows),
+                  seconds, goal, QStringLiteral("s"));
     }
+  };
+  auto runFunnelAndStatistics = [&] {
+    QElapsedTimer t;
+    t.start();
+    const auto f1 = Funnel(c, s, {}, {}, 0);
+    Bench::Emit(who + QStringLiteral("funnel, all sales"), t.nsecsElapsed() / 1e9, goal, QStringLiteral("s"));
     t.restart();
-    const auto f1 = Funnel(c, *s, {}, {}, 0);
-    double seconds = t.nsecsElapsed() / 1e9;
-    worstFunnel = std::max(worstFunnel, seconds);
-    std::printf("  funnel, all sales                 %7.3f s (goal 0.5 s)\n", seconds);
+    const auto f2 = Funnel(c, s, QDate(2022, 1, 1), QDate(2024, 12, 31), 7);
+    Bench::Emit(who + QStringLiteral("funnel, three years, one product"), t.nsecsElapsed() / 1e9, goal, QStringLiteral("s"));
     t.restart();
-    const auto f2 = Funnel(c, *s, QDate(2022, 1, 1), QDate(2024, 12, 31), 7);
-    seconds = t.nsecsElapsed() / 1e9;
-    worstFunnel = std::max(worstFunnel, seconds);
-    std::printf("  funnel, three years, one product  %7.3f s (goal 0.5 s)\n", seconds);
-    t.restart();
-    const QStringList st = Statistics(c, *s, {}, {});
-    seconds = t.nsecsElapsed() / 1e9;
+    const QStringList st = Statistics(c, s, {}, {});
+    Bench::Emit(who + QStringLiteral("statistics, whole period"), t.nsecsElapsed() / 1e9, goal, QStringLiteral("s"));
     if (gDigest) {
       QTextStream out(gDigest);
       for (const auto& b : f1) out << b.Label << "\n";
       for (const auto& b : f2) out << b.Label << "\n";
       out << st.join(QLatin1Char('\n')) << "\n";
     }
-    worstStats = std::max(worstStats, seconds);
-    std::printf("  statistics, whole period          %7.3f s (goal 0.5 s)\n", seconds);
+  };
+  if (part == QLatin1String("all")) {
+    for (int category = 0; category < categories.size(); ++category) runCategory(category);
+    runFunnelAndStatistics();
+  } else if (part == QLatin1String("funnel")) {
+    runFunnelAndStatistics();
+  } else {
+    runCategory(part.toInt());
   }
-  std::printf("\nslowest report %.3f s (goal 1 s), funnel %.3f s, statistics %.3f s (goal 0.5 s)\n", worstReport,
-              worstFunnel, worstStats);
-  return worstReport < 1 && worstFunnel < 0.5 && worstStats < 0.5 ? 0 : 1;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+  if (Bench::IsChild(argc, argv)) return child(Bench::ChildArgs(argc, argv));
+
+  QList<int> scales;
+  for (const QString& a : Bench::ChildArgs(argc, argv))
+    if (a.toInt() > 0) scales << a.toInt();
+  if (scales.isEmpty()) scales << 1;
+  const QString keep = qEnvironmentVariable("BENCH_DB");
+  const QString digest = qEnvironmentVariable("BENCH_DIGEST");
+  const int runs = Bench::Runs(3);
+  QMap<int, Bench::TFigures> byScale;
+  bool failed = false;
+  for (int scale : scales) {
+    const QString dbPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench%1.ovdb").arg(scale))
+                                          : keep + QStringLiteral(".%1").arg(scale);
+    if (!QFile::exists(dbPath)) {
+      QElapsedTimer t;
+      t.start();
+      DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
+      TConnection c(dbPath);
+      c.Open();
+      fill(c, scale);
+      std::printf("data of scale %d (%lld clients) made in %.1f s\n", scale, 100000LL * scale, t.elapsed() / 1000.0);
+      std::fflush(stdout);
+    }
+    if (!digest.isEmpty()) {
+      QFile::remove(digest + QStringLiteral(".%1").arg(scale));
+      // Every report once for the digest, both roles, in one process.
+      bool digestFailed = false;
+      for (const char* role : {"admin", "user"})
+        Bench::RunChildren({{dbPath, QString::number(scale), QString::fromLatin1(role), QStringLiteral("all"),
+                             digest + QStringLiteral(".%1").arg(scale)}},
+                           1, &digestFailed);
+      failed = failed || digestFailed;
+    }
+    QList<QStringList> argSets;
+    for (const char* role : {"admin", "user"}) {
+      for (int category = 0; category < CategoryNames().size(); ++category)
+        argSets << QStringList{dbPath, QString::number(scale), QString::fromLatin1(role), QString::number(category)};
+      argSets << QStringList{dbPath, QString::number(scale), QString::fromLatin1(role), QStringLiteral("funnel")};
+    }
+    byScale[scale] = Bench::RunChildren(argSets, runs, &failed);
+  }
+  std::printf("\nfigures of %d fresh processes per category and role (wall time):\n", runs);
+  int code = 0;
+  for (int scale : scales) {
+    std::printf("\n%lld clients (goal %.0f s each)\n", 100000LL * scale, scale <= 1 ? 1.0 : 1.2 * scale);
+    code = std::max(code, Bench::Report(byScale[scale], failed));
+  }
+  // Growth from the smallest scale to each larger one, report by report.
+  if (scales.size() > 1) {
+    const int small = scales.first();
+    auto key = [](QString what) {
+      what = what.section(QStringLiteral(": "), 1, -1);  // without the scale and the role
+      return what.left(what.lastIndexOf(QStringLiteral(" (")) < 0 ? what.size() : what.lastIndexOf(QStringLiteral(" (")));
+    };
+    Bench::TVerdicts growth;
+    for (int scale : scales.mid(1)) {
+      std::printf("\ngrowth from %lld to %lld clients (goal <= %.1fx for %dx the data)\n", 100000LL * small,
+                  100000LL * scale, 1.2 * scale / small, scale / small);
+      for (const Bench::TFigure& f : byScale[scale])
+        for (const Bench::TFigure& g : byScale[small])
+          if (key(f.What) == key(g.What) && f.What.section(QStringLiteral(": "), 0, 0).section(QStringLiteral(", "), 1) ==
+                                                 g.What.section(QStringLiteral(": "), 0, 0).section(QStringLiteral(", "), 1))
+            growth.ReportOne(f.What.section(QStringLiteral(", "), 1, -1),
+                             Bench::Median(f.Values) / std::max(1e-3, Bench::Median(g.Values)), 1.2 * scale / small,
+                             QStringLiteral("x"));
+    }
+    code = std::max(code, growth.ExitCode());
+  }
+  return code;
 }

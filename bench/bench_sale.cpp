@@ -1,6 +1,6 @@
 // Saving a sale with 1,000 lines into "Оплачено с отгрузкой" (1,000 stock
 // updates and the history), and the row work of an opening (the sale row, the
-// paid sum and the debt) of a sale with 200 payments. Medians of five runs,
+// paid sum and the debt) of a sale with 200 payments. Each run a fresh process,
 // each on a fresh copy of the filled database file.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "SaleStore.h"
 #include "TConnection.h"
@@ -37,20 +38,13 @@ qint64 fill(const QString& path) {
   return sale;
 }
 
+// One run: a fresh copy of the filled file, then the job timed once (ms).
 double median(const QString& base, const QString& work, const std::function<void(TConnection&)>& job) {
-  std::vector<double> times;
-  for (int r = 0; r < 5; ++r) {
-    QFile::remove(work);
-    QFile::copy(base, work);
-    TConnection c(work);
-    c.Open();
-    QElapsedTimer t;
-    t.start();
-    job(c);
-    times.push_back(t.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  QFile::remove(work);
+  QFile::copy(base, work);
+  TConnection c(work);
+  c.Open();
+  return Bench::TimeMs([&] { job(c); });
 }
 
 }  // namespace
@@ -58,9 +52,15 @@ double median(const QString& base, const QString& work, const std::function<void
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+    const qint64 sale = fill(base);
+    return Bench::RunAndReport({base, QString::number(sale)}, Bench::Runs());
+  }
+  const QString base = args.value(0);
   const QString work = dir.filePath(QStringLiteral("work.ovdb"));
-  const qint64 sale = fill(base);
+  const qint64 sale = args.value(1).toLongLong();
   TSession admin;
   admin.UserId = 1;
   admin.UserAccess = kRoleAdmin;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     lines.Open();
     SaleStore::RefreshDebt(c, sale, 30000);
   });
-  std::printf("save into \"Оплачено с отгрузкой\", 1,000 lines: %.1f ms (goal <= 200 ms)\n", save);
-  std::printf("opening rows (sale, 1,000 lines, 200 payments, debt): %.1f ms (goal <= 300 ms)\n", open);
+  Bench::Emit(QStringLiteral("save into \"Оплачено с отгрузкой\", 1,000 lines"), save, 200);
+  Bench::Emit(QStringLiteral("opening rows (sale, 1,000 lines, 200 payments, debt)"), open, 300);
   return 0;
 }

@@ -1,7 +1,7 @@
 // Creating a document for a sale of 200 lines: the snapshot of the parties
 // and totals, the 200 document lines, the counter's advance and the history
-// line, in one transaction (the preview is not counted). Median of 21 runs
-// on one database file, each a new document of the same sale.
+// line, in one transaction (the preview is not counted). Each run a fresh
+// process with a database of its own.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "SaleDocs.h"
 #include "TConnection.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs());
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
@@ -55,15 +57,8 @@ int main(int argc, char** argv) {
   f.SaleNumber = QStringLiteral("1");
   f.TotalText = QStringLiteral("6,000.00");
   f.Total = 6000;
-  std::vector<double> times;
-  for (int run = 0; run < 21; ++run) {
-    h.Number = SaleDocs::Proposal(c, h.TypeName);
-    QElapsedTimer timer;
-    timer.start();
-    SaleDocs::Create(c, admin, sale, 777, h, choice, f, true);
-    times.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("create a document of a sale with 200 lines: %.1f ms (goal <= 100 ms)\n", times[times.size() / 2]);
+  h.Number = SaleDocs::Proposal(c, h.TypeName);
+  Bench::Measure(QStringLiteral("create a document of a sale with 200 lines"), 100,
+                 [&] { SaleDocs::Create(c, admin, sale, 777, h, choice, f, true); });
   return 0;
 }

@@ -3,7 +3,7 @@
 // persons. Times the opening (the whole opening sequence of the window), the
 // "Сохранить и закрыть" into "Оплачено с отгрузкой" (1,000 stock updates and
 // the history) and one added payment with its refresh of the list and the
-// debt. Medians of five runs, each on a fresh copy of the filled database
+// debt. Each run a fresh process on a fresh copy of the filled database
 // file; offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TNumberEdit.h"
@@ -67,17 +68,13 @@ qint64 fill(const QString& path) {
   return sale;
 }
 
+// One run: a fresh copy of the filled file, then the job (which times itself).
 double median(const QString& base, const QString& work, const std::function<double(TConnection&)>& job) {
-  std::vector<double> times;
-  for (int r = 0; r < 5; ++r) {
-    QFile::remove(work);
-    QFile::copy(base, work);
-    TConnection c(work);
-    c.Open();
-    times.push_back(job(c));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  QFile::remove(work);
+  QFile::copy(base, work);
+  TConnection c(work);
+  c.Open();
+  return job(c);
 }
 
 }  // namespace
@@ -86,9 +83,15 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+    const qint64 sale = fill(base);
+    return Bench::RunAndReport({base, QString::number(sale)}, Bench::Runs());
+  }
+  const QString base = args.value(0);
   const QString work = dir.filePath(QStringLiteral("work.ovdb"));
-  const qint64 sale = fill(base);
+  const qint64 sale = args.value(1).toLongLong();
   TSession& s = TSession::Current();
   s.LoggedIn = true;
   s.UserId = 1;
@@ -129,8 +132,8 @@ int main(int argc, char** argv) {
     editor.btnPayAddClick();
     return t.nsecsElapsed() / 1e6;
   });
-  std::printf("opening the editor on the sale: %.1f ms (goal <= 300 ms)\n", open);
-  std::printf("\"Сохранить и закрыть\" into \"Оплачено с отгрузкой\", 1,000 lines: %.1f ms (goal <= 200 ms)\n", save);
-  std::printf("adding one payment to 200 (dialog, list, debt): %.1f ms\n", pay);
+  Bench::Emit(QStringLiteral("opening the editor on the sale"), open, 300);
+  Bench::Emit(QStringLiteral("\"Сохранить и закрыть\" into \"Оплачено с отгрузкой\", 1,000 lines"), save, 200);
+  Bench::Emit(QStringLiteral("adding one payment to 200 (dialog, list, debt)"), pay, 0);
   return 0;
 }

@@ -1,7 +1,7 @@
 // The sale editor's "Файлы" page: attaching a 50,000,000-byte file to a sale
 // and opening it again, each with the peak memory it needs beyond what the
 // program held before. The database and the file are made under /tmp and
-// removed.
+// removed. Each run is a fresh process.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "FileOpener.h"
 #include "FileStore.h"
@@ -63,6 +64,7 @@ void measure(const std::function<void()>& job, double& seconds, double& peakMb) 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs(3));
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_salefiles-XXXXXX"));
   const QString dbPath = dir.filePath(QStringLiteral("sale.ovdb"));
   DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
@@ -100,12 +102,14 @@ int main(int argc, char** argv) {
       },
       addSeconds, addPeak);
   const double sizeMb = kFileSize / 1048576.0;
-  std::printf("attaching a 50,000,000-byte file:  %7.3f s  (goal <= 1 s), peak +%.0f MB (goal <= %.0f MB)%s\n",
-              addSeconds, addPeak, 3 * sizeMb, added ? "" : "  FAILED");
+  if (!added) std::printf("attaching the 50,000,000-byte file FAILED\n");
+  Bench::Emit(QStringLiteral("attaching a 50,000,000-byte file"), added ? addSeconds : 1e9, 1, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("attaching it, peak memory beyond the start"), addPeak, 3 * sizeMb, QStringLiteral("MB"));
   editor.cxGridDBTableView3->SetCurrentRow(0);
   measure([&] { editor.btnFileExec_Click(); }, openSeconds, openPeak);
   const bool same = QFileInfo(openedPath).size() == kFileSize;
-  std::printf("opening it again:                  %7.3f s  (goal <= 1 s), peak +%.0f MB (goal <= %.0f MB)%s\n",
-              openSeconds, openPeak, 3 * sizeMb, same ? "" : "  FAILED");
+  if (!same) std::printf("opening the 50,000,000-byte file again FAILED\n");
+  Bench::Emit(QStringLiteral("opening it again"), same ? openSeconds : 1e9, 1, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("opening it again, peak memory beyond the start"), openPeak, 3 * sizeMb, QStringLiteral("MB"));
   return added && same ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The lines of a sale of 1,000 lines: adding, editing and deleting one line
 // (with its history line, movement row, the sale's totals and the lines list
 // read again as the editor shows it), the discount over all lines, and
-// deleting 500 selected lines. Medians of five runs, each on a fresh copy of
+// deleting 500 selected lines. Each run a fresh process on a fresh copy of
 // the filled database file.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "SaleLines.h"
 #include "TConnection.h"
@@ -73,20 +74,13 @@ QVariantList lineIds(TConnection& c, qint64 sale, int count) {
   return ids;
 }
 
+// One run: a fresh copy of the filled file, then the job timed once (ms).
 double median(const QString& base, const QString& work, const std::function<void(TConnection&)>& job) {
-  std::vector<double> times;
-  for (int r = 0; r < 5; ++r) {
-    QFile::remove(work);
-    QFile::copy(base, work);
-    TConnection c(work);
-    c.Open();
-    QElapsedTimer t;
-    t.start();
-    job(c);
-    times.push_back(t.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  QFile::remove(work);
+  QFile::copy(base, work);
+  TConnection c(work);
+  c.Open();
+  return Bench::TimeMs([&] { job(c); });
 }
 
 }  // namespace
@@ -94,13 +88,20 @@ double median(const QString& base, const QString& work, const std::function<void
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString base = dir.filePath(QStringLiteral("base.ovdb"));
-  const QString work = dir.filePath(QStringLiteral("work.ovdb"));
   TSession admin;
   admin.UserId = 1;
   admin.UserAccess = kRoleAdmin;
-  qint64 product = 0;
-  const qint64 sale = fill(base, admin, product);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("base.ovdb"));
+    qint64 product = 0;
+    const qint64 sale = fill(base, admin, product);
+    return Bench::RunAndReport({base, QString::number(sale), QString::number(product)}, Bench::Runs());
+  }
+  const QString base = args.value(0);
+  const QString work = dir.filePath(QStringLiteral("work.ovdb"));
+  const qint64 sale = args.value(1).toLongLong();
+  const qint64 product = args.value(2).toLongLong();
 
   const double add = median(base, work, [&](TConnection& c) {
     SaleLines::AddLine(c, admin, sale, QStringLiteral("1"), input(product, 1000), 10);
@@ -126,10 +127,10 @@ int main(int argc, char** argv) {
     SaleLines::DeleteLines(c, admin, sale, QStringLiteral("1"), lineIds(c, sale, 500));
     reread(c, sale);
   });
-  std::printf("add one line to 1,000: %.1f ms (goal <= 100 ms)\n", add);
-  std::printf("edit one line of 1,000: %.1f ms (goal <= 100 ms)\n", edit);
-  std::printf("delete one line of 1,000: %.1f ms (goal <= 100 ms)\n", remove);
-  std::printf("discount over 1,000 lines: %.1f ms (goal <= 300 ms)\n", discount);
-  std::printf("delete 500 selected lines: %.1f ms (goal <= 1000 ms)\n", remove500);
+  Bench::Emit(QStringLiteral("add one line to 1,000"), add, 100);
+  Bench::Emit(QStringLiteral("edit one line of 1,000"), edit, 100);
+  Bench::Emit(QStringLiteral("delete one line of 1,000"), remove, 100);
+  Bench::Emit(QStringLiteral("discount over 1,000 lines"), discount, 300);
+  Bench::Emit(QStringLiteral("delete 500 selected lines"), remove500, 1000);
   return 0;
 }

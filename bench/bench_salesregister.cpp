@@ -1,7 +1,8 @@
 // The page "Продажи/Документы" over a large database: 100,000 clients,
 // 100,000 sales (20,000 in the chosen year) with 300,000 lines, 150,000
 // payments and 50,000 documents; and the monthly copy of 1,000 template
-// sales. Times are the best of five runs, for an administrator and a user.
+// sales. For an administrator and a user; each figure is the first of its kind
+// in a fresh process.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "SalesRegister.h"
 #include "Seams.h"
@@ -31,11 +33,9 @@ void fill(const QString& path) {
   c.Open();
   TTransaction t(c);
   c.Exec(QStringLiteral("INSERT INTO Users (f_Login, f_Access) VALUES ('user', 'пользователь')"));
-  for (int i = 0; i < 100000; ++i)
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_Phone, f_INN, f_CreateDate) VALUES (@0, @1, @2, @3, "
-                          "'2024-01-01 00:00:00')"),
-           {kFirstClient + i * 7, QStringLiteral("ООО «Клиент %1»").arg(i), QStringLiteral("+7 495 %1").arg(i),
-            QString::number(7700000000LL + i)});
+  Bench::TClients clients;
+  clients.FirstNumber = kFirstClient;
+  Bench::FillClients(c, clients);
   // The user sees a tenth of the clients.
   c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 2, 1 "
                         "FROM Clients WHERE f_Id % 10 = 0"));
@@ -64,16 +64,8 @@ void fill(const QString& path) {
   t.Commit();
 }
 
-double best(const std::function<void()>& job, int runs = 5) {
-  double b = 1e9;
-  for (int r = 0; r < runs; ++r) {
-    QElapsedTimer t;
-    t.start();
-    job();
-    b = std::min(b, t.nsecsElapsed() / 1e6);
-  }
-  return b;
-}
+// One step, the first of its kind in this process: wall time in ms.
+double best(const std::function<void()>& job, int = 1) { return Bench::TimeMs(job); }
 
 void logIn(int user, const QString& role) {
   TSession s;
@@ -89,8 +81,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  fill(path);
+  if (!Bench::IsChild(argc, argv)) {
+    const QString base = dir.filePath(QStringLiteral("bench.ovdb"));
+    fill(base);
+    return Bench::RunAndReport({base}, Bench::Runs());
+  }
+  const QString path = Bench::ChildArgs(argc, argv).value(0);
   TConnection db(path);
   db.Open();
 
@@ -103,8 +99,11 @@ int main(int argc, char** argv) {
     form.DocDateA->setValue(QDate(2025, 1, 1));
     form.DocDateB->setValue(QDate(2025, 12, 31));
     const double show = best([&] { form.ShowSalesPage(); });
-    std::printf("showing \"Продажи/Документы\" for 2025 (%s: %d sales, %d documents, all sums): %.1f ms (goal 500)\n",
-                qPrintable(role), form.SaleQuery->RecordCount(), form.mainDocQuery->RecordCount(), show);
+    Bench::Emit(QStringLiteral("showing \"Продажи/Документы\" for 2025 (%1: %2 sales, %3 documents, all sums)")
+                    .arg(role)
+                    .arg(form.SaleQuery->RecordCount())
+                    .arg(form.mainDocQuery->RecordCount()),
+                show, 500);
     SalesRegister::TFilter f;
     f.From = QDate(2025, 1, 1);
     f.To = QDate(2025, 12, 31);
@@ -114,22 +113,24 @@ int main(int argc, char** argv) {
       q.Params = st.Params;
       q.Open();
     };
-    std::printf("  its parts: sales %.1f ms, documents %.1f ms, sums %.1f ms\n",
-                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.SaleParamColumns())); }),
-                best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }),
-                best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }));
+    Bench::Emit(QStringLiteral("  its part (%1): sales").arg(role),
+                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.SaleParamColumns())); }), 0);
+    Bench::Emit(QStringLiteral("  its part (%1): documents").arg(role),
+                best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }), 0);
+    Bench::Emit(QStringLiteral("  its part (%1): sums").arg(role),
+                best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }), 0);
     form.docFilter->setText(QStringLiteral("клиент 1"));
     const double key = best([&] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
       QApplication::sendEvent(form.docFilter, &release);
     });
-    std::printf("a key released in the search (%s, %d sales): %.1f ms (goal 500)\n", qPrintable(role),
-                form.SaleQuery->RecordCount(), key);
+    Bench::Emit(QStringLiteral("a key released in the search (%1, %2 sales)").arg(role).arg(form.SaleQuery->RecordCount()),
+                key, 500);
     form.docFilter->clear();
     form.LoadSalesDocs();
     form.DocGrid2->SetCurrentRow(form.DocGrid2->RowCount() / 2);
     const double click = best([&] { form.DocGrid2DBTableView1CellClick(); }, 20);
-    std::printf("a row click with the side card (%s): %.1f ms (goal 100)\n", qPrintable(role), click);
+    Bench::Emit(QStringLiteral("a row click with the side card (%1)").arg(role), click, 100);
   }
 
   // The monthly copy: 1,000 templates, each with 3 lines and half with a document.
@@ -140,6 +141,6 @@ int main(int argc, char** argv) {
         if (r.Copied != 1000) std::printf("copied %d\n", r.Copied);
       },
       3);
-  std::printf("the monthly copy of 1,000 template sales: %.1f ms (goal 2000)\n", copy);
+  Bench::Emit(QStringLiteral("the monthly copy of 1,000 template sales"), copy, 2000);
   return 0;
 }

@@ -1,29 +1,21 @@
 // Opening and walking 100,000 clients through TSmartQuery (SELECT *, one
 // field read on each row) against the same statement through the plain SQLite
 // API reading every column of every row, side by side in one run.
-// Goal: TSmartQuery within 1.3x of the plain reading.
+// Goal: TSmartQuery within 1.3x of the plain reading, each the first reading
+// of a fresh process.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
 #include "TSmartQuery.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Every column of every row by its storage class.
 qint64 plainEveryColumn(sqlite3* db, const char* sql) {
@@ -60,68 +52,58 @@ qint64 plainOneColumn(sqlite3* db, const char* sql, int column) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int rows = argc > 1 ? atoi(argv[1]) : 100000;
-  const int runs = argc > 2 ? std::max(3, atoi(argv[2])) : 7;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
-  TConnection c(path);
-  c.Open();
-  {
-    TTransaction t(c);
-    for (int i = 0; i < rows; ++i)
-      c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_INN, f_Phone, f_EMail, "
-                            "f_UrFullAddress, f_createDate, f_folder) VALUES (@0, @1, @2, @3, @4, @5, @6, @7, @8)"),
-             {i + 1, QStringLiteral("ООО «Клиент номер %1»").arg(i), QStringLiteral("Клиент %1").arg(i),
-              QString::number(7700000000LL + i), QStringLiteral("+7 495 000-%1").arg(i % 10000),
-              QStringLiteral("client%1@example.ru").arg(i),
-              QStringLiteral("г. Москва, ул. Тверская, д. %1, офис %2").arg(i % 200).arg(i % 50),
-              QStringLiteral("2024-01-01 00:00:00"), i % 20});
-    t.Commit();
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    const int rows = args.value(0, QStringLiteral("100000")).toInt();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
+    DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+    {
+      TConnection c(path);
+      c.Open();
+      Bench::TClients clients;
+      clients.Count = rows;
+      clients.FirstNumber = 1;
+      clients.Step = 1;
+      clients.Folders = 20;
+      Bench::FillClients(c, clients);
+    }
+    std::printf("rows: %d; each run a fresh process, each side on a connection of its own\n", rows);
+    return Bench::RunAndReport({path}, Bench::Runs(args.value(1, QStringLiteral("7")).toInt()));
   }
+
+  const QString path = args.value(0);
   const char* sql = "SELECT * FROM Clients";
-  int nameColumn = -1;
+  // The plain reading first, on its own connection: the file is in the
+  // system's cache for both sides, neither side's page cache is warm.
+  qint64 expected = 0;
+  double plainAll = 0;
   {
+    TConnection c(path);
+    c.Open();
+    int nameColumn = -1;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(c.Handle(), sql, -1, &stmt, nullptr);
     for (int k = 0; k < sqlite3_column_count(stmt); ++k)
       if (qstricmp(sqlite3_column_name(stmt, k), "f_Name") == 0) nameColumn = k;
     sqlite3_finalize(stmt);
+    plainAll = Bench::TimeMs([&] { plainEveryColumn(c.Handle(), sql); });
+    expected = plainOneColumn(c.Handle(), sql, nameColumn);
   }
-  const qint64 expected = plainOneColumn(c.Handle(), sql, nameColumn);
-  plainEveryColumn(c.Handle(), sql);  // the file in the page cache for both sides
-
-  // One TSmartQuery for the whole run, as the program reopens its queries.
+  TConnection c(path);
+  c.Open();
   TSmartQuery q(&c);
-  std::vector<double> plainAll, plainOne, smart, opens, ratios;
-  bool same = true;
-  for (int r = 0; r < runs; ++r) {
-    QElapsedTimer t;
-    t.start();
-    plainEveryColumn(c.Handle(), sql);
-    plainAll.push_back(t.nsecsElapsed() / 1e6);
-
-    t.restart();
-    plainOneColumn(c.Handle(), sql, nameColumn);
-    plainOne.push_back(t.nsecsElapsed() / 1e6);
-
-    t.restart();
+  qint64 check = 0;
+  const double smart = Bench::TimeMs([&] {
     q.Open(QString::fromLatin1(sql));
-    opens.push_back(t.nsecsElapsed() / 1e6);
-    qint64 check = 0;
     while (q.Next()) check += q.GetValue(QStringLiteral("f_Name")).toString().toUtf8().size() + 1;
-    smart.push_back(t.nsecsElapsed() / 1e6);
-    ratios.push_back(smart.back() / plainAll.back());
-    same = same && check == expected;
+  });
+  if (check != expected) {
+    std::printf("DATA DIFFERS\n");
+    return 1;
   }
-  std::printf("rows: %d, runs: %d (each side by side in this process)\n", rows, runs);
-  std::printf("plain SQLite, every column:  min %7.1f ms  median %7.1f ms\n", minimum(plainAll), median(plainAll));
-  std::printf("plain SQLite, one column:    min %7.1f ms  median %7.1f ms\n", minimum(plainOne), median(plainOne));
-  std::printf("TSmartQuery open:            min %7.1f ms  median %7.1f ms\n", minimum(opens), median(opens));
-  std::printf("TSmartQuery open and walk:   min %7.1f ms  median %7.1f ms\n", minimum(smart), median(smart));
-  std::printf("ratio to plain every column: min %7.2f     median %7.2f     goal <= 1.30  %s\n", minimum(ratios),
-              median(ratios), median(ratios) <= 1.3 ? "met" : "MISSED");
-  std::printf("first open (fresh memory):   %.1f ms, ratio %.2f\n", smart.front(), ratios.front());
-  std::printf("%s\n", same ? "same data" : "DATA DIFFERS");
-  return same ? 0 : 1;
+  Bench::Emit(QStringLiteral("plain SQLite, every column"), plainAll, 0);
+  Bench::Emit(QStringLiteral("TSmartQuery first open and walk"), smart, 0);
+  Bench::Emit(QStringLiteral("TSmartQuery / plain every column"), smart / plainAll, 1.3, QStringLiteral("x"));
+  return 0;
 }

@@ -2,11 +2,16 @@
 // there later), each with 2 contacts, 3 relations and a sale of 5 lines, 2
 // documents and 2 payments, merged into a database of 100,000 clients. Prints
 // the time of the merge and the longest wait between two moves of the bar.
+// Goals: the merge within 10 s, the bar never still for more than 1 s. An
+// argument scales both files (10: 100,000 clients into 1,000,000, goal 100 s).
+// Each run is a fresh process merging into a fresh copy of the database.
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "Synchronisation.h"
 #include "TConnection.h"
@@ -57,31 +62,41 @@ void fillValues(TConnection& c) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString target = dir.filePath(QStringLiteral("main.ovdb"));
-  const QString source = dir.filePath(QStringLiteral("other.ovdb"));
-  std::printf("Filling the databases...\n");
-  std::fflush(stdout);
-  {
-    DatabaseFactory::CreateDatabase(target, QStringLiteral("admin"));
-    TConnection c(target);
-    c.Open();
-    TTransaction t(c);
-    fillValues(c);
-    // 100,000 clients; every twentieth (5,000) is also in the other file, changed there later.
-    for (qint64 i = 0; i < 100000; ++i) addClient(c, 1000 + i, QStringLiteral("2024-01-01 00:00:00"), i % 20 == 0);
-    t.Commit();
-  }
-  {
-    DatabaseFactory::CreateDatabase(source, QStringLiteral("admin"));
-    TConnection c(source);
-    c.Open();
-    TTransaction t(c);
-    fillValues(c);
-    for (qint64 i = 0; i < 5000; ++i) addClient(c, 1000 + i * 20, QStringLiteral("2024-06-01 00:00:00"), true);
-    for (qint64 i = 0; i < 5000; ++i) addClient(c, 500000 + i, QStringLiteral("2024-06-01 00:00:00"), true);
-    t.Commit();
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (!Bench::IsChild(argc, argv)) {
+    const int scale = std::max(1, args.value(0, QStringLiteral("1")).toInt());
+    const QString target = dir.filePath(QStringLiteral("main.ovdb"));
+    const QString source = dir.filePath(QStringLiteral("other.ovdb"));
+    std::printf("Filling the databases (scale %d)...\n", scale);
+    std::fflush(stdout);
+    {
+      DatabaseFactory::CreateDatabase(target, QStringLiteral("admin"));
+      TConnection c(target);
+      c.Open();
+      TTransaction t(c);
+      fillValues(c);
+      // 100,000 clients; every twentieth (5,000) is also in the other file, changed there later.
+      for (qint64 i = 0; i < 100000LL * scale; ++i)
+        addClient(c, 1000 + i, QStringLiteral("2024-01-01 00:00:00"), i % 20 == 0);
+      t.Commit();
+    }
+    {
+      DatabaseFactory::CreateDatabase(source, QStringLiteral("admin"));
+      TConnection c(source);
+      c.Open();
+      TTransaction t(c);
+      fillValues(c);
+      for (qint64 i = 0; i < 5000LL * scale; ++i) addClient(c, 1000 + i * 20, QStringLiteral("2024-06-01 00:00:00"), true);
+      for (qint64 i = 0; i < 5000LL * scale; ++i) addClient(c, 5000000 + i, QStringLiteral("2024-06-01 00:00:00"), true);
+      t.Commit();
+    }
+    return Bench::RunAndReport({target, source, QString::number(scale)}, Bench::Runs(3));
   }
 
+  const QString target = dir.filePath(QStringLiteral("run.ovdb"));
+  QFile::copy(args.value(0), target);
+  const QString source = args.value(1);
+  const int scale = args.value(2).toInt();
   TConnection db(target);
   db.Open();
   TSession admin;
@@ -106,8 +121,12 @@ int main(int argc, char** argv) {
     std::printf("merge failed: %s\n", qPrintable(result.Message));
     return 1;
   }
-  std::printf("merge of 10,000 clients (5,000 new, 5,000 changed) into 100,000: %.2f s (goal < 20 s)\n", total / 1000.0);
-  std::printf("longest wait between two moves of the progress bar: %.3f s (goal <= 1 s)\n", longest / 1000.0);
   std::printf("clients copied: %d of %d\n", result.ClientsCopied, result.ClientsTotal);
+  Bench::Emit(QStringLiteral("merge of %1 clients (half new, half changed) into %2")
+                  .arg(10000 * scale)
+                  .arg(100000 * scale),
+              total / 1000.0, 10.0 * scale, QStringLiteral("s"));
+  Bench::Emit(QStringLiteral("longest wait between two moves of the progress bar"), longest / 1000.0, 1,
+              QStringLiteral("s"));
   return 0;
 }

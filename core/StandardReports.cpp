@@ -314,21 +314,29 @@ TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
   TReport r;
   const QString P = periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom);
   const QString V = ClientVisibility::ClientAccessCondition(s);
-  const QString region = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrRegion) AS "
+  // The clients of the period that the user may see are taken once, and the
+  // sales are read in their stored order with their lines beside them: driven
+  // from the clients, every client's sales and lines were fetched from all over
+  // the file, which grew far faster than the data.
+  const QString columns = kind == 1 ? QStringLiteral("f_InternalId, f_UrRegion, f_UrArea, f_UrCity")
+                                    : QStringLiteral("f_InternalId, f_UrRegion");
+  const QString clients = QStringLiteral("WITH vc AS MATERIALIZED (SELECT ") + columns +
+                          QStringLiteral(" FROM Clients WHERE ") + P + V + QStringLiteral(") ");
+  const QString region = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = vc.f_UrRegion) AS "
                            "Область_9республика8_округ8_край0, ");
   const QString rest = S(" (SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState) AS "
                          "Статус_продажи,  SaleProducts.f_Name AS Товар_9услуга0,  Count(SaleProducts.f_Id) AS "
-                         "Количество_продаж  FROM Clients, Sales, SaleProducts WHERE (Clients.f_InternalId = "
-                         "Sales.f_Client AND SaleProducts.f_Sale = Sales.f_Id) AND ");
+                         "Количество_продаж  FROM Sales CROSS JOIN vc CROSS JOIN SaleProducts WHERE (vc.f_InternalId = "
+                         "Sales.f_Client AND SaleProducts.f_Sale = Sales.f_Id)");
   if (kind == 0) {
-    r.TableSql = region + rest + P + V + S(" GROUP BY  f_UrRegion, Sales.f_CloseState, SaleProducts.f_Name ");
+    r.TableSql = clients + region + rest + S(" GROUP BY  vc.f_UrRegion, Sales.f_CloseState, SaleProducts.f_Name ");
     r.Title = S("Статистика по продажам на определенный регион.");
   } else if (kind == 1) {
-    r.TableSql = region +
-                 S(" (SELECT f_Value FROM CollectionValue WHERE f_Id = f_UrArea) AS Район,  (SELECT f_Value FROM "
-                   "CollectionValue WHERE f_Id = f_UrCity) AS Населенный_пункт, ") +
-                 rest + P + V +
-                 S(" GROUP BY  f_UrRegion, f_UrArea, f_UrCity, Sales.f_CloseState, SaleProducts.f_Name ");
+    r.TableSql = clients + region +
+                 S(" (SELECT f_Value FROM CollectionValue WHERE f_Id = vc.f_UrArea) AS Район,  (SELECT f_Value FROM "
+                   "CollectionValue WHERE f_Id = vc.f_UrCity) AS Населенный_пункт, ") +
+                 rest +
+                 S(" GROUP BY  vc.f_UrRegion, vc.f_UrArea, vc.f_UrCity, Sales.f_CloseState, SaleProducts.f_Name ");
     r.Title = S("Статистика по продажам на определенный населенный пункт.");
   }
   return r;

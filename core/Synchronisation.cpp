@@ -40,28 +40,41 @@ QString mapped(const QString& map, const QString& column) {
   return QStringLiteral("COALESCE((SELECT m.dst FROM temp.%1 m WHERE m.src = s.%2), '')").arg(map, quoted(column));
 }
 
-// Prepared statements reused for every client.
+// The run's statements, each prepared once: by a handle taken when the run's
+// statement texts are built, or by its text on first use.
 class TStatements {
 public:
   explicit TStatements(TConnection& db) : m_db(db) {}
   ~TStatements() { Clear(); }
   void Clear() {
-    for (sqlite3_stmt* s : std::as_const(m_cache)) sqlite3_finalize(s);
-    m_cache.clear();
+    for (sqlite3_stmt* s : std::as_const(m_stmts)) sqlite3_finalize(s);
+    m_stmts.clear();
+    m_sql.clear();
+    m_ids.clear();
+  }
+  // Prepares a statement for the rest of the run; its handle.
+  int Prepare(const QString& sql) {
+    auto it = m_ids.constFind(sql);
+    if (it != m_ids.constEnd()) return *it;
+    m_stmts << m_db.Prepare(sql);
+    m_sql << sql;
+    m_ids.insert(sql, int(m_stmts.size()) - 1);
+    return int(m_stmts.size()) - 1;
   }
   // Runs a statement without a result; returns the rows it changed.
-  int Exec(const QString& sql, const QVariantList& values = {}) {
-    sqlite3_stmt* s = get(sql, values);
+  int Exec(int id, const QVariantList& values = {}) {
+    sqlite3_stmt* s = bound(id, values);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     }
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) m_db.Fail(sql, rc);
+    if (rc != SQLITE_DONE) m_db.Fail(m_sql[id], rc);
     return m_db.Changes();
   }
+  int Exec(const QString& sql, const QVariantList& values = {}) { return Exec(Prepare(sql), values); }
   // The rows of a statement (its first columns as 64-bit integers or texts).
-  QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {}) {
-    sqlite3_stmt* s = get(sql, values);
+  QList<QVariantList> Rows(int id, const QVariantList& values = {}) {
+    sqlite3_stmt* s = bound(id, values);
     QList<QVariantList> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -70,25 +83,24 @@ public:
       out << row;
     }
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) m_db.Fail(sql, rc);
+    if (rc != SQLITE_DONE) m_db.Fail(m_sql[id], rc);
     return out;
   }
+  QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {}) { return Rows(Prepare(sql), values); }
 
 private:
-  sqlite3_stmt* get(const QString& sql, const QVariantList& values = {}) {
-    sqlite3_stmt* s = m_cache.value(sql);
-    if (!s) {
-      s = m_db.Prepare(sql);
-      m_cache.insert(sql, s);
-    }
+  sqlite3_stmt* bound(int id, const QVariantList& values) {
+    sqlite3_stmt* s = m_stmts[id];
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    TConnection::Bind(s, values, sql);
+    TConnection::Bind(s, values, m_sql[id]);
     return s;
   }
 
   TConnection& m_db;
-  QHash<QString, sqlite3_stmt*> m_cache;
+  QVector<sqlite3_stmt*> m_stmts;
+  QStringList m_sql;
+  QHash<QString, int> m_ids;
 };
 
 struct TColumn {
@@ -375,54 +387,89 @@ public:
     m_saleFiles.Set(QStringLiteral("f_Sale"), QStringLiteral("@1"));
   }
 
+  // The statements of one client's copy, built and prepared once per run.
+  void PrepareClientStatements() {
+    m_q.clientUpdate = m_st.Prepare(m_clients.Update());
+    m_q.clientInsert = m_st.Prepare(m_clients.Insert(QStringLiteral("s.rowid = @0")));
+    // Parameters of the client (client types only: sale parameters use the
+    // same column for the sale's id).
+    m_q.paramsDelete = m_st.Prepare(QStringLiteral("DELETE FROM main.OtherList WHERE f_Client = @0 AND f_Type IN "
+                                                   "(SELECT f_Id FROM main.OtherTypes WHERE f_TypeTip = '1')"));
+    m_q.paramsInsert = m_st.Prepare(m_params.Insert(
+        sourceRows(QStringLiteral("OtherList")) +
+        QStringLiteral(" AND s.f_Type IN (SELECT f_Id FROM src.OtherTypes WHERE f_TypeTip = '1')")));
+    const std::pair<QString, TCopy*> owned[] = {{QStringLiteral("Contacts"), &m_contacts},
+                                                {QStringLiteral("Bangs"), &m_banks},
+                                                {QStringLiteral("Files"), &m_files},
+                                                {QStringLiteral("Remembers"), &m_reminders}};
+    for (int i = 0; i < 4; ++i) {
+      m_q.ownedDelete[i] = m_st.Prepare(QStringLiteral("DELETE FROM main.%1 WHERE f_Client = @0").arg(owned[i].first));
+      m_q.ownedInsert[i] = m_st.Prepare(owned[i].second->Insert(sourceRows(owned[i].first)));
+    }
+    // Relations, those of the client's sales excepted (they come with them).
+    m_q.relationsDelete = m_st.Prepare(QStringLiteral("DELETE FROM main.Relations WHERE f_Client = @0"));
+    m_q.relationsInsert = m_st.Prepare(m_relations.Insert(
+        sourceRows(QStringLiteral("Relations")) +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM src.Sales x WHERE x.rowid IN "
+                       "(SELECT r FROM temp.sync_ix_Sales WHERE k = @0) AND x.f_rel = s.f_Id)")));
+    // The client's sales with everything that hangs on them.
+    const QString sales = QStringLiteral("SELECT f_Id FROM main.Sales WHERE f_Client = @0");
+    m_q.saleDeletes.clear();
+    m_q.saleDeletes << m_st.Prepare(
+        QStringLiteral("DELETE FROM main.DocProducts WHERE f_Doc IN (SELECT f_Id FROM main.Docs WHERE f_Sale IN (") +
+        sales + QStringLiteral("))"));
+    for (const char* table : {"Docs", "Pays", "Stages", "SaleProducts", "SaleFiles"})
+      m_q.saleDeletes << m_st.Prepare(QStringLiteral("DELETE FROM main.%1 WHERE f_Sale IN (").arg(QLatin1String(table)) +
+                                      sales + QStringLiteral(")"));
+    m_q.saleDeletes << m_st.Prepare(QStringLiteral("DELETE FROM main.OtherList WHERE f_Client IN (") + sales +
+                                    QStringLiteral(") AND f_Type IN (SELECT f_Id FROM main.OtherTypes WHERE f_TypeTip = '2')"));
+    m_q.saleDeletes << m_st.Prepare(QStringLiteral("DELETE FROM main.Sales WHERE f_Client = @0"));
+    m_q.sourceSales = m_st.Prepare(QStringLiteral("SELECT s.rowid, IFNULL(s.f_rel, 0) FROM src.Sales s WHERE ") +
+                                   sourceRows(QStringLiteral("Sales")) +
+                                   QStringLiteral(" ORDER BY IFNULL(s.f_rel, 0), s.rowid"));
+    m_q.relationInsert = m_st.Prepare(m_relations.Insert(QStringLiteral("s.f_Id = @0")));
+    m_q.relationNamed = m_st.Prepare(QStringLiteral("SELECT f_Sale FROM src.Relations WHERE f_Id = @0"));
+    m_q.saleInsert = m_st.Prepare(m_sales.Insert(QStringLiteral("s.rowid = @0")));
+    m_q.relationSale = m_st.Prepare(QStringLiteral("UPDATE main.Relations SET f_Sale = @0 WHERE f_Id = @1"));
+    m_q.docs = m_st.Prepare(QStringLiteral("SELECT s.rowid FROM src.Docs s WHERE ") + sourceRows(QStringLiteral("Docs")) +
+                            QStringLiteral(" ORDER BY s.rowid"));
+    m_q.docInsert = m_st.Prepare(m_docs.Insert(QStringLiteral("s.rowid = @0")));
+    m_q.docLinesInsert = m_st.Prepare(m_docLines.Insert(sourceRows(QStringLiteral("DocProducts"))));
+    const std::pair<QString, TCopy*> ofSale[] = {{QStringLiteral("Pays"), &m_pays},
+                                                 {QStringLiteral("Stages"), &m_stages},
+                                                 {QStringLiteral("SaleProducts"), &m_lines},
+                                                 {QStringLiteral("SaleFiles"), &m_saleFiles}};
+    for (int i = 0; i < 4; ++i) m_q.saleRowsInsert[i] = m_st.Prepare(ofSale[i].second->Insert(sourceRows(ofSale[i].first)));
+    m_q.saleParamsInsert = m_st.Prepare(m_saleParams.Insert(
+        sourceRows(QStringLiteral("OtherList")) +
+        QStringLiteral(" AND s.f_Type IN (SELECT f_Id FROM src.OtherTypes WHERE f_TypeTip = '2')")));
+    m_q.destClient = m_st.Prepare(QStringLiteral("SELECT rowid FROM main.Clients WHERE f_InternalId = @0"));
+    m_q.later = m_st.Prepare(
+        QStringLiteral("SELECT (SELECT julianday(f_UpdateDate) FROM src.Clients WHERE rowid = @0) > "
+                       "IFNULL((SELECT julianday(f_UpdateDate) FROM main.Clients WHERE rowid = @1), -1)"));
+    m_q.savepoint = m_st.Prepare(QStringLiteral("SAVEPOINT sync_client"));
+    m_q.release = m_st.Prepare(QStringLiteral("RELEASE sync_client"));
+    m_q.rollback = m_st.Prepare(QStringLiteral("ROLLBACK TO sync_client"));
+  }
+
   // Replaces the destination's rows of one client by the other file's.
   void CopyClient(qint64 sourceRow, qint64 destRow, qint64 c) {
     if (destRow)
-      m_st.Exec(m_clients.Update(), {sourceRow, destRow});
+      m_st.Exec(m_q.clientUpdate, {sourceRow, destRow});
     else
-      m_st.Exec(m_clients.Insert(QStringLiteral("s.rowid = @0")), {sourceRow});
+      m_st.Exec(m_q.clientInsert, {sourceRow});
 
-    // Parameters of the client (client types only: sale parameters use the
-    // same column for the sale's id).
-    m_st.Exec(QStringLiteral("DELETE FROM main.OtherList WHERE f_Client = @0 AND f_Type IN "
-                             "(SELECT f_Id FROM main.OtherTypes WHERE f_TypeTip = '1')"),
-              {c});
-    m_st.Exec(m_params.Insert(sourceRows(QStringLiteral("OtherList")) +
-                              QStringLiteral(" AND s.f_Type IN (SELECT f_Id FROM src.OtherTypes WHERE f_TypeTip = '1')")),
-              {c});
-    for (const auto& [table, copy] : {std::pair{QStringLiteral("Contacts"), &m_contacts},
-                                      std::pair{QStringLiteral("Bangs"), &m_banks},
-                                      std::pair{QStringLiteral("Files"), &m_files},
-                                      std::pair{QStringLiteral("Remembers"), &m_reminders}}) {
-      m_st.Exec(QStringLiteral("DELETE FROM main.%1 WHERE f_Client = @0").arg(table), {c});
-      m_st.Exec(copy->Insert(sourceRows(table)), {c});
+    m_st.Exec(m_q.paramsDelete, {c});
+    m_st.Exec(m_q.paramsInsert, {c});
+    for (int i = 0; i < 4; ++i) {
+      m_st.Exec(m_q.ownedDelete[i], {c});
+      m_st.Exec(m_q.ownedInsert[i], {c});
     }
+    m_st.Exec(m_q.relationsDelete, {c});
+    m_st.Exec(m_q.relationsInsert, {c});
+    for (int id : std::as_const(m_q.saleDeletes)) m_st.Exec(id, {c});
 
-    // Relations, those of the client's sales excepted (they come with them).
-    m_st.Exec(QStringLiteral("DELETE FROM main.Relations WHERE f_Client = @0"), {c});
-    m_st.Exec(m_relations.Insert(sourceRows(QStringLiteral("Relations")) +
-                                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM src.Sales x WHERE x.rowid IN "
-                                                "(SELECT r FROM temp.sync_ix_Sales WHERE k = @0) AND x.f_rel = s.f_Id)")),
-              {c});
-
-    // The client's sales with everything that hangs on them.
-    const QString sales = QStringLiteral("SELECT f_Id FROM main.Sales WHERE f_Client = @0");
-    m_st.Exec(QStringLiteral("DELETE FROM main.DocProducts WHERE f_Doc IN (SELECT f_Id FROM main.Docs WHERE f_Sale IN (") +
-                  sales + QStringLiteral("))"),
-              {c});
-    for (const char* table : {"Docs", "Pays", "Stages", "SaleProducts", "SaleFiles"})
-      m_st.Exec(QStringLiteral("DELETE FROM main.%1 WHERE f_Sale IN (").arg(QLatin1String(table)) + sales +
-                    QStringLiteral(")"),
-                {c});
-    m_st.Exec(QStringLiteral("DELETE FROM main.OtherList WHERE f_Client IN (") + sales +
-                  QStringLiteral(") AND f_Type IN (SELECT f_Id FROM main.OtherTypes WHERE f_TypeTip = '2')"),
-              {c});
-    m_st.Exec(QStringLiteral("DELETE FROM main.Sales WHERE f_Client = @0"), {c});
-
-    const QList<QVariantList> sourceSales = m_st.Rows(
-        QStringLiteral("SELECT s.rowid, IFNULL(s.f_rel, 0) FROM src.Sales s WHERE ") + sourceRows(QStringLiteral("Sales")) +
-            QStringLiteral(" ORDER BY IFNULL(s.f_rel, 0), s.rowid"),
-        {c});
+    const QList<QVariantList> sourceSales = m_st.Rows(m_q.sourceSales, {c});
     QVariant previous = 0;
     qint64 relation = 0;
     qint64 relationSale = 0;  // the source sale the copied relation names
@@ -432,34 +479,23 @@ public:
         previous = sale[1];
         relation = 0;
         relationSale = 0;
-        if (m_st.Exec(m_relations.Insert(QStringLiteral("s.f_Id = @0")), {sale[1]}) > 0) {
+        if (m_st.Exec(m_q.relationInsert, {sale[1]}) > 0) {
           relation = m_db.LastInsertId();
-          const QList<QVariantList> named =
-              m_st.Rows(QStringLiteral("SELECT f_Sale FROM src.Relations WHERE f_Id = @0"), {sale[1]});
+          const QList<QVariantList> named = m_st.Rows(m_q.relationNamed, {sale[1]});
           if (!named.isEmpty()) relationSale = named[0][0].toLongLong();
         }
       }
-      m_st.Exec(m_sales.Insert(QStringLiteral("s.rowid = @0")), {sourceSale, relation});
+      m_st.Exec(m_q.saleInsert, {sourceSale, relation});
       const qint64 newSale = m_db.LastInsertId();
       // The relation copied with its sale names the new sale.
-      if (relation && relationSale == sourceSale)
-        m_st.Exec(QStringLiteral("UPDATE main.Relations SET f_Sale = @0 WHERE f_Id = @1"), {newSale, relation});
-      const QList<QVariantList> docs =
-          m_st.Rows(QStringLiteral("SELECT s.rowid FROM src.Docs s WHERE ") + sourceRows(QStringLiteral("Docs")) +
-                        QStringLiteral(" ORDER BY s.rowid"),
-                    {sourceSale});
+      if (relation && relationSale == sourceSale) m_st.Exec(m_q.relationSale, {newSale, relation});
+      const QList<QVariantList> docs = m_st.Rows(m_q.docs, {sourceSale});
       for (const QVariantList& doc : docs) {
-        m_st.Exec(m_docs.Insert(QStringLiteral("s.rowid = @0")), {doc[0], newSale});
-        m_st.Exec(m_docLines.Insert(sourceRows(QStringLiteral("DocProducts"))), {doc[0], m_db.LastInsertId()});
+        m_st.Exec(m_q.docInsert, {doc[0], newSale});
+        m_st.Exec(m_q.docLinesInsert, {doc[0], m_db.LastInsertId()});
       }
-      for (const auto& [table, copy] : {std::pair{QStringLiteral("Pays"), &m_pays},
-                                        std::pair{QStringLiteral("Stages"), &m_stages},
-                                        std::pair{QStringLiteral("SaleProducts"), &m_lines},
-                                        std::pair{QStringLiteral("SaleFiles"), &m_saleFiles}})
-        m_st.Exec(copy->Insert(sourceRows(table)), {sourceSale, newSale});
-      m_st.Exec(m_saleParams.Insert(sourceRows(QStringLiteral("OtherList")) +
-                                    QStringLiteral(" AND s.f_Type IN (SELECT f_Id FROM src.OtherTypes WHERE f_TypeTip = '2')")),
-                {sourceSale, newSale});
+      for (int id : m_q.saleRowsInsert) m_st.Exec(id, {sourceSale, newSale});
+      m_st.Exec(m_q.saleParamsInsert, {sourceSale, newSale});
     }
   }
 
@@ -468,6 +504,7 @@ public:
     result.ClientsTotal = int(clients.size());
     Start(result.ClientsTotal, QStringLiteral("Синхронизация: клиенты..."));
     PrepareCopies();
+    PrepareClientStatements();
     // Clients are written in batches (one commit for many), each client in a
     // savepoint of its own.
     std::unique_ptr<TTransaction> batch;
@@ -480,22 +517,28 @@ public:
       }
       const qint64 sourceRow = row[0].toLongLong();
       const qint64 c = row[1].toLongLong();
-      const QList<QVariantList> dest =
-          m_st.Rows(QStringLiteral("SELECT rowid FROM main.Clients WHERE f_InternalId = @0"), {row[1]});
+      const QList<QVariantList> dest = m_st.Rows(m_q.destClient, {row[1]});
       bool copy = dest.size() != 1;
       const qint64 destRow = dest.size() == 1 ? dest[0][0].toLongLong() : 0;
       if (!copy) {
         // Copied when changed there later than here (no date is the earliest).
-        const QList<QVariantList> later = m_st.Rows(
-            QStringLiteral("SELECT (SELECT julianday(f_UpdateDate) FROM src.Clients WHERE rowid = @0) > "
-                           "IFNULL((SELECT julianday(f_UpdateDate) FROM main.Clients WHERE rowid = @1), -1)"),
-            {sourceRow, destRow});
+        const QList<QVariantList> later = m_st.Rows(m_q.later, {sourceRow, destRow});
         copy = !later.isEmpty() && later[0][0].toInt() == 1;
       }
       if (copy) {
-        TTransaction client(m_db);
-        CopyClient(sourceRow, destRow, c);
-        client.Commit();
+        // The client's savepoint: a failure undoes this client only.
+        m_st.Exec(m_q.savepoint);
+        try {
+          CopyClient(sourceRow, destRow, c);
+        } catch (...) {
+          try {
+            m_st.Exec(m_q.rollback);
+            m_st.Exec(m_q.release);
+          } catch (...) {
+          }
+          throw;
+        }
+        m_st.Exec(m_q.release);
         ++result.ClientsCopied;
       }
       ++result.ClientsDone;
@@ -528,6 +571,16 @@ private:
   bool m_attached = false;
   QStringList m_temps;
   std::function<QString(const QString&)> m_userExpr;
+  struct TClientStatements {
+    int clientUpdate = -1, clientInsert = -1, paramsDelete = -1, paramsInsert = -1;
+    int ownedDelete[4] = {}, ownedInsert[4] = {};
+    int relationsDelete = -1, relationsInsert = -1;
+    QVector<int> saleDeletes;
+    int sourceSales = -1, relationInsert = -1, relationNamed = -1, saleInsert = -1, relationSale = -1, docs = -1,
+        docInsert = -1, docLinesInsert = -1;
+    int saleRowsInsert[4] = {};
+    int saleParamsInsert = -1, destClient = -1, later = -1, savepoint = -1, release = -1, rollback = -1;
+  } m_q;
   TCopy m_clients, m_params, m_saleParams, m_contacts, m_banks, m_files, m_reminders, m_relations, m_sales, m_docs,
       m_docLines, m_pays, m_stages, m_lines, m_saleFiles;
 };

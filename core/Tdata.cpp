@@ -153,7 +153,17 @@ QString Tdata::chooseDatabase() {
 
 bool Tdata::openDatabase(const QString& path) {
   try {
-    const TDatabaseFileCheck check = DatabaseCheck::Check(path, adoConnection.BusyTimeoutMs);
+    // The start copy reads every page of the file: its pages are checked as
+    // they pass, and the copy is kept only when they are sound; its failure is
+    // not reported.
+    const int busy = adoConnection.BusyTimeoutMs;
+    const TDatabaseFileCheck check = DatabaseCheck::Check(
+        path, busy, [&](const DatabaseCheck::TSoundFile& sound, const DatabaseCheck::TPageFeed& feed) {
+          try {
+            DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), busy, sound, feed);
+          } catch (const std::exception&) {
+          }
+        });
     if (!check.Ok()) throw TDbError(check.Message);
 
     // The reference schema file: made from the database when it is missing.
@@ -172,13 +182,8 @@ bool Tdata::openDatabase(const QString& path) {
       SchemeAvailable = false;
     }
 
-    // The start copy and a pending backup; their failures are only logged
-    // (a backup that failed stays recorded in reserve.path).
-    try {
-      DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), adoConnection.BusyTimeoutMs);
-    } catch (const std::exception& e) {
-      Log::Write(QStringLiteral("Не удалось сделать копию базы данных при запуске"), e.what());
-    }
+    // A pending backup; its failure is only logged (a backup that failed
+    // stays recorded in reserve.path).
     try {
       const QString reserveFile = QDir(ProgramDir).filePath(QStringLiteral("reserve.path"));
       QFile reserve(reserveFile);
@@ -236,6 +241,8 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id, f_state, f_eid)"));
   // The files of a relation are read per relation.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
+  // The client reports' period with the client's number (access by number).
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

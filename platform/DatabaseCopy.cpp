@@ -34,7 +34,8 @@ bool KeepDateAndMode(const QString& source, const QString& target) {
   return QFile::setPermissions(target, info.permissions()) && ok;
 }
 
-void CopyLive(const QString& database, const QString& target, int busyTimeoutMs) {
+void CopyLive(const QString& database, const QString& target, int busyTimeoutMs, const std::function<bool()>& keep,
+              const TChunkFeed& feed) {
   const QString part = target + QStringLiteral(".part");
   TConnection source(database);
   source.BusyTimeoutMs = busyTimeoutMs;
@@ -65,6 +66,7 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs)
       QFile::remove(part);
       source.Fail(QStringLiteral("copy"), rc);
     }
+    if (feed) feed(buffer.get(), offset, amount);
     if (out.write(buffer.get(), amount) != amount) {
       out.close();
       writeFailed(part, target);
@@ -75,6 +77,10 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs)
   source.Exec(QStringLiteral("COMMIT"));
   source.Close();
 
+  if (keep && !keep()) {
+    QFile::remove(part);
+    return;
+  }
   if (!KeepDateAndMode(database, part)) writeFailed(part, target);
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(part.toStdU16String()),

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // Copies of a live database file.
 namespace DatabaseCopy {
@@ -13,8 +14,13 @@ namespace DatabaseCopy {
 // would drop SQLite's POSIX locks). The copy is written to target + ".part" and
 // renamed over target when complete; it keeps the database file's date and
 // mode. Throws TDbError when the database cannot be read, TFileError when the
-// copy cannot be written; target is left as it was then.
-void CopyLive(const QString& database, const QString& target, int busyTimeoutMs);
+// copy cannot be written; target is left as it was then. When `keep` is given,
+// it is asked after the read transaction ended and before the rename: false
+// drops the written copy and leaves target as it was. `feed`, when given, is
+// handed every chunk of bytes as it is read (whole pages, in file order).
+using TChunkFeed = std::function<void(const char* bytes, qint64 offset, qint64 size)>;
+void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
+              const std::function<bool()>& keep = {}, const TChunkFeed& feed = {});
 
 // Gives `target` the modification date and the permission bits of `source`.
 // Returns false when either could not be set.

@@ -7,8 +7,9 @@
 
 #include <QChar>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Seams.h"
@@ -155,27 +156,71 @@ void lowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, argText(argv[0]).toLower());
 }
 
-QDateTime argDateTime(sqlite3_value* v) {
-  if (sqlite3_value_type(v) == SQLITE_NULL) return {};
-  return ParseDateTime(argText(v));
+// A date and a time of day as the statements see them: plain calendar
+// values, never converted through the C library's time zone (a stored date is
+// the text it was written as, whatever zone the workstation is in).
+struct TStamp {
+  QDate Date;
+  QTime Time;
+};
+
+// The date functions get the same value several times in a row (isDate and
+// then CDate of one parameter value): the last text and its reading are kept
+// per thread, so a value is parsed once.
+struct TLastStamp {
+  QByteArray Text;
+  bool Ok = false;
+  TStamp Stamp;
+};
+
+bool argStamp(sqlite3_value* v, TStamp& out) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return false;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  if (!p) return false;
+  const int n = sqlite3_value_bytes(v);
+  thread_local TLastStamp last;
+  if (last.Text.size() == n && std::memcmp(last.Text.constData(), p, size_t(n)) == 0) {
+    out = last.Stamp;
+    return last.Ok;
+  }
+  last.Text = QByteArray(p, n);
+  last.Ok = ParseStamp(p, n, last.Stamp.Date, last.Stamp.Time);
+  out = last.Stamp;
+  return last.Ok;
 }
 
-void resultDateTime(sqlite3_context* ctx, const QDateTime& dt) {
-  if (!dt.isValid()) sqlite3_result_null(ctx);
-  else resultText(ctx, IsoText(dt));
+// "yyyy-MM-dd HH:mm:ss" of a valid date and time.
+void resultStamp(sqlite3_context* ctx, const QDate& date, const QTime& time) {
+  if (!date.isValid() || !time.isValid()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const int year = date.year();
+  if (year < 1 || year > 9999) {
+    resultText(ctx, IsoText(QDateTime(date, time)));
+    return;
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, date.month(), date.day(), time.hour(),
+                time.minute(), time.second());
+  sqlite3_result_text(ctx, text, 19, SQLITE_TRANSIENT);
 }
 
 void dateValueFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const QDateTime dt = argDateTime(argv[0]);
-  resultDateTime(ctx, dt.isValid() ? QDateTime(dt.date(), QTime(0, 0)) : dt);
+  TStamp s;
+  if (!argStamp(argv[0], s)) sqlite3_result_null(ctx);
+  else resultStamp(ctx, s.Date, QTime(0, 0));
 }
 
 void cdateFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  resultDateTime(ctx, argDateTime(argv[0]));
+  TStamp s;
+  if (!argStamp(argv[0], s)) sqlite3_result_null(ctx);
+  else resultStamp(ctx, s.Date, s.Time);
 }
 
 void isDateFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_result_int(ctx, argDateTime(argv[0]).isValid() ? 1 : 0);
+  TStamp s;
+  sqlite3_result_int(ctx, argStamp(argv[0], s) ? 1 : 0);
 }
 
 void dateSerialFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -183,46 +228,14 @@ void dateSerialFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
   const QDate d = DateSerial(sqlite3_value_int(argv[0]), sqlite3_value_int(argv[1]),
                              sqlite3_value_int(argv[2]));
-  resultDateTime(ctx, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
-}
-
-// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the text the program writes, read
-// straight from its bytes (the reports call year() and month() per row).
-// False for any other text; valid tells whether date and time exist.
-bool isoBytes(sqlite3_value* v, int& y, int& mo, int& d, bool& valid) {
-  if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
-  const unsigned char* p = sqlite3_value_text(v);
-  const int n = sqlite3_value_bytes(v);
-  if (!p || (n != 10 && n != 19)) return false;
-  auto num = [p](int at, int len, int& out) {
-    out = 0;
-    for (int i = at; i < at + len; ++i) {
-      if (p[i] < '0' || p[i] > '9') return false;
-      out = out * 10 + (p[i] - '0');
-    }
-    return true;
-  };
-  if (p[4] != '-' || p[7] != '-' || !num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d)) return false;
-  int h = 0, mi = 0, se = 0;
-  if (n == 19 && !(p[10] == ' ' && p[13] == ':' && p[16] == ':' && num(11, 2, h) && num(14, 2, mi) && num(17, 2, se)))
-    return false;
-  valid = QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se);
-  return true;
+  resultStamp(ctx, d, QTime(0, 0));
 }
 
 template <int Part>
 void datePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  int y = 0, mo = 0, dd = 0;
-  bool valid = false;
-  if (isoBytes(argv[0], y, mo, dd, valid)) {
-    if (!valid) sqlite3_result_null(ctx);
-    else sqlite3_result_int(ctx, Part == 0 ? y : Part == 1 ? mo : dd);
-    return;
-  }
-  const QDateTime dt = argDateTime(argv[0]);
-  if (!dt.isValid()) { sqlite3_result_null(ctx); return; }
-  const QDate d = dt.date();
-  sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+  TStamp s;
+  if (!argStamp(argv[0], s)) { sqlite3_result_null(ctx); return; }
+  sqlite3_result_int(ctx, Part == 0 ? s.Date.year() : Part == 1 ? s.Date.month() : s.Date.day());
 }
 
 // A currency number: the value rounded to four decimals; null stays null.
@@ -242,13 +255,12 @@ void ccurFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void todayFunc(sqlite3_context* ctx, int, sqlite3_value**) {
-  resultDateTime(ctx, QDateTime(Seams::Today(), QTime(0, 0)));
+  resultStamp(ctx, Seams::Today(), QTime(0, 0));
 }
 
 void nowFunc(sqlite3_context* ctx, int, sqlite3_value**) {
   const QDateTime now = Seams::Now();
-  resultDateTime(ctx, QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                   now.time().second())));
+  resultStamp(ctx, now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 
 void create(sqlite3* db, const char* name, int nArg, void (*fn)(sqlite3_context*, int, sqlite3_value**),
@@ -284,63 +296,76 @@ bool Like(const QString& pattern, const QString& text, QChar escape) {
 }
 
 namespace {
-// "yyyy-MM-dd HH:mm:ss" and "dd.MM.yyyy", the forms the program itself
-// writes, without the regular expression.
-bool digits(const QChar* p, int n, int& out) {
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "dd.MM.yyyy", the forms the program
+// itself writes, read straight from their bytes. False for any other text;
+// then ok is untouched.
+bool digits(const char* p, int n, int& out) {
   out = 0;
   for (int i = 0; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    if (c < u'0' || c > u'9') return false;
-    out = out * 10 + (c - u'0');
+    if (p[i] < '0' || p[i] > '9') return false;
+    out = out * 10 + (p[i] - '0');
   }
   return true;
 }
-bool fastParse(const QString& s, QDateTime& out) {
-  const QChar* p = s.constData();
+bool fastParse(const char* p, int n, QDate& date, QTime& time, bool& ok) {
   int y, mo, d, h = 0, mi = 0, se = 0;
-  if ((s.size() == 19 || s.size() == 10) && p[4] == u'-' && p[7] == u'-' && digits(p, 4, y) &&
-      digits(p + 5, 2, mo) && digits(p + 8, 2, d)) {
-    if (s.size() == 19 && !(p[10] == u' ' && p[13] == u':' && p[16] == u':' && digits(p + 11, 2, h) &&
-                            digits(p + 14, 2, mi) && digits(p + 17, 2, se)))
+  if ((n == 19 || n == 10) && p[4] == '-' && p[7] == '-' && digits(p, 4, y) && digits(p + 5, 2, mo) &&
+      digits(p + 8, 2, d)) {
+    if (n == 19 && !(p[10] == ' ' && p[13] == ':' && p[16] == ':' && digits(p + 11, 2, h) &&
+                     digits(p + 14, 2, mi) && digits(p + 17, 2, se)))
       return false;
-  } else if (s.size() == 10 && p[2] == u'.' && p[5] == u'.' && digits(p, 2, d) && digits(p + 3, 2, mo) &&
+  } else if (n == 10 && p[2] == '.' && p[5] == '.' && digits(p, 2, d) && digits(p + 3, 2, mo) &&
              digits(p + 6, 4, y)) {
   } else {
     return false;
   }
-  const QDate date(y, mo, d);
-  const QTime time(h, mi, se);
-  out = date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+  ok = QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se);
+  if (ok) {
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, se);
+  }
   return true;
 }
-}  // namespace
 
-QDateTime ParseDateTime(const QString& input) {
-  QDateTime fast;
-  if (fastParse(input, fast)) return fast;
+// Every other form the functions accept: one or two digits for day, month
+// and hour, "/" between the parts of the date, "T" before the time, seconds
+// optional with fractions, blanks around; a time of day alone is a time on
+// Jet's day zero.
+bool slowParse(const QString& input, QDate& date, QTime& time) {
   static const QRegularExpression re(
       QStringLiteral(R"(^\s*(?:(\d{1,2})[./](\d{1,2})[./](\d{4})|(\d{4})-(\d{1,2})-(\d{1,2})))"
                      R"((?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?\s*$)"));
   const auto m = re.match(input);
   if (!m.hasMatch()) {
-    // A time of day alone is a time on Jet's day zero.
     static const QRegularExpression timeOnly(QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)"));
     const auto t = timeOnly.match(input);
-    if (!t.hasMatch()) return {};
-    const QTime time(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt());
-    return time.isValid() ? QDateTime(QDate(1899, 12, 30), time) : QDateTime();
+    if (!t.hasMatch()) return false;
+    time = QTime(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt());
+    date = QDate(1899, 12, 30);
+    return time.isValid();
   }
-  QDate date;
   if (!m.captured(1).isEmpty())
     date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
   else
     date = QDate(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-  if (!date.isValid()) return {};
-  QTime time(0, 0);
-  if (!m.captured(7).isEmpty()) {
-    time = QTime(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt());
-    if (!time.isValid()) return {};
-  }
+  if (!date.isValid()) return false;
+  time = QTime(0, 0);
+  if (!m.captured(7).isEmpty()) time = QTime(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt());
+  return time.isValid();
+}
+}  // namespace
+
+bool ParseStamp(const char* utf8, int size, QDate& date, QTime& time) {
+  bool ok = false;
+  if (fastParse(utf8, size, date, time, ok)) return ok;
+  return slowParse(QString::fromUtf8(utf8, size), date, time);
+}
+
+QDateTime ParseDateTime(const QString& input) {
+  const QByteArray utf8 = input.toUtf8();
+  QDate date;
+  QTime time;
+  if (!ParseStamp(utf8.constData(), int(utf8.size()), date, time)) return {};
   return QDateTime(date, time);
 }
 

@@ -25,6 +25,9 @@ bool Like(const QString& pattern, const QString& text, QChar escape = QChar());
 // Date texts: "dd.MM.yyyy", "dd/MM/yyyy", ISO ("yyyy-MM-dd", with time, with T),
 // each optionally followed by a time. An invalid text gives an invalid QDateTime.
 QDateTime ParseDateTime(const QString& text);
+// The same reading of UTF-8 bytes as a plain date and time of day, without
+// the time zone; false for a text that is no valid date.
+bool ParseStamp(const char* utf8, int size, QDate& date, QTime& time);
 QString IsoText(const QDateTime& value);
 QString IsoText(const QDate& value);
 // Jet's DateSerial: months and days roll over (month 13 is January of the next

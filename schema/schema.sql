@@ -858,6 +858,9 @@ CREATE INDEX NewIndex8 ON ClientUsers (f_client);
 CREATE UNIQUE INDEX ixClientsInternalId ON Clients (f_InternalId);
 CREATE INDEX ixClientsFolder ON Clients (f_folder);
 CREATE INDEX ixClientsCreateDate ON Clients (f_createDate);
+-- the period of the client reports with the client's number: who may see a
+-- client is found without reading the client's row
+CREATE INDEX ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId);
 CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);

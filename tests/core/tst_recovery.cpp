@@ -120,6 +120,10 @@ private slots:
     QTest::newRow("truncated") << 0 << damaged;
     QTest::newRow("page overwritten") << 1 << damaged;
     QTest::newRow("header damaged") << 2 << damaged;
+    // A whole page in the middle of the file (its own page boundaries), and
+    // the first bytes of a page: both are seen while the start copy reads them.
+    QTest::newRow("whole page overwritten") << 5 << damaged;
+    QTest::newRow("start of a page overwritten") << 6 << damaged;
     QTest::newRow("another program's Clients and Users") << 3 << foreign;
     QTest::newRow("text") << 4 << foreign;
   }
@@ -134,6 +138,10 @@ private slots:
     if (kind == 0) bytes.truncate(bytes.size() / 2);
     if (kind == 1) bytes.replace(bytes.size() / 2, 4096, QByteArray(4096, '\x5a'));
     if (kind == 2) bytes.replace(16, 8, QByteArray(8, '\xff'));
+    const int pageSize = 4096;
+    const int middlePage = int(bytes.size() / pageSize / 2);
+    if (kind == 5) bytes.replace(middlePage * pageSize, pageSize, QByteArray(pageSize, '\x5a'));
+    if (kind == 6) bytes.replace(middlePage * pageSize, 16, QByteArray(16, '\xa5'));
     if (kind == 4) bytes = "Клиенты и пользователи\n";
     if (kind == 3) {
       QFile::remove(db);
@@ -157,6 +165,29 @@ private slots:
     // Nothing was written into it: no upgrade, no copy.
     QCOMPARE(readAll(db), bytes);
     QVERIFY(!QFileInfo::exists(db + QStringLiteral(".copy")));
+  }
+
+  // Pages on the free list (emptied by the delete) are no damage: the start
+  // opens the file without asking and keeps a copy equal to it.
+  void fileWithFreePagesStarts() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString db = tree.DatabasePath();
+    {
+      TConnection c(db);
+      c.Open();
+      c.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                            "INSERT INTO HistoryJournal (f_type, f_Text) SELECT 'fill', hex(randomblob(900)) FROM n"));
+      c.Exec(QStringLiteral("DELETE FROM HistoryJournal WHERE f_type = 'fill'"));
+      QVERIFY(c.Scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 100);
+    }
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY2(!d.StartFailed, qPrintable(prompter.Texts().join('|')));
+    QCOMPARE(start.asked, 0);
+    d.DataModuleDestroy();
+    QVERIFY(QFileInfo::exists(db + QStringLiteral(".copy")));
+    QCOMPARE(integrity(db + QStringLiteral(".copy")), QStringLiteral("ok"));
   }
 
   // A new client in a restricted folder, the workstation killed at every row

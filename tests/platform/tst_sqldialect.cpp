@@ -2,6 +2,7 @@
 // collation and like(), and the Jet date functions.
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 
 #include "Seams.h"
 #include "SqlDialect.h"
@@ -141,6 +142,28 @@ private slots:
     QTest::newRow("year iso no such day") << "year('2023-02-29 00:00:00')" << QVariant();
     QTest::newRow("month iso no such time") << "month('2023-02-28 24:00:00')" << QVariant();
     QTest::newRow("year iso short time") << "year('2023-02-28 9:05')" << QVariant(2023);
+    // Edges of the calendar and of the accepted forms.
+    QTest::newRow("CDate leap day of 2000") << "CDate('29.02.2000')" << QVariant("2000-02-29 00:00:00");
+    QTest::newRow("isDate 1900 is no leap year") << "isDate('29.02.1900')" << QVariant(0);
+    QTest::newRow("isDate iso 1900 no leap day") << "isDate('1900-02-29')" << QVariant(0);
+    QTest::newRow("CDate last second of 9999") << "CDate('9999-12-31 23:59:59')" << QVariant("9999-12-31 23:59:59");
+    QTest::newRow("CDate first day of year 1") << "CDate('0001-01-01')" << QVariant("0001-01-01 00:00:00");
+    QTest::newRow("DateValue dotted month 13") << "DateValue('01.13.2024')" << QVariant();
+    QTest::newRow("DateValue dotted day 00") << "DateValue('00.01.2024')" << QVariant();
+    QTest::newRow("CDate iso hour 24") << "CDate('2024-01-01 24:00:00')" << QVariant();
+    QTest::newRow("CDate iso minute 60") << "CDate('2024-01-01 10:60:00')" << QVariant();
+    QTest::newRow("CDate T with fraction") << "CDate('2024-03-05T07:08:09.250')" << QVariant("2024-03-05 07:08:09");
+    QTest::newRow("CDate one-digit day and month") << "CDate('5.3.2024')" << QVariant("2024-03-05 00:00:00");
+    QTest::newRow("CDate blanks around") << "CDate(' 05.03.2024 ')" << QVariant("2024-03-05 00:00:00");
+    QTest::newRow("CDate time alone") << "CDate('9:30')" << QVariant("1899-12-30 09:30:00");
+    QTest::newRow("CDate iso with T, 19 chars") << "CDate('2024-03-05T07:08:09')" << QVariant("2024-03-05 07:08:09");
+    QTest::newRow("CDate cyrillic digits-like text") << "CDate('05.03.2О24')" << QVariant();
+    QTest::newRow("isDate empty") << "isDate('')" << QVariant(0);
+    QTest::newRow("day dotted") << "day('31.12.2023')" << QVariant(31);
+    QTest::newRow("isDate then CDate of one value")
+        << "IIF(NOT isDate('31.01.2024'), NULL, CDate('31.01.2024'))" << QVariant("2024-01-31 00:00:00");
+    QTest::newRow("isDate no, then CDate of another value")
+        << "isDate('32.01.2024') || CDate('30.01.2024')" << QVariant("02024-01-30 00:00:00");
   }
   void dates() {
     QFETCH(QString, expr);
@@ -156,6 +179,33 @@ private slots:
       db->Exec(QStringLiteral("INSERT INTO s VALUES (@0)"), {QString::fromLatin1(d)});
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM s WHERE f_Date >= DateValue('01/02/2024') "
                                        "AND f_Date < DateValue('01/03/2024')")).toInt(), 2);
+  }
+
+  // A stored date is its text in any time zone: a midnight that the local
+  // zone skipped (Moscow moved its clocks at midnight of 1 April 1981) is
+  // neither moved nor lost.
+  void datesIgnoreTheLocalZone_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("CDate dotted") << "CDate('01.04.1981')" << QVariant("1981-04-01 00:00:00");
+    QTest::newRow("DateValue iso") << "DateValue('1981-04-01 00:30:00')" << QVariant("1981-04-01 00:00:00");
+    QTest::newRow("CDate iso time in the gap") << "CDate('1981-04-01 00:30:00')" << QVariant("1981-04-01 00:30:00");
+    QTest::newRow("isDate") << "isDate('01.04.1981')" << QVariant(1);
+    QTest::newRow("day") << "day('01.04.1981')" << QVariant(1);
+    QTest::newRow("dateserial") << "dateserial(1981, 4, 1)" << QVariant("1981-04-01 00:00:00");
+  }
+  void datesIgnoreTheLocalZone() {
+    QFETCH(QString, expr);
+    QFETCH(QVariant, expected);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
+    const QVariant got = eval(expr);
+    if (hadZone) qputenv("TZ", zone);
+    else qunsetenv("TZ");
+    tzset();
+    QCOMPARE(got.toString(), expected.toString());
   }
 
   void localDateFollowsClock() {
