@@ -14,8 +14,6 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-TGeneralAccessForm* GeneralAccessForm = nullptr;
-
 TGeneralAccessForm::TGeneralAccessForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("GeneralAccessForm"));

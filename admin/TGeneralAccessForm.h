@@ -43,4 +43,3 @@ private:
   TConnection* m_connection;
 };
 
-extern TGeneralAccessForm* GeneralAccessForm;

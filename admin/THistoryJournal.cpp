@@ -21,8 +21,6 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-THistoryJournal* HistoryJournal = nullptr;
-
 THistoryJournal::THistoryJournal(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection), m_query(std::make_unique<TDataSet>(connection)) {
   setObjectName(QStringLiteral("HistoryJournal"));

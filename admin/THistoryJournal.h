@@ -9,10 +9,8 @@ class TDataSet;
 class TDateEdit;
 class TGrid;
 
-// The history journal: AddEntry records a change (callers reach it through
-// the global HistoryJournal, which exists from start-up whether or not the
-// window is ever shown); the window lists the changes of a period, exports
-// them to Excel and lets an administrator clear the journal.
+// The history journal: AddEntry records a change; the window lists the
+// changes of a period, exports them to Excel and lets an administrator clear the journal.
 class THistoryJournal : public QDialog {
   Q_OBJECT
 public:
@@ -46,4 +44,3 @@ private:
   std::unique_ptr<TDataSet> m_query;
 };
 
-extern THistoryJournal* HistoryJournal;

@@ -10,8 +10,6 @@
 
 #include "TUtility.h"
 
-TOtherParamForm* OtherParamForm = nullptr;
-
 TOtherParamForm::TOtherParamForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("OtherParamForm"));
   setWindowTitle(QStringLiteral("Дополнительный параметр"));

@@ -29,4 +29,3 @@ public slots:
   void accept() override;
 };
 
-extern TOtherParamForm* OtherParamForm;

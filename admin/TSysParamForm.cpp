@@ -16,8 +16,6 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-TSysParamForm* SysParamForm = nullptr;
-
 TSysParamForm::TSysParamForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("SysParamForm"));

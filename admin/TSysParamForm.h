@@ -41,4 +41,3 @@ private:
   TConnection* m_connection;
 };
 
-extern TSysParamForm* SysParamForm;

@@ -14,8 +14,6 @@
 #include "TSession.h"
 #include "TUtility.h"
 
-TUserParamForm* UserParamForm = nullptr;
-
 namespace {
 QLineEdit* numberEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);

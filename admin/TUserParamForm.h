@@ -41,4 +41,3 @@ public slots:
   void off_remindClick();
 };
 
-extern TUserParamForm* UserParamForm;

@@ -18,8 +18,6 @@
 #include "TuserEditorForm.h"
 #include "UsersAdmin.h"
 
-TUsersForm* UsersForm = nullptr;
-
 TUsersForm::TUsersForm(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("UsersForm"));
   setWindowTitle(QStringLiteral("Пользователи"));

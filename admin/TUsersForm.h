@@ -68,4 +68,3 @@ private:
   TDataSetModel* m_model;
 };
 
-extern TUsersForm* UsersForm;

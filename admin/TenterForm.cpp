@@ -13,8 +13,6 @@
 #include "TPrompter.h"
 #include "TUtility.h"
 
-TenterForm* enterForm = nullptr;
-
 TenterForm::TenterForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("enterForm"));

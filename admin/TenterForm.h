@@ -50,4 +50,3 @@ private:
   TConnection* m_connection;
 };
 
-extern TenterForm* enterForm;

@@ -11,8 +11,6 @@
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 
-TfmFbConnect* fmFbConnect = nullptr;
-
 TfmFbConnect::TfmFbConnect(const QString& programDir, QWidget* parent)
     : QDialog(parent), ProgramDir(programDir.isEmpty() ? ProgramFolder::DefaultDir() : programDir) {
   setObjectName(QStringLiteral("fmFbConnect"));
@@ -81,12 +79,8 @@ void TfmFbConnect::btnExitClick() {
 }
 
 bool TfmFbConnect::Ask(const QString& programDir, const TFbCredentials& credentials, FbOptions::TLocation& location) {
-  std::unique_ptr<TfmFbConnect> own;
-  TfmFbConnect* window = fmFbConnect;
-  if (!window) {
-    own = std::make_unique<TfmFbConnect>(programDir);
-    window = own.get();
-  }
+  auto own = std::make_unique<TfmFbConnect>(programDir);
+  TfmFbConnect* window = own.get();
   window->ProgramDir = programDir.isEmpty() ? window->ProgramDir : programDir;
   window->Credentials = credentials;
   window->exec();

@@ -28,7 +28,7 @@ public:
   QString ProgramDir;
   TFbCredentials Credentials;  // the account the test connection logs in with
 
-  // Shows fmFbConnect (or a window of its own when there is none) modally:
+  // Shows a window of its own modally:
   // true with the location connected to, false when the user left.
   static bool Ask(const QString& programDir, const TFbCredentials& credentials, FbOptions::TLocation& location);
 
@@ -40,4 +40,3 @@ protected:
   void showEvent(QShowEvent* event) override;
 };
 
-extern TfmFbConnect* fmFbConnect;

@@ -14,8 +14,6 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-TfmFoldersAccess* fmFoldersAccess = nullptr;
-
 namespace {
 enum Column { UserColumn = 0, EditColumn = 1, ViewColumn = 2 };
 

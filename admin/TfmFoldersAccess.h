@@ -47,4 +47,3 @@ private:
   QList<int> m_folders;
 };
 
-extern TfmFoldersAccess* fmFoldersAccess;

@@ -13,8 +13,6 @@
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 
-TfmLanConnect* fmLanConnect = nullptr;
-
 namespace {
 QLabel* wrappedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -100,12 +98,8 @@ void TfmLanConnect::done(int result) {
 }
 
 QString TfmLanConnect::Choose(const QString& programDir) {
-  std::unique_ptr<TfmLanConnect> own;
-  TfmLanConnect* window = fmLanConnect;
-  if (!window) {
-    own = std::make_unique<TfmLanConnect>(programDir);
-    window = own.get();
-  }
+  auto own = std::make_unique<TfmLanConnect>(programDir);
+  TfmLanConnect* window = own.get();
   window->exec();
   if (!window->Confirmed) return {};
   return window->m->toPlainText().remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));

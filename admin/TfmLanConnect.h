@@ -23,7 +23,7 @@ public:
 
   QString ProgramDir;
 
-  // Shows fmLanConnect (or a window of its own when there is none) modally:
+  // Shows a window of its own modally:
   // the chosen database path, or an empty text when the user gave up.
   static QString Choose(const QString& programDir);
 
@@ -35,4 +35,3 @@ protected:
   void done(int result) override;
 };
 
-extern TfmLanConnect* fmLanConnect;

@@ -17,8 +17,6 @@
 #include "TSysParamForm.h"
 #include "TUtility.h"
 
-TfrmOtherSpr* frmOtherSpr = nullptr;
-
 TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("frmOtherSpr"));
@@ -132,7 +130,7 @@ void TfrmOtherSpr::cbParamTypeChange(int index) {
   loadValues();
   // The counters of the system settings follow the templates; the list there
   // is refreshed with them.
-  if (SysParamForm) SysParamForm->LoadDocNumbering();
+  if (SysParams) SysParams->LoadDocNumbering();
 }
 
 void TfrmOtherSpr::loadValues(qint64 selectId) {

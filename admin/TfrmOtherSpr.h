@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class TSysParamForm;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -19,6 +20,8 @@ public:
 
   // Opens the help at a topic; false when the help could not be shown.
   std::function<bool(const QString& topic)> OpenHelp;
+  // The system settings window whose counters follow the templates (none: nothing to refresh).
+  TSysParamForm* SysParams = nullptr;
 
   // The list whose values are shown; 0 when none is chosen.
   qint64 CurrentList() const { return m_list; }
@@ -56,4 +59,3 @@ private:
   qint64 m_list = 0;
 };
 
-extern TfrmOtherSpr* frmOtherSpr;

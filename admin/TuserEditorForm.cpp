@@ -13,8 +13,6 @@
 #include "TSession.h"
 #include "TUtility.h"
 
-TuserEditorForm* userEditorForm = nullptr;
-
 TuserEditorForm::TuserEditorForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("userEditorForm"));

@@ -58,4 +58,3 @@ private:
   int m_id = 0;
 };
 
-extern TuserEditorForm* userEditorForm;

@@ -1,63 +1,164 @@
 #include <QDir>
 #include <QLocale>
+#include <QToolButton>
 #include <memory>
+#include <vector>
 
 #include "ProgramFolder.h"
 #include "ServiceWindows.h"
 #include "TApplication.h"
 #include "TClientFolderTree.h"
+#include "TDocSH.h"
 #include "THelpForm.h"
 #include "THistoryJournal.h"
 #include "TMainForm.h"
-#include <QToolButton>
+#include "TPRINTFORM.h"
+#include "TQtPrompter.h"
+#include "TReportForm.h"
+#include "TSaleInteresForm.h"
 #include "TSession.h"
+#include "TSklad.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
-#include "TSklad.h"
 #include "TUsersForm.h"
 #include "Tdata.h"
 #include "TenterForm.h"
-#include "TfmLanConnect.h"
 #include "TfmFbConnect.h"
-#include "TQtPrompter.h"
-#include "TSaleInteresForm.h"
+#include "TfmGroupTreeForm.h"
+#include "TfmLanConnect.h"
+#include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
-#include "TDocSH.h"
-#include "TPRINTFORM.h"
-#include "TReportForm.h"
-#include "TfmGroupTreeForm.h"
-#include "TfmProductEditor.h"
-#include "TfmProductTreeForm.h"
-#include "TfrmProviders.h"
 #include "TfrmFolderTree.h"
 #include "TfrmOtherSpr.h"
+#include "TfrmProviders.h"
 
 namespace {
 
-// Windows created by the start-up live until the program ends.
-template <typename T>
-T* keep(std::vector<std::unique_ptr<QWidget>>& owned, T* window) {
-  owned.emplace_back(window);
-  return window;
+// The program: owns the data module, the main window and the windows the
+// start-up makes, and hands each window what it needs. The windows live until
+// the program ends; the main window goes last.
+class TOrvanta {
+public:
+  int Run(TApplication& app);
+
+private:
+  template <typename T>
+  T* keep(T* window) {
+    m_owned.emplace_back(window);
+    return window;
+  }
+  void makeWindows();
+  void wireSettings();
+
+  std::unique_ptr<Tdata> m_data;
+  std::unique_ptr<TMainForm> m_main;
+  std::vector<std::unique_ptr<QWidget>> m_owned;
+  THistoryJournal* m_journal = nullptr;
+  TfrmOtherSpr* m_lists = nullptr;
+  THelpForm* m_quickHelp = nullptr;
+  TSysParamForm* m_sysParams = nullptr;
+  TUserParamForm* m_userParams = nullptr;
+  TenterForm* m_login = nullptr;
+  TUsersForm* m_users = nullptr;
+  TDocSH* m_templates = nullptr;
+};
+
+int TOrvanta::Run(TApplication& app) {
+  // The start, in this order: the main window, the database location window
+  // (asked by the data module), then the data module, which chooses and opens
+  // the database; the main window's first show performs the login.
+  m_data = std::make_unique<Tdata>();
+  m_main = std::make_unique<TMainForm>();
+  m_main->DataModule = m_data.get();
+  const auto workstation = ProgramFolder::ReadWorkstation(ProgramFolder::DefaultDir());
+  m_main->NetworkClient = workstation.NetworkClient;
+  m_main->FirebirdStore = workstation.FirebirdStore;
+  Tdata* data = m_data.get();
+  data->ChooseDatabase = [data] { return TfmLanConnect::Choose(data->ProgramDir); };
+  data->ConnectFileStore = [data](FbOptions::TLocation& location) {
+    return TfmFbConnect::Ask(data->ProgramDir, data->FileStoreCredentials, location);
+  };
+  data->DataModuleCreate();
+  if (data->StartFailed) return 0;  // no database chosen: end without the window
+
+  makeWindows();
+  wireSettings();
+  m_main->show();
+  const int rc = app.exec();
+  m_owned.clear();
+  m_main.reset();
+  m_data.reset();
+  return rc;
+}
+
+void TOrvanta::makeWindows() {
+  TConnection* db = &m_data->adoConnection;
+  TMainForm* main = m_main.get();
+  m_journal = keep(new THistoryJournal(db));
+  m_lists = keep(new TfrmOtherSpr(db));
+  m_quickHelp = keep(new THelpForm(db));
+  main->QuickHelp = m_quickHelp;
+  keep(new TclientFolderForm(db));
+  m_sysParams = keep(new TSysParamForm(db));
+  m_lists->SysParams = m_sysParams;
+  m_userParams = keep(new TUserParamForm());
+  m_login = keep(new TenterForm(db));
+  keep(new TfmLoadPanel());
+  m_users = keep(new TUsersForm(db));
+  auto* saleEditor = keep(new TfmSaleEditor(db));
+  saleEditor->Host = main;
+  main->fmSaleEditor = saleEditor;
+  keep(new TSaleInteresForm(db));
+  main->fmStageEditor = keep(new TfmStageEditor(db));
+  auto* picker = keep(new TfmProductTreeForm(db));
+  picker->SharedPicker = true;
+  picker->Host = main;
+  main->fmProductTreeForm = picker;
+  saleEditor->ProductPicker = picker;
+  keep(new TfmGroupTreeForm(db));
+  keep(new TfrmProviders(db));  // made and never shown
+  keep(new TSklad(db));
+  keep(new TfrmFolderTree());
+  // Document printing, the template manager and the client print forms.
+  auto* report = keep(new TReportForm(db, m_data->ProgramDir));
+  main->ReportForm = report;
+  saleEditor->ReportForm = report;
+  m_templates = keep(new TDocSH(db, m_data->ProgramDir, report));
+  m_templates->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
+  saleEditor->DocSH = m_templates;
+  auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, m_data->ProgramDir));
+  printForms->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
+  main->PRINTFORM = printForms;
+  QObject::connect(main->RzToolButton8, &QToolButton::clicked, [templates = m_templates] { templates->exec(); });
+
+  // The introduction of the quick help points at the folder tree with a red frame.
+  m_quickHelp->FolderTreeFrame = [main](bool on) {
+    if (main->FolderTree)
+      main->FolderTree->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
+  };
+  m_login->OpenHelp = [main](const QString& key) { return main->OpenHelpPage(key); };
+  m_login->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));
+  main->LoginWindow = m_login;
 }
 
 // The settings page's commands open the administration windows.
-void wireSettings(TMainForm* form) {
+void TOrvanta::wireSettings() {
+  TMainForm* form = m_main.get();
   const auto help = [form](const QString& key) { return form->OpenHelpPage(key); };
-  UsersForm->OpenHelp = help;
-  frmOtherSpr->OpenHelp = help;
-  form->OnUsers = [] { UsersForm->exec(); };
-  form->OnUserSettings = [] {
+  m_users->OpenHelp = help;
+  m_lists->OpenHelp = help;
+  form->OnUsers = [users = m_users] { users->exec(); };
+  form->OnUserSettings = [this] {
     // Opening the settings makes a counter for every template that has none.
-    SysParamForm->LoadDocNumbering();
-    UserParamForm->ShowFor(data->adoConnection, TSession::Current());
+    m_sysParams->LoadDocNumbering();
+    m_userParams->ShowFor(m_data->adoConnection, TSession::Current());
     // Switching the quick help on again brings it back with its first topic.
-    if (TSession::Current().ShowHelp && HelpForm) HelpForm->ShowQuickHelp(1);
+    if (TSession::Current().ShowHelp) m_quickHelp->ShowQuickHelp(1);
   };
-  form->OnSystemSettings = [] { SysParamForm->ShowFor(TSession::Current()); };
-  form->OnReferenceLists = [] { frmOtherSpr->exec(); };
-  form->OnJournal = [] { HistoryJournal->exec(); };
+  form->OnSystemSettings = [this] { m_sysParams->ShowFor(TSession::Current()); };
+  form->OnReferenceLists = [lists = m_lists] { lists->exec(); };
+  form->OnJournal = [journal = m_journal] { journal->exec(); };
 }
 
 }  // namespace
@@ -68,76 +169,6 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   TApplication::LoadTranslations();
   QDir::setCurrent(QCoreApplication::applicationDirPath());
-
-  // The windows the start needs, in this order: the main window, the database
-  // location window, then the data module, which chooses and opens the database.
-  auto mainForm = std::make_unique<TMainForm>();
-  MainForm = mainForm.get();
-  const auto workstation = ProgramFolder::ReadWorkstation(ProgramFolder::DefaultDir());
-  MainForm->NetworkClient = workstation.NetworkClient;
-  MainForm->FirebirdStore = workstation.FirebirdStore;
-  auto lanConnect = std::make_unique<TfmLanConnect>();
-  fmLanConnect = lanConnect.get();
-  auto fbConnect = std::make_unique<TfmFbConnect>();
-  fmFbConnect = fbConnect.get();
-  auto dataModule = std::make_unique<Tdata>();
-  data = dataModule.get();
-  data->ChooseDatabase = [] { return TfmLanConnect::Choose(data->ProgramDir); };
-  data->ConnectFileStore = [](FbOptions::TLocation& location) {
-    return TfmFbConnect::Ask(data->ProgramDir, data->FileStoreCredentials, location);
-  };
-  data->DataModuleCreate();
-  if (data->StartFailed) return 0;  // no database chosen: end without the window
-
-  TConnection* db = &data->adoConnection;
-  std::vector<std::unique_ptr<QWidget>> owned;
-  HistoryJournal = keep(owned, new THistoryJournal(db));
-  fmAddLink = keep(owned, new TfmAddLink());
-  frmOtherSpr = keep(owned, new TfrmOtherSpr(db));
-  HelpForm = keep(owned, new THelpForm(db));
-  clientFolderForm = keep(owned, new TclientFolderForm(db));
-  WaitForm = keep(owned, new TWaitForm(MainForm));
-  ChangeDBFrom = keep(owned, new TChangeDBFrom());
-  SysParamForm = keep(owned, new TSysParamForm(db));
-  UserParamForm = keep(owned, new TUserParamForm());
-  enterForm = keep(owned, new TenterForm(db));
-  fmLoadPanel = keep(owned, new TfmLoadPanel());
-  UsersForm = keep(owned, new TUsersForm(db));
-  fmSaleEditor = keep(owned, new TfmSaleEditor(db));
-  SaleInteresForm = keep(owned, new TSaleInteresForm(db));
-  fmStageEditor = keep(owned, new TfmStageEditor(db));
-  fmProductEditor = keep(owned, new TfmProductEditor(db));
-  fmProductTreeForm = keep(owned, new TfmProductTreeForm(db));
-  fmProductTreeForm->SharedPicker = true;
-  fmGroupTreeForm = keep(owned, new TfmGroupTreeForm(db));
-  frmProviders = keep(owned, new TfrmProviders(db));  // made and never shown
-  Sklad = keep(owned, new TSklad(db));
-  frmFolderTree = keep(owned, new TfrmFolderTree());
-  // Document printing, the template manager and the client print forms.
-  ReportForm = keep(owned, new TReportForm(db, data->ProgramDir));
-  DocSH = keep(owned, new TDocSH(db, data->ProgramDir, ReportForm));
-  DocSH->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
-  PRINTFORM = keep(owned, new TPRINTFORM(&data->ConnectPrint, db, data->ProgramDir));
-  PRINTFORM->ShowButtonHelp = [](const QString& key) { MainForm->OpenHelpPage(key); };
-  QObject::connect(MainForm->RzToolButton8, &QToolButton::clicked, [] { DocSH->exec(); });
-
-  // The introduction of the quick help points at the folder tree with a red frame.
-  HelpForm->FolderTreeFrame = [](bool on) {
-    if (MainForm->FolderTree)
-      MainForm->FolderTree->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
-  };
-  enterForm->OpenHelp = [](const QString& key) { return MainForm->OpenHelpPage(key); };
-  enterForm->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));
-  MainForm->LoginWindow = enterForm;
-  wireSettings(MainForm);
-
-  // The main window's first show performs the login.
-  MainForm->show();
-  const int rc = app.exec();
-  owned.clear();
-  data = nullptr;
-  fmLanConnect = nullptr;
-  fmFbConnect = nullptr;
-  MainForm = nullptr;
-  return rc;
+  TOrvanta program;
+  return program.Run(app);
 }

@@ -123,7 +123,7 @@ void TClientAddressesTab::SetRows(int kind, const TAddress& address) {
 }
 
 void TClientAddressesTab::LoadAddresses() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != kAddressTopic) HelpForm->ShowQuickHelp(kAddressTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != kAddressTopic) ClientCardHost().ShowQuickHelp(kAddressTopic);
   TAddresses addresses;
   Load(m_card->Db(), m_card->Tag, addresses);
   for (int kind = 0; kind < kKindCount; ++kind) {

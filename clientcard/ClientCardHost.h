@@ -3,6 +3,8 @@
 #include <functional>
 
 class TclientEditorForm;
+class TfmSaleEditor;
+class TfmStageEditor;
 
 // What a client card asks of the window that hosts it (the main window).
 // The main window fills these once at start-up; an empty entry does nothing.
@@ -27,8 +29,15 @@ struct TClientCardHost {
   std::function<void()> NewClient;
   // Opens the help at the topic key of a help button.
   std::function<void(const QString&)> ShowButtonHelp;
+  // The program's sale editor and stage editor (owned above the card).
+  std::function<TfmSaleEditor*()> SaleEditor;
+  std::function<TfmStageEditor*()> StageEditor;
+  // The quick help window at a topic.
+  std::function<void(int)> ShowQuickHelp;
   // The card beside the client list (the tab settings are applied to it at once).
   std::function<TclientEditorForm*()> PermanentCard;
+  // The window that filled the entries; it empties them when it goes.
+  const void* Owner = nullptr;
 };
 
 // The one host of the program's cards.

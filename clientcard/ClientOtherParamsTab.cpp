@@ -75,8 +75,8 @@ TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card),
 }
 
 TOtherParamForm& TClientOtherParams::dialog() {
-  if (!OtherParamForm) OtherParamForm = new TOtherParamForm(m_card->window());
-  return *OtherParamForm;
+  if (!m_paramForm) m_paramForm = new TOtherParamForm(m_card->window());
+  return *m_paramForm;
 }
 
 void TClientOtherParams::LoadOtherParams() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 #include "OtherParams.h"
@@ -46,6 +47,7 @@ private:
   bool mayManage();
   void BuildParamTypeMenu(QMenu* menu, const QString& emptyText, void (TClientOtherParams::*action)(int));
   TOtherParamForm& dialog();
+  QPointer<TOtherParamForm> m_paramForm;  // made on first use
   void typesChanged();
 
   TclientEditorForm* m_card;

@@ -16,6 +16,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "ClientCardHost.h"
 #include "THelpForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
@@ -180,7 +181,7 @@ qint64 TClientContactsTab::currentId() const {
 }
 
 void TClientContactsTab::LoadContacts() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != CC::kContactsTopic) HelpForm->ShowQuickHelp(CC::kContactsTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CC::kContactsTopic) ClientCardHost().ShowQuickHelp(CC::kContactsTopic);
   m_shown = true;
   m_loading = true;
   contactQuery->SQL = CC::ListSql();

@@ -20,6 +20,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "ClientCardHost.h"
 #include "THelpForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -105,7 +106,7 @@ void TClientFilesTab::reload(qint64 current) {
 }
 
 void TClientFilesTab::LoadFiles() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != CF::kFilesTopic) HelpForm->ShowQuickHelp(CF::kFilesTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CF::kFilesTopic) ClientCardHost().ShowQuickHelp(CF::kFilesTopic);
   reload(0);
 }
 
@@ -153,15 +154,9 @@ void TClientFilesTab::RzToolButton16Click() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  QString link;
-  if (fmAddLink) {
-    fmAddLink->exec();
-    link = fmAddLink->LinkText;
-  } else {
-    TfmAddLink window(this);
-    window.exec();
-    link = window.LinkText;
-  }
+  TfmAddLink window(this);
+  window.exec();
+  const QString link = window.LinkText;
   if (link.isEmpty()) return;
   qint64 id = 0;
   try {

@@ -205,7 +205,7 @@ qint64 TClientRelationsTab::currentId() const {
 }
 
 void TClientRelationsTab::LoadRelations() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != CR::kRelationsTopic) HelpForm->ShowQuickHelp(CR::kRelationsTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CR::kRelationsTopic) ClientCardHost().ShowQuickHelp(CR::kRelationsTopic);
   m_shown = true;
   m_loading = true;
   relQuery->SQL = CR::ListSql();

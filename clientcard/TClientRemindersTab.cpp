@@ -15,8 +15,9 @@
 #include "TDataSet.h"
 #include "TGeneralAccessForm.h"
 #include "TGrid.h"
+#include "ClientCardHost.h"
 #include "THelpForm.h"
-#include "TMainForm.h"
+#include "ReminderAccessList.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
@@ -127,8 +128,8 @@ qint64 TClientRemindersTab::currentId() const {
 }
 
 void TClientRemindersTab::LoadReminders() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != Reminders::kRemindersTopic)
-    HelpForm->ShowQuickHelp(Reminders::kRemindersTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != Reminders::kRemindersTopic)
+    ClientCardHost().ShowQuickHelp(Reminders::kRemindersTopic);
   m_shown = true;
   m_loading = true;
   const TSession& session = TSession::Current();
@@ -151,8 +152,8 @@ void TClientRemindersTab::rememberQueryAfterScroll() {
   const TSession& session = TSession::Current();
   const bool rows = rememberQuery->Active() && !rememberQuery->IsEmpty();
   const qint64 owner = rows ? rememberQuery->Value(QStringLiteral("f_user")).toLongLong() : -1;
-  TMainForm::CanEditReminder = session.IsAdmin() || (rows && Reminders::CanEditReminder(session, owner));
-  const bool may = TMainForm::CanEditReminder;
+  ReminderAccessList::CanEditReminder = session.IsAdmin() || (rows && Reminders::CanEditReminder(session, owner));
+  const bool may = ReminderAccessList::CanEditReminder;
   for (QToolButton* b : {btnSaveRemind, btnLoadRemind, btnDeleteRemind}) b->setEnabled(may);
   DostupVizibleRow->SetRowVisible(may);
   btnNewRemind->setEnabled(!session.IsGuest());
@@ -251,7 +252,7 @@ void TClientRemindersTab::btnLoadRemind_Click() {
 
 void TClientRemindersTab::DostupVizibleRowButtonClick() {
   const qint64 id = currentId();
-  if (id == 0 || !TMainForm::CanEditReminder) return;
+  if (id == 0 || !ReminderAccessList::CanEditReminder) return;
   TGeneralAccessForm form(&db(), this);
   form.Mode = 2;
   form.ReminderId = int(id);

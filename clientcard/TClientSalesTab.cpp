@@ -26,6 +26,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "ClientCardHost.h"
 #include "THelpForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -180,10 +181,10 @@ TClientSalesTab::TClientSalesTab(TclientEditorForm* card)
   connect(stageEdit, &QToolButton::clicked, this, &TClientSalesTab::stageEditClick);
 
   EditDocument = [this](qint64 sale, qint64 client, qint64 doc) {
-    return SaleDocEntry::EditDocument(this, sale, client, doc);
+    return SaleDocEntry::EditDocument(saleEditor(), sale, client, doc);
   };
   PreviewDocument = [this](qint64 sale, qint64 client, qint64 doc) {
-    SaleDocEntry::PreviewDocument(this, sale, client, doc);
+    SaleDocEntry::PreviewDocument(saleEditor(), sale, client, doc);
   };
   OpenExportedFile = [](const QString& path) { FileOpener::OpenWrittenFile(path); };
 
@@ -230,7 +231,7 @@ bool TClientSalesTab::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- loading
 
 void TClientSalesTab::LoadSales() {
-  if (HelpForm && THelpForm::CurrentHelpTopic != CS::kSalesTopic) HelpForm->ShowQuickHelp(CS::kSalesTopic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CS::kSalesTopic) ClientCardHost().ShowQuickHelp(CS::kSalesTopic);
   m_shown = true;
   const TSession& session = TSession::Current();
   const qint64 client = m_card->Tag;
@@ -324,8 +325,13 @@ void TClientSalesTab::selectLastSale() {
 
 // ---------------------------------------------------------------- the sale editor
 
+TfmSaleEditor* TClientSalesTab::saleEditor() const {
+  return ClientCardHost().SaleEditor ? ClientCardHost().SaleEditor() : nullptr;
+}
+
 int TClientSalesTab::showSaleEditor(qint64 sale, qint64 client, qint64 relation, const QString& clientName) {
   // The editor makes a new sale for its client: never one without a client.
+  TfmSaleEditor* fmSaleEditor = saleEditor();
   if (!fmSaleEditor || client == 0) return 0;
   fmSaleEditor->Tag = int(sale);
   fmSaleEditor->ClientId = client;
@@ -486,6 +492,7 @@ void TClientSalesTab::stageEditClick() {
 
 void TClientSalesTab::runStageEditor(qint64 stage) {
   const qint64 sale = current(DocGrid, SaleQuery1, QStringLiteral("f_Id")).toLongLong();
+  TfmStageEditor* fmStageEditor = ClientCardHost().StageEditor ? ClientCardHost().StageEditor() : nullptr;
   if (!sale || !fmStageEditor) return;
   // A guest changes nothing, whatever state the buttons are in.
   if (!ClientVisibility::MayChange(TSession::Current())) {

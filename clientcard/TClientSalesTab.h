@@ -82,6 +82,7 @@ private:
   void updateCreateButton();
   bool onDocsPage() const;
   void reopenKeeping(TDataSet* query, TGrid* grid);
+  TfmSaleEditor* saleEditor() const;  // the main window's, asked of the card host
   int showSaleEditor(qint64 sale, qint64 client, qint64 relation, const QString& clientName);
   void newSale();
   // The focus on the sales list, at its last row.

@@ -2,11 +2,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShowEvent>
-
-#include "TMainForm.h"
-
-TLoadAdressToIndex* LoadAdressToIndex = nullptr;
 
 namespace {
 const QStringList kParts = {QStringLiteral("country"), QStringLiteral("region"), QStringLiteral("city"),
@@ -25,10 +22,6 @@ TLoadAdressToIndex::TLoadAdressToIndex(QWidget* parent)
   for (int i = 0; i < kParts.size(); ++i) addRow(kParts[i], captions[i]);
   Memo1->setVisible(false);
   clearValues();
-}
-
-TLoadAdressToIndex::~TLoadAdressToIndex() {
-  if (LoadAdressToIndex == this) LoadAdressToIndex = nullptr;
 }
 
 void TLoadAdressToIndex::showEvent(QShowEvent* event) {
@@ -55,8 +48,10 @@ void TLoadAdressToIndex::ResetParts() {
 }
 
 TLoadAdressToIndex& TLoadAdressToIndex::Instance() {
-  if (!LoadAdressToIndex) LoadAdressToIndex = new TLoadAdressToIndex(MainForm);
-  return *LoadAdressToIndex;
+  // One window for the whole run: the search keeps its text between uses.
+  static QPointer<TLoadAdressToIndex> window;
+  if (!window) window = new TLoadAdressToIndex();
+  return *window;
 }
 
 bool TLoadAdressToIndex::Ask(const QString& index, ClientAddresses::TAddress& found) {

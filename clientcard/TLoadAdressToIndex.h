@@ -8,7 +8,6 @@ class TLoadAdressToIndex : public TLookupWindow {
   Q_OBJECT
 public:
   explicit TLoadAdressToIndex(QWidget* parent = nullptr);
-  ~TLoadAdressToIndex() override;
 
   QString IndexText;   // put into the search edit when the window is shown
   int Loaded = 0;      // 1 when the user took a found address with "Загрузить"
@@ -21,7 +20,7 @@ public:
   // text and the eight part rows (not the full address) are emptied.
   void ResetParts();
 
-  // The window, made on first use (owned by the main window when there is one).
+  // The window, made on first use and kept for the run.
   static TLoadAdressToIndex& Instance();
   // Entry point: shows the window modally for the index; true when the user
   // took an address, which is then in found (FullAddress, Index = FoundIndex
@@ -33,4 +32,3 @@ protected:
   void showEvent(QShowEvent* event) override;
 };
 
-extern TLoadAdressToIndex* LoadAdressToIndex;

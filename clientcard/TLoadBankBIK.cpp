@@ -1,12 +1,10 @@
 #include "TLoadBankBIK.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
-#include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
-
-TLoadBankBIK* LoadBankBIK = nullptr;
 
 TLoadBankBIK::TLoadBankBIK(QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Bank, QStringLiteral("Загрузка банка по БИК"), QStringLiteral("Введите БИК"),
@@ -20,10 +18,6 @@ TLoadBankBIK::TLoadBankBIK(QWidget* parent)
   clearValues();
 }
 
-TLoadBankBIK::~TLoadBankBIK() {
-  if (LoadBankBIK == this) LoadBankBIK = nullptr;
-}
-
 void TLoadBankBIK::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
     Suggestions::LoadBank(db(), TSession::Current(), values, Mode, BankId, ClientId);
@@ -31,8 +25,10 @@ void TLoadBankBIK::loadClick() {
 }
 
 TLoadBankBIK& TLoadBankBIK::Instance() {
-  if (!LoadBankBIK) LoadBankBIK = new TLoadBankBIK(MainForm);
-  return *LoadBankBIK;
+  // One window for the whole run: the search keeps its text between uses.
+  static QPointer<TLoadBankBIK> window;
+  if (!window) window = new TLoadBankBIK();
+  return *window;
 }
 
 bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection* connection) {

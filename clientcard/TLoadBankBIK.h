@@ -9,7 +9,6 @@ class TLoadBankBIK : public TLookupWindow {
   Q_OBJECT
 public:
   explicit TLoadBankBIK(QWidget* parent = nullptr);
-  ~TLoadBankBIK() override;
 
   qint64 BankId = 0;
   qint64 ClientId = 0;
@@ -17,7 +16,7 @@ public:
 
   void loadClick() override;
 
-  // The window, made on first use (owned by the main window when there is one).
+  // The window, made on first use and kept for the run.
   static TLoadBankBIK& Instance();
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it; the caller then reloads its bank list. The
@@ -29,4 +28,3 @@ public:
   static void AddOwnBank(TConnection* connection = nullptr);
 };
 
-extern TLoadBankBIK* LoadBankBIK;

@@ -2,12 +2,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShowEvent>
 
-#include "TMainForm.h"
 #include "TSession.h"
-
-TLoadClientINN* LoadClientINN = nullptr;
 
 TLoadClientINN::TLoadClientINN(QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Party, QStringLiteral("Загрузка клиента по ИНН"),
@@ -33,10 +31,6 @@ TLoadClientINN::TLoadClientINN(QWidget* parent)
   clearValues();
 }
 
-TLoadClientINN::~TLoadClientINN() {
-  if (LoadClientINN == this) LoadClientINN = nullptr;
-}
-
 void TLoadClientINN::showEvent(QShowEvent* event) {
   INNSTR->setText(SearchText);
   TLookupWindow::showEvent(event);
@@ -57,8 +51,10 @@ void TLoadClientINN::loadClick() {
 }
 
 TLoadClientINN& TLoadClientINN::Instance() {
-  if (!LoadClientINN) LoadClientINN = new TLoadClientINN(MainForm);
-  return *LoadClientINN;
+  // One window for the whole run: the search keeps its text between uses.
+  static QPointer<TLoadClientINN> window;
+  if (!window) window = new TLoadClientINN();
+  return *window;
 }
 
 qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {

@@ -9,7 +9,6 @@ class TLoadClientINN : public TLookupWindow {
   Q_OBJECT
 public:
   explicit TLoadClientINN(QWidget* parent = nullptr);
-  ~TLoadClientINN() override;
 
   int FolderId = 0;    // folder of a new client, 0 for none
   QString SearchText;  // put into the search edit when the window is shown
@@ -18,7 +17,7 @@ public:
 
   void loadClick() override;
 
-  // The window, made on first use (owned by the main window when there is one).
+  // The window, made on first use and kept for the run.
   static TLoadClientINN& Instance();
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it. The loads write to connection (none: the data
@@ -35,4 +34,3 @@ protected:
   void showEvent(QShowEvent* event) override;
 };
 
-extern TLoadClientINN* LoadClientINN;

@@ -11,7 +11,6 @@
 #include "ApiKey.h"
 #include "Errors.h"
 #include "TLookupClient.h"
-#include "TMainForm.h"
 #include "TPrompter.h"
 #include "Tdata.h"
 
@@ -85,7 +84,7 @@ TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption
 
 TLookupWindow::~TLookupWindow() = default;
 
-QString TLookupWindow::ServiceKey() { return MainForm ? MainForm->DadataApiKey : ApiKey::ReadDadataKey(); }
+QString TLookupWindow::ServiceKey() { return ApiKey::ReadDadataKey(); }
 
 TPropertyRow* TLookupWindow::addRow(const QString& name, const QString& caption, TEditorKind kind,
                                     TPropertyRow* category) {
@@ -94,7 +93,7 @@ TPropertyRow* TLookupWindow::addRow(const QString& name, const QString& caption,
   return row;
 }
 
-TConnection& TLookupWindow::db() const { return Connection ? *Connection : ::data->adoConnection; }
+TConnection& TLookupWindow::db() const { return *Connection; }
 
 void TLookupWindow::showValues(const Suggestions::TValues& values) {
   for (auto it = values.cbegin(); it != values.cend(); ++it) {

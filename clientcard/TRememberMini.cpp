@@ -1,4 +1,5 @@
 #include "TRememberMini.h"
+#include "TWindowHost.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -13,11 +14,9 @@
 #include "Reminders.h"
 #include "TConnection.h"
 #include "TDataSet.h"
-#include "TMainForm.h"
 #include "TPrompter.h"
 #include "TUtility.h"
 #include "Tdata.h"
-#include "TclientListForm.h"
 #include "TfmFastClientList.h"
 
 TRememberMini::TRememberMini(TConnection* connection, QWidget* parent)
@@ -65,7 +64,7 @@ TRememberMini::TRememberMini(TConnection* connection, QWidget* parent)
   connect(clientButton, &QToolButton::clicked, this, &TRememberMini::clientPropertiesButtonClick);
 }
 
-TConnection& TRememberMini::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TRememberMini::db() const { return *m_connection; }
 
 TRememberMini* TRememberMini::ShowFor(qint64 reminder, TConnection* connection, QWidget* owner) {
   auto* popup = new TRememberMini(connection, owner);
@@ -116,12 +115,7 @@ void TRememberMini::gotoClientBtnClick() {
     TUtility::Info(QStringLiteral("В данном напоминании клиент не указан."));
     return;
   }
-  if (!MainForm) return;
-  MainForm->ShowWait(true, QStringLiteral("Переход к клиенту"));
-  MainForm->GotoClientId = int(target);
-  if (MainForm->ClientList) MainForm->ClientList->LocateClient(int(target));
-  MainForm->pageControl->setCurrentIndex(0);
-  MainForm->ShowWait(false, QStringLiteral("Переход к клиенту"));
+  if (Host) Host->GotoClient(target);
 }
 
 void TRememberMini::clientPropertiesButtonClick() {

@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <functional>
 
+class TWindowHost;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -20,6 +21,8 @@ public:
   static TRememberMini* ShowFor(qint64 reminder, TConnection* connection, QWidget* owner);
 
   QString ReminderId;
+  // The main window's services (wait window, help, lists); none: nothing happens.
+  TWindowHost* Host = nullptr;
   qint64 ClientId = 0;
   QLineEdit *_date, *_time, *client;
   QToolButton* clientButton;

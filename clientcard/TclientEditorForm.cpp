@@ -125,6 +125,7 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   };
 
   m_hover = new THoverHelp(this);
+  m_hover->ShowTopic = [](int topic) { call(ClientCardHost().ShowQuickHelp, topic); };
   InstallHoverHints();
   new TClientContactsTab(this);
   new TClientRelationsTab(this);
@@ -145,10 +146,9 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
 }
 
 TclientEditorForm::~TclientEditorForm() {
-  if (fmTabSettings && fmTabSettings->Card == this) fmTabSettings->Card = nullptr;
 }
 
-TConnection& TclientEditorForm::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TclientEditorForm::db() const { return *m_connection; }
 
 void TclientEditorForm::buildToolbar() {
   RzToolbar7 = new QToolBar(this);
@@ -318,7 +318,7 @@ void TclientEditorForm::InstallHoverHints() { m_hover->Install(this, HoverTopics
 void TclientEditorForm::runHook(const std::function<void()>& hook) { call(hook); }
 
 void TclientEditorForm::showTopic(int topic) {
-  if (HelpForm && THelpForm::CurrentHelpTopic != topic) HelpForm->ShowQuickHelp(topic);
+  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != topic) ClientCardHost().ShowQuickHelp(topic);
 }
 
 void TclientEditorForm::onRowChanged(TPropertyRow*) {
@@ -551,13 +551,13 @@ void TclientEditorForm::ApplyTabSettings() {
   pageControl->setTabVisible(kOther, false);
   for (int n : hidden) pageControl->setTabVisible(n, false);
   m_switching = wasSwitching;
-  TabSettingsDialog()->SetChecked(hidden);
+  m_hiddenTabs = hidden;
   // The tab on screen was hidden: show what the page control shows now.
   if (!m_switching && pageControl->currentIndex() != m_shownPage) pageControlChange();
 }
 
-void TclientEditorForm::SaveTabSettings() {
-  WriteHiddenTabs(QDir(ProgramDir).filePath(kSettingsFile), TabSettingsDialog()->Checked());
+void TclientEditorForm::SaveTabSettings(const QList<int>& hidden) {
+  WriteHiddenTabs(QDir(ProgramDir).filePath(kSettingsFile), hidden);
 }
 
 void TclientEditorForm::LoadNote() {
@@ -763,9 +763,10 @@ void TclientEditorForm::BtnCloseClick() {
 }
 
 void TclientEditorForm::cxButton1Click() {
-  TfmTabSettings* dialog = TabSettingsDialog();
-  dialog->Card = this;
-  dialog->exec();
+  TfmTabSettings dialog(this);
+  dialog.Card = this;
+  dialog.SetChecked(m_hiddenTabs);
+  dialog.exec();
 }
 
 void TclientEditorForm::RzToolButton15Click() { call(ClientCardHost().NewClient); }

@@ -95,7 +95,8 @@ public:
   void SetComboStyle(bool mayAddValues);
   void ShowReminderCount();
   void ApplyTabSettings();
-  void SaveTabSettings();
+  // Writes the tabs to hide (the tab settings dialog's choice).
+  void SaveTabSettings(const QList<int>& hidden);
   void LoadNote();
 
   // The main information.
@@ -163,6 +164,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  QList<int> m_hiddenTabs;  // the tabs hidden by the settings file
   void buildToolbar();
   void buildPages();
   void buildInfoPage();

@@ -36,7 +36,7 @@ TfmBankList::TfmBankList(TConnection* connection, QWidget* parent) : QDialog(par
   connect(btnOk, &QPushButton::clicked, this, &TfmBankList::btnOkClick);
 }
 
-TConnection& TfmBankList::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfmBankList::db() const { return *m_connection; }
 
 void TfmBankList::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -19,7 +19,7 @@ TfmContactList::TfmContactList(TConnection* connection, QWidget* parent) : QDial
   setObjectName(QStringLiteral("fmContactList"));
   setWindowTitle(QStringLiteral("Список контактов"));
   auto* layout = new QVBoxLayout(this);
-  query = new TDataSet(m_connection ? m_connection : &::data->adoConnection, this);
+  query = new TDataSet(m_connection, this);
   grid = new TGrid(this);
   grid->setObjectName(QStringLiteral("contactGrid"));
   grid->SetDataSet(query);

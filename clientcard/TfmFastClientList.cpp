@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -17,8 +18,6 @@
 #include "TUtility.h"
 #include "Tdata.h"
 
-TfmFastClientList* fmFastClientList = nullptr;
-
 namespace {
 const TGridColumns kColumns = {
     {"f_INN", "ИНН"},
@@ -28,11 +27,10 @@ const TGridColumns kColumns = {
 }  // namespace
 
 TfmFastClientList* FastClientList(TConnection* connection, QWidget* parent) {
+  // One picker, lent to each window that asks and owned by the last of them.
+  static QPointer<TfmFastClientList> fmFastClientList;
   if (!fmFastClientList) {
     fmFastClientList = new TfmFastClientList(connection, parent);
-    QObject::connect(fmFastClientList, &QObject::destroyed, [w = fmFastClientList] {
-      if (fmFastClientList == w) fmFastClientList = nullptr;
-    });
   } else {
     fmFastClientList->SetConnection(connection);
     if (fmFastClientList->parentWidget() != parent) fmFastClientList->setParent(parent, Qt::Dialog);
@@ -85,7 +83,7 @@ void TfmFastClientList::SetConnection(TConnection* connection) {
   Query->SetConnection(&db());
 }
 
-TConnection& TfmFastClientList::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfmFastClientList::db() const { return *m_connection; }
 
 void TfmFastClientList::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -40,6 +40,5 @@ private:
   TConnection* m_connection;
 };
 
-extern TfmFastClientList* fmFastClientList;
 // The program's one picker, on the connection and over the window given.
 TfmFastClientList* FastClientList(TConnection* connection, QWidget* parent);

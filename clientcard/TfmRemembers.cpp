@@ -18,14 +18,12 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
-#include "TMainForm.h"
+#include "ReminderAccessList.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmRemind.h"
-
-TfmRemembers* fmRemembers = nullptr;
 
 namespace {
 
@@ -93,7 +91,7 @@ TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(p
   grid->View()->installEventFilter(this);
 }
 
-TConnection& TfmRemembers::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfmRemembers::db() const { return *m_connection; }
 
 qint64 TfmRemembers::currentId() const {
   if (!CalQuery->Active() || CalQuery->IsEmpty()) return 0;
@@ -146,13 +144,13 @@ void TfmRemembers::reopen() {
 void TfmRemembers::btnCalNewClick() {
   TfmRemind editor(&db(), this);
   editor.EditMode = false;
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 0, 0, &db());
+  ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, db(), TSession::Current());
   editor.DefaultDate = Seams::Today();
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder r = editor.Reminder();
     const qint64 id = Reminders::Insert(db(), TSession::Current(), r);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 0, id, r.Client, &db());
+    ReminderAccessList::Save(editor.RzCheckList1, id, r.Client, db());
     reopen();
   } catch (const TAppError&) {
     TUtility::Warning(Reminders::kSaveFailedText);
@@ -172,12 +170,12 @@ void TfmRemembers::btnCalEdit_Click() {
   r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
   r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
   editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 1, id, &db());
+  ReminderAccessList::Fill(editor.RzCheckList1, 1, id, db(), TSession::Current());
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder now = editor.Reminder();
     Reminders::Update(db(), id, now);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 1, id, now.Client, &db());
+    ReminderAccessList::Save(editor.RzCheckList1, id, now.Client, db());
     reopen();
   } catch (const TAppError&) {
     TUtility::Warning(Reminders::kSaveFailedText);

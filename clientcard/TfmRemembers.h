@@ -49,4 +49,3 @@ private:
   bool m_today = false;
 };
 
-extern TfmRemembers* fmRemembers;

@@ -20,8 +20,6 @@
 #include "Tdata.h"
 #include "TfmFastClientList.h"
 
-TfmRemind* fmRemind = nullptr;
-
 TfmRemind::TfmRemind(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("fmRemind"));
   setWindowTitle(QStringLiteral("Напоминание"));
@@ -82,7 +80,7 @@ TfmRemind::TfmRemind(TConnection* connection, QWidget* parent) : QDialog(parent)
   connect(RzCheckList1, &QListWidget::itemChanged, this, &TfmRemind::RzCheckList1Change);
 }
 
-TConnection& TfmRemind::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfmRemind::db() const { return *m_connection; }
 
 void TfmRemind::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

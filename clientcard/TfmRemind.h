@@ -56,4 +56,3 @@ private:
   bool m_ticking = false;
 };
 
-extern TfmRemind* fmRemind;

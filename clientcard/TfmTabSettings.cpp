@@ -10,13 +10,6 @@
 #include "ClientCardTabs.h"
 #include "TclientEditorForm.h"
 
-TfmTabSettings* fmTabSettings = nullptr;
-
-TfmTabSettings* TabSettingsDialog() {
-  if (!fmTabSettings) fmTabSettings = new TfmTabSettings();
-  return fmTabSettings;
-}
-
 TfmTabSettings::TfmTabSettings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmTabSettings"));
   setWindowTitle(QStringLiteral("Настройка вкладок"));
@@ -61,7 +54,7 @@ QList<int> TfmTabSettings::Checked() const {
 }
 
 void TfmTabSettings::cxButton1Click() {
-  if (Card) Card->SaveTabSettings();
+  if (Card) Card->SaveTabSettings(Checked());
   TclientEditorForm* permanent = ClientCardHost().PermanentCard ? ClientCardHost().PermanentCard() : nullptr;
   if (!permanent) permanent = Card;
   if (permanent) permanent->ApplyTabSettings();

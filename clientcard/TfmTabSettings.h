@@ -32,5 +32,3 @@ public slots:
 };
 
 // The dialog, made when first needed and kept for the run.
-extern TfmTabSettings* fmTabSettings;
-TfmTabSettings* TabSettingsDialog();

@@ -108,7 +108,7 @@ TfrmReqnBank::TfrmReqnBank(TConnection* connection, QWidget* parent) : QDialog(p
   UserBankDialog = new TfmUserBank(this);
 }
 
-TConnection& TfrmReqnBank::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfrmReqnBank::db() const { return *m_connection; }
 
 void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Организации"), parent);

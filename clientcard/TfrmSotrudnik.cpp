@@ -63,7 +63,7 @@ TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, QWidget* parent) : QWidget
   });
 }
 
-TConnection& TfrmSotrudnik::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TfrmSotrudnik::db() const { return *m_connection; }
 
 void TfrmSotrudnik::ApplyRights() {
   const bool admin = TSession::Current().IsAdmin();

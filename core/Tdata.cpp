@@ -17,8 +17,6 @@
 #include "TUtility.h"
 #include "UpdateScript.h"
 
-Tdata* data = nullptr;
-
 namespace {
 
 QString errorText(const std::exception& e) {

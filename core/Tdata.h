@@ -109,4 +109,3 @@ private:
   UpdateScript::TOutcome m_updateNotice;
 };
 
-extern Tdata* data;

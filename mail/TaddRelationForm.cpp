@@ -11,7 +11,7 @@
 #include "CollectionCombo.h"
 #include "TConnection.h"
 #include "TDateEdit.h"
-#include "TfmProductEditor.h"
+#include "TListCombo.h"
 
 TaddRelationForm::TaddRelationForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("addRelationForm"));

@@ -1,4 +1,5 @@
 #include "TMainForm.h"
+#include "ClientCardHost.h"
 
 #include <QTableView>
 #include <QCloseEvent>
@@ -40,8 +41,6 @@
 #include "TenterForm.h"
 #include "TmailerForm.h"
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
@@ -80,10 +79,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildClientFilters();
   BuildSalesPage();
   m_hover = new THoverHelp(this);
+  m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
   DadataApiKey = ApiKey::ReadDadataKey();
   qApp->installEventFilter(this);
+}
+
+void TMainForm::ShowQuickHelp(int topic) {
+  if (QuickHelp) QuickHelp->ShowQuickHelp(topic);
+}
+
+TMainForm::~TMainForm() {
+  // The cards that outlive this window must not call into it.
+  if (ClientCardHost().Owner == this) ClientCardHost() = TClientCardHost();
 }
 
 void TMainForm::buildPages() {
@@ -262,13 +271,13 @@ bool TMainForm::FormShow() {
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
   ApplyRights();
-  if (::data) ::data->ShowUpdateScriptNotice(TSession::Current());
+  if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
   LoadClientRegistry();
   LoadProductPage();
   LoadClientCard();
   RestoreGridLayouts();
   pageControl->setCurrentIndex(0);
-  if (HelpForm) HelpForm->ShowQuickHelp(1);
+  if (QuickHelp) QuickHelp->ShowQuickHelp(1);
   ShowRemembers();
   EnterCodeTextTimer->start();
   return true;
@@ -286,10 +295,6 @@ void TMainForm::ShowMailer() {
 void TMainForm::ShowWait(bool show, const QString& text) {
   if (!WaitForm) {
     WaitForm = new TWaitForm(this);
-    // The window goes with this one; the global must not outlive it.
-    connect(WaitForm, &QObject::destroyed, [w = WaitForm] {
-      if (WaitForm == w) WaitForm = nullptr;
-    });
   }
   WaitForm->setWindowTitle(text);
   if (show) {
@@ -367,7 +372,7 @@ void TMainForm::SaveDBButtonClick() {
   if (target.isEmpty()) return;
   // The next start writes the backup named here (the extension is always added).
   const QString backup = target + QStringLiteral(".ovdb");
-  if (::data && DatabaseCheck::NamesDatabaseFile(::data->DatabasePath, backup)) {
+  if (DataModule && DatabaseCheck::NamesDatabaseFile(DataModule->DatabasePath, backup)) {
     TUtility::Warning(DatabaseCheck::BackupRefusedText());
     return;
   }
@@ -384,17 +389,17 @@ void TMainForm::DBPathButtonClick() {
   if (!ChangeDBFrom) ChangeDBFrom = new TChangeDBFrom(this);
   if (ChangeDBFrom->exec() != QDialog::Accepted) return;
   // A blank path: the next start finds no database and asks for one.
-  const QString previous = ::data ? ProgramFolder::ReadPathFile(::data->ProgramDir) : QString();
+  const QString previous = DataModule ? ProgramFolder::ReadPathFile(DataModule->ProgramDir) : QString();
   try {
-    if (::data) ::data->SetDatabasePath(QStringLiteral(" "));
+    if (DataModule) DataModule->SetDatabasePath(QStringLiteral(" "));
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
     return;
   }
   // The program stays: it keeps its database for the next start too.
-  if (!RestartAfterClose() && ::data) {
+  if (!RestartAfterClose() && DataModule) {
     try {
-      ::data->SetDatabasePath(previous);
+      DataModule->SetDatabasePath(previous);
     } catch (const TAppError& e) {
       TPrompter::Instance().Error(e.Text());
     }

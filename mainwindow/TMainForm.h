@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <functional>
 
+#include "ReminderAccessList.h"
 #include "TSession.h"
+#include "TWindowHost.h"
 
 class QLabel;
 class QTabWidget;
@@ -41,6 +43,15 @@ class QPushButton;
 class QTimer;
 class QAction;
 class TfmFreeReport;
+class Tdata;
+class TfmSaleEditor;
+class TfmStageEditor;
+class TReportForm;
+class TPRINTFORM;
+class THelpForm;
+class TWaitForm;
+class TChangeDBFrom;
+class TfmRemembers;
 
 // The main window of the program. Its first show performs the login; its pages
 // host the windows of the registry, sales, catalogue, reports, calendar,
@@ -54,10 +65,11 @@ class TRememberMini;
 class TYearCalendar;
 class TfrmProviders;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TWindowHost {
   Q_OBJECT
 public:
   explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
 
   // Workstation switches read at start-up.
   bool NetworkClient = false;
@@ -70,7 +82,7 @@ public:
   int GotoClientId = 0;
   bool FilterOn = false;
   // The current reminder (of a card or of the calendar) may be changed by the user.
-  static inline bool CanEditReminder = false;
+  static inline bool& CanEditReminder = ReminderAccessList::CanEditReminder;
 
   // The user list of the reminder editor: "Выделить всех", then every user.
   // mode 0 (new reminder): all ticked when the user shows his reminders to all
@@ -83,6 +95,9 @@ public:
   // The user's open reminders after the login (not shown when he has none).
   void ShowRemembers();
 
+  // The program's data module (owned by the application); the client
+  // registry, the database location and the upgrade work on it.
+  Tdata* DataModule = nullptr;
   // The login window shown by the first show (set by the start-up sequence).
   TenterForm* LoginWindow = nullptr;
   // True when the start-up found no database: the window closes at once.
@@ -102,7 +117,22 @@ public:
   // Applies the role table and the per-feature rights of the current user.
   void ApplyRights();
   // Busy window over the main window.
-  void ShowWait(bool show, const QString& text);
+  void ShowWait(bool show, const QString& text) override;
+  // What the lower windows ask of the main window (TWindowHost).
+  void GotoClient(qint64 clientId) override;
+  void OpenHelpKey(const QString& key) override;
+  void ReloadProductList() override;
+  void ShowQuickHelp(int topic) override;
+  // The quick help window (owned by the application; none: no quick help).
+  THelpForm* QuickHelp = nullptr;
+  // The sale editor, the stage editor, document printing, the client print
+  // forms and the shared product picker (owned by the application; none:
+  // the commands that need them do nothing).
+  TfmSaleEditor* fmSaleEditor = nullptr;
+  TfmStageEditor* fmStageEditor = nullptr;
+  TReportForm* ReportForm = nullptr;
+  TPRINTFORM* PRINTFORM = nullptr;
+  TfmProductTreeForm* fmProductTreeForm = nullptr;
 
   // Pages and panels other windows are docked into.
   QTabWidget* pageControl;
@@ -346,7 +376,6 @@ public:
   // ---- Folder to Excel (TMainFormFolderExcel.cpp) -------------------------
   void Excel1Click(int folder, const QString& nodeText);
 
-
   // ---- Reports page (implemented in TMainFormReports.cpp) --------------------
   // "Стандарные отчеты": the report chosen in the catalogue, its table and
   // chart; "Воронка продаж": the funnel of a period.
@@ -478,7 +507,6 @@ public:
   QToolButton* updateBD = nullptr;  // hidden
   void updateBDClick();
 
-
   // ---- Sales and documents registers, monthly documents, products tool bar,
   // document templates (TMainFormSales.cpp, TMainFormDocs.cpp, TMainFormSklad.cpp)
   QTabWidget* pageControlSalesDocs = nullptr;
@@ -588,7 +616,13 @@ private:
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
   TConnection* m_registryDb = nullptr;  // the client registry's database
   TfmFreeReport* m_freeReport = nullptr;
+  // Windows this one makes on first use; they go with it.
+  QPointer<TWaitForm> WaitForm;
+  QPointer<TChangeDBFrom> ChangeDBFrom;
+  QPointer<TfmRemembers> fmRemembers;
+  QPointer<TStaticAnalisisForm> StaticAnalisisForm;
+  QPointer<TaboutForm> aboutForm;
+  QPointer<TfmText> fmText;
   bool applyDetailedFilter();
 };
 
-extern TMainForm* MainForm;

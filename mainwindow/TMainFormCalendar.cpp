@@ -438,6 +438,7 @@ void TMainForm::ShowDueReminders() {
     } catch (const TAppError&) {
     }
     if (!popup) continue;
+    popup->Host = this;
     popup->move(mapToGlobal(QPoint(7, height() - popup->height() - 20)));
     ReminderPopups.insert(id, popup);
   }
@@ -482,19 +483,19 @@ void TMainForm::updateBDClick() {
     TUtility::Warning(refusal);
     return;
   }
-  if (!::data) return;
+  if (!DataModule) return;
   const QString file = TPrompter::Instance().OpenFileName(QString(), ProgramFolderPath(),
                                                           QStringLiteral("Схема базы данных \"Орванта\" (*.scheme)"));
   if (file.isEmpty()) return;
   try {
-    ::data->adoConnection_scheme.SetPath(file);
-    ::data->adoConnection_scheme.Open(false);
+    DataModule->adoConnection_scheme.SetPath(file);
+    DataModule->adoConnection_scheme.Open(false);
     // A file that is no database fails here, not halfway through the upgrade.
-    ::data->adoConnection_scheme.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    DataModule->adoConnection_scheme.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
   } catch (const TAppError&) {
     TPrompter::Instance().Error(QStringLiteral("Ошибка при открытии базы данных"));
     return;
   }
-  if (::data->UpgradeSchema()) TPrompter::Instance().Info(QStringLiteral("Обновление завершено"));
+  if (DataModule->UpgradeSchema()) TPrompter::Instance().Info(QStringLiteral("Обновление завершено"));
   else TPrompter::Instance().Error(QStringLiteral("Ошибка при обновлении"));
 }

@@ -75,6 +75,10 @@ void TMainForm::BuildClientCard() {
   });
 
   TClientCardHost& host = ClientCardHost();
+  host.Owner = this;
+  host.ShowQuickHelp = [this](int topic) { ShowQuickHelp(topic); };
+  host.SaleEditor = [this] { return fmSaleEditor; };
+  host.StageEditor = [this] { return fmStageEditor; };
   host.SetClientInfo = [this](const QString& text) { clientInfo->setText(text); };
   host.ShowSaveChange = [this](bool show) { ssaveChange->setVisible(show); };
   host.EnableEditCommands = [this](bool enable) {

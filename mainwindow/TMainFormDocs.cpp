@@ -42,8 +42,8 @@ QVariant currentOf(TGrid* grid, TDataSet* query, const QString& field) {
   return column < 0 ? QVariant() : query->ValueAt(row, column);
 }
 
-void showQuickHelp(int topic) {
-  if (HelpForm && THelpForm::CurrentHelpTopic != topic) HelpForm->ShowQuickHelp(topic);
+void showQuickHelp(THelpForm* help, int topic) {
+  if (help && THelpForm::CurrentHelpTopic != topic) help->ShowQuickHelp(topic);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void TMainForm::btnDocDeleteClick() {
     TUtility::Warning(refusal.isEmpty() ? kNoRightsText : refusal);
     return;
   }
-  if (!SaleDeletion::AskAndDelete(this, currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
+  if (!SaleDeletion::AskAndDelete(*db, currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
   LoadSalesDocs();
   UpdateSaleColumnSums();
 }
@@ -122,7 +122,7 @@ void TMainForm::BtnMonthViewClick() {
 
 void TMainForm::cxGridDBTableView5CellDblClick() {
   if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
-  SaleDocEntry::PreviewDocument(this, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong(),
+  SaleDocEntry::PreviewDocument(fmSaleEditor, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong(),
                                 currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong(),
                                 currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong());
 }
@@ -176,24 +176,24 @@ void TMainForm::ShowPageExtras(QWidget* page) {
   // The sales row to come back to.
   if (page != DocsTabSheet && SaleQuery->Active() && !SaleQuery->IsEmpty()) DocRowIndex = qMax(0, DocGrid2->CurrentRow());
   if (page == clientTabSheet) {
-    showQuickHelp(678);
+    showQuickHelp(QuickHelp, 678);
   } else if (page == DocsTabSheet) {
     ShowSalesPage();
-    showQuickHelp(8222);
+    showQuickHelp(QuickHelp, 8222);
   } else if (page == skladTabSheet) {
     textSize->clear();
     pcSkladChange();
-    showQuickHelp(9674);
+    showQuickHelp(QuickHelp, 9674);
   } else if (page == ReportsTabSheet) {
     if (reportQuery && reportQuery->Active() && !reportQuery->IsEmpty()) {
       textSize->setText(QStringLiteral("Количество записей: ") + QString::number(reportQuery->RecordCount()));
-      showQuickHelp(6789);
+      showQuickHelp(QuickHelp, 6789);
     }
   } else if (page == TabSheet8) {
     LoadTemplateMenu();
-    showQuickHelp(2378);
+    showQuickHelp(QuickHelp, 2378);
   } else if (page == configTabSheet) {
-    showQuickHelp(5897);
+    showQuickHelp(QuickHelp, 5897);
   }
 }
 

@@ -201,14 +201,10 @@ QString TMainForm::ReplaceText(const QString& text, const QString& old, const QS
 
 // ---------------------------------------------------------------- detailed filters
 
-
 TfmFreeReport* TMainForm::FreeReportWindow() {
   if (!m_freeReport) {
     m_freeReport = new TfmFreeReport(this);
-    fmFreeReport = m_freeReport;
-    connect(m_freeReport, &QObject::destroyed, [w = m_freeReport] {
-      if (fmFreeReport == w) fmFreeReport = nullptr;
-    });
+    m_freeReport->Host = this;
     FreeReportResultSql = [this] { return m_freeReport ? m_freeReport->ResultSql : QString(); };
   }
   m_freeReport->SetConnection(RegistryConnection());

@@ -24,6 +24,7 @@ void TMainForm::LoadProductPage() {
   ProductTree = new TfmProductTreeForm(c);
   ProductTree->StatusText = [this](const QString& text) { textSize->setText(text); };
   ProductTree->ShowButtonHelp = [this](QObject* sender) { ShowButtonHelp(sender); };
+  ProductTree->Host = this;
   ProductTree->EmbedIn(panelProds);
 
   QWidget* tsProvs = panelProvs->parentWidget();

@@ -62,7 +62,7 @@ void TMainForm::BuildClientRegistry() {
 
 TConnection* TMainForm::RegistryConnection() const {
   if (m_registryDb) return m_registryDb;
-  return ::data ? &::data->adoConnection : nullptr;
+  return DataModule ? &DataModule->adoConnection : nullptr;
 }
 
 void TMainForm::LoadClientRegistry(TConnection* db) {

@@ -213,9 +213,6 @@ void TMainForm::BuildReportsPage() {
 TStaticAnalisisForm* TMainForm::ReportCatalogue() {
   if (!StaticAnalisisForm) {
     StaticAnalisisForm = new TStaticAnalisisForm(this);
-    connect(StaticAnalisisForm, &QObject::destroyed, [w = StaticAnalisisForm] {
-      if (StaticAnalisisForm == w) StaticAnalisisForm = nullptr;
-    });
   }
   return StaticAnalisisForm;
 }

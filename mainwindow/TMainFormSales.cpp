@@ -631,7 +631,7 @@ void TMainForm::btnDocEdit_Click() {
     const qint64 sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
     const qint64 client = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
     const qint64 doc = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong();
-    if (SaleDocEntry::EditDocument(this, sale, client, doc)) LoadSalesDocs();
+    if (SaleDocEntry::EditDocument(fmSaleEditor, sale, client, doc)) LoadSalesDocs();
     return;
   }
   if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;

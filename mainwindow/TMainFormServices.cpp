@@ -16,6 +16,10 @@
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TaboutForm.h"
+#include "TclientListForm.h"
+#include "TfmProductTreeForm.h"
+#include "TUtility.h"
+#include "TDataSet.h"
 
 namespace {
 
@@ -88,9 +92,24 @@ bool TMainForm::OpenHelpPage(const QString& key) {
 void TMainForm::ShowButtonHelp(QObject* sender) {
   const auto* button = qobject_cast<QAbstractButton*>(sender);
   if (!button) return;
-  const QString key = button->toolTip();
+  OpenHelpKey(button->toolTip());
+}
+
+void TMainForm::OpenHelpKey(const QString& key) {
   if (OpenHelpTopic) OpenHelpTopic(key);
   else OpenHelpPage(key);
+}
+
+void TMainForm::GotoClient(qint64 clientId) {
+  ShowWait(true, QStringLiteral("Переход к клиенту"));
+  GotoClientId = int(clientId);
+  if (ClientList) ClientList->LocateClient(int(clientId));
+  pageControl->setCurrentIndex(0);
+  ShowWait(false, QStringLiteral("Переход к клиенту"));
+}
+
+void TMainForm::ReloadProductList() {
+  if (ProductTree) TUtility::Reopen(ProductTree->productQuery);
 }
 
 void TMainForm::helpBtn1Click_() {
@@ -102,10 +121,6 @@ TaboutForm* TMainForm::AboutForm() {
   if (!aboutForm) {
     aboutForm = new TaboutForm(this);
     aboutForm->_version->setText(Version);
-    // The box goes with this window; the global must not outlive it.
-    connect(aboutForm, &QObject::destroyed, [box = aboutForm] {
-      if (aboutForm == box) aboutForm = nullptr;
-    });
   }
   return aboutForm;
 }

@@ -12,8 +12,6 @@
 #include "StandardReports.h"
 #include "TDateEdit.h"
 
-TStaticAnalisisForm* StaticAnalisisForm = nullptr;
-
 TStaticAnalisisForm::TStaticAnalisisForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("StaticAnalisisForm"));
   setWindowTitle(QStringLiteral("Стандартная аналитика"));

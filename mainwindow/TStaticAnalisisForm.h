@@ -39,4 +39,3 @@ private:
   QVector<QStringList> m_descriptions;
 };
 
-extern TStaticAnalisisForm* StaticAnalisisForm;

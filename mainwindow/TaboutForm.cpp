@@ -6,8 +6,6 @@
 
 #include "ui_TaboutForm.h"
 
-TaboutForm* aboutForm = nullptr;
-
 namespace {
 
 // The logo: the first letter of the product name on a rounded tile.

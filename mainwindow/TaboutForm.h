@@ -34,4 +34,3 @@ private:
   Ui::TaboutForm* ui;
 };
 
-extern TaboutForm* aboutForm;

@@ -147,6 +147,9 @@ TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(par
   listGrid->View()->installEventFilter(this);
 
   auto* hover = new THoverHelp(this);
+  hover->ShowTopic = [this](int topic) {
+    if (m_main) m_main->ShowQuickHelp(topic);
+  };
   hover->Bind(listGrid->View(), 3039);
 }
 

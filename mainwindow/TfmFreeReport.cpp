@@ -19,11 +19,10 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "THelpForm.h"
+#include "TWindowHost.h"
 #include "TNameAndCommentForm.h"
 #include "TSession.h"
 #include "TUtility.h"
-
-TfmFreeReport* fmFreeReport = nullptr;
 
 namespace {
 
@@ -394,7 +393,7 @@ void TfmFreeReport::FormShow() {
   if (!m_db) return;
   fillParamGrid(clientParams, QStringLiteral("1"));
   fillParamGrid(saleParams, QStringLiteral("2"));
-  if (HelpForm && THelpForm::CurrentHelpTopic != kQuickHelpTopic) HelpForm->ShowQuickHelp(kQuickHelpTopic);
+  if (Host && THelpForm::CurrentHelpTopic != kQuickHelpTopic) Host->ShowQuickHelp(kQuickHelpTopic);
   m_conditions.clear();
   m_conditionViews.clear();
   showConditions();

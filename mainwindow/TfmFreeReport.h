@@ -21,11 +21,14 @@ class TNameAndCommentForm;
 // conditions on fields, extra parameters, products of sales, creation
 // period) and keeps compositions by name. Report mode shows the column
 // pages; filter mode hides them. Every show starts from an empty composition.
+class TWindowHost;
 class TfmFreeReport : public QDialog {
   Q_OBJECT
 public:
   explicit TfmFreeReport(QWidget* parent = nullptr);
   void SetConnection(TConnection* connection) { m_db = connection; }
+  // The main window's services (quick help); none: nothing happens.
+  TWindowHost* Host = nullptr;
 
   // The statement of the last "Готово", period and visibility filled in, and
   // the captions of its generated columns.
@@ -104,4 +107,3 @@ private:
   QStringList m_conditionViews;
 };
 
-extern TfmFreeReport* fmFreeReport;

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmText* fmText = nullptr;
-
 TfmText::TfmText(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fmText"));
   setWindowTitle(QStringLiteral("Статистика"));
@@ -24,10 +22,6 @@ TfmText::TfmText(QWidget* parent) : QDialog(parent) {
   row->addWidget(okBtn);
   layout->addLayout(row);
   connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
-  // The window goes with its parent; the global must not outlive it.
-  connect(this, &QObject::destroyed, [w = this] {
-    if (fmText == w) fmText = nullptr;
-  });
 }
 
 void TfmText::Clear() { content->clear(); }

@@ -18,4 +18,3 @@ public:
   QStringList Lines() const;
 };
 
-extern TfmText* fmText;

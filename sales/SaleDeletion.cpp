@@ -2,13 +2,11 @@
 
 #include "ClientSales.h"
 #include "TSession.h"
-#include "Tdata.h"
 
 namespace SaleDeletion {
 
-bool AskAndDelete(QWidget* /*parent*/, qint64 saleId) {
-  if (!data) return false;
-  return ClientSales::AskAndDeleteSale(data->adoConnection, TSession::Current(), saleId);
+bool AskAndDelete(TConnection& db, qint64 saleId) {
+  return ClientSales::AskAndDeleteSale(db, TSession::Current(), saleId);
 }
 
 }  // namespace SaleDeletion

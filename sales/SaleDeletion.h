@@ -1,9 +1,9 @@
 #pragma once
 #include <QtGlobal>
-class QWidget;
+class TConnection;
 
 namespace SaleDeletion {
 // Asks "Удаляемая продажа №… связана с клиентом …. Продолжить?"; on Yes writes the history line, deletes
 // the sale and stamps the client's change date. True when the sale was deleted.
-bool AskAndDelete(QWidget* parent, qint64 saleId);
+bool AskAndDelete(TConnection& db, qint64 saleId);
 }  // namespace SaleDeletion

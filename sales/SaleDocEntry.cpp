@@ -7,13 +7,13 @@
 // runs the page's own handler, so the rules and messages are the page's.
 namespace SaleDocEntry {
 
-bool CreateDocument(QWidget* /*parent*/, qint64 saleId, qint64 clientId) {
+bool CreateDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId) {
   if (!fmSaleEditor || fmSaleEditor->isVisible() || !fmSaleEditor->PrepareHidden(saleId, clientId)) return false;
   fmSaleEditor->btnDocAddClick();
   return fmSaleEditor->DocSaved;
 }
 
-bool EditDocument(QWidget* /*parent*/, qint64 saleId, qint64 clientId, qint64 docId) {
+bool EditDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId, qint64 docId) {
   if (!fmSaleEditor || fmSaleEditor->isVisible() || !fmSaleEditor->PrepareHidden(saleId, clientId)) return false;
   fmSaleEditor->OpenDocs(docId);
   if (fmSaleEditor->docQuery->IsEmpty()) return false;
@@ -21,7 +21,7 @@ bool EditDocument(QWidget* /*parent*/, qint64 saleId, qint64 clientId, qint64 do
   return fmSaleEditor->DocSaved;
 }
 
-void PreviewDocument(QWidget* /*parent*/, qint64 saleId, qint64 clientId, qint64 docId) {
+void PreviewDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId, qint64 docId) {
   if (!fmSaleEditor || fmSaleEditor->isVisible()) return;
   // The preview needs only the sale, the client and the document's row.
   fmSaleEditor->Tag = int(saleId);

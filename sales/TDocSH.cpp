@@ -20,8 +20,6 @@
 #include "TSession.h"
 #include "TUtility.h"
 
-TDocSH* DocSH = nullptr;
-
 QString TDocSH::NoteText() {
   return QStringLiteral(
       "Для редактирования \"системного шаблона\" нажмите кнопку \"Копировать шаблон\", внесите свое название "

@@ -48,4 +48,3 @@ private:
   bool m_rightsApplied = false;
 };
 
-extern TDocSH* DocSH;

@@ -22,8 +22,6 @@
 #include "TReportPreview.h"
 #include "TSession.h"
 
-TPRINTFORM* PRINTFORM = nullptr;
-
 namespace {
 constexpr int kRowRole = Qt::UserRole + 1;
 }

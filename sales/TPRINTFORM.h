@@ -71,4 +71,3 @@ private:
   QString m_programDir;
 };
 
-extern TPRINTFORM* PRINTFORM;

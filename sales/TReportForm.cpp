@@ -13,8 +13,6 @@
 #include "TSmartQuery.h"
 #include "TUtility.h"
 
-TReportForm* ReportForm = nullptr;
-
 namespace {
 QStringList lines(const char* const* items) {
   QStringList out;
@@ -125,7 +123,6 @@ TReportForm::TReportForm(TConnection* db, const QString& programDir, QWidget* pa
 }
 
 TReportForm::~TReportForm() {
-  if (ReportForm == this) ReportForm = nullptr;
 }
 
 QString TReportForm::WorkingFile() const {

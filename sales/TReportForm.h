@@ -57,4 +57,3 @@ private:
   TReportEngine m_engine;
 };
 
-extern TReportForm* ReportForm;

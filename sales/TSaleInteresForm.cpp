@@ -10,8 +10,6 @@
 #include "SaleStore.h"
 #include "TConnection.h"
 
-TSaleInteresForm* SaleInteresForm = nullptr;
-
 TSaleInteresForm::TSaleInteresForm(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
   setObjectName(QStringLiteral("SaleInteresForm"));
   setWindowTitle(QStringLiteral("Орванта"));

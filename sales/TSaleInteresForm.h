@@ -30,4 +30,3 @@ private:
   TConnection* m_db;
 };
 
-extern TSaleInteresForm* SaleInteresForm;

@@ -7,8 +7,6 @@
 #include "TfmProductTreeForm.h"
 #include "TfrmProviders.h"
 
-TSklad* Sklad = nullptr;
-
 TSklad::TSklad(TConnection* db, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Sklad"));
   setWindowTitle(QStringLiteral("Справочник \"Товары / Услуги (Склад)\" "));
@@ -31,7 +29,6 @@ TSklad::TSklad(TConnection* db, QWidget* parent) : QDialog(parent) {
 }
 
 TSklad::~TSklad() {
-  if (Sklad == this) Sklad = nullptr;
 }
 
 void TSklad::keyReleaseEvent(QKeyEvent* event) {

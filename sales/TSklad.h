@@ -24,4 +24,3 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
 };
 
-extern TSklad* Sklad;

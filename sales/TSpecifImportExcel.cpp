@@ -1,4 +1,5 @@
 #include "TSpecifImportExcel.h"
+#include "TWindowHost.h"
 
 #include <QAbstractTableModel>
 #include <QCoreApplication>
@@ -14,14 +15,11 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
-#include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TXlsxReader.h"
 
 using namespace ExcelImport;
-
-TSpecifImportExcel* SpecifImportExcel = nullptr;
 
 // The sheet's rows under their column names.
 class TSpecifTableModel : public QAbstractTableModel {
@@ -107,12 +105,11 @@ TSpecifImportExcel::TSpecifImportExcel(TConnection* db, QWidget* parent) : QDial
   connect(btnExit, &QToolButton::clicked, this, &TSpecifImportExcel::btnExitClick);
   connect(btnCancel, &QToolButton::clicked, this, &TSpecifImportExcel::btnCancelClick);
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
-    if (MainForm) MainForm->ShowButtonHelp(RzToolButton4);
+    if (Host) Host->OpenHelpKey(RzToolButton4->toolTip());
   });
 }
 
 TSpecifImportExcel::~TSpecifImportExcel() {
-  if (SpecifImportExcel == this) SpecifImportExcel = nullptr;
 }
 
 TSpecMap TSpecifImportExcel::Map() const {

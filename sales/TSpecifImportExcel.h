@@ -3,6 +3,7 @@
 
 #include "ExcelImport.h"
 
+class TWindowHost;
 class QComboBox;
 class QProgressBar;
 class QTableView;
@@ -21,6 +22,8 @@ public:
   ~TSpecifImportExcel() override;
 
   qint64 SaleId = 0;
+  // The main window's services (wait window, help, lists); none: nothing happens.
+  TWindowHost* Host = nullptr;
   QString SheetName;
   QString FileName;  // the workbook open now, "" when none
 
@@ -56,4 +59,3 @@ private:
   TSpecifTableModel* m_model;
 };
 
-extern TSpecifImportExcel* SpecifImportExcel;

@@ -22,8 +22,6 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TfmDocEditor* fmDocEditor = nullptr;
-
 namespace {
 
 // A combo box whose list is read just before it drops down.
@@ -121,7 +119,6 @@ TfmDocEditor::TfmDocEditor(TConnection* db, QWidget* parent) : QDialog(parent), 
 }
 
 TfmDocEditor::~TfmDocEditor() {
-  if (fmDocEditor == this) fmDocEditor = nullptr;
 }
 
 void TfmDocEditor::SetDocType(const QString& docType) {

@@ -53,4 +53,3 @@ private:
   QString m_wantedType;
 };
 
-extern TfmDocEditor* fmDocEditor;

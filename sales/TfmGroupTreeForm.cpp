@@ -16,8 +16,6 @@
 #include "TUtility.h"
 #include "Tdata.h"
 
-TfmGroupTreeForm* fmGroupTreeForm = nullptr;
-
 TfmGroupTreeForm::TfmGroupTreeForm(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
   setObjectName(QStringLiteral("fmGroupTreeForm"));
   setWindowTitle(QStringLiteral("Справочник \"Товары / Услуги\""));
@@ -79,10 +77,9 @@ TfmGroupTreeForm::TfmGroupTreeForm(TConnection* db, QWidget* parent) : QDialog(p
 }
 
 TfmGroupTreeForm::~TfmGroupTreeForm() {
-  if (fmGroupTreeForm == this) fmGroupTreeForm = nullptr;
 }
 
-TConnection* TfmGroupTreeForm::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfmGroupTreeForm::db() const { return m_db; }
 
 bool TfmGroupTreeForm::mayChange() const { return ProductFolderStore::MayChange(TSession::Current()); }
 

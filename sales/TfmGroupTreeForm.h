@@ -50,4 +50,3 @@ private:
   int m_noteFolder = 0;
 };
 
-extern TfmGroupTreeForm* fmGroupTreeForm;

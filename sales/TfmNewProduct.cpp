@@ -128,7 +128,7 @@ TfmNewProduct::TfmNewProduct(TConnection* db, QWidget* parent) : QDialog(parent)
   queryProduct = new TDataSet(m_db, this);
 
   PickProduct = [this] {
-    TfmProductTreeForm* picker = fmProductTreeForm;
+    TfmProductTreeForm* picker = ProductPicker;
     std::unique_ptr<TfmProductTreeForm> own;
     if (!picker) {
       own = std::make_unique<TfmProductTreeForm>(m_db, this);

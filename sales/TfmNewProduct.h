@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class TfmProductTreeForm;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -20,6 +21,8 @@ class TfmNewProduct : public QDialog {
   Q_OBJECT
 public:
   explicit TfmNewProduct(TConnection* db, QWidget* parent = nullptr);
+  // The shared product picker (none: a picker of its own).
+  TfmProductTreeForm* ProductPicker = nullptr;
   ~TfmNewProduct() override;
 
   int ProductId = 0;

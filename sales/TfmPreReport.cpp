@@ -20,8 +20,6 @@
 #include "TPrompter.h"
 #include "TfmUserBank.h"
 
-TfmPreReport* fmPreReport = nullptr;
-
 namespace {
 
 QComboBox* list(QWidget* parent, const char* name) {
@@ -87,7 +85,6 @@ TfmPreReport::TfmPreReport(TConnection* db, QWidget* parent) : QDialog(parent), 
 }
 
 TfmPreReport::~TfmPreReport() {
-  if (fmPreReport == this) fmPreReport = nullptr;
 }
 
 qint64 TfmPreReport::ChosenId(const QComboBox* list) {

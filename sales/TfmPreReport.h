@@ -51,4 +51,3 @@ private:
   TfmUserBank* m_userBank = nullptr;
 };
 
-extern TfmPreReport* fmPreReport;

@@ -19,8 +19,6 @@
 #include "TUtility.h"
 #include "Tdata.h"
 
-TfmProductEditor* fmProductEditor = nullptr;
-
 namespace {
 
 double amount(const QLineEdit* e) {
@@ -116,7 +114,6 @@ TfmProductEditor::TfmProductEditor(TConnection* db, QWidget* parent) : QDialog(p
 }
 
 TfmProductEditor::~TfmProductEditor() {
-  if (fmProductEditor == this) fmProductEditor = nullptr;
 }
 
 QLineEdit* TfmProductEditor::amountEdit(const QString& name) {
@@ -134,7 +131,7 @@ QLineEdit* TfmProductEditor::priceEdit(int index) const {
   return edits[index];
 }
 
-TConnection* TfmProductEditor::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfmProductEditor::db() const { return m_db; }
 
 void TfmProductEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

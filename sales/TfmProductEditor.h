@@ -4,23 +4,13 @@
 #include <functional>
 
 #include "Products.h"
+#include "TListCombo.h"
 
 class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TConnection;
-
-// A combo box of a reference list that refills itself before it drops down.
-class TListCombo : public QComboBox {
-public:
-  using QComboBox::QComboBox;
-  std::function<void()> BeforePopup;
-  void showPopup() override {
-    if (BeforePopup) BeforePopup();
-    QComboBox::showPopup();
-  }
-};
 
 // The product card: one Products row, new or existing. The catalogue sets
 // ProductId, GroupId and the caption, shows it modally and reads Saved.
@@ -74,4 +64,3 @@ private:
   TProductCard m_loaded;
 };
 
-extern TfmProductEditor* fmProductEditor;

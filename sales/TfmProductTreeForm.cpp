@@ -1,4 +1,5 @@
 #include "TfmProductTreeForm.h"
+#include "TWindowHost.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -22,15 +23,12 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
-#include "TMainForm.h"
 #include "TPrompter.h"
 #include "TProductFolderView.h"
 #include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmProductEditor.h"
-
-TfmProductTreeForm* fmProductTreeForm = nullptr;
 
 namespace {
 
@@ -89,7 +87,6 @@ TfmProductTreeForm::TfmProductTreeForm(TConnection* db, QWidget* parent) : QDial
 }
 
 TfmProductTreeForm::~TfmProductTreeForm() {
-  if (fmProductTreeForm == this) fmProductTreeForm = nullptr;
 }
 
 void TfmProductTreeForm::buildLeft(QWidget* left) {
@@ -198,7 +195,7 @@ void TfmProductTreeForm::buildCentre(QWidget* centre) {
   connect(btnProductDelete, &QToolButton::clicked, this, [this] { btnProductDelete_Click(); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
     if (ShowButtonHelp) ShowButtonHelp(RzToolButton4);
-    else if (MainForm) MainForm->ShowButtonHelp(RzToolButton4);
+    else if (Host) Host->OpenHelpKey(RzToolButton4->toolTip());
   });
   connect(productsGrid, &TGrid::RowActivated, this, [this] { PickCurrent(); });
   connect(productsGrid, &TGrid::CurrentRowChanged, this, [this] { ShowProductOperations(); });
@@ -232,10 +229,9 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   connect(btnToExcel, &QPushButton::clicked, this, [this] { btnToExcelClick(); });
 }
 
-TConnection* TfmProductTreeForm::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfmProductTreeForm::db() const { return m_db; }
 
 TfmProductEditor* TfmProductTreeForm::editor() {
-  if (fmProductEditor) return fmProductEditor;
   if (!m_ownEditor) m_ownEditor = new TfmProductEditor(m_db, this);
   return m_ownEditor;
 }

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class TWindowHost;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -103,6 +104,8 @@ public:
   std::function<int(TfmProductEditor&)> ExecCard;
   // Help of a tool button (the main window's ShowButtonHelp).
   std::function<void(QObject*)> ShowButtonHelp;
+  // The main window's services (wait window, help, lists); none: nothing happens.
+  TWindowHost* Host = nullptr;
   // The status pane's text goes here too (the main window's textSize).
   std::function<void(const QString&)> StatusText;
 
@@ -129,4 +132,3 @@ private:
   bool m_rightsApplied = false;
 };
 
-extern TfmProductTreeForm* fmProductTreeForm;

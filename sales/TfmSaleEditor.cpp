@@ -1,4 +1,5 @@
 #include "TfmSaleEditor.h"
+#include "TWindowHost.h"
 
 #include <QMenu>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,15 +30,12 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "THelpForm.h"
-#include "TMainForm.h"
 #include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "HoverHelp.h"
 #include "RoleRights.h"
 #include "THoverHelp.h"
-
-TfmSaleEditor* fmSaleEditor = nullptr;
 
 namespace {
 
@@ -128,7 +127,6 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
 }
 
 TfmSaleEditor::~TfmSaleEditor() {
-  if (fmSaleEditor == this) fmSaleEditor = nullptr;
 }
 
 void TfmSaleEditor::buildMainPage(QWidget* page) {
@@ -237,7 +235,11 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
     RoleRights::Apply(this, QStringLiteral("saleEditor"), TSession::Current());
     // Every page's controls exist by now, also those other parts of the window
     // add; the dialogs the editor owns keep their own topics.
-    (new THoverHelp(this))->Install(PageControl, HoverHelp::SaleEditorTopics());
+    auto* hover = new THoverHelp(this);
+    hover->ShowTopic = [this](int topic) {
+      if (Host) Host->ShowQuickHelp(topic);
+    };
+    hover->Install(PageControl, HoverHelp::SaleEditorTopics());
     m_rightsApplied = true;
   }
   FormShow();
@@ -246,7 +248,7 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
 void TfmSaleEditor::FormShow() {
   m_leaving = false;
   applyOpeningRights();
-  if (HelpForm && THelpForm::CurrentHelpTopic != kOpeningTopic) HelpForm->ShowQuickHelp(kOpeningTopic);
+  if (Host && THelpForm::CurrentHelpTopic != kOpeningTopic) Host->ShowQuickHelp(kOpeningTopic);
   ExpensesSum = 0;
   const bool exists =
       Tag != 0 && m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {Tag}).isValid();
@@ -531,9 +533,11 @@ void TfmSaleEditor::keyPressEvent(QKeyEvent* event) {
 void TfmSaleEditor::pageChanged(int index) {
   if (index < 0 || index >= kPageCount) return;
   const int topic = kPages[index].Topic;
-  if (topic && HelpForm && THelpForm::CurrentHelpTopic != topic) HelpForm->ShowQuickHelp(topic);
+  if (topic && Host && THelpForm::CurrentHelpTopic != topic) Host->ShowQuickHelp(topic);
 }
 
 void TfmSaleEditor::helpClicked() {
-  if (MainForm) MainForm->ShowButtonHelp(sender());
+  if (Host) {
+    if (const auto* b = qobject_cast<QAbstractButton*>(sender())) Host->OpenHelpKey(b->toolTip());
+  }
 }

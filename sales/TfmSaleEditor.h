@@ -1,9 +1,15 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <functional>
 
+class TWindowHost;
+class TReportForm;
+class TDocSH;
+class TfmProductTreeForm;
+class TSpecifImportExcel;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -50,6 +56,15 @@ public:
   ~TfmSaleEditor() override;
 
   int Tag = 0;
+  // The main window's services (wait window, help, lists); none: nothing happens.
+  TWindowHost* Host = nullptr;
+  // The program's document printing and template manager, and the shared
+  // product picker (given by the window that owns the editor; none: not offered).
+  TReportForm* ReportForm = nullptr;
+  TDocSH* DocSH = nullptr;
+  TfmProductTreeForm* ProductPicker = nullptr;
+  // The specification import, made on first use.
+  QPointer<TSpecifImportExcel> SpecifImportExcel;
   qint64 ClientId = 0;
   qint64 RelationId = 0;
   QString DefaultDate;
@@ -372,4 +387,3 @@ private:
   QString m_storedStatusName;
 };
 
-extern TfmSaleEditor* fmSaleEditor;

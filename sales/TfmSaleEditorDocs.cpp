@@ -132,11 +132,9 @@ void TfmSaleEditor::buildDocsPage(QWidget* page) {
 
   DocEditor = new TfmDocEditor(m_db, this);
   PreReport = new TfmPreReport(m_db, this);
-  fmDocEditor = DocEditor;
-  fmPreReport = PreReport;
   ExecDocDialog = [](TfmDocEditor& d) { return d.exec(); };
   ExecPreReportDialog = [](TfmPreReport& d) { return d.exec(); };
-  ShowTemplateManager = [] {
+  ShowTemplateManager = [this] {
     if (DocSH) DocSH->exec();
   };
 

@@ -77,10 +77,6 @@ void TfmSaleEditor::buildFilesPage(QWidget* page) {
 
   setAcceptDrops(true);
   AskLink = [this] {
-    if (fmAddLink) {
-      fmAddLink->exec();
-      return fmAddLink->LinkText;
-    }
     TfmAddLink window(this);
     window.exec();
     return window.LinkText;

@@ -21,13 +21,13 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
+#include "TWindowHost.h"
 #include "SaleLines.h"
 #include "Seams.h"
 #include "StockMoves.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
-#include "TMainForm.h"
 #include "TGridSetup.h"
 #include "TKeyHook.h"
 #include "TNumberEdit.h"
@@ -164,6 +164,7 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   buildOperationsPanel(page, form);
 
   fmNewProduct = new TfmNewProduct(m_db, this);
+  fmNewProduct->ProductPicker = ProductPicker;
   frmSpisanie = new TfrmSpisanie(this);
   ExecLineDialog = [](TfmNewProduct& d) { return d.exec(); };
   ExecQuantityDialog = [](TfrmSpisanie& d) { return d.exec(); };
@@ -391,7 +392,7 @@ void TfmSaleEditor::SpResProduct(int kind) {
     return;
   }
   reopenLinesAt(line);
-  if (MainForm && MainForm->ProductTree) TUtility::Reopen(MainForm->ProductTree->productQuery);
+  if (Host) Host->ReloadProductList();
 }
 
 void TfmSaleEditor::btnSpisanieClick() { SpResProduct(0); }

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "ClientMainInfo.h"
+#include "TWindowHost.h"
 #include "Errors.h"
 #include "OtherParams.h"
 #include "RoleRights.h"
 #include "TConnection.h"
-#include "TMainForm.h"
 #include "TOtherParamForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
@@ -199,17 +199,17 @@ void TfmSaleEditor::saveInfoButtonClick() {
   // The toolbar is a guest's to see only; a user without the list right may
   // keep values only with the sale's own save.
   if (!session.LoggedIn || session.IsGuest() || RoleRights::Holds(TRightWhen::UserWithoutListRight, session)) return;
-  if (MainForm) MainForm->ShowWait(true, QStringLiteral("Сохранение..."));
+  if (Host) Host->ShowWait(true, QStringLiteral("Сохранение..."));
   cxMemo1->setFocus();
   try {
     SaveSaleParams();
   } catch (const TAppError& e) {
-    if (MainForm) MainForm->ShowWait(false, QString());
+    if (Host) Host->ShowWait(false, QString());
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
   }
   ParamsChanged = false;
-  if (MainForm) MainForm->ShowWait(false, QString());
+  if (Host) Host->ShowWait(false, QString());
 }
 
 bool TfmSaleEditor::askSaveParams() {
@@ -232,8 +232,7 @@ bool TfmSaleEditor::mayManageParams() {
 
 void TfmSaleEditor::btnAddOtherTypeClick() {
   if (!mayManageParams() || !askSaveParams()) return;
-  TOtherParamForm own(this);
-  TOtherParamForm& form = OtherParamForm ? *OtherParamForm : own;
+  TOtherParamForm form(this);
   form.Reset();
   if (!ExecParamDialog(form) || form.paramName->text().trimmed().isEmpty()) return;
   const int id = AddType(*m_db, TSession::Current(), kSaleTip, form.paramName->text(), form.isColl->isChecked(),
@@ -283,8 +282,7 @@ void TfmSaleEditor::editOtherBtnClick(int typeId) {
   if (!mayManageParams()) return;
   const std::optional<TParamType> type = Type(*m_db, typeId);
   if (!type) return;
-  TOtherParamForm own(this);
-  TOtherParamForm& form = OtherParamForm ? *OtherParamForm : own;
+  TOtherParamForm form(this);
   form.Reset();
   // Only the name and the list flag change; the kind stays.
   form.paramName->setText(type->TypeName);

@@ -8,6 +8,7 @@ void TfmSaleEditor::btnLoadSpecifClick() {
   // A guest adds no lines; the button then does nothing.
   if (!ExcelImport::MayImportGoodsList(TSession::Current())) return;
   if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, this);
+  SpecifImportExcel->Host = Host;
   SpecifImportExcel->SaleId = Tag;
   if (ExecSpecifDialog) ExecSpecifDialog(*SpecifImportExcel);
   else SpecifImportExcel->exec();

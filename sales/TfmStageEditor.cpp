@@ -20,8 +20,6 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TfmStageEditor* fmStageEditor = nullptr;
-
 TfmStageEditor::TfmStageEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
   setObjectName(QStringLiteral("fmStageEditor"));
   setWindowTitle(QStringLiteral("Этапы"));
@@ -67,7 +65,6 @@ TfmStageEditor::TfmStageEditor(TConnection* db, QWidget* parent) : QDialog(paren
 }
 
 TfmStageEditor::~TfmStageEditor() {
-  if (fmStageEditor == this) fmStageEditor = nullptr;
 }
 
 void TfmStageEditor::showEvent(QShowEvent* event) {

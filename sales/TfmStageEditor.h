@@ -45,4 +45,3 @@ private:
   bool m_rightsApplied = false;
 };
 
-extern TfmStageEditor* fmStageEditor;

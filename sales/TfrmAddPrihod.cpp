@@ -88,7 +88,7 @@ TfrmAddPrihod::TfrmAddPrihod(TConnection* db, QWidget* parent) : QDialog(parent)
   ProductTree->setWindowFlag(Qt::Dialog);
 }
 
-TConnection* TfrmAddPrihod::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfrmAddPrihod::db() const { return m_db; }
 
 void TfrmAddPrihod::PostavPropertiesButtonClick() {
   const int rc = ExecProviders ? ExecProviders(*SelectProv) : SelectProv->exec();

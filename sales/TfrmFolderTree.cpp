@@ -5,8 +5,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfrmFolderTree* frmFolderTree = nullptr;
-
 TfrmFolderTree::TfrmFolderTree(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmFolderTree"));
   setWindowTitle(QStringLiteral("Выбор папки"));

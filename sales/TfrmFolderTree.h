@@ -11,4 +11,3 @@ public:
   QTreeWidget* tree;
 };
 
-extern TfrmFolderTree* frmFolderTree;

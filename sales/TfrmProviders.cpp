@@ -25,8 +25,6 @@
 #include "TfrmAddPrihod.h"
 #include "TfrmSelectProv.h"
 
-TfrmProviders* frmProviders = nullptr;
-
 namespace {
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption) {
@@ -140,10 +138,9 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
 }
 
 TfrmProviders::~TfrmProviders() {
-  if (frmProviders == this) frmProviders = nullptr;
 }
 
-TConnection* TfrmProviders::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfrmProviders::db() const { return m_db; }
 
 bool TfrmProviders::mayChange() const {
   const TSession& s = TSession::Current();

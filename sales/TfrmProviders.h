@@ -94,4 +94,3 @@ private:
   TConnection* m_db;
 };
 
-extern TfrmProviders* frmProviders;

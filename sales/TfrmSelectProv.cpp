@@ -71,7 +71,7 @@ void TfrmSelectProv::SetUpProviderGrid(TGrid* grid) {
   grid->View()->horizontalHeader()->setStretchLastSection(true);
 }
 
-TConnection* TfrmSelectProv::db() const { return m_db ? m_db : &::data->adoConnection; }
+TConnection* TfrmSelectProv::db() const { return m_db; }
 
 void TfrmSelectProv::FormShow() {
   // The search box keeps its text; the list shows every provider.

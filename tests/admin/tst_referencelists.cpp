@@ -127,8 +127,8 @@ private slots:
 
     ScriptedPrompter prompter;
     TSysParamForm sys(db.get());
-    SysParamForm = &sys;
     TfrmOtherSpr w(db.get());
+    w.SysParams = &sys;
     w.show();
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(Collections::kClientParams));
     QVERIFY(w.lblParamType->isVisibleTo(&w));
@@ -154,7 +154,6 @@ private slots:
     QCOMPARE(w.cbParamType->itemText(0), QStringLiteral("Канал"));
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(1));
     QVERIFY(!w.lblParamType->isVisibleTo(&w));
-    SysParamForm = nullptr;
   }
 
   // ---- the extra-parameter dialog ----------------------------------------

@@ -582,7 +582,8 @@ private slots:
     ClientCardHost().PermanentCard = [&permanent] { return permanent.get(); };
     permanent->show();
     other->show();
-    TfmTabSettings* dialog = TabSettingsDialog();
+    auto settings = std::make_unique<TfmTabSettings>();
+    TfmTabSettings* dialog = settings.get();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройка вкладок"));
     QCOMPARE(dialog->checkList->count(), 9);
     QCOMPARE(dialog->checkList->item(4)->text(), QStringLiteral("Реквизиты и банки"));
@@ -657,7 +658,7 @@ private slots:
     QFETCH(int, topic);
     TSession::Current().ShowHelp = true;
     THelpForm help(m_db.get());
-    HelpForm = &help;
+    ClientCardHost().ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
     help.ShowQuickHelp(1);  // past the introduction
     auto card = makeCard();
     QVERIFY(card->OpenClient(0));
@@ -685,7 +686,6 @@ private slots:
     QCOMPARE(THelpForm::CurrentHelpTopic, 5511);
     card->pageControl->setCurrentIndex(ClientCardTabs::kAccess);
     QCOMPARE(THelpForm::CurrentHelpTopic, 8958);
-    HelpForm = nullptr;
   }
 
   void everyHoverTopicIsTheCardsOwn() {

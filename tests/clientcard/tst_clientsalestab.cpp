@@ -145,9 +145,9 @@ private slots:
     ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
     m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get());
-    fmSaleEditor = m_saleEditor.get();
     m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get());
-    fmStageEditor = m_stageEditor.get();
+    ClientCardHost().SaleEditor = [this] { return m_saleEditor.get(); };
+    ClientCardHost().StageEditor = [this] { return m_stageEditor.get(); };
     m_editorRuns.clear();
     m_opened.clear();
     FileOpener::SetOpener([this](const QUrl& url) {
@@ -158,8 +158,7 @@ private slots:
   }
   void cleanup() {
     FileOpener::SetOpener({});
-    fmSaleEditor = nullptr;
-    fmStageEditor = nullptr;
+    ClientCardHost() = TClientCardHost();
     m_saleEditor.reset();
     m_stageEditor.reset();
     Seams::SetNow({});
@@ -325,10 +324,8 @@ private slots:
     Tdata module(m_tree->Bin());
     module.adoConnection.SetPath(m_tree->DatabasePath());
     module.adoConnection.Open();
-    ::data = &module;
     m_prompter->Answer(true);
-    QVERIFY(SaleDeletion::AskAndDelete(nullptr, keep));
-    ::data = nullptr;
+    QVERIFY(SaleDeletion::AskAndDelete(module.adoConnection, keep));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sales")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal WHERE f_type = 'Продажа'")), 2);
   }

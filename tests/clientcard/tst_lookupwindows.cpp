@@ -333,7 +333,6 @@ private slots:
       QCOMPARE(found.House, QStringLiteral("kept"));
     }
     delete &w;
-    QVERIFY(!LoadAdressToIndex);
   }
 
   // The card's commands: "Загрузить по ИНН" into the open client, which the
@@ -346,7 +345,7 @@ private slots:
     QVERIFY(card->OpenClient(42));
     QVERIFY(card->RzToolButton18->isEnabled());
     QTimer::singleShot(0, [] {
-      TLoadClientINN* w = LoadClientINN;
+      TLoadClientINN* w = &TLoadClientINN::Instance();
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->INNSTR->text(), QStringLiteral("5001007322"));
       QCOMPARE(w->Mode, 1);
@@ -360,7 +359,7 @@ private slots:
 
     // "Добавить банк по БИК" of the bank accounts: a new account of this client.
     QTimer::singleShot(0, [] {
-      TLoadBankBIK* w = LoadBankBIK;
+      TLoadBankBIK* w = &TLoadBankBIK::Instance();
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->Mode, 0);
       w->INNSTR->setText(QStringLiteral("047003608"));
@@ -378,7 +377,7 @@ private slots:
     addresses->Row(ClientAddresses::kLegal, 1)->SetValue(QStringLiteral("300000"));
     addresses->Row(ClientAddresses::kLegal, 6)->SetValue(QStringLiteral("9"));
     QTimer::singleShot(0, [] {
-      TLoadAdressToIndex* w = LoadAdressToIndex;
+      TLoadAdressToIndex* w = &TLoadAdressToIndex::Instance();
       QVERIFY(w && w->isVisible());
       w->search->click();
       w->load->click();
@@ -387,9 +386,9 @@ private slots:
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 4)->Text(), QStringLiteral("Тула"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 6)->Text(), QStringLiteral("9"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 8)->Text(), QStringLiteral("5"));
-    delete LoadClientINN;
-    delete LoadBankBIK;
-    delete LoadAdressToIndex;
+    delete &TLoadClientINN::Instance();
+    delete &TLoadBankBIK::Instance();
+    delete &TLoadAdressToIndex::Instance();
     TclientEditorForm::DefaultProgramDir.clear();
   }
 
@@ -402,10 +401,10 @@ private slots:
     form.show();
     QCOMPARE(form.ShownOrganisation(), org);
     QTimer::singleShot(0, [] {
-      QCOMPARE(LoadClientINN->Mode, 3);
-      LoadClientINN->search->click();
-      LoadClientINN->load->click();
-      LoadClientINN->RzToolButton1->click();
+      QCOMPARE(TLoadClientINN::Instance().Mode, 3);
+      TLoadClientINN::Instance().search->click();
+      TLoadClientINN::Instance().load->click();
+      TLoadClientINN::Instance().RzToolButton1->click();
     });
     form.innButtons[0]->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_shortName || '|' || f_OKPO FROM UserInfo WHERE f_Id = @0"), {org})
@@ -414,26 +413,26 @@ private slots:
     QCOMPARE(form.Edit(QStringLiteral("f_shortName"))->text(), QStringLiteral("ООО РОМАШКА"));
 
     QTimer::singleShot(0, [] {
-      QCOMPARE(LoadBankBIK->Mode, 2);
-      LoadBankBIK->INNSTR->setText(QStringLiteral("047003608"));
-      LoadBankBIK->search->click();
-      LoadBankBIK->load->click();
-      LoadBankBIK->RzToolButton1->click();
+      QCOMPARE(TLoadBankBIK::Instance().Mode, 2);
+      TLoadBankBIK::Instance().INNSTR->setText(QStringLiteral("047003608"));
+      TLoadBankBIK::Instance().search->click();
+      TLoadBankBIK::Instance().load->click();
+      TLoadBankBIK::Instance().RzToolButton1->click();
     });
     form.RzToolButton19->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_BIK FROM UserBanks")).toString(), QStringLiteral("047003608"));
 
     form.Edit(QStringLiteral("f_AddressKorIndex"))->setText(QStringLiteral("300000"));
     QTimer::singleShot(0, [] {
-      LoadAdressToIndex->search->click();
-      LoadAdressToIndex->load->click();
+      TLoadAdressToIndex::Instance().search->click();
+      TLoadAdressToIndex::Instance().load->click();
     });
     form.indexButtons[2]->click();
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKor"))->text(), QStringLiteral("300000, г Тула, ул Советская"));
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKorIndex"))->text(), QStringLiteral("300000"));
-    delete LoadClientINN;
-    delete LoadBankBIK;
-    delete LoadAdressToIndex;
+    delete &TLoadClientINN::Instance();
+    delete &TLoadBankBIK::Instance();
+    delete &TLoadAdressToIndex::Instance();
   }
 };
 

@@ -75,7 +75,7 @@ private slots:
   void cleanup() {
     Seams::SetNow({});
     TSession::Current().Clear();
-    delete fmFastClientList;
+    delete FastClientList(m_db.get(), nullptr);
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();

@@ -527,11 +527,11 @@ private slots:
   void databasePathAnsweredNoAndYes() {
     logIn(m_admin, kRoleAdmin);
     Tdata module(m_tree->Bin());
-    ::data = &module;
     m_tree->WritePathFile(m_tree->DatabasePath());
     // The first show lists open reminders in a window of their own: none here.
     db().Exec(QStringLiteral("UPDATE Remembers SET f_Status = 'Закрыто'"));
     auto f = window();
+    f->DataModule = &module;
     int restarts = 0;
     f->RestartProgram = [&] { ++restarts; };
     f->show();
@@ -546,17 +546,15 @@ private slots:
     f->DBPathButtonClick();
     QCOMPARE(restarts, 1);
     QCOMPARE(ProgramFolder::ReadPathFile(m_tree->Bin()), QStringLiteral(" "));
-    ::data = nullptr;
-    ChangeDBFrom = nullptr;
   }
 
   void upgradeFromChosenSchema() {
     logIn(m_admin, kRoleAdmin);
     Tdata module(m_tree->Bin());
-    ::data = &module;
     module.adoConnection.SetPath(m_tree->DatabasePath());
     module.adoConnection.Open();
     auto f = window();
+    f->DataModule = &module;
     // A file that is no database.
     const QString bad = m_tree->Bin() + QStringLiteral("/bad.scheme");
     QFile file(bad);
@@ -576,7 +574,6 @@ private slots:
                 .contains(m_prompter->Texts().last()));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'RemUsersDostup'")), 1);
     module.adoConnection.Close();
-    ::data = nullptr;
   }
 };
 

@@ -135,7 +135,8 @@ private slots:
     QCOMPARE(p.shown.at(1).kind, QStringLiteral("error"));
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM EMailGroups")), 0);
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM EMails")), 0);
-    QVERIFY(!WaitForm || !WaitForm->isVisible());
+    const auto* wait = form->findChild<QDialog*>(QStringLiteral("WaitForm"));
+    QVERIFY(!wait || !wait->isVisible());
   }
 
   void addressListsOfARestrictedUser() {

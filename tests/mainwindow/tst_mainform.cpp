@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 #include "PasswordHash.h"
 #include "ApplyRights.h"
@@ -369,6 +370,41 @@ private slots:
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Закрыть карточку клиента?")});
   }
 
+  // A main window registers what the cards ask of it; a card shown after the
+  // window is gone must neither reach it nor crash, and a second main window
+  // serves the cards again.
+  void cardOutlivesMainWindow() {
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
+    TSession s;
+    s.UserAccess = kRoleAdmin;
+    s.UserId = 1;
+    s.UserLogin = QStringLiteral("admin");
+    logIn(s);
+    ScriptedPrompter p;
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    for (int round = 0; round < 2; ++round) {
+      QString caption;
+      {
+        auto f = std::make_unique<TMainForm>();
+        f->ProgramDir = tree.Bin();
+        f->LoadClientRegistry(db.get());
+        // While the window lives, a card's client name goes to its label.
+        TclientEditorForm card(db.get());
+        QVERIFY(card.OpenClient(31));
+        caption = f->clientInfo->text();
+      }
+      QCOMPARE(caption, QStringLiteral("Первый"));
+      TclientEditorForm card(db.get());
+      card.show();
+      QVERIFY(card.OpenClient(31));
+      QCOMPARE(card.nameRow->Text(), QStringLiteral("Первый"));
+      card.close();
+    }
+    TclientEditorForm::DefaultProgramDir.clear();
+  }
+
   void firstShowWritesVersionIntoAboutBox() {
     TSession s;
     s.UserAccess = kRoleAdmin;
@@ -433,9 +469,9 @@ private slots:
     logIn(s);
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
     THelpForm help(db.get());
-    HelpForm = &help;
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     TMainForm f;
+    f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);
     QCoreApplication::sendEvent(f.UsersButton, &first);
@@ -451,7 +487,6 @@ private slots:
     help.Note->setPlainText(QStringLiteral("x"));
     QCoreApplication::sendEvent(f.TabSheet8, &enter);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Рассылка"));  // the mailing tab always reloads
-    HelpForm = nullptr;
   }
 };
 

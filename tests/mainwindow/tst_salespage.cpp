@@ -65,6 +65,7 @@ class TestSalesPage : public QObject {
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
     f->ExecSaleEditor = [](QDialog&) { return int(QDialog::Rejected); };
+    f->fmSaleEditor = m_editor.get();
     return f;
   }
   static void showSales(TMainForm& f) {
@@ -96,7 +97,6 @@ private slots:
     addDoc(s1, QStringLiteral("5"), QStringLiteral("11.03.2026"));
     addDoc(s2, QStringLiteral("6"), QStringLiteral("12.04.2026"));
     m_editor = std::make_unique<TfmSaleEditor>(m_db.get());
-    fmSaleEditor = m_editor.get();
     LogInAs(m_admin, kRoleAdmin, QStringLiteral("admin"));
   }
   void cleanup() {
@@ -246,9 +246,9 @@ private slots:
     };
     f->btnDocEdit_Click();
     QCOMPARE(shown, 1);
-    QCOMPARE(fmSaleEditor->Tag, int(s3));
-    QCOMPARE(fmSaleEditor->ClientId, qint64(101));
-    QCOMPARE(fmSaleEditor->windowTitle(), QStringLiteral("Редактирование продажи для ООО Ромашка"));
+    QCOMPARE(m_editor->Tag, int(s3));
+    QCOMPARE(m_editor->ClientId, qint64(101));
+    QCOMPARE(m_editor->windowTitle(), QStringLiteral("Редактирование продажи для ООО Ромашка"));
 
     // A cancelled picker: nothing is opened.
     f->ExecClientPicker = [](QDialog&) { return int(QDialog::Rejected); };
@@ -263,7 +263,7 @@ private slots:
     f->btnDocCreate_Click();
     QCOMPARE(shown, 2);
     QCOMPARE(f->SaleQuery->RecordCount(), 4);
-    QCOMPARE(f->DocGrid2->CurrentKey().toInt(), fmSaleEditor->Tag);
+    QCOMPARE(f->DocGrid2->CurrentKey().toInt(), m_editor->Tag);
     QCOMPARE(f->GotoClientId, 102);
 
     // "Новый документ" on a document whose sale is gone asks first.

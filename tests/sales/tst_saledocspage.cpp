@@ -101,16 +101,14 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number) VALUES (@0, 4)"), {client});
     sale = db->LastInsertId();
     editor = std::make_unique<TfmSaleEditor>(db.get());
-    fmSaleEditor = editor.get();
     report = std::make_unique<TReportForm>(db.get(), tree->Bin());
-    ReportForm = report.get();
+    editor->ReportForm = report.get();
     previews.clear();
     report->ShowPreview = [this](TReportEngine&) { previews << report->Tag; };
     docDialogs = choiceDialogs = 0;
     onChoice([](TfmPreReport& p) { p.btnOk->click(); });
   }
   void cleanup() {
-    ReportForm = nullptr;
     report.reset();
     editor.reset();
     db.reset();
@@ -348,7 +346,7 @@ private slots:
     ScriptedPrompter prompter;
     addLine();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
-    QVERIFY(SaleDocEntry::CreateDocument(nullptr, sale, client));
+    QVERIFY(SaleDocEntry::CreateDocument(editor.get(), sale, client));
     QVERIFY(!editor->isVisible());
     const qint64 doc = db->Scalar(QStringLiteral("SELECT f_Id FROM Docs")).toLongLong();
     QCOMPARE(previews, QList<int>{int(doc)});
@@ -357,10 +355,10 @@ private slots:
       d._number->setText(QStringLiteral("100"));
       d.btnOk->click();
     });
-    QVERIFY(SaleDocEntry::EditDocument(nullptr, sale, client, doc));
+    QVERIFY(SaleDocEntry::EditDocument(editor.get(), sale, client, doc));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_DocNumber FROM Docs")).toString(), QStringLiteral("100"));
-    QVERIFY(!SaleDocEntry::EditDocument(nullptr, sale, client, doc + 1));
-    SaleDocEntry::PreviewDocument(nullptr, sale, client, doc);
+    QVERIFY(!SaleDocEntry::EditDocument(editor.get(), sale, client, doc + 1));
+    SaleDocEntry::PreviewDocument(editor.get(), sale, client, doc);
     QCOMPARE(previews.size(), 2);
     QCOMPARE(report->SaleId, int(sale));
     QCOMPARE(report->ClientId, client);

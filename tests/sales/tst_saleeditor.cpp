@@ -25,6 +25,7 @@
 #include "TestTree.h"
 #include "TSaleInteresForm.h"
 #include "THelpForm.h"
+#include "TWindowHost.h"
 #include "HoverHelp.h"
 #include <QToolButton>
 #include "TfmSaleEditor.h"
@@ -238,8 +239,18 @@ private slots:
     s.ShowHelp = true;
     TSession::Current() = s;
     THelpForm help(db.get());
-    HelpForm = &help;
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
+    // The quick help comes through the main window's services.
+    struct THelpHost : TWindowHost {
+      THelpForm* Help;
+      explicit THelpHost(THelpForm* h) : Help(h) {}
+      void ShowWait(bool, const QString&) override {}
+      void GotoClient(qint64) override {}
+      void OpenHelpKey(const QString&) override {}
+      void ShowQuickHelp(int topic) override { Help->ShowQuickHelp(topic); }
+      void ReloadProductList() override {}
+    } host(&help);
+    editor->Host = &host;
     open(0);
     const auto hover = [&](const char* name) {
       QWidget* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
@@ -267,7 +278,7 @@ private slots:
     for (const THoverTopic& t : HoverHelp::SaleEditorTopics())
       QVERIFY2(!scheme.Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = @0"), {t.Topic}).toString().isEmpty(),
                t.Control);
-    HelpForm = nullptr;
+    editor->Host = nullptr;
   }
 
   // The extra-parameter commands and the template button at each opening.

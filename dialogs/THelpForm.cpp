@@ -15,7 +15,6 @@
 #include "TSmartQuery.h"
 #include "TUtility.h"
 
-THelpForm* HelpForm = nullptr;
 int THelpForm::CurrentHelpTopic = 0;
 
 THelpForm::THelpForm(TConnection* connection, QWidget* parent)

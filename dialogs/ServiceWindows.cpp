@@ -12,12 +12,6 @@
 #include "TConnection.h"
 #include "TSmartQuery.h"
 
-TWaitForm* WaitForm = nullptr;
-TChangeDBFrom* ChangeDBFrom = nullptr;
-TfmAddLink* fmAddLink = nullptr;
-TfmLoadPanel* fmLoadPanel = nullptr;
-TclientFolderForm* clientFolderForm = nullptr;
-
 namespace {
 QLabel* centredPanel(QDialog* owner, const QString& text) {
   auto* layout = new QVBoxLayout(owner);

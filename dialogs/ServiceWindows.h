@@ -65,8 +65,3 @@ private:
   TConnection* m_connection;
 };
 
-extern TWaitForm* WaitForm;
-extern TChangeDBFrom* ChangeDBFrom;
-extern TfmAddLink* fmAddLink;
-extern TfmLoadPanel* fmLoadPanel;
-extern TclientFolderForm* clientFolderForm;

@@ -25,10 +25,9 @@ void THoverHelp::Bind(QWidget* control, int topic, bool always) {
 }
 
 bool THoverHelp::eventFilter(QObject* watched, QEvent* event) {
-  if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && HelpForm) {
+  if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && ShowTopic) {
     const int topic = watched->property("helpTopic").toInt();
-    if (watched->property("helpAlways").toBool() || topic != THelpForm::CurrentHelpTopic)
-      HelpForm->ShowQuickHelp(topic);
+    if (watched->property("helpAlways").toBool() || topic != THelpForm::CurrentHelpTopic) ShowTopic(topic);
   }
   return QObject::eventFilter(watched, event);
 }

@@ -141,7 +141,7 @@ TcontactEditorForm::TcontactEditorForm(TConnection* connection, QWidget* parent)
   connect(resetButton, &QAction::triggered, this, &TcontactEditorForm::resetButtonClick);
 }
 
-TConnection& TcontactEditorForm::db() const { return m_connection ? *m_connection : ::data->adoConnection; }
+TConnection& TcontactEditorForm::db() const { return *m_connection; }
 
 QComboBox* TcontactEditorForm::collectionCombo(const char* name, int list) {
   auto* c = new TCollectionCombo(this);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <functional>
 #include <vector>
 
 #include "HoverHelp.h"
@@ -14,6 +15,8 @@ public:
   // Binds every control of the table found under root; returns how many.
   int Install(QWidget* root, const std::vector<THoverTopic>& topics);
   void Bind(QWidget* control, int topic, bool always = false);
+  // Shows a topic in the quick help window (set by the window that owns this one).
+  std::function<void(int topic)> ShowTopic;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
