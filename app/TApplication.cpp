@@ -5,12 +5,15 @@
 #include <QTranslator>
 
 #include "Errors.h"
+#include "QuitSignal.h"
 #include "TPrompter.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // No display name: the desktop would append it to every window caption,
   // and captions are shown as they are given.
   setApplicationName(QStringLiteral("Орванта"));
+  // A session that ends or a kill closes the program as its window would.
+  QuitSignal::QuitOnTerminate();
 }
 
 bool TApplication::LoadTranslations() {

@@ -84,12 +84,11 @@ int main(int argc, char** argv) {
   }
   fb.Connect(FbOptions::DatabaseName({server.Server(), storePath}), server.Credentials());
   fb.EnsureTables();
-  TFirebirdFileStore store(fb);
-
   const QString dbPath = dir.filePath(QStringLiteral("files.ovdb"));
   DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
   TConnection db(dbPath);
   db.Open();
+  TFirebirdFileStore store(fb, db);
   const auto add = [&](const QString& path) {
     qint64 id = 0;
     const auto insertRow = [&] {

@@ -339,6 +339,10 @@ bool NamesDatabaseFile(const QString& database, const QString& target) {
   return false;
 }
 
+QString BackupName(const QString& target) {
+  return target.endsWith(QStringLiteral(".ovdb"), Qt::CaseInsensitive) ? target : target + QStringLiteral(".ovdb");
+}
+
 QString BackupRefusedText() {
   return QStringLiteral("Резервная копия не может заменить файл базы данных, его копию или файл схемы. "
                         "Выберите другое имя файла.");

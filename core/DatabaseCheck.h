@@ -42,5 +42,8 @@ TDatabaseFileCheck Check(const QString& path, int busyTimeoutMs,
 bool NamesDatabaseFile(const QString& database, const QString& target);
 // The message that refuses such a backup.
 QString BackupRefusedText();
+// The file a backup named so is written to: the extension ".ovdb" is added
+// only when the name lacks it.
+QString BackupName(const QString& target);
 
 }  // namespace DatabaseCheck

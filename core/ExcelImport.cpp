@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
@@ -127,21 +130,59 @@ private:
   int m_old;
 };
 
-// Runs row(i) for i from 0 while it returns true, kChunk rows to a
-// transaction and each row in a savepoint of its own. A row that throws is
-// undone alone; the rows before it are committed and the run ends there.
-// sheetRow(i) gives the sheet row of row i for the message.
-TResult runRows(TConnection& db, int total, const std::function<bool(int)>& row,
+// What an import cut short (a crash, a killed workstation) has written: the
+// rows of a run are known by a digest of the run's kind, target and cells,
+// so that running the same import again goes on after the rows already
+// committed instead of writing them twice.
+QString runKey(const QString& kind, const QVariant& target, const QVector<QStringList>& rows) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(kind.toUtf8());
+  h.addData(QByteArrayView("\x1f"));
+  h.addData(target.toString().toUtf8());
+  for (const QStringList& r : rows) {
+    h.addData(QByteArrayView("\x1e"));
+    for (const QString& cell : r) {
+      h.addData(cell.toUtf8());
+      h.addData(QByteArrayView("\x1f"));
+    }
+  }
+  return QString::fromLatin1(h.result().toHex());
+}
+
+void ensureRunTable(TConnection& db) {
+  db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ImportRuns (f_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "f_Key TEXT UNIQUE, f_Done INTEGER NOT NULL DEFAULT 0)"));
+}
+
+// Runs row(i) for i from 0 while it returns true, each row in a savepoint of
+// its own, in batches of at most kChunk rows or about 300 ms, leaving the
+// file free between batches for other workstations. Each batch records how
+// far the run got (key); a run that ends, by its last row or a failed row,
+// forgets it. A row that throws is undone alone; the rows before it are
+// committed and the run ends there. sheetRow(i) gives the sheet row of row i
+// for the message.
+TResult runRows(TConnection& db, const QString& key, int total, const std::function<bool(int)>& row,
                 const std::function<int(int)>& sheetRow, const TProgress& progress) {
   TResult result;
   MemoryTempStore memory(db);
   int i = 0;
+  {
+    TTransaction start(db);
+    ensureRunTable(db);
+    i = std::clamp(db.Scalar(QStringLiteral("SELECT f_Done FROM ImportRuns WHERE f_Key = @0"), {key}).toInt(), 0, total);
+    start.Commit();
+  }
+  result.Done = i;
+  result.Resumed = i;
+  if (i > 0 && progress) progress(result.Done, total);
   bool stopped = false;
   while (i < total && !stopped) {
     TTransaction chunk(db);
+    QElapsedTimer batch;
+    batch.start();
     const int end = std::min(total, i + kChunk);
-    for (; i < end; ++i) {
-      QString error;
+    QString error;
+    for (; i < end && batch.elapsed() < 300; ++i) {
       try {
         TTransaction one(db);
         if (!row(i)) {
@@ -154,16 +195,24 @@ TResult runRows(TConnection& db, int total, const std::function<bool(int)>& row,
       } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
       }
-      if (!error.isEmpty()) {
-        chunk.Commit();
-        result.FailedRow = sheetRow(i);
-        result.Error = QStringLiteral("Строка %1: %2").arg(result.FailedRow).arg(error);
-        return result;
-      }
+      if (!error.isEmpty()) break;
       ++result.Done;
       if (progress) progress(result.Done, total);
     }
+    const bool last = stopped || !error.isEmpty() || i >= total;
+    if (last)
+      db.Exec(QStringLiteral("DELETE FROM ImportRuns WHERE f_Key = @0"), {key});
+    else
+      db.Exec(QStringLiteral("INSERT INTO ImportRuns (f_Key, f_Done) VALUES (@0, @1) "
+                             "ON CONFLICT (f_Key) DO UPDATE SET f_Done = excluded.f_Done"),
+              {key, i});
     chunk.Commit();
+    if (!error.isEmpty()) {
+      result.FailedRow = sheetRow(i);
+      result.Error = QStringLiteral("Строка %1: %2").arg(result.FailedRow).arg(error);
+      return result;
+    }
+    if (!last) GiveWay(db);
   }
   return result;
 }
@@ -183,6 +232,19 @@ double numberOf(const QVariant& value) {
 // The rows of the used range down to the last one holding a value: the rows
 // below it are empty (a stated dimension may reach far past the data).
 int usedRows(const TXlsxSheet& sheet) { return std::min(sheet.LastRowCount(), sheet.RowCount()); }
+
+// A grid is held cell by cell, empty ones too: a sheet whose few cells lie
+// far apart (A1 and XFD1048576) would need more than any machine has, and is
+// refused before anything is held.
+constexpr qint64 kMaxGridCells = 10000000;
+void checkGridSize(qint64 rows, qint64 columns) {
+  if (rows * columns > kMaxGridCells)
+    throw TAppError(QStringLiteral("Лист Excel слишком велик для загрузки: %1 строк и %2 столбцов "
+                                   "(не более %3 ячеек). Удалите из листа лишние строки и столбцы.")
+                        .arg(rows)
+                        .arg(columns)
+                        .arg(kMaxGridCells));
+}
 
 }  // namespace
 
@@ -252,6 +314,7 @@ TGrid ReadLinked(const TXlsxSheet& sheet, const QStringList& links) {
                           .arg(links[i]));
   }
   const int rows = usedRows(sheet);
+  checkGridSize(rows, links.size());
   grid.Rows.reserve(rows);
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
@@ -319,7 +382,8 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
       st.Run(QStringLiteral("INSERT INTO Relations (f_Client, f_Note) VALUES (@0, @1)"), {number, cell(kRelation)});
     return true;
   };
-  return runRows(db, int(grid.Rows.size()), row, [](int r) { return r + 1; }, progress);
+  return runRows(db, runKey(QStringLiteral("clients"), folder, grid.Rows), int(grid.Rows.size()), row,
+                 [](int r) { return r + 1; }, progress);
 }
 
 // ---- Products --------------------------------------------------------------
@@ -343,8 +407,9 @@ TGrid ReadProducts(const TXlsxSheet& sheet) {
   grid.Captions = ProductCaptions();
   // Columns past the fourteenth are shown, up to the last one holding a value.
   const int columns = std::min(sheet.LastColumnCount(), sheet.ColumnCount());
-  for (int c = int(grid.Captions.size()); c < columns; ++c) grid.Captions << QString();
   const int rows = usedRows(sheet);
+  checkGridSize(rows, std::max<qint64>(columns, grid.Captions.size()));
+  for (int c = int(grid.Captions.size()); c < columns; ++c) grid.Captions << QString();
   grid.Rows.reserve(rows);
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
@@ -406,7 +471,8 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
     }
     return true;
   };
-  return runRows(db, int(grid.Rows.size()), row, [](int r) { return r + 1; }, progress);
+  return runRows(db, runKey(QStringLiteral("products"), group, grid.Rows), int(grid.Rows.size()), row,
+                 [](int r) { return r + 1; }, progress);
 }
 
 // ---- Goods list of a sale -----------------------------------------------
@@ -414,6 +480,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
 TTable ReadTable(const TXlsxSheet& sheet) {
   TTable table;
   const int columns = std::min(sheet.LastColumnCount(), sheet.ColumnCount());
+  checkGridSize(usedRows(sheet), columns);
   for (int c = 0; c < columns; ++c) {
     const QString name = sheet.ImportText(0, c);
     table.Columns << (name.isEmpty() ? QStringLiteral("F") + QString::number(c + 1) : name);
@@ -498,7 +565,15 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
     return true;
   };
   // The first row of the sheet names the columns.
-  return runRows(db, int(table.Rows.size()), row, [](int r) { return r + 2; }, progress);
+  QVector<QStringList> cells;
+  cells.reserve(table.Rows.size());
+  for (const QVector<QVariant>& r : table.Rows) {
+    QStringList texts;
+    for (const QVariant& v : r) texts << TXlsxReader::ImportText(v);
+    cells << texts;
+  }
+  return runRows(db, runKey(QStringLiteral("goods"), sale, cells), int(table.Rows.size()), row,
+                 [](int r) { return r + 2; }, progress);
 }
 
 }  // namespace ExcelImport

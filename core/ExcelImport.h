@@ -26,7 +26,8 @@ using TProgress = std::function<void(int done, int total)>;
 // What an import did. Error is empty when every row was written; otherwise
 // it is the message to show, naming the sheet row (FailedRow, from 1).
 struct TResult {
-  int Done = 0;
+  int Done = 0;     // rows written, those of an earlier cut run included
+  int Resumed = 0;  // rows an earlier run, cut short, had written already
   int FailedRow = 0;
   QString Error;
 };

@@ -1,17 +1,24 @@
 #include "FirebirdStore.h"
 
 #include <ibase.h>
+#include <sqlite3.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include "Log.h"
+#include "TConnection.h"
 
 // ---- fboption.ini -----------------------------------------------------------
 
@@ -168,6 +175,15 @@ bool isLost(const ISC_STATUS* status) {
   return false;
 }
 
+bool isKeyViolation(const ISC_STATUS* status) {
+  for (int i = 0; i < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+    if (status[i] == isc_arg_gds && (status[i + 1] == isc_unique_key_violation || status[i + 1] == isc_no_dup))
+      return true;
+    i += status[i] == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
 // A vector of input or output variables.
 class TSqlda {
 public:
@@ -198,7 +214,11 @@ struct TFbConnection::TImpl {
   [[noreturn]] void Fail(const ISC_STATUS* status) {
     const bool lost = isLost(status);
     if (lost) Drop();
-    throw TFbError(reasonOf(status), lost);
+    const QString reason = reasonOf(status);
+    Log::Write(QStringLiteral("База файлов ") + Database, reason);
+    if (lost) throw TFbError(QStringLiteral("связь с сервером базы файлов прервана"), true);
+    if (isKeyViolation(status)) throw TFbError(QStringLiteral("ключ содержимого уже занят на сервере базы файлов"));
+    throw TFbError(QStringLiteral("сервер базы файлов не выполнил запрос"));
   }
   void Check(TStatus& s) {
     if (s.Failed()) Fail(s.v);
@@ -226,10 +246,20 @@ struct TFbConnection::TImpl {
     add(char(isc_dpb_connect_timeout), QByteArray(1, char(10)));
     const QByteArray name = Database.toUtf8();
     TStatus s;
+    // The client library puts handlers of its own on SIGTERM and SIGINT at
+    // its first attachment, and they keep the program from ending: the
+    // program's own handling is put back at once.
+    struct sigaction term {}, interrupt {};
+    sigaction(SIGTERM, nullptr, &term);
+    sigaction(SIGINT, nullptr, &interrupt);
     isc_attach_database(&s, short(name.size()), name.constData(), &Db, short(dpb.size()), dpb.constData());
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
     if (s.Failed()) {
       Db = 0;
-      throw TFbError(reasonOf(s.v), true);
+      Log::Write(QStringLiteral("Нет связи с базой файлов ") + Database, reasonOf(s.v));
+      throw TFbError(QStringLiteral("нет связи с сервером базы файлов ") + Database.section(QLatin1Char(':'), 0, 0),
+                     true);
     }
   }
 };
@@ -315,19 +345,72 @@ private:
   isc_stmt_handle m_st = 0;
 };
 
-// One integer input variable.
-struct TKeyParam {
-  explicit TKeyParam(qint64 id) : Value(keyOf(id)), In(1) {
-    XSQLVAR& v = In.var(0);
-    v.sqltype = SQL_LONG + 1;
-    v.sqllen = sizeof(ISC_LONG);
-    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&Value);
-    v.sqlind = &NotNull;
+// BIGINT input variables, a null for each value missing, and at most one blob.
+class TArgs {
+public:
+  TArgs() : TArgs(std::initializer_list<std::optional<qint64>>{}) {}
+  TArgs(const TArgs&) = delete;
+  TArgs& operator=(const TArgs&) = delete;
+  explicit TArgs(std::initializer_list<std::optional<qint64>> values, const ISC_QUAD* blob = nullptr)
+      : m_values(values.size()), m_nulls(values.size() + 1, 0), m_in(int(values.size()) + (blob ? 1 : 0)) {
+    int i = 0;
+    for (const std::optional<qint64>& value : values) {
+      m_values[i] = value.value_or(0);
+      m_nulls[i] = value ? 0 : -1;
+      XSQLVAR& v = m_in.var(i);
+      v.sqltype = SQL_INT64 + 1;
+      v.sqlscale = 0;
+      v.sqllen = sizeof(ISC_INT64);
+      v.sqldata = reinterpret_cast<ISC_SCHAR*>(&m_values[i]);
+      v.sqlind = &m_nulls[i];
+      ++i;
+    }
+    if (blob) {
+      m_blob = *blob;
+      XSQLVAR& v = m_in.var(i);
+      v.sqltype = SQL_BLOB + 1;
+      v.sqllen = sizeof(ISC_QUAD);
+      v.sqldata = reinterpret_cast<ISC_SCHAR*>(&m_blob);
+      v.sqlind = &m_nulls[i];
+    }
   }
-  ISC_LONG Value;
-  ISC_SHORT NotNull = 0;
-  TSqlda In;
+  XSQLDA* da() { return m_values.empty() && m_in.da()->sqld == 0 ? nullptr : m_in.da(); }
+
+private:
+  std::vector<ISC_INT64> m_values;
+  std::vector<ISC_SHORT> m_nulls;
+  TSqlda m_in;
+  ISC_QUAD m_blob{};
 };
+
+// The rows of a select of integer columns (a null reads as 0).
+QVector<QVector<qint64>> selectInts(TTx& tx, const QString& sql, TArgs&& args, int columns) {
+  TSqlda out(columns);
+  std::vector<ISC_INT64> values(columns, 0);
+  std::vector<ISC_SHORT> nulls(columns, 0);
+  TStmt select(tx, sql, out.da());
+  for (int i = 0; i < columns; ++i) {
+    XSQLVAR& v = out.var(i);
+    v.sqltype = SQL_INT64 + 1;
+    v.sqlscale = 0;
+    v.sqllen = sizeof(ISC_INT64);
+    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&values[i]);
+    v.sqlind = &nulls[i];
+  }
+  select.Execute(args.da());
+  QVector<QVector<qint64>> rows;
+  while (select.Fetch(out.da())) {
+    QVector<qint64> row(columns);
+    for (int i = 0; i < columns; ++i) row[i] = nulls[i] ? 0 : qint64(values[i]);
+    rows << row;
+  }
+  return rows;
+}
+
+void exec(TTx& tx, const QString& sql, TArgs&& args) {
+  TStmt statement(tx, sql);
+  statement.Execute(args.da());
+}
 
 void execImmediate(TFbConnection::TImpl& fb, const QString& sql) {
   TTx tx(fb, true);
@@ -336,6 +419,137 @@ void execImmediate(TFbConnection::TImpl& fb, const QString& sql) {
   isc_dsql_execute_immediate(&s, &fb.Db, &tx, 0, text.constData(), kDialect, nullptr);
   fb.Check(s);
   tx.Commit();
+}
+
+// Moves the table's generator past the keys the table holds (a store kept
+// by earlier versions, whose keys were the rows' ids).
+void syncGenerator(TFbConnection::TImpl& fb, const QString& table) {
+  TTx tx(fb, true);
+  const QVector<QVector<qint64>> now =
+      selectInts(tx,
+                 QStringLiteral("SELECT GEN_ID(GEN_") + table + QStringLiteral("_ID, 0), (SELECT MAX(ID) FROM ") +
+                     table + QStringLiteral(") FROM RDB$DATABASE"),
+                 TArgs(), 2);
+  if (!now.isEmpty() && now[0][1] > now[0][0])
+    selectInts(tx,
+               QStringLiteral("SELECT GEN_ID(GEN_") + table + QStringLiteral("_ID, ") +
+                   QString::number(now[0][1] - now[0][0]) + QStringLiteral(") FROM RDB$DATABASE"),
+               TArgs(), 1);
+  tx.Commit();
+}
+
+// ---- the database's side ----------------------------------------------------
+
+struct TRowPlace {
+  QString Table;
+  QString Key;
+};
+
+TRowPlace rowPlaceOf(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Client:
+      return {QStringLiteral("Files"), QStringLiteral("f_id")};
+    case TFileKind::Relation:
+      return {QStringLiteral("RelFiles"), QStringLiteral("f_Id")};
+    case TFileKind::Sale:
+      return {QStringLiteral("SaleFiles"), QStringLiteral("f_id")};
+  }
+  return {QStringLiteral("Files"), QStringLiteral("f_id")};
+}
+
+// A database that the upgrade has not reached yet gets the columns the store keeps.
+void ensureColumns(TConnection& db) {
+  static const char* const columns[][2] = {
+      {"Files", "f_StoreId"}, {"RelFiles", "f_StoreId"}, {"SaleFiles", "f_StoreId"}, {"Reg", "f_StoreBase"}};
+  for (const auto& [table, column] : columns) {
+    const QString t = QString::fromLatin1(table);
+    const QString c = QString::fromLatin1(column);
+    if (db.Scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(@0) WHERE name = @1 COLLATE NOCASE"), {t, c})
+            .toLongLong() == 0)
+      db.Exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c + QStringLiteral(" INTEGER"));
+  }
+}
+
+// The database's number in the store, given on first need.
+qint64 baseOf(TConnection& db) {
+  ensureColumns(db);
+  const QVariant stored = db.Scalar(QStringLiteral("SELECT f_StoreBase FROM Reg ORDER BY f_id LIMIT 1"));
+  if (stored.isValid() && !stored.isNull() && stored.toLongLong() > 0) return stored.toLongLong();
+  const qint64 base = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+  if (stored.isValid())
+    db.Exec(QStringLiteral("UPDATE Reg SET f_StoreBase = @0 WHERE f_id = (SELECT MIN(f_id) FROM Reg)"), {base});
+  else
+    db.Exec(QStringLiteral("INSERT INTO Reg (f_StoreBase) VALUES (@0)"), {base});
+  return base;
+}
+
+// The content's key kept in the file's row; none for a row of an older
+// store (or no row).
+std::optional<qint64> storeKeyOf(TConnection& db, TFileKind kind, qint64 id) {
+  const TRowPlace p = rowPlaceOf(kind);
+  const QVariant key = db.Scalar(
+      QStringLiteral("SELECT f_StoreId FROM ") + p.Table + QStringLiteral(" WHERE ") + p.Key + QStringLiteral(" = @0"),
+      {id});
+  if (!key.isValid() || key.isNull()) return std::nullopt;
+  return key.toLongLong();
+}
+
+// Settles this database's pending contents of a kind (the caller holds the
+// database's write lock, so no other write of it is between its two steps):
+// a content whose row is there becomes final, any other is removed.
+int settle(TFbConnection::TImpl& fb, TConnection& db, TFileKind kind, qint64 base) {
+  const QString table = TFbConnection::TableOf(kind);
+  const TRowPlace p = rowPlaceOf(kind);
+  TTx tx(fb, true);
+  const QVector<QVector<qint64>> pending = selectInts(
+      tx, QStringLiteral("SELECT ID, FILE_ID FROM ") + table + QStringLiteral(" WHERE PENDING = 1 AND BASE_ID = ?"),
+      TArgs({base}), 2);
+  int removed = 0;
+  for (const QVector<qint64>& row : pending) {
+    const bool kept = db.Scalar(QStringLiteral("SELECT 1 FROM ") + p.Table + QStringLiteral(" WHERE ") + p.Key +
+                                    QStringLiteral(" = @0 AND f_StoreId = @1"),
+                                {row[1], row[0]})
+                          .isValid();
+    if (kept) {
+      exec(tx, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET PENDING = 0 WHERE ID = ?"), TArgs({row[0]}));
+    } else {
+      exec(tx, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"), TArgs({row[0]}));
+      Log::Write(QStringLiteral("База файлов: удалено содержимое без записи файла"),
+                 table + QStringLiteral(" ID ") + QString::number(row[0]) + QStringLiteral(", FILE_ID ") +
+                     QString::number(row[1]));
+      ++removed;
+    }
+  }
+  tx.Commit();
+  return removed;
+}
+
+// A new key for a content: the generator's next value, moved past keys an
+// older store gave when one is taken.
+qint64 drawKey(TFbConnection::TImpl& fb, const QString& table) {
+  for (int attempt = 0;; ++attempt) {
+    qint64 key = 0;
+    bool taken = false;
+    {
+      TTx tx(fb, true);
+      key = selectInts(tx, QStringLiteral("SELECT GEN_ID(GEN_") + table + QStringLiteral("_ID, 1) FROM RDB$DATABASE"),
+                       TArgs(), 1)
+                .value(0)
+                .value(0);
+      taken = !selectInts(tx, QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" WHERE ID = ?"),
+                          TArgs({key}), 1)
+                   .isEmpty();
+      tx.Commit();
+    }
+    if (!taken) return keyOf(key);
+    if (attempt > 0) throw TFbError(QStringLiteral("ключ содержимого уже занят на сервере базы файлов"));
+    syncGenerator(fb, table);
+  }
+}
+
+// The condition finding a file's content: by its key, or as an older store kept it.
+QString whereOf(const std::optional<qint64>& key) {
+  return key ? QStringLiteral(" WHERE ID = ?") : QStringLiteral(" WHERE FILE_ID = ? AND BASE_ID IS NULL");
 }
 
 }  // namespace
@@ -372,26 +586,46 @@ QStringList TFbConnection::EnsureTables() {
   QStringList created;
   for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale}) {
     const QString table = TableOf(kind);
+    bool there = true;
     try {
       TTx tx(*m_impl, false);
       TStmt probe(tx, QStringLiteral("SELECT FIRST 1 ID FROM ") + table);
       tx.Commit();
-      continue;
     } catch (const TFbError& e) {
       if (e.Lost) throw;
       // A table that cannot be read is missing: it is created below.
+      there = false;
     }
-    execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + table +
-                               QStringLiteral(" (  ID INTEGER NOT NULL,  FILE_ID INTEGER,  FILEDATA BLOB SUB_TYPE 0 "
-                                              "SEGMENT SIZE 80)"));
-    execImmediate(*m_impl, QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT PK_") + table +
-                               QStringLiteral(" PRIMARY KEY (ID)"));
-    execImmediate(*m_impl, QStringLiteral("CREATE SEQUENCE GEN_") + table + QStringLiteral("_ID"));
-    execImmediate(*m_impl, QStringLiteral("CREATE TRIGGER ") + table + QStringLiteral("_BI FOR ") + table +
-                               QStringLiteral(" ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN "
-                                              "NEW.ID = GEN_ID(GEN_") +
-                               table + QStringLiteral("_ID, 1); END"));
-    created << table;
+    if (!there) {
+      execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + table +
+                                 QStringLiteral(" (  ID INTEGER NOT NULL,  FILE_ID INTEGER,  FILEDATA BLOB SUB_TYPE 0 "
+                                                "SEGMENT SIZE 80)"));
+      execImmediate(*m_impl, QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD CONSTRAINT PK_") + table +
+                                 QStringLiteral(" PRIMARY KEY (ID)"));
+      execImmediate(*m_impl, QStringLiteral("CREATE SEQUENCE GEN_") + table + QStringLiteral("_ID"));
+      execImmediate(*m_impl, QStringLiteral("CREATE TRIGGER ") + table + QStringLiteral("_BI FOR ") + table +
+                                 QStringLiteral(" ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF (NEW.ID IS NULL) THEN "
+                                                "NEW.ID = GEN_ID(GEN_") +
+                                 table + QStringLiteral("_ID, 1); END"));
+      created << table;
+    }
+    // The columns that tell whose content it is and whether its row committed.
+    bool marked = true;
+    try {
+      TTx tx(*m_impl, false);
+      TStmt probe(tx, QStringLiteral("SELECT FIRST 1 BASE_ID, PENDING FROM ") + table);
+      tx.Commit();
+    } catch (const TFbError& e) {
+      if (e.Lost) throw;
+      marked = false;
+    }
+    if (!marked) {
+      execImmediate(*m_impl,
+                    QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD BASE_ID BIGINT, ADD PENDING SMALLINT"));
+      execImmediate(*m_impl, QStringLiteral("CREATE INDEX IX_") + table + QStringLiteral("_PENDING ON ") + table +
+                                 QStringLiteral(" (PENDING)"));
+    }
+    syncGenerator(*m_impl, table);
   }
   return created;
 }
@@ -401,50 +635,59 @@ QStringList TFbConnection::EnsureTables() {
 void TFirebirdFileStore::Write(TFileKind kind, qint64 id, QIODevice& source, qint64 size) {
   try {
     TFbConnection::TImpl& fb = m_fb.Impl();
-    TTx tx(fb, true);
-    ISC_QUAD blobId{};
-    isc_blob_handle blob = 0;
-    TStatus s;
-    isc_create_blob2(&s, &fb.Db, &tx, &blob, &blobId, 0, nullptr);
-    fb.Check(s);
-    std::vector<char> chunk(kSegment);
-    for (qint64 done = 0; done < size;) {
-      const qint64 n = source.read(chunk.data(), qMin<qint64>(kSegment, size - done));
-      if (n <= 0) {
-        TStatus c;
-        isc_cancel_blob(&c, &blob);
-        throw TFbError(QStringLiteral("не удалось прочитать файл"));
+    const QString table = TFbConnection::TableOf(kind);
+    const TRowPlace place = rowPlaceOf(kind);
+    keyOf(id);
+    const qint64 base = baseOf(m_db);
+    settle(fb, m_db, kind, base);
+    const qint64 key = drawKey(fb, table);
+    {
+      TTx tx(fb, true);
+      ISC_QUAD blobId{};
+      isc_blob_handle blob = 0;
+      TStatus s;
+      isc_create_blob2(&s, &fb.Db, &tx, &blob, &blobId, 0, nullptr);
+      fb.Check(s);
+      std::vector<char> chunk(kSegment);
+      for (qint64 done = 0; done < size;) {
+        const qint64 n = source.read(chunk.data(), qMin<qint64>(kSegment, size - done));
+        if (n <= 0) {
+          TStatus c;
+          isc_cancel_blob(&c, &blob);
+          throw TFbError(QStringLiteral("не удалось прочитать файл"));
+        }
+        isc_put_segment(&s, &blob, static_cast<unsigned short>(n), chunk.data());
+        if (s.Failed()) {
+          TStatus c;
+          isc_cancel_blob(&c, &blob);
+          fb.Fail(s.v);
+        }
+        done += n;
       }
-      isc_put_segment(&s, &blob, static_cast<unsigned short>(n), chunk.data());
-      if (s.Failed()) {
-        TStatus c;
-        isc_cancel_blob(&c, &blob);
-        fb.Fail(s.v);
+      isc_close_blob(&s, &blob);
+      fb.Check(s);
+      exec(tx,
+           QStringLiteral("INSERT INTO ") + table +
+               QStringLiteral(" (ID, FILE_ID, BASE_ID, PENDING, FILEDATA) VALUES (?, ?, ?, 1, ?)"),
+           TArgs({key, id, base}, &blobId));
+      tx.Commit();
+    }
+    // The row keeps the key; until its transaction commits the content stays pending.
+    try {
+      m_db.Exec(QStringLiteral("UPDATE ") + place.Table + QStringLiteral(" SET f_StoreId = @0 WHERE ") + place.Key +
+                    QStringLiteral(" = @1"),
+                {key, id});
+      if (m_db.Changes() != 1) throw TDbError(QStringLiteral("Запись файла не найдена"));
+    } catch (...) {
+      try {
+        TTx tx(fb, true);
+        exec(tx, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID = ?"), TArgs({key}));
+        tx.Commit();
+      } catch (const std::exception&) {
+        // Pending: removed by the next write or start.
       }
-      done += n;
+      throw;
     }
-    isc_close_blob(&s, &blob);
-    fb.Check(s);
-
-    ISC_LONG key = keyOf(id);
-    ISC_SHORT notNull = 0;
-    TSqlda in(3);
-    for (int i = 0; i < 2; ++i) {
-      XSQLVAR& v = in.var(i);
-      v.sqltype = SQL_LONG + 1;
-      v.sqllen = sizeof(ISC_LONG);
-      v.sqldata = reinterpret_cast<ISC_SCHAR*>(&key);
-      v.sqlind = &notNull;
-    }
-    XSQLVAR& data = in.var(2);
-    data.sqltype = SQL_BLOB + 1;
-    data.sqllen = sizeof(ISC_QUAD);
-    data.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
-    data.sqlind = &notNull;
-    TStmt insert(tx, QStringLiteral("INSERT INTO ") + TFbConnection::TableOf(kind) +
-                         QStringLiteral(" (ID, FILE_ID, FILEDATA) VALUES (?, ?, ?)"));
-    insert.Execute(in.da());
-    tx.Commit();
   } catch (const TAppError& e) {
     throw TFileStoreError(kStoreWriteFailedText + e.Text());
   }
@@ -452,21 +695,21 @@ void TFirebirdFileStore::Write(TFileKind kind, qint64 id, QIODevice& source, qin
 
 bool TFirebirdFileStore::Read(TFileKind kind, qint64 id, QIODevice& target) {
   TFbConnection::TImpl& fb = m_fb.Impl();
+  const std::optional<qint64> key = storeKeyOf(m_db, kind, id);
   TTx tx(fb, false);
   ISC_QUAD blobId{};
   ISC_SHORT isNull = 0;
   TSqlda out(1);
   TStmt select(tx,
-               QStringLiteral("SELECT FIRST 1 FILEDATA FROM ") + TFbConnection::TableOf(kind) +
-                   QStringLiteral(" WHERE FILE_ID = ?"),
+               QStringLiteral("SELECT FIRST 1 FILEDATA FROM ") + TFbConnection::TableOf(kind) + whereOf(key) +
+                   QStringLiteral(" ORDER BY ID"),
                out.da());
   XSQLVAR& v = out.var(0);
   v.sqltype = SQL_BLOB + 1;
   v.sqllen = sizeof(ISC_QUAD);
   v.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobId);
   v.sqlind = &isNull;
-  TKeyParam key(id);
-  select.Execute(key.In.da());
+  select.Execute(TArgs({key.value_or(keyOf(id))}).da());
   if (!select.Fetch(out.da())) return false;  // deleted elsewhere
   if (isNull == 0) {
     isc_blob_handle blob = 0;
@@ -498,25 +741,34 @@ bool TFirebirdFileStore::Read(TFileKind kind, qint64 id, QIODevice& target) {
 
 bool TFirebirdFileStore::Remove(TFileKind kind, qint64 id) {
   TFbConnection::TImpl& fb = m_fb.Impl();
-  TTx tx(fb, true);
+  const std::optional<qint64> key = storeKeyOf(m_db, kind, id);
   const QString table = TFbConnection::TableOf(kind);
-  TKeyParam key(id);
-  {
-    ISC_INT64 count = 0;
-    ISC_SHORT isNull = 0;
-    TSqlda out(1);
-    TStmt select(tx, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE FILE_ID = ?"), out.da());
-    XSQLVAR& v = out.var(0);
-    v.sqltype = SQL_INT64 + 1;
-    v.sqlscale = 0;
-    v.sqllen = sizeof(ISC_INT64);
-    v.sqldata = reinterpret_cast<ISC_SCHAR*>(&count);
-    v.sqlind = &isNull;
-    select.Execute(key.In.da());
-    if (!select.Fetch(out.da()) || count == 0) return false;  // nothing stored for the file
-  }
-  TStmt remove(tx, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE FILE_ID = ?"));
-  remove.Execute(key.In.da());
+  const qint64 value = key.value_or(keyOf(id));
+  TTx tx(fb, true);
+  if (selectInts(tx, QStringLiteral("SELECT COUNT(*) FROM ") + table + whereOf(key), TArgs({value}), 1)
+          .value(0)
+          .value(0) == 0)
+    return false;  // nothing stored for the file
+  exec(tx, QStringLiteral("DELETE FROM ") + table + whereOf(key), TArgs({value}));
   tx.Commit();
   return true;
+}
+
+int TFirebirdFileStore::Tidy(TFbConnection& connection, TConnection& db, int waitMs) {
+  int removed = 0;
+  if (!db.Connected()) return 0;
+  SetBusyWait(db, waitMs);
+  try {
+    TTransaction transaction(db);
+    const qint64 base = baseOf(db);
+    for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale})
+      removed += settle(connection.Impl(), db, kind, base);
+    transaction.Commit();
+  } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("База файлов: незавершённые записи не разобраны"), e.Text());
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("База файлов: незавершённые записи не разобраны"), e.what());
+  }
+  SetBusyWait(db, db.BusyTimeoutMs);
+  return removed;
 }

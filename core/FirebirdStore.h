@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "FileStore.h"
 
+class TConnection;
+
 // The file store on a Firebird server, for offices that share one: the
 // contents of attached files live in the server's tables FILES_CLIENT,
 // FILES_REL and FILES_SALE (ID, FILE_ID, FILEDATA), keyed by the id of the
@@ -47,8 +49,9 @@ QString FilePath();
 TFbCredentials Read(const QString& filePath = FilePath());
 }  // namespace FbCredentials
 
-// A failure of the store; Lost is set when the connection to the server
-// broke (the next use connects again).
+// A failure of the store, in Russian (the server's own words go to the log);
+// Lost is set when the connection to the server broke or could not be made
+// (the next use connects again).
 class TFbError : public TAppError {
 public:
   explicit TFbError(const QString& message, bool lost = false) : TAppError(message), Lost(lost) {}
@@ -72,8 +75,10 @@ public:
   QString Database() const { return m_database; }
 
   // Probes FILES_CLIENT, FILES_REL and FILES_SALE and creates each one that
-  // is missing with its primary key, generator and before-insert trigger.
-  // Returns the tables created. Throws TFbError.
+  // is missing with its primary key, generator and before-insert trigger;
+  // a table of an older store gets the columns BASE_ID and PENDING, and a
+  // generator behind the table's keys is moved past them. Returns the
+  // tables created. Throws TFbError.
   QStringList EnsureTables();
 
   // The store's table of a kind of file.
@@ -87,17 +92,31 @@ private:
   QString m_database;
 };
 
-// The FileStore on a connection: Write stores the content under the file's
-// id (ID = FILE_ID = the id), streamed in segments; Read writes it out the
-// same way; Remove deletes it. A broken connection is attached again at the
-// next use. Write throws TFileStoreError; Read and Remove throw TFbError.
+// The FileStore on a connection. A content's key on the server (ID) is drawn
+// from the table's generator and kept in the file's row (f_StoreId), so that
+// keys never collide between databases, restored copies or a row id drawn
+// again after a crash; FILE_ID keeps the row's id and BASE_ID this database's
+// number (Reg.f_StoreBase). A content is written PENDING and becomes final
+// once its row is seen committed; a pending content of this database whose
+// row never committed is removed at start (Tidy) and before every write,
+// while the database's write lock is held. Rows without f_StoreId are read
+// the old way (ID = FILE_ID = the row id). A broken connection is attached
+// again at the next use. Write throws TFileStoreError; Read and Remove
+// throw TFbError.
 class TFirebirdFileStore : public FileStore {
 public:
-  explicit TFirebirdFileStore(TFbConnection& connection) : m_fb(connection) {}
+  TFirebirdFileStore(TFbConnection& connection, TConnection& db) : m_fb(connection), m_db(db) {}
   void Write(TFileKind kind, qint64 id, QIODevice& source, qint64 size) override;
   bool Read(TFileKind kind, qint64 id, QIODevice& target) override;
   bool Remove(TFileKind kind, qint64 id) override;
 
+  // At start: gives the database its number in the store and settles the
+  // pending contents of every kind. A database busy for longer than waitMs
+  // is left for the next write. Returns the contents removed; never throws
+  // (failures go to the log).
+  static int Tidy(TFbConnection& connection, TConnection& db, int waitMs = 2000);
+
 private:
   TFbConnection& m_fb;
+  TConnection& m_db;
 };

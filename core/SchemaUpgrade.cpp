@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "TPrompter.h"
 #include "Tdata.h"
+#include "Log.h"
 
 namespace {
 
@@ -120,13 +121,42 @@ QString Tdata::JetTypeName(const QString& declaredType) {
   return QStringLiteral(" TEXT ");
 }
 
+bool Tdata::upgradeMetBusyFile() {
+  const int code = sqlite3_errcode(adoConnection.Handle()) & 0xff;
+  if (!m_upgrading || (code != SQLITE_BUSY && code != SQLITE_LOCKED)) return false;
+  if (!m_upgradeBusy) {
+    // Waited for once: the other steps that write give up at once, and all
+    // of them are done at the next start.
+    m_upgradeBusy = true;
+    SetBusyWait(adoConnection, 0);
+    Log::Write(QStringLiteral("Обновление базы данных отложено: база данных занята"), adoConnection.Path());
+    TPrompter::Instance().Warning(UpgradeBusyText());
+  }
+  return true;
+}
+
+QString Tdata::UpgradeBusyText() {
+  return QStringLiteral("База данных занята другим пользователем. Обновление базы данных будет выполнено при "
+                        "следующем запуске программы.");
+}
+
 void Tdata::reportUpgradeProblem(const QString& what, const QString& detail) {
   m_upgradeOk = false;
+  if (upgradeMetBusyFile()) return;
   TPrompter::Instance().Warning(detail.isEmpty() ? what : what + QLatin1Char('\n') + detail);
 }
 
 bool Tdata::UpgradeSchema() {
   m_upgradeOk = true;
+  m_upgrading = true;
+  m_upgradeBusy = false;
+  struct TEnd {
+    Tdata& d;
+    ~TEnd() {
+      d.m_upgrading = false;
+      if (d.m_upgradeBusy) SetBusyWait(d.adoConnection, d.adoConnection.BusyTimeoutMs);
+    }
+  } end{*this};
   const QString problem = QStringLiteral("Ошибка при обновлении базы данных. ");
 
   // 1. The tables of both files.

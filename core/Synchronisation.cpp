@@ -8,6 +8,8 @@
 // its own: a failure leaves that client as it was and the ones before merged.
 #include "Synchronisation.h"
 
+#include "Log.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -188,6 +190,14 @@ public:
     const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
     m_db.Exec(QStringLiteral("ATTACH DATABASE @0 AS src"), {uri});
     m_attached = true;
+  }
+  // The attached file's own check: empty when sound, else the first of its reasons.
+  QString IntegrityProblem() {
+    const QList<QVariantList> rows = m_st.Rows(QStringLiteral("PRAGMA src.integrity_check(20)"));
+    if (rows.size() == 1 && rows[0].value(0).toString() == QLatin1String("ok")) return {};
+    QStringList reasons;
+    for (const QVariantList& r : rows) reasons << r.value(0).toString();
+    return reasons.isEmpty() ? QStringLiteral("проверка файла не дала ответа") : reasons.join(QLatin1Char('\n'));
   }
   void Detach() {
     m_st.Clear();
@@ -546,6 +556,7 @@ public:
       if (sinceCommit.elapsed() > 300 || result.ClientsDone % 500 == 0) {
         batch->Commit();
         batch.reset();
+        GiveWay(m_db);
       }
     }
     } catch (...) {
@@ -599,6 +610,14 @@ TResult Run(TConnection& db, const TSession& session, const QString& sourcePath,
     if (!merge.IsProgramFile()) {
       merge.Detach();
       result.Message = WrongFileText();
+      return result;
+    }
+    // A damaged file is not merged: what it holds cannot be trusted.
+    const QString problem = merge.IntegrityProblem();
+    if (!problem.isEmpty()) {
+      merge.Detach();
+      Log::Write(QStringLiteral("Синхронизация: файл повреждён ") + sourcePath, problem);
+      result.Message = WrongFileText() + QStringLiteral("\nФайл повреждён: ") + problem;
       return result;
     }
   } catch (const std::exception&) {

@@ -96,6 +96,8 @@ void Tdata::DataModuleCreate() {
   }
 
   renameSaleResults();
+  // Contents a crash left on the store's server without their rows.
+  if (IBDatabase1 && adoConnection.Connected()) TFirebirdFileStore::Tidy(*IBDatabase1, adoConnection);
   if (!NetworkClient && adoConnection.Connected()) runUpdateScript();
 }
 
@@ -140,7 +142,7 @@ bool Tdata::connectFileStore() {
   }
   IBDatabase1 = std::move(fb);
   TFbConnection* store = IBDatabase1.get();
-  SetFileStoreFactory([store](TConnection&) { return std::make_unique<TFirebirdFileStore>(*store); });
+  SetFileStoreFactory([store](TConnection& db) { return std::make_unique<TFirebirdFileStore>(*store, db); });
   return true;
 }
 
@@ -195,9 +197,17 @@ bool Tdata::openDatabase(const QString& path) {
           writeEmpty(reserveFile);
           TUtility::Warning(DatabaseCheck::BackupRefusedText());
         } else if (!target.trimmed().isEmpty()) {
-          DatabaseCopy::CopyLive(path, QDir(ProgramDir).absoluteFilePath(target), adoConnection.BusyTimeoutMs);
+          const QString written = QDir(ProgramDir).absoluteFilePath(target);
+          DatabaseCopy::CopyLive(path, written, adoConnection.BusyTimeoutMs);
+          // The backup opens on its own: the template files go beside it.
+          const QDir from = QFileInfo(path).absoluteDir();
+          const QDir beside = QFileInfo(written).absoluteDir();
+          if (from != beside)
+            for (const QString& name : {QStringLiteral("data.print"), QStringLiteral("sales.print")})
+              if (QFileInfo::exists(from.filePath(name)) && !QFileInfo::exists(beside.filePath(name)))
+                DatabaseCopy::CopyLive(from.filePath(name), beside.filePath(name), adoConnection.BusyTimeoutMs);
           writeEmpty(reserveFile);
-          TUtility::Info(QStringLiteral("Выполнено резервирование базы данных"));
+          TUtility::Info(QStringLiteral("Выполнено резервирование базы данных: ") + QDir::toNativeSeparators(written));
         }
       }
     } catch (const std::exception& e) {
@@ -210,6 +220,24 @@ bool Tdata::openDatabase(const QString& path) {
     if (SchemeAvailable) {
       adoConnection_scheme.SetPath(scheme);
       adoConnection_scheme.Open();
+    }
+    // A database opened without its template files (a backup, a copy) gets
+    // them from the program's own, and the user is told.
+    for (const QString& name : {QStringLiteral("data.print"), QStringLiteral("sales.print")}) {
+      if (QFileInfo::exists(folder.filePath(name))) continue;
+      const QString shipped = QDir(ProgramDir).absoluteFilePath(QStringLiteral("../data/") + name);
+      if (!QFileInfo::exists(shipped)) continue;
+      try {
+        DatabaseCopy::CopyLive(shipped, folder.filePath(name), adoConnection.BusyTimeoutMs);
+      } catch (const std::exception& e) {
+        Log::Write(QStringLiteral("Не удалось создать ") + folder.filePath(name), e.what());
+        continue;
+      }
+      {
+        TUtility::Info(QStringLiteral("Рядом с базой данных не было файла ") + folder.filePath(name) +
+                       QStringLiteral(": он создан из файла программы ") + QDir::cleanPath(shipped) +
+                       QStringLiteral("."));
+      }
     }
     ConnectPrint.SetPath(folder.filePath(QStringLiteral("data.print")));
     ConnectPrint.Open();
@@ -253,7 +281,7 @@ bool Tdata::ExecDirect(const QString& sql) {
     adoConnection.Exec(sql);
     return true;
   } catch (const std::exception&) {
-    // The caller is told by the result; the connection has logged the statement and its reason.
+    if (upgradeMetBusyFile()) m_upgradeOk = false;
     return false;
   }
 }

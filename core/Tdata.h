@@ -80,6 +80,8 @@ public:
   // Brings the database up to the schema file. Every problem is shown to the
   // user and the remaining steps still run; returns false when there was one.
   bool UpgradeSchema();
+  // Said once when the upgrade meets a database another workstation writes.
+  static QString UpgradeBusyText();
   // Runs a statement on the database; an error is swallowed (false).
   bool ExecDirect(const QString& sql);
   // The column type the upgrade gives a column, from the declared type of the
@@ -104,8 +106,13 @@ private:
   void runUpdateScript();
   QString chooseDatabase();
   void reportUpgradeProblem(const QString& what, const QString& detail);
+  // During the upgrade: true when the last failure was the file being busy
+  // (said once per start).
+  bool upgradeMetBusyFile();
 
   bool m_upgradeOk = true;
+  bool m_upgrading = false;
+  bool m_upgradeBusy = false;
   UpdateScript::TOutcome m_updateNotice;
 };
 

@@ -42,6 +42,29 @@ bool isText(const QByteArray& bytes, QString* text) {
 
 }  // namespace
 
+bool ControlsTransaction(const QString& statement) {
+  qsizetype i = 0;
+  const qsizetype n = statement.size();
+  // Blanks and comments before the first word.
+  for (;;) {
+    while (i < n && statement[i].isSpace()) ++i;
+    if (statement.mid(i, 2) == QLatin1String("--")) {
+      while (i < n && statement[i] != QLatin1Char('\n')) ++i;
+    } else if (statement.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else {
+      break;
+    }
+  }
+  qsizetype j = i;
+  while (j < n && statement[j].isLetter() && statement[j].unicode() < 128) ++j;
+  static const QStringList words{QStringLiteral("BEGIN"),   QStringLiteral("COMMIT"),  QStringLiteral("ROLLBACK"),
+                                 QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("END"),
+                                 QStringLiteral("VACUUM"),  QStringLiteral("ATTACH"),  QStringLiteral("DETACH")};
+  return words.contains(statement.mid(i, j - i).toUpper());
+}
+
 QStringList SplitStatements(const QString& line) {
   QStringList out;
   QString current;
@@ -119,6 +142,12 @@ TOutcome Run(TConnection& db, const QString& path) {
     for (QString line : text.split(QLatin1Char('\n'))) {
       line.remove(QLatin1Char('\r'));
       for (const QString& statement : SplitStatements(line)) {
+        // The script runs inside the program's transaction: a statement
+        // that would end it, open another or reach another file is refused.
+        if (ControlsTransaction(statement)) {
+          outcome.FailedStatements << statement;
+          continue;
+        }
         try {
           db.Exec(statement);
         } catch (const TDbError&) {

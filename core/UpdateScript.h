@@ -20,6 +20,12 @@ struct TOutcome {
   State NoticeState = Ran;
 };
 
+// Whether a statement begins, ends or marks a transaction, compacts the file
+// or attaches or detaches another (BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+// RELEASE, END, VACUUM, ATTACH, DETACH): such a statement of a script is
+// reported as failed and not run.
+bool ControlsTransaction(const QString& statement);
+
 // The statements of one line, split where SQLite sees a statement end.
 QStringList SplitStatements(const QString& line);
 

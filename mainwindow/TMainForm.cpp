@@ -370,8 +370,8 @@ void TMainForm::SaveDBButtonClick() {
   const QString target = TPrompter::Instance().SaveFileName(
       QString(), QString(), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
   if (target.isEmpty()) return;
-  // The next start writes the backup named here (the extension is always added).
-  const QString backup = target + QStringLiteral(".ovdb");
+  // The next start writes the backup named here (the extension added when missing).
+  const QString backup = DatabaseCheck::BackupName(target);
   if (DataModule && DatabaseCheck::NamesDatabaseFile(DataModule->DatabasePath, backup)) {
     TUtility::Warning(DatabaseCheck::BackupRefusedText());
     return;

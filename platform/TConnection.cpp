@@ -1,5 +1,7 @@
 #include "TConnection.h"
 
+#include <QThread>
+
 #include <sqlite3.h>
 
 #include <QDate>
@@ -39,10 +41,10 @@ void TConnection::Open(bool create) {
     throw TDbError(QStringLiteral("Не удалось открыть базу данных ") + m_path + QStringLiteral(": ") + ErrorText(rc),
                    {}, rc);
   }
-  sqlite3_busy_timeout(db, BusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
   SqlDialect::Register(db);
   m_db = db;
+  SetBusyWait(*this, BusyTimeoutMs);
   try {
     // Reading the schema proves that the file is a database at all.
     Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -285,6 +287,31 @@ QVariant ColumnVariant(sqlite3_stmt* stmt, int column) {
 
 bool InTransaction(const TConnection& connection) {
   return connection.Handle() && !sqlite3_get_autocommit(connection.Handle());
+}
+
+namespace {
+
+constexpr int kBusyStepMs = 2;
+
+int onBusy(void* limit, int tries) {
+  const qintptr ms = reinterpret_cast<qintptr>(limit);
+  if (qint64(tries) * kBusyStepMs >= ms) return 0;
+  QThread::msleep(kBusyStepMs);
+  return 1;
+}
+
+}  // namespace
+
+void SetBusyWait(TConnection& connection, int ms) {
+  if (!connection.Handle()) return;
+  if (ms <= 0)
+    sqlite3_busy_handler(connection.Handle(), nullptr, nullptr);
+  else
+    sqlite3_busy_handler(connection.Handle(), onBusy, reinterpret_cast<void*>(qintptr(ms)));
+}
+
+void GiveWay(TConnection& connection) {
+  if (!InTransaction(connection)) QThread::msleep(kGiveWayMs);
 }
 
 TTransaction::TTransaction(TConnection& connection) : m_connection(connection) {

@@ -67,6 +67,15 @@ private:
   bool m_done = false;
 };
 
+// Waiting for a file another connection writes: the connection tries again
+// every 2 ms (SQLite's own timeout waits up to 100 ms between tries, and would
+// miss the short gap a long job leaves between its batches) for up to ms.
+void SetBusyWait(TConnection& connection, int ms);
+// A long job calls it between two batches, outside any transaction: it
+// leaves the file free long enough for a workstation waiting to write.
+inline constexpr int kGiveWayMs = 15;
+void GiveWay(TConnection& connection);
+
 // True while a transaction is open on the connection.
 bool InTransaction(const TConnection& connection);
 

@@ -1,5 +1,7 @@
 #include "TXlsxReader.h"
 
+#include <algorithm>
+
 #include <freexl.h>
 #include <unzip.h>
 
@@ -205,6 +207,12 @@ QDateTime fromSerial(double serial, bool date1904) {
   return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+TFileError tooManyCells(const QString& sheet) {
+  return TFileError(QStringLiteral("на листе \"%1\" больше %2 ячеек: такой лист не загружается")
+                        .arg(sheet)
+                        .arg(kMaxXlsxCells));
+}
+
 TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
   if (index < 0 || index >= book.sheets.size())
     throw TFileError(QStringLiteral("в книге нет листа с номером %1").arg(index + 1));
@@ -214,6 +222,7 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
   int nextRow = 0;
   bool hasDimension = false;
   int boxTop = -1, boxLeft = -1, boxBottom = -1, boxRight = -1;  // every cell, styled empty ones too
+  qsizetype cellCount = 0;
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (xml.name() == QLatin1String("dimension")) {
@@ -312,10 +321,8 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
         }
       }
       if (!cell.Value.isValid()) continue;
-      if (sheet.Rows.size() <= cellRow) sheet.Rows.resize(cellRow + 1);
-      auto& cells = sheet.Rows[cellRow];
-      if (cells.size() <= column) cells.resize(column + 1);
-      cells[column] = cell;
+      if (++cellCount > kMaxXlsxCells) throw tooManyCells(sheet.Name);
+      sheet.SetCell(cellRow, column, cell);
     }
   }
   if (xml.hasError())
@@ -373,6 +380,7 @@ public:
     unsigned short columns = 0;
     rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
     if (rc != FREEXL_OK) fail(rc);
+    qsizetype cellCount = 0;
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue v;
@@ -406,10 +414,8 @@ public:
         }
         if (cell.Value.typeId() == QMetaType::QDateTime && !cell.Value.toDateTime().isValid()) continue;
         cell.Text = TXlsxReader::ImportText(cell.Value);
-        if (sheet.Rows.size() <= int(r)) sheet.Rows.resize(int(r) + 1);
-        auto& cells = sheet.Rows[int(r)];
-        if (cells.size() <= c) cells.resize(c + 1);
-        cells[c] = cell;
+        if (++cellCount > kMaxXlsxCells) throw tooManyCells(sheet.Name);
+        sheet.SetCell(int(r), c, cell);
       }
     }
     if (rows > 0 && columns > 0) {
@@ -459,20 +465,63 @@ Format checkedFormat(const QString& path) {
 
 }  // namespace
 
-int TXlsxSheet::ColumnCount() const {
-  int n = 0;
-  for (const auto& r : Rows) n = std::max(n, int(r.size()));
+void TXlsxSheet::SetCell(int row, int column, const TXlsxCell& cell) {
+  // Rows and cells come in order as a rule: the end is tried first.
+  auto r = Rows.end();
+  if (Rows.isEmpty() || Rows.last().Row < row) {
+    Rows.append(TXlsxRow{row, {}});
+    r = Rows.end() - 1;
+  } else {
+    r = std::lower_bound(Rows.begin(), Rows.end(), row, [](const TXlsxRow& x, int y) { return x.Row < y; });
+    if (r == Rows.end() || r->Row != row) r = Rows.insert(r, TXlsxRow{row, {}});
+  }
+  auto& cells = r->Cells;
+  if (cells.isEmpty() || cells.last().first < column) {
+    cells.append({column, cell});
+    return;
+  }
+  auto c = std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const QPair<int, TXlsxCell>& x, int y) { return x.first < y; });
+  if (c != cells.end() && c->first == column)
+    c->second = cell;
+  else
+    cells.insert(c, {column, cell});
+}
+
+void TXlsxSheet::SetRow(int row, const QVector<TXlsxCell>& cells) {
+  for (int c = 0; c < cells.size(); ++c) SetCell(row, c, cells[c]);
+}
+
+qsizetype TXlsxSheet::CellCount() const {
+  qsizetype n = 0;
+  for (const TXlsxRow& r : Rows) n += r.Cells.size();
   return n;
 }
 
+int TXlsxSheet::ColumnCount() const {
+  int n = 0;
+  for (const TXlsxRow& r : Rows)
+    if (!r.Cells.isEmpty()) n = std::max(n, r.Cells.last().first + 1);
+  return n;
+}
+
+const TXlsxCell* TXlsxSheet::find(int row, int column) const {
+  const auto r = std::lower_bound(Rows.begin(), Rows.end(), row, [](const TXlsxRow& x, int y) { return x.Row < y; });
+  if (r == Rows.end() || r->Row != row) return nullptr;
+  const auto c = std::lower_bound(r->Cells.begin(), r->Cells.end(), column,
+                                  [](const QPair<int, TXlsxCell>& x, int y) { return x.first < y; });
+  if (c == r->Cells.end() || c->first != column) return nullptr;
+  return &c->second;
+}
+
 QString TXlsxSheet::Text(int row, int column) const {
-  if (row < 0 || row >= Rows.size() || column < 0 || column >= Rows[row].size()) return {};
-  return Rows[row][column].Text;
+  const TXlsxCell* cell = find(row, column);
+  return cell ? cell->Text : QString();
 }
 
 QVariant TXlsxSheet::Value(int row, int column) const {
-  if (row < 0 || row >= Rows.size() || column < 0 || column >= Rows[row].size()) return {};
-  return Rows[row][column].Value;
+  const TXlsxCell* cell = find(row, column);
+  return cell ? cell->Value : QVariant();
 }
 
 bool TXlsxReader::ParseCellRef(const QString& ref, int& row, int& column) {

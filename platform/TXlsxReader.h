@@ -12,10 +12,24 @@ struct TXlsxCell {
   QVariant Value;
 };
 
-// One sheet; rows and columns from 0 (cell A1 is row 0, column 0).
+// The cells present in one row of a sheet, by column (ascending).
+struct TXlsxRow {
+  int Row = 0;
+  QVector<QPair<int, TXlsxCell>> Cells;
+};
+
+// One sheet; rows and columns from 0 (cell A1 is row 0, column 0). Only the
+// cells present are kept, so that a sheet holds memory in proportion to its
+// cells, however far apart they are.
 struct TXlsxSheet {
   QString Name;
-  QVector<QVector<TXlsxCell>> Rows;
+  QVector<TXlsxRow> Rows;  // the rows holding cells (ascending)
+
+  // Puts a cell (replacing one there).
+  void SetCell(int row, int column, const TXlsxCell& cell);
+  // Puts a row of cells from column 0 (a test's sheet).
+  void SetRow(int row, const QVector<TXlsxCell>& cells);
+  qsizetype CellCount() const;
 
   // The used range: the sheet's stated dimension, else the box of all its
   // cells (styled empty ones included). Last < First when the sheet is empty.
@@ -24,12 +38,15 @@ struct TXlsxSheet {
   int LastRowCount() const { return UsedLastRow + 1; }
   int LastColumnCount() const { return UsedLastColumn + 1; }
 
-  int RowCount() const { return int(Rows.size()); }
-  int ColumnCount() const;  // of the widest row
+  int RowCount() const { return Rows.isEmpty() ? 0 : Rows.last().Row + 1; }  // down to the last row holding a cell
+  int ColumnCount() const;  // up to the rightmost cell
   QString Text(int row, int column) const;
   QVariant Value(int row, int column) const;
   // The cell's text for the imports (TXlsxReader::ImportText of its value).
   QString ImportText(int row, int column) const;
+
+private:
+  const TXlsxCell* find(int row, int column) const;
 };
 
 // Reads Excel workbooks. The kind is told by the file's content, never by its
@@ -37,7 +54,9 @@ struct TXlsxSheet {
 // QXmlStreamReader, .xls (BIFF) with FreeXL. Sheet names, shared, inline and
 // rich strings, numbers, dates by their number format in both date systems,
 // Booleans; formulas give their cached values. Every failure throws
-// TFileError whose text is the reason in lower case ("файл повреждён").
+// TFileError whose text is the reason in lower case ("файл повреждён"); a
+// sheet of more than kMaxCells cells is refused so.
+inline constexpr qsizetype kMaxXlsxCells = 20000000;
 class TXlsxReader {
 public:
   // Throws TFileError when the file cannot be opened or is no workbook.

@@ -110,6 +110,12 @@ TSpecifImportExcel::TSpecifImportExcel(TConnection* db, QWidget* parent) : QDial
 }
 
 TSpecifImportExcel::~TSpecifImportExcel() {
+  // The view goes before the table its model reads (the children would
+  // otherwise go after the members).
+  delete DBGrid1;
+  DBGrid1 = nullptr;
+  delete m_model;
+  m_model = nullptr;
 }
 
 TSpecMap TSpecifImportExcel::Map() const {
@@ -128,9 +134,16 @@ void TSpecifImportExcel::btnOkClick() {
     TPrompter::Instance().Warning(kReadFailed + e.Text());
     return;
   }
+  TTable table;
+  try {
+    table = ReadTable(sheet);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Warning(e.Text());
+    return;
+  }
   FileName = QFileInfo(path).absoluteFilePath();
   SheetName = sheet.Name;
-  m_table = ReadTable(sheet);
+  m_table = std::move(table);
   m_model->Reset();
   // The lists offer the sheet's columns; a choice made before stays.
   for (QComboBox* c : {CODE, PRODUCT, PRICE, AMOUNT, SUMM, AMOUNTNAME}) {

@@ -332,7 +332,13 @@ void TfmExcelExport::cxButton1Click() {
     cxButton4->setEnabled(false);
     return;
   }
-  m_products = ReadProducts(sheet);
+  try {
+    m_products = ReadProducts(sheet);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Warning(e.Text());
+    cxButton4->setEnabled(false);
+    return;
+  }
   m_productModel->Reset();
   cxButton4->setEnabled(true);
 }
@@ -363,7 +369,13 @@ void TfmExcelExport::ExcelLoadClick() {
   if (path.isEmpty()) return;
   TXlsxSheet sheet;
   if (!readFirstSheet(path, sheet)) return;
-  const TTable table = ReadTable(sheet);
+  TTable table;
+  try {
+    table = ReadTable(sheet);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Warning(e.Text());
+    return;
+  }
   TPrompter& p = TPrompter::Instance();
   p.Info(QString::number(table.Rows.size()));
   p.Info(QString::number(table.Columns.size()));

@@ -378,7 +378,8 @@ CREATE TABLE Files (
   f_FileName TEXT COLLATE UNOCASE,          -- file: extension, link: the link text
   f_Note TEXT COLLATE UNOCASE,              -- file: description, link: the target
   f_isLink BOOLEAN NOT NULL DEFAULT 0,
-  f_blob BLOB                               -- content, empty with the external file store
+  f_blob BLOB,                              -- content, empty with the external file store
+  f_StoreId INTEGER                         -- the content's key in the external file store
 );
 
 -- client folder tree
@@ -555,7 +556,8 @@ CREATE TABLE Providers (
 CREATE TABLE Reg (
   f_id INTEGER PRIMARY KEY AUTOINCREMENT,   -- key (assumed)
   f_version INTEGER,                        -- schema version
-  f_ShowLogins BOOLEAN NOT NULL DEFAULT 0   -- set: the login window lists no logins
+  f_ShowLogins BOOLEAN NOT NULL DEFAULT 0,  -- set: the login window lists no logins
+  f_StoreBase INTEGER                       -- this database's own number in a shared file store
 );
 
 -- contact events with clients
@@ -581,7 +583,8 @@ CREATE TABLE RelFiles (
   f_Rel INTEGER,                            -- Relations.f_Id
   f_Note TEXT COLLATE UNOCASE,              -- description
   f_fileName TEXT COLLATE UNOCASE,          -- extension of the file name
-  f_blob BLOB                               -- content, empty with the external file store
+  f_blob BLOB,                              -- content, empty with the external file store
+  f_StoreId INTEGER                         -- the content's key in the external file store
 );
 
 -- reminders
@@ -628,7 +631,8 @@ CREATE TABLE SaleFiles (
   f_Note TEXT COLLATE UNOCASE,              -- description, or the link text
   f_FileName TEXT COLLATE UNOCASE,          -- extension without the dot, or the link text
   f_blob BLOB,                              -- content, empty with the external file store
-  f_isLink BOOLEAN NOT NULL DEFAULT 0
+  f_isLink BOOLEAN NOT NULL DEFAULT 0,
+  f_StoreId INTEGER                         -- the content's key in the external file store
 );
 
 -- lines of a sale, text columns holding numbers use decimal text with '.'
@@ -877,3 +881,10 @@ CREATE INDEX ixClientSampleSample ON ClientSample (f_sample);
 
 -- the identifier that matches a product to a row of an imported workbook
 CREATE INDEX ixProductsIdentNum ON Products (f_IdentNum);
+
+-- imports cut short: how far the run with this digest of its rows got
+CREATE TABLE ImportRuns (
+  f_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  f_Key TEXT UNIQUE,
+  f_Done INTEGER NOT NULL DEFAULT 0
+);

@@ -5,6 +5,7 @@
 #
 #   firebird-server.sh start  DIR PORT   start a server (FB_PASSWORD: SYSDBA's password)
 #   firebird-server.sh create DIR PORT DATABASE   create a database file (FB_PASSWORD)
+#   firebird-server.sh sql    DIR PORT DATABASE   run the statements on stdin (FB_PASSWORD)
 #   firebird-server.sh stop   DIR        stop the server started in DIR
 #
 # DIR holds the configuration, the lock files and the guard's pid; the
@@ -73,6 +74,12 @@ EOF
     [ -e "$database" ] && exit 0
     printf "CREATE DATABASE '127.0.0.1/%s:%s' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;\nCOMMIT;\n" \
       "$port" "$(sql_text "$database")" | isql > "$dir/create.log" 2>&1 || { cat "$dir/create.log" >&2; exit 1; }
+    ;;
+  sql)
+    port=${3:?port}
+    database=${4:?database}
+    : "${FB_PASSWORD:?FB_PASSWORD must hold the SYSDBA password}"
+    { printf "CONNECT '127.0.0.1/%s:%s';\n" "$port" "$(sql_text "$database")"; cat; } | isql
     ;;
   stop)
     [ -f "$dir/guard.pid" ] || exit 0

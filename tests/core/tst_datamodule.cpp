@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "DatabaseCheck.h"
+
 #include "DatabaseCopy.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
@@ -378,6 +380,68 @@ private slots:
     }
   }
 
+  // The extension is added to a backup's name only when it lacks it.
+  void backupName_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "/b/backup1" << "/b/backup1.ovdb";
+    QTest::newRow("with extension") << "/b/backup1.ovdb" << "/b/backup1.ovdb";
+    QTest::newRow("capitals") << "/b/BACKUP1.OVDB" << "/b/BACKUP1.OVDB";
+    QTest::newRow("another extension") << "/b/backup1.ovdb.bak" << "/b/backup1.ovdb.bak.ovdb";
+  }
+  void backupName() {
+    QFETCH(QString, given);
+    QFETCH(QString, written);
+    QCOMPARE(DatabaseCheck::BackupName(given), written);
+  }
+
+  // A backup in a folder of its own carries the template files, the message
+  // names it, and it opens as the database of the next start.
+  void backupOpensOnItsOwn() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QDir(tree.Root()).mkpath(QStringLiteral("backup"));
+    const QString target = tree.Root() + QStringLiteral("/backup/backup1.ovdb");
+    writeFile(tree.Bin() + QStringLiteral("/reserve.path"), target.toUtf8());
+    {
+      Start start(tree);
+      QVERIFY(!start.run().StartFailed);
+    }
+    QVERIFY(prompter.Saw(QStringLiteral("Выполнено резервирование базы данных: ") + target));
+    for (const char* name : {"backup1.ovdb", "data.print", "sales.print"})
+      QCOMPARE(integrity(tree.Root() + QStringLiteral("/backup/") + QLatin1String(name)), QStringLiteral("ok"));
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral(".ovdb")));
+
+    prompter.Clear();
+    tree.WritePathFile(target);
+    Start restored(tree);
+    QVERIFY(!restored.run().StartFailed);
+    QCOMPARE(restored.asked, 0);
+    QCOMPARE(restored.module.DatabasePath, target);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+  }
+
+  // A database opened without its template files gets them from the
+  // program's own, with a notice naming each; no "Не найден файл".
+  void templateFilesMadeWhenMissing() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    QDir(tree.Root()).mkpath(QStringLiteral("alone"));
+    const QString alone = tree.Root() + QStringLiteral("/alone/base.ovdb");
+    QVERIFY(QFile::copy(tree.DatabasePath(), alone));
+    tree.WritePathFile(alone);
+    Start start(tree);
+    QVERIFY(!start.run().StartFailed);
+    QCOMPARE(start.module.DatabasePath, alone);
+    for (const char* name : {"data.print", "sales.print"}) {
+      const QString made = tree.Root() + QStringLiteral("/alone/") + QLatin1String(name);
+      QCOMPARE(integrity(made), QStringLiteral("ok"));
+      QVERIFY2(prompter.Saw(QStringLiteral("Рядом с базой данных не было файла ") + made),
+               qPrintable(prompter.Texts().join('|')));
+    }
+    QVERIFY(!prompter.Saw(QStringLiteral("Не найден файл")));
+  }
+
   void updateScriptMissingIsCreatedEmpty() {
     ScriptedPrompter prompter;
     TestTree tree;
@@ -417,6 +481,36 @@ private slots:
                  .Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'first'"))
                  .toInt(),
              1);
+  }
+
+  // A statement of the script that would end, open or mark a transaction,
+  // compact the file or reach another file is reported and not run; the
+  // script's other statements are written together.
+  void updateScriptRefusesTransactionControl_data() {
+    QTest::addColumn<QString>("statement");
+    for (const char* s : {"COMMIT", "BEGIN IMMEDIATE", "ROLLBACK", "SAVEPOINT s1", "RELEASE s1", "END TRANSACTION",
+                          "VACUUM", "ATTACH DATABASE ':memory:' AS other", "DETACH DATABASE other",
+                          "/* note */ commit"})
+      QTest::newRow(s) << QString::fromUtf8(s);
+  }
+  void updateScriptRefusesTransactionControl() {
+    QFETCH(QString, statement);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    writeFile(script, "INSERT INTO HistoryJournal (f_type) VALUES ('before');\n" + statement.toUtf8() +
+                          ";\nINSERT INTO HistoryJournal (f_type) VALUES ('after')\n");
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(prompter.Texts(),
+             QStringList{QStringLiteral("Не удалось выполнить запрос: ") + statement});
+    QCOMPARE(d.adoConnection
+                 .Scalar(QStringLiteral("SELECT group_concat(f_type, ' ') FROM (SELECT f_type FROM HistoryJournal "
+                                        "WHERE f_type IN ('before', 'after') ORDER BY f_id)"))
+                 .toString(),
+             QStringLiteral("before after"));
+    QCOMPARE(readAll(script), QByteArray());
   }
 
   void networkWorkstationLeavesTheScript_data() {

@@ -4,6 +4,7 @@
 // added, opened and deleted through the shared routines with their contents
 // on the server, a content deleted elsewhere, a server that goes away between
 // two writes, and the account read from its owner-only settings file.
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
@@ -38,6 +39,26 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Runs the crash worker with the store's place and account in its
+// environment; true when it killed itself at row change k.
+bool killedAt(const QString& db, int k, const QString& what, int n, const QString& store, const QString& password) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVANTA_FB_DATABASE"), store);
+  env.insert(QStringLiteral("ORVANTA_FB_PASSWORD"), password);
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crashworker"),
+          {db, QString::number(k), what, QString::number(n)});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return false;
+  }
+  if (p.exitStatus() == QProcess::CrashExit) return true;
+  if (p.exitCode() != 0) qWarning() << "crash worker:" << p.exitCode() << p.readAllStandardError();
+  return false;
+}
+
 TSession admin() {
   TSession s;
   s.LoggedIn = true;
@@ -65,13 +86,30 @@ class TestFirebirdStore : public QObject {
     return f.fileName();
   }
   QByteArray stored(TFileKind kind, qint64 id, bool* found = nullptr) {
-    TFirebirdFileStore store(m_fb);
+    TFirebirdFileStore store(m_fb, db());
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     const bool there = store.Read(kind, id, out);
     if (found) *found = there;
     return out.data();
   }
+  // A bare file row of a kind, with the given id.
+  void row(TFileKind kind, qint64 id, TConnection* on = nullptr) {
+    static const char* const tables[] = {"Files", "RelFiles", "SaleFiles"};
+    (on ? *on : db()).Exec(QStringLiteral("INSERT INTO ") + QLatin1String(tables[int(kind)]) +
+                               QStringLiteral(" (f_id, f_Note) VALUES (@0, 'x')"),
+                           {id});
+  }
+  QString storeName() const { return FbOptions::DatabaseName({m_server.Server(), m_database}); }
+  // The contents of a table of the store: FILE_ID, PENDING and the content, by ID.
+  QString serverRows(const QString& table, const QString& where = {}) {
+    QString out;
+    m_server.Sql(m_database, QStringLiteral("SET HEADING OFF; SELECT FILE_ID, PENDING FROM ") + table + where +
+                                 QStringLiteral(" ORDER BY ID;"),
+                 &out);
+    return out.simplified();
+  }
+  qint64 base() { return db().Scalar(QStringLiteral("SELECT f_StoreBase FROM Reg")).toLongLong(); }
   // A sale file's row and content, as the sale editor adds them.
   qint64 addSaleFile(FileStore& store, const QString& path) {
     qint64 id = 0;
@@ -127,8 +165,9 @@ private slots:
     next.Connect(name, m_server.Credentials());
     QCOMPARE(next.EnsureTables(), QStringList());
     // Every table takes contents.
-    TFirebirdFileStore store(next);
+    TFirebirdFileStore store(next, db());
     for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale}) {
+      row(kind, 11);
       QBuffer in;
       in.setData("abc");
       in.open(QIODevice::ReadOnly);
@@ -152,7 +191,8 @@ private slots:
     static qint64 id = 1000;
     ++id;
     const QByteArray bytes = randomBytes(size, quint32(id));
-    TFirebirdFileStore store(m_fb);
+    row(kind, id);
+    TFirebirdFileStore store(m_fb, db());
     QBuffer in;
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
@@ -162,6 +202,7 @@ private slots:
     QVERIFY(found);
     // The same id in another table is another file.
     const TFileKind other = kind == TFileKind::Client ? TFileKind::Sale : TFileKind::Client;
+    row(other, id);
     stored(other, id, &found);
     QVERIFY(!found);
     QVERIFY(store.Remove(kind, id));
@@ -181,7 +222,7 @@ private slots:
   }
   void filesOnTheServer() {
     QFETCH(TFileKind, kind);
-    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb); });
+    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb, db()); });
     const QByteArray bytes = randomBytes(1500000, 7);
     const QString path = file(QStringLiteral("Смета.2024.xlsx"), bytes);
     qint64 id = 0;
@@ -237,12 +278,12 @@ private slots:
   // A content deleted on the server: nothing to open or save, and the row
   // stays when it is deleted (as with a missing content); no crash.
   void contentDeletedElsewhere() {
-    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb); });
+    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb, db()); });
     qint64 id = 0;
     QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("a.txt"), "текст"),
                          QStringLiteral("Письмо"), &id),
              CF::TResult::Done);
-    QVERIFY(TFirebirdFileStore(m_fb).Remove(TFileKind::Client, id));
+    QVERIFY(TFirebirdFileStore(m_fb, db()).Remove(TFileKind::Client, id));
     QCOMPARE(StoredFiles::Open(*OpenFileStore(db()), TFileKind::Client, id, QStringLiteral("txt")),
              StoredFiles::TOpenResult::Gone);
     QVERIFY(m_opened.isEmpty());
@@ -257,7 +298,7 @@ private slots:
   // back and the failure says so; once the server is back the store
   // connects again by itself.
   void serverGoesAway() {
-    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb); });
+    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb, db()); });
     qint64 first = 0;
     QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("1.txt"), "один"),
                          QStringLiteral("Первый"), &first),
@@ -272,8 +313,11 @@ private slots:
     } catch (const TFileStoreError& e) {
       message = e.Text();
     }
-    QVERIFY2(message.startsWith(kStoreWriteFailedText), qPrintable(message));
-    QVERIFY(message.size() > kStoreWriteFailedText.size());  // the reason follows
+    // The reason is said in Russian: the connection broke, or no server answers.
+    QVERIFY2(message == kStoreWriteFailedText + QStringLiteral("связь с сервером базы файлов прервана") ||
+                 message == kStoreWriteFailedText + QStringLiteral("нет связи с сервером базы файлов ") +
+                                m_server.Server(),
+             qPrintable(message));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Files")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal")), journal);
     // Reading meanwhile fails as a failure, not as a missing file.
@@ -287,6 +331,177 @@ private slots:
              CF::TResult::Done);
     QCOMPARE(stored(TFileKind::Client, first), QByteArray("один"));
     QCOMPARE(stored(TFileKind::Client, third), QByteArray("три"));
+  }
+
+  // A workstation killed while it adds a file: before the content is on the
+  // server, after it is there but before the row committed, and after the
+  // journal line. The next start removes a content without its row, and adds
+  // go on working; no file shows another's content.
+  void killedWhileAdding_data() {
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("after the row, before the server") << 1 << 0;
+    QTest::newRow("after the server, before the commit") << 2 << 1;
+    QTest::newRow("after the journal line") << 3 << 1;
+  }
+  void killedWhileAdding() {
+    QFETCH(int, k);
+    QFETCH(int, removed);
+    SetFileStoreFactory([this](TConnection&) { return std::make_unique<TFirebirdFileStore>(m_fb, db()); });
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 0);  // the database gets its number in the store
+    QVERIFY(base() > 0);
+    QVERIFY(killedAt(m_tree->DatabasePath(), k, QStringLiteral("fbfile"), 501, storeName(),
+                     m_server.Credentials().Password));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Files")), 0);
+    const QString mine = QStringLiteral(" WHERE BASE_ID = ") + QString::number(base());
+    QCOMPARE(serverRows(QStringLiteral("FILES_CLIENT"), mine).isEmpty(), removed == 0);
+
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), removed);
+    QCOMPARE(serverRows(QStringLiteral("FILES_CLIENT"), mine), QString());
+    qint64 first = 0, second = 0;
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("1.txt"), "первый"),
+                         QStringLiteral("Первый"), &first),
+             CF::TResult::Done);
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("2.txt"), "второй"),
+                         QStringLiteral("Второй"), &second),
+             CF::TResult::Done);
+    QCOMPARE(first, qint64(1));  // the id the killed add had drawn
+    QCOMPARE(stored(TFileKind::Client, first), QByteArray("первый"));
+    QCOMPARE(stored(TFileKind::Client, second), QByteArray("второй"));
+    // The second write made the first final; the second waits for the next.
+    QCOMPARE(serverRows(QStringLiteral("FILES_CLIENT"), mine), QStringLiteral("1 0 2 1"));
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 0);
+    QCOMPARE(serverRows(QStringLiteral("FILES_CLIENT"), mine), QStringLiteral("1 0 2 0"));
+  }
+
+  // Two databases on one store, and a restored copy of one of them that
+  // draws its row ids again: every add works and every file shows its own content.
+  void databasesSharingTheStore() {
+    SetFileStoreFactory([this](TConnection& c) { return std::make_unique<TFirebirdFileStore>(m_fb, c); });
+    TestTree otherTree;
+    auto other = otherTree.Connect();
+    CrmRows::AddClient(*other, 501, QStringLiteral("ООО \"Ромашка\""));
+    qint64 a = 0, b = 0;
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("a.txt"), "первая база"),
+                         QStringLiteral("A"), &a),
+             CF::TResult::Done);
+    QCOMPARE(CF::AddFile(*other, *OpenFileStore(*other), admin(), 501, file(QStringLiteral("b.txt"), "вторая база"),
+                         QStringLiteral("B"), &b),
+             CF::TResult::Done);
+    QCOMPARE(a, b);
+    QCOMPARE(stored(TFileKind::Client, a), QByteArray("первая база"));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(TFirebirdFileStore(m_fb, *other).Read(TFileKind::Client, b, out));
+    QCOMPARE(out.data(), QByteArray("вторая база"));
+
+    // A copy kept now and restored after the original has added another file.
+    const QString copyPath = QDir(m_tree->Root()).filePath(QStringLiteral("копия.ovdb"));
+    QVERIFY(QFile::copy(m_tree->DatabasePath(), copyPath));
+    qint64 later = 0, again = 0;
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("c.txt"), "после копии"),
+                         QStringLiteral("C"), &later),
+             CF::TResult::Done);
+    TConnection copy(copyPath);
+    copy.Open();
+    QCOMPARE(CF::AddFile(copy, *OpenFileStore(copy), admin(), 501, file(QStringLiteral("d.txt"), "в копии"),
+                         QStringLiteral("D"), &again),
+             CF::TResult::Done);
+    QCOMPARE(again, later);
+    QCOMPARE(stored(TFileKind::Client, later), QByteArray("после копии"));
+    QBuffer fromCopy;
+    fromCopy.open(QIODevice::WriteOnly);
+    QVERIFY(TFirebirdFileStore(m_fb, copy).Read(TFileKind::Client, again, fromCopy));
+    QCOMPARE(fromCopy.data(), QByteArray("в копии"));
+    // The original's content made after the copy is not the copy's to remove.
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, copy), 0);
+    QCOMPARE(stored(TFileKind::Client, later), QByteArray("после копии"));
+  }
+
+  // A store made by an earlier version (no BASE_ID, no PENDING, keys = row
+  // ids, the generator never used): its contents are still read and
+  // removed, and new contents take keys past the old ones.
+  void olderStore() {
+    const QString path = m_server.Database(QStringLiteral("older.fdb"));
+    QVERIFY(m_server.Sql(path, QStringLiteral(
+        "CREATE TABLE FILES_CLIENT (  ID INTEGER NOT NULL,  FILE_ID INTEGER,  FILEDATA BLOB SUB_TYPE 0 SEGMENT SIZE 80);"
+        "ALTER TABLE FILES_CLIENT ADD CONSTRAINT PK_FILES_CLIENT PRIMARY KEY (ID);"
+        "CREATE SEQUENCE GEN_FILES_CLIENT_ID;"
+        "COMMIT;"
+        "INSERT INTO FILES_CLIENT (ID, FILE_ID, FILEDATA) VALUES (1, 1, 'old one');"
+        "INSERT INTO FILES_CLIENT (ID, FILE_ID, FILEDATA) VALUES (2, 2, 'old two');"
+        "COMMIT;")));
+    TFbConnection older;
+    older.Connect(FbOptions::DatabaseName({m_server.Server(), path}), m_server.Credentials());
+    QCOMPARE(older.EnsureTables(), (QStringList{QStringLiteral("FILES_REL"), QStringLiteral("FILES_SALE")}));
+    row(TFileKind::Client, 1);
+    row(TFileKind::Client, 2);
+    TFirebirdFileStore store(older, db());
+    const auto read = [&](qint64 id) {
+      QBuffer out;
+      out.open(QIODevice::WriteOnly);
+      return store.Read(TFileKind::Client, id, out) ? out.data() : QByteArray("<none>");
+    };
+    QCOMPARE(read(1), QByteArray("old one"));
+    QCOMPARE(read(2), QByteArray("old two"));
+    SetFileStoreFactory([&older](TConnection& c) { return std::make_unique<TFirebirdFileStore>(older, c); });
+    qint64 id = 0;
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("n.txt"), "новый"),
+                         QStringLiteral("Новый"), &id),
+             CF::TResult::Done);
+    QCOMPARE(id, qint64(3));
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT f_StoreId FROM Files WHERE f_id = 3")).toLongLong(), qint64(3));
+    QCOMPARE(read(3), QByteArray("новый"));
+    QVERIFY(store.Remove(TFileKind::Client, 1));
+    QCOMPARE(read(1), QByteArray("<none>"));
+    QCOMPARE(read(2), QByteArray("old two"));
+    SetFileStoreFactory({});
+  }
+
+  // No server where the store should be: the message says so in Russian.
+  void serverUnreachable() {
+    TFbConnection fb;
+    QString message;
+    try {
+      fb.Connect(QStringLiteral("127.0.0.1/1:/nowhere/files.fdb"), m_server.Credentials());
+    } catch (const TFbError& e) {
+      message = e.Text();
+      QVERIFY(e.Lost);
+    }
+    QCOMPARE(message, QStringLiteral("нет связи с сервером базы файлов 127.0.0.1/1"));
+  }
+
+  // SIGTERM ends the program after its normal close, with and without the
+  // store attached (the client library's own handler would ignore it).
+  void terminateEndsTheProgram_data() {
+    QTest::addColumn<int>("attached");
+    QTest::newRow("store off") << 0;
+    QTest::newRow("store attached") << 1;
+  }
+  void terminateEndsTheProgram() {
+    QFETCH(int, attached);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_FB_DATABASE"), storeName());
+    env.insert(QStringLiteral("ORVANTA_FB_PASSWORD"), m_server.Credentials().Password);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crashworker"),
+            {QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("fbterm"), QString::number(attached)});
+    QVERIFY(p.waitForStarted());
+    QByteArray printed;
+    while (!printed.contains("ready\n") && p.waitForReadyRead(30000)) printed += p.readAllStandardOutput();
+    QVERIFY2(printed.contains("ready\n"), p.readAllStandardError().constData());
+    p.terminate();
+    const bool ended = p.waitForFinished(30000);
+    if (!ended) {
+      p.kill();
+      p.waitForFinished();
+    }
+    QVERIFY(ended);
+    printed += p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(printed, QByteArray("ready\nclosed\n"));
   }
 
   // The account comes from its settings file, which is kept owner-only.

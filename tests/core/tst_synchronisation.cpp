@@ -306,6 +306,26 @@ private slots:
              QStringList{QStringLiteral("аванс|12.5|2024-01-02|NULL")});
   }
 
+  // A database of the program that fails its integrity check is refused with
+  // the reason, and nothing of it is merged.
+  void damagedSourceIsRefused() {
+    addClient(src(), 710, QStringLiteral("Из повреждённой"), QStringLiteral("2024-01-01 00:00:00"));
+    src().Exec(QStringLiteral("CREATE INDEX ixBroken ON HistoryJournal (f_type)"));
+    for (int i = 0; i < 50; ++i)
+      src().Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES (@0)"), {QString::number(i)});
+    // The index's pages become those of another table.
+    src().Exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    src().Exec(QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = "
+                              "'Clients') WHERE name = 'ixBroken'"));
+    src().Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    const auto r = run();
+    QVERIFY(!r.Ok);
+    QVERIFY2(r.Message.startsWith(Synchronisation::WrongFileText() + QStringLiteral("\nФайл повреждён: ")),
+             qPrintable(r.Message));
+    QVERIFY(r.Message.size() > Synchronisation::WrongFileText().size() + 20);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 710")).toInt(), 0);
+  }
+
   // A file that is not a database of the program, and a user who is not an
   // administrator, merge nothing.
   void refusals() {

@@ -341,6 +341,37 @@ private slots:
     QVERIFY(!d->UpgradeSchema());
   }
 
+  // Another workstation holds a write while an upgraded database starts: the
+  // upgrade waits once, says so once, and is done at the next start.
+  void lockedDatabaseIsWaitedForOnce() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto sales = open(tree.Data() + "/sales.print");
+      for (int i = 1; i <= 6; ++i)
+        sales->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName, DocFormSys, DocFormFile, DateEdit) "
+                                   "VALUES (@0, @1, 0, @2, '2024-05-01 10:00:00')"),
+                    {100 + i, QStringLiteral("Шаблон %1").arg(i), QByteArray("new")});
+    }
+    auto other = open(tree.DatabasePath());
+    other->Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other->Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('other')"));
+    {
+      Tdata d(tree.Bin());
+      d.ChooseDatabase = [] { return QString(); };
+      d.adoConnection.BusyTimeoutMs = 300;
+      d.DataModuleCreate();
+      QVERIFY(!d.StartFailed);
+      QCOMPARE(prompter.Texts(), QStringList{Tdata::UpgradeBusyText()});
+    }
+    other->Exec(QStringLiteral("ROLLBACK"));
+    prompter.Clear();
+    auto d = start(tree);
+    QVERIFY(!d->StartFailed);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    QCOMPARE(d->adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM DocForms WHERE DocFormIndex > 100")).toInt(), 6);
+  }
+
   void templatesNewerInSalesPrintAreCopied() {
     ScriptedPrompter prompter;
     TestTree tree;

@@ -64,6 +64,48 @@ class TestExcelImport : public QObject {
   }
 
 private slots:
+  // A small workbook whose only cells are A1 and XFD1048576: the sheet holds
+  // its two cells; the product and goods-list imports refuse it with a
+  // message (they would hold a cell for every place between); the client
+  // import, reading one column, takes it.
+  void farApartCells() {
+    const QString path = tree->Root() + QStringLiteral("/far.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Лист1"));
+      w.WriteString(0, 0, QStringLiteral("Товар"));
+      w.WriteString(1048575, 16383, QStringLiteral("край"));
+      w.Close();
+    }
+    QVERIFY(QFileInfo(path).size() < 10000);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    QCOMPARE(sheet.CellCount(), qsizetype(2));
+    QCOMPARE(sheet.RowCount(), 1048576);
+    QCOMPARE(sheet.ColumnCount(), 16384);
+    QCOMPARE(sheet.Text(0, 0), QStringLiteral("Товар"));
+    QCOMPARE(sheet.Text(1048575, 16383), QStringLiteral("край"));
+    QCOMPARE(sheet.Text(5, 5), QString());
+    const QString refusal = QStringLiteral("Лист Excel слишком велик для загрузки: 1048576 строк и 16384 столбцов "
+                                           "(не более 10000000 ячеек). Удалите из листа лишние строки и столбцы.");
+    QString message;
+    try {
+      ReadProducts(sheet);
+    } catch (const TAppError& e) {
+      message = e.Text();
+    }
+    QCOMPARE(message, refusal);
+    message.clear();
+    try {
+      ReadTable(sheet);
+    } catch (const TAppError& e) {
+      message = e.Text();
+    }
+    QCOMPARE(message, QString(refusal).replace(QStringLiteral("1048576 строк"), QStringLiteral("1048576 строк")));
+    const TGrid g = ReadLinked(sheet, {LinkText(QStringLiteral("Полное наименование"), "1")});
+    QCOMPARE(g.Rows.size(), 1048576);
+    QCOMPARE(g.Rows.first(), QStringList{QStringLiteral("Товар")});
+  }
+
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
@@ -255,7 +297,7 @@ private slots:
     QVERIFY(!LinkColumn("ИНН:", c));
     QVERIFY(!LinkColumn(":0", c));
     TXlsxSheet sheet;
-    sheet.Rows = {{TXlsxCell{"a", "a"}, TXlsxCell{"b", "b"}}};
+    sheet.SetRow(0, {TXlsxCell{"a", "a"}, TXlsxCell{"b", "b"}});
     sheet.UsedLastRow = 0;
     sheet.UsedLastColumn = 1;
     QVERIFY_THROWS_EXCEPTION(TAppError, ReadLinked(sheet, {"ИНН:"}));

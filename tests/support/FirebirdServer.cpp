@@ -25,7 +25,7 @@ FirebirdServer::FirebirdServer() {
 
 FirebirdServer::~FirebirdServer() { Stop(); }
 
-bool FirebirdServer::run(const QStringList& args) {
+bool FirebirdServer::run(const QStringList& args, const QByteArray& input, QString* output) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FB_PASSWORD"), m_password);
@@ -33,15 +33,19 @@ bool FirebirdServer::run(const QStringList& args) {
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(QStringLiteral("/bin/bash"),
           QStringList{QStringLiteral(ORVANTA_SCRIPTS_DIR "/firebird-server.sh")} + args);
+  p.write(input);
+  p.closeWriteChannel();
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
     return false;
   }
   const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const QByteArray printed = p.readAllStandardOutput();
+  if (output) *output = QString::fromUtf8(printed);
   if (!ok)
     qWarning("firebird-server.sh %s: status %d, code %d: %s", qPrintable(args.value(0)), int(p.exitStatus()),
-             p.exitCode(), p.readAllStandardOutput().constData());
+             p.exitCode(), printed.constData());
   return ok;
 }
 
@@ -71,6 +75,11 @@ QString FirebirdServer::Database(const QString& name, bool createIt) {
   if (createIt && !QFileInfo::exists(path))
     run({QStringLiteral("create"), m_dir.path() + QStringLiteral("/server"), QString::number(m_port), path});
   return path;
+}
+
+bool FirebirdServer::Sql(const QString& database, const QString& statements, QString* output) {
+  return run({QStringLiteral("sql"), m_dir.path() + QStringLiteral("/server"), QString::number(m_port), database},
+             statements.toUtf8(), output);
 }
 
 QString FirebirdServer::WriteCredentialsFile(const QString& path) const {

@@ -21,11 +21,14 @@ public:
   // A database file in the server's folder, created when createIt is set.
   QString Database(const QString& name, bool createIt = true);
   TFbCredentials Credentials() const { return {QStringLiteral("SYSDBA"), m_password}; }
+  // Runs isql statements (each ended by ";") on a database of the server;
+  // what they print goes to *output. False when one of them failed.
+  bool Sql(const QString& database, const QString& statements, QString* output = nullptr);
   // Writes the credentials to a settings file (owner-only) and returns its path.
   QString WriteCredentialsFile(const QString& path) const;
 
 private:
-  bool run(const QStringList& args);
+  bool run(const QStringList& args, const QByteArray& input = {}, QString* output = nullptr);
   QTemporaryDir m_dir;
   quint16 m_port = 0;
   QString m_password;

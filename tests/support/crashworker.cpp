@@ -5,6 +5,11 @@
 //   crashworker DB K bulk N         N rows into HistoryJournal in one transaction (small cache)
 //   crashworker DB K newclient F    a new client "Убитый" in folder F
 //   crashworker DB K folderaccess F the folder access of folder F: user 2 may edit, others nothing
+//   crashworker DB K fbfile C       a file added to client C with the Firebird store on (the store's
+//                                   database in ORVANTA_FB_DATABASE, SYSDBA's password in ORVANTA_FB_PASSWORD)
+//   crashworker - 0 fbterm S        waits for its end in the event loop, after attaching to the
+//                                   Firebird store when S is 1; prints "ready", and "closed" after a
+//                                   normal close
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -12,6 +17,12 @@
 #include <cstdio>
 
 #include "ClientAccess.h"
+#include "ClientFiles.h"
+#include "FileStore.h"
+#include "FirebirdStore.h"
+#include "QuitSignal.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include "ClientMainInfo.h"
 #include "Errors.h"
 #include "TConnection.h"
@@ -32,6 +43,27 @@ int main(int argc, char** argv) {
   killAt = QByteArray(argv[2]).toInt();
   const QByteArray what = argv[3];
   const int n = QByteArray(argv[4]).toInt();
+  const auto storeName = [] { return qEnvironmentVariable("ORVANTA_FB_DATABASE"); };
+  const auto storeAccount = [] {
+    return TFbCredentials{QStringLiteral("SYSDBA"), qEnvironmentVariable("ORVANTA_FB_PASSWORD")};
+  };
+  if (what == "fbterm") {
+    QuitSignal::QuitOnTerminate();
+    TFbConnection fb;
+    try {
+      if (n == 1) fb.Connect(storeName(), storeAccount());
+    } catch (const TAppError& e) {
+      std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
+      return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const int rc = app.exec();
+    fb.Disconnect();
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return rc;
+  }
   try {
     TConnection c(path);
     c.Open();
@@ -65,6 +97,17 @@ int main(int argc, char** argv) {
       const TGrantResult r =
           ClientAccess::SaveFolderAccess(c, ClientAccess::FolderWithSubfolders(c, n), rights, {}, 2);
       if (!r.Ok()) return 4;
+    } else if (what == "fbfile") {
+      TFbConnection fb;
+      fb.Connect(storeName(), storeAccount());
+      TFirebirdFileStore store(fb, c);
+      QTemporaryDir dir;
+      QFile file(dir.filePath(QStringLiteral("письмо.txt")));
+      if (!file.open(QIODevice::WriteOnly) || file.write("убитое содержимое") < 0) return 5;
+      file.close();
+      if (ClientFiles::AddFile(c, store, admin, n, file.fileName(), QStringLiteral("Убитый файл")) !=
+          ClientFiles::TResult::Done)
+        return 6;
     } else {
       return 2;
     }
