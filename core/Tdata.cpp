@@ -10,6 +10,8 @@
 #include "DatabaseCheck.h"
 #include "DatabaseCopy.h"
 #include "Errors.h"
+#include "Log.h"
+#include "MailRun.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -98,6 +100,14 @@ void Tdata::DataModuleCreate() {
 
   renameSaleResults();
   if (!NetworkClient && adoConnection.Connected()) runUpdateScript();
+  // Mailings that a program ended in the middle are shown as interrupted, to be resumed.
+  if (adoConnection.Connected()) {
+    try {
+      MailRun::MarkInterrupted(adoConnection);
+    } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Проверка прерванных рассылок"), e.Text());
+    }
+  }
 }
 
 bool Tdata::connectFileStore() {
