@@ -1,11 +1,15 @@
 // The group mailing: 1,000 letters to an aiosmtpd server on 127.0.0.1 (plain,
-// with a login), SendTask rows and the history row written as the run goes
-// (goal 50 letters/s or more); the mailing history window over 2,000 runs and
-// 200,000 SendTask rows, opened (goal 0.5 s).
+// with a login), the SendTask rows, relations and the history row written as
+// the run goes, each run in a fresh process (goal 300 letters/s or more); what
+// the letters alone and the database work alone allow; the mailing history
+// window over 2,000 runs and 200,000 SendTask rows, opened (goal 0.5 s).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "DatabaseFactory.h"
 #include "FakeSmtpServer.h"
@@ -17,49 +21,68 @@
 #include "TMailHistoryForm.h"
 #include "TSession.h"
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QTemporaryDir dir;
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
-  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
-  TConnection c(path);
-  c.Open();
-  TSession& s = TSession::Current();
+namespace {
+
+constexpr double kGoalLetters = 300;
+constexpr int kLetters = 1000;
+constexpr int kRuns = 5;
+
+TSession administrator() {
+  TSession s;
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
+  return s;
+}
 
-  // ---- 1,000 letters -------------------------------------------------------------
-  FakeSmtpServer server;
-  if (!server.Started()) {
-    std::printf("the SMTP server did not start\n");
-    return 1;
-  }
+// A database with a group of 1,000 addresses (200 clients), a box for the
+// server and a template of about 8 KB; the run's start values.
+bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues& v) {
+  const TSession s = administrator();
   const qint64 group = MailBook::AddGroup(c, s, QStringLiteral("Группа"));
   {
     TTransaction t(c);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < kLetters; ++i)
       c.Exec(QStringLiteral("INSERT INTO EMails (f_group, f_address, f_client) VALUES (@0, @1, @2)"),
-             {group, QStringLiteral("client%1@example.ru").arg(i), i % 5});
+             {group, QStringLiteral("client%1@example.ru").arg(i), 1 + i / 5});
     t.Commit();
   }
   MailBook::TMailBox box;
   box.Host = QStringLiteral("127.0.0.1");
   box.Port = server.Port();
   box.Login = server.Settings().Login;
+  box.SenderName = QStringLiteral("Отдел продаж");
   const qint64 boxId = MailBook::SaveBox(c, s, box, server.Settings().Password);
   QByteArray body = "<html><body>";
   for (int i = 0; i < 200; ++i) body += "<p>Строка письма номер " + QByteArray::number(i) + "</p>\r\n";
   body += "</body></html>";
   const qint64 templ = MailBook::AddTemplate(c, s, QStringLiteral("Шаблон"), QStringLiteral("Тема письма"), boxId, body);
-  MailRun::TStartValues v;
   QString message;
   if (MailRun::Prepare(c, group, templ, v, message) != MailRun::TPrepared::Ready) {
     std::printf("%s\n", qPrintable(message));
+    return false;
+  }
+  v.RelationMode = MailRun::kRelationOk;
+  v.Relation = {QStringLiteral("Рассылка"), QStringLiteral("E-mail"), QStringLiteral("Письмо"), QDate()};
+  v.UserId = 1;
+  v.MayChangeCollections = true;
+  return true;
+}
+
+// One run in this process: prints "RATE <letters/s> <sent> <failed> <seconds>".
+int oneRun() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  FakeSmtpServer server;
+  if (!server.Started()) {
+    std::printf("the SMTP server did not start\n");
     return 1;
   }
+  MailRun::TStartValues v;
+  if (!prepare(c, server, v)) return 1;
   TSmtpSender sender;
   MailRun::TMailRun run(v, sender);
   int failed = 0;
@@ -68,27 +91,73 @@ int main(int argc, char** argv) {
   t.start();
   run.Execute();
   const double seconds = double(t.nsecsElapsed()) / 1e9;
-  const double rate = run.SentCount() / seconds;
-  std::printf("%-44s %9.1f letters/s (goal 50)%s  [%d sent, %d failed, %.2f s]\n", "1,000 letters to aiosmtpd", rate,
-              rate < 50 ? "   UNDER" : "", run.SentCount(), failed, seconds);
+  std::printf("RATE %.1f %d %d %.3f\n", run.SentCount() / seconds, run.SentCount(), failed, seconds);
+  return run.SentCount() == kLetters ? 0 : 1;
+}
 
-  // The letters alone, without the database.
-  {
-    const QByteArray letter = MailMime::ComposeHtml(v.Account.Login, QStringLiteral("x@example.ru"), v.Theme, v.Body,
-                                                    QDateTime::currentDateTime());
-    t.restart();
-    for (int i = 0; i < 200; ++i) sender.Send(v.Account, v.Account.Login, QStringLiteral("x@example.ru"), letter);
-    std::printf("%-44s %9.1f letters/s\n", "  of it: the letters alone", 200 / (double(t.nsecsElapsed()) / 1e9));
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--one") == 0) {
+    QCoreApplication app(argc, argv);
+    return oneRun();
   }
-  // The same run with letters that go nowhere: the database work alone.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+
+  // ---- 1,000 letters, each run in a fresh process ---------------------------------
+  std::vector<double> rates;
+  for (int i = 0; i < kRuns; ++i) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one")});
+    if (!p.waitForFinished(600000)) {
+      p.kill();
+      p.waitForFinished();
+    }
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (p.exitCode() != 0 || f.size() < 5 || f[0] != "RATE") {
+      std::printf("run %d failed: %s\n", i + 1, f.join(' ').constData());
+      continue;
+    }
+    rates.push_back(f[1].toDouble());
+  }
+  if (rates.empty()) return 1;
+  std::sort(rates.begin(), rates.end());
+  const double median = rates[rates.size() / 2];
+  std::printf("%-44s median %7.1f  min %7.1f  max %7.1f letters/s  (goal %.0f, %zu fresh runs)  %s\n",
+              "1,000 letters to aiosmtpd, run and database", median, rates.front(), rates.back(), kGoalLetters,
+              rates.size(), median >= kGoalLetters ? "met" : "missed");
+
+  // ---- What each side allows (one run each, for reading the figure above) ------------
+  const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
+  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
+  TConnection c(path);
+  c.Open();
+  FakeSmtpServer server;
+  MailRun::TStartValues v;
+  if (!server.Started() || !prepare(c, server, v)) return 1;
+  QElapsedTimer t;
+  {
+    const MailMime::TLetterParts parts = MailMime::PrepareLetter(v.Theme, v.Body);
+    TSmtpSender sender;
+    t.start();
+    for (int i = 0; i < 500; ++i) {
+      const QString to = QStringLiteral("x%1@example.ru").arg(i);
+      sender.Send(v.Account, v.Account.Login, to, MailMime::ComposeLetter(v.SenderName, v.Account.Login, to, parts, QDateTime::currentDateTime()));
+    }
+    std::printf("%-44s %7.1f letters/s\n", "  of it: 500 letters alone, one connection", 500 / (double(t.nsecsElapsed()) / 1e9));
+  }
   struct Instant : TMailTransport {
-    TSmtpResult Send(const TSmtpAccount&, const QString&, const QString&, const QByteArray&) override { return {true, {}, {}}; }
+    TSmtpResult Send(const TSmtpAccount&, const QString&, const QString&, const QByteArray&) override {
+      return TSmtpResult::Sent();
+    }
   } instant;
   MailRun::TMailRun dry(v, instant);
   t.restart();
   dry.Execute();
-  const double drySeconds = double(t.nsecsElapsed()) / 1e9;
-  std::printf("%-44s %9.1f letters/s\n", "  of it: the run's database work alone", dry.SentCount() / drySeconds);
+  std::printf("%-44s %7.1f letters/s\n", "  of it: the run's database work alone", dry.SentCount() / (double(t.nsecsElapsed()) / 1e9));
 
   // ---- the history window -------------------------------------------------------
   {
@@ -109,13 +178,15 @@ int main(int argc, char** argv) {
     q.Open();
     std::printf("%-44s %9.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
   }
+  TSession& s = TSession::Current();
+  s = administrator();
   TMailHistoryForm history(nullptr);
   history.SetConnection(&c);
   t.restart();
   history.show();
   QApplication::processEvents();
   const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%-44s %9.1f ms  (goal 500 ms)%s  [%d rows]\n", "open the history (2,000 runs, 200,000 rows)", ms,
-              ms > 500 ? "   OVER" : "", history.view->RowCount());
+  std::printf("%-44s %9.1f ms  (goal 500 ms, first open)  %s  [%d rows]\n", "open the history (2,000 runs, 200,000 rows)", ms,
+              ms <= 500 ? "met" : "missed", history.view->RowCount());
   return 0;
 }

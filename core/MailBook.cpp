@@ -199,9 +199,14 @@ QByteArray ReadWorkingFile(const QString& path) {
 
 // ---- Mail boxes -------------------------------------------------------------
 
+QStringList SecurityCaptions() {
+  return {QStringLiteral("нет"), QStringLiteral("SSL"), QStringLiteral("STARTTLS")};
+}
+
 qint64 AddBox(TConnection& db, const TSession& s) {
   if (!mayChange(s)) return 0;
-  db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL) VALUES ('', '', '', 25, 0)"));
+  db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL, f_Encryption, f_SenderName) "
+                         "VALUES ('', '', '', 25, 0, 0, '')"));
   return db.LastInsertId();
 }
 
@@ -215,14 +220,18 @@ qint64 SaveBox(TConnection& db, const TSession& s, const TMailBox& box, const QS
     stored = db.Scalar(QStringLiteral("SELECT f_password FROM MailBox WHERE f_id = @0"), {box.Id}).toString();
     if (!stored.isEmpty() && !MailSecret::IsSealed(stored)) stored = MailSecret::Seal(stored);
   }
+  // f_SSL stays what earlier versions read: set for TLS from the first byte only.
+  const int ssl = box.Security == TSmtpSecurity::Ssl ? 1 : 0;
+  const int encryption = int(box.Security);
   if (box.Id == 0) {
-    db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL) VALUES (@0, @1, @2, @3, @4)"),
-            {box.Host, box.Login, stored, box.Port, box.Ssl ? 1 : 0});
+    db.Exec(QStringLiteral("INSERT INTO MailBox (f_host, f_usename, f_password, f_port, f_SSL, f_Encryption, f_SenderName) "
+                           "VALUES (@0, @1, @2, @3, @4, @5, @6)"),
+            {box.Host, box.Login, stored, box.Port, ssl, encryption, box.SenderName});
     return db.LastInsertId();
   }
-  db.Exec(QStringLiteral("UPDATE MailBox SET f_host = @0, f_usename = @1, f_password = @2, f_port = @3, f_SSL = @4 "
-                         "WHERE f_id = @5"),
-          {box.Host, box.Login, stored, box.Port, box.Ssl ? 1 : 0, box.Id});
+  db.Exec(QStringLiteral("UPDATE MailBox SET f_host = @0, f_usename = @1, f_password = @2, f_port = @3, f_SSL = @4, "
+                         "f_Encryption = @5, f_SenderName = @6 WHERE f_id = @7"),
+          {box.Host, box.Login, stored, box.Port, ssl, encryption, box.SenderName, box.Id});
   return box.Id;
 }
 
@@ -234,7 +243,8 @@ bool DeleteBox(TConnection& db, const TSession& s, qint64 box) {
 
 TMailBox ReadBox(TConnection& db, qint64 box) {
   TDataSet q(&db);
-  q.SQL = QStringLiteral("SELECT f_id, f_host, f_usename, f_port, f_SSL FROM MailBox WHERE f_id = @0");
+  q.SQL = QStringLiteral("SELECT f_id, f_host, f_usename, f_port, f_SSL, f_Encryption, f_SenderName FROM MailBox "
+                         "WHERE f_id = @0");
   q.Params = {box};
   q.Open();
   TMailBox b;
@@ -243,7 +253,11 @@ TMailBox ReadBox(TConnection& db, qint64 box) {
   b.Host = q.Value(1).toString();
   b.Login = q.Value(2).toString();
   b.Port = q.Value(3).toInt();
-  b.Ssl = q.Value(4).toBool();
+  // The SSL flag wins: a box that an earlier version switched to SSL has it set.
+  const int encryption = q.RawAt(0, 5).toInt();
+  if (q.RawAt(0, 4).toInt() != 0) b.Security = TSmtpSecurity::Ssl;
+  else if (encryption == int(TSmtpSecurity::StartTls)) b.Security = TSmtpSecurity::StartTls;
+  b.SenderName = q.RawAt(0, 6).toString();
   return b;
 }
 

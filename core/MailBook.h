@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TSmtpSender.h"
+
 class TConnection;
 struct TSession;
 
@@ -79,9 +81,14 @@ struct TMailBox {
   QString Host;
   QString Login;  // f_usename: also the sender address
   int Port = 25;
-  bool Ssl = false;
+  // f_SSL and f_Encryption: a box of an earlier version has only f_SSL, and
+  // keeps what it did (TLS from the first byte, or plain).
+  TSmtpSecurity Security = TSmtpSecurity::None;
+  QString SenderName;  // f_SenderName: the name beside the address in From
 };
-// A new empty box (port 25, no SSL); its id, 0 when refused.
+// The captions of the setting "Шифрование", in the order of TSmtpSecurity.
+QStringList SecurityCaptions();
+// A new empty box (port 25, no encryption); its id, 0 when refused.
 qint64 AddBox(TConnection& db, const TSession& s);
 // Writes the box. The password is sealed; an empty password keeps the stored
 // one (an earlier clear value is sealed now). Box 0 inserts a new row; the id

@@ -1,9 +1,19 @@
 #include "MailRun.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QVector>
+#include <cerrno>
 
 #include "Collections.h"
 #include "Errors.h"
+#include "Log.h"
 #include "MailBook.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -34,6 +44,193 @@ QVector<TRecipient> readRecipients(TConnection& db, const QString& sql, const QV
 }
 
 bool mayAct(const TSession& s) { return s.LoggedIn && !s.IsGuest(); }
+
+// The run file: locked (flock) while its run sends, so another process, or
+// another look from this one, finds it taken; the lock goes with the process.
+class TRunFile {
+public:
+  TRunFile() = default;
+  TRunFile(const TRunFile&) = delete;
+  TRunFile& operator=(const TRunFile&) = delete;
+  ~TRunFile() { Close(); }
+  enum class TLock { Taken, Busy, Missing, Failed };
+  // Opens (with create, makes) the file and locks it, trying for up to waitMs.
+  TLock Lock(const QString& path, bool create, int waitMs) {
+    Close();
+    const QByteArray name = QFile::encodeName(path);
+    m_fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (m_fd < 0) return errno == ENOENT ? TLock::Missing : TLock::Failed;
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        Close();
+        return TLock::Failed;
+      }
+      if (waited.elapsed() >= waitMs) {
+        Close();
+        return TLock::Busy;
+      }
+      QThread::msleep(10);
+    }
+    m_path = path;
+    return TLock::Taken;
+  }
+  bool IsOpen() const { return m_fd >= 0; }
+  // Written straight to the file: a process that dies leaves it there.
+  void Append(const QByteArray& bytes) {
+    qsizetype at = 0;
+    while (m_fd >= 0 && at < bytes.size()) {
+      const ssize_t n = ::write(m_fd, bytes.constData() + at, size_t(bytes.size() - at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw TFileError(QStringLiteral("Не удалось записать файл ") + m_path);
+      at += n;
+    }
+  }
+  QByteArray ReadAll() const {
+    QByteArray out;
+    if (m_fd < 0) return out;
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out.append(buffer, n);
+      at += n;
+    }
+    return out;
+  }
+  void Reset(const QByteArray& header) {
+    if (m_fd < 0) return;
+    if (::ftruncate(m_fd, 0) != 0) throw TFileError(QStringLiteral("Не удалось записать файл ") + m_path);
+    Append(header);
+  }
+  // Removed while still locked; then closed.
+  void Remove() {
+    if (m_fd >= 0) ::unlink(QFile::encodeName(m_path).constData());
+    Close();
+  }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+private:
+  int m_fd = -1;
+  QString m_path;
+};
+
+// Lines of the run file, fields apart by tabs, texts percent-encoded:
+//   H mode user mayAdd date type method note   the relation values of the run
+//   S eid idst client day address              before a letter
+//   R eid state relate                         after it (relate: 1 when its client gets a relation)
+QByteArray field(const QString& text) { return text.toUtf8().toPercentEncoding(); }
+QString unfield(const QByteArray& bytes) { return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes)); }
+
+QByteArray headerLine(const TStartValues& v) {
+  return "H\t" + QByteArray::number(v.RelationMode) + '\t' + QByteArray::number(v.UserId) + '\t' +
+         (v.MayChangeCollections ? "1" : "0") + '\t' + field(v.Relation.Date.isValid() ? v.Relation.Date.toString(Qt::ISODate) : QString()) +
+         '\t' + field(v.Relation.Type) + '\t' + field(v.Relation.Method) + '\t' + field(v.Relation.Note) + '\n';
+}
+
+struct TFileEntry {
+  qint64 Eid = 0;
+  int Idst = 0;
+  qint64 Client = 0;
+  QString Day;
+  QString Address;
+  QString State;  // empty: the letter was in flight
+  bool Relate = false;
+};
+
+struct TFileContents {
+  bool HasHeader = false;
+  TStartValues Values;  // RelationMode, UserId, MayChangeCollections, Relation
+  QVector<TFileEntry> Entries;
+};
+
+TFileContents parseRunFile(const QByteArray& bytes) {
+  TFileContents c;
+  QHash<qint64, int> at;
+  for (const QByteArray& line : bytes.split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.isEmpty()) continue;
+    if (f[0] == "H" && f.size() >= 8) {
+      c.HasHeader = true;
+      c.Values.RelationMode = f[1].toInt();
+      c.Values.UserId = f[2].toInt();
+      c.Values.MayChangeCollections = f[3] == "1";
+      c.Values.Relation.Date = QDate::fromString(unfield(f[4]), Qt::ISODate);
+      c.Values.Relation.Type = unfield(f[5]);
+      c.Values.Relation.Method = unfield(f[6]);
+      c.Values.Relation.Note = unfield(f[7]);
+    } else if (f[0] == "S" && f.size() >= 6) {
+      TFileEntry e;
+      e.Eid = f[1].toLongLong();
+      e.Idst = f[2].toInt();
+      e.Client = f[3].toLongLong();
+      e.Day = unfield(f[4]);
+      e.Address = unfield(f[5]);
+      at.insert(e.Eid, int(c.Entries.size()));
+      c.Entries << e;
+    } else if (f[0] == "R" && f.size() >= 4) {
+      const auto it = at.constFind(f[1].toLongLong());
+      if (it == at.constEnd()) continue;
+      c.Entries[*it].State = unfield(f[2]);
+      c.Entries[*it].Relate = f[3] == "1";
+    }
+  }
+  return c;
+}
+
+void insertSendTask(TConnection& db, int task, int idst, const QString& address, const QString& state,
+                    const QString& day, qint64 eid) {
+  db.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) "
+                         "VALUES (@0, @1, @2, @3, @4, @5)"),
+          {task, idst, address, state, day, eid});
+}
+
+// Writes the rows and relations a run file holds that the database lacks;
+// the addresses of letters that were in flight.
+QStringList writeRunFile(TConnection& db, int task, const QByteArray& bytes) {
+  const TFileContents c = parseRunFile(bytes);
+  QSet<qint64> have;
+  {
+    TDataSet q(&db);
+    q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL");
+    q.Params = {task};
+    q.Open();
+    for (int r = 0; r < q.RecordCount(); ++r) have.insert(q.RawAt(r, 0).toLongLong());
+  }
+  QStringList uncertain;
+  for (const TFileEntry& e : c.Entries) {
+    if (have.contains(e.Eid)) continue;
+    const QString state = e.State.isEmpty() ? kStateUncertain : e.State;
+    if (e.State.isEmpty()) uncertain << e.Address;
+    insertSendTask(db, task, e.Idst, e.Address, state, e.Day, e.Eid);
+    if (e.Relate && c.HasHeader && e.Client != 0)
+      NewRelation(db, e.Client, c.Values.Relation, c.Values.UserId, c.Values.MayChangeCollections);
+  }
+  return uncertain;
+}
+
+QString firstHistoryState(TConnection& db, int task) {
+  return db.Scalar(QStringLiteral("SELECT f_state FROM MailHistory WHERE f_task = @0 ORDER BY f_id LIMIT 1"),
+                   {QString::number(task)})
+      .toString();
+}
+
+// Pause reasons of a run that pauses itself; empty for failures of single letters.
+QString pauseReason(TSmtpFailure failure) {
+  switch (failure) {
+    case TSmtpFailure::Login: return QStringLiteral("почтовый сервер не принимает имя пользователя или пароль почтового ящика");
+    case TSmtpFailure::Unreachable:
+    case TSmtpFailure::Timeout: return QStringLiteral("почтовый сервер недоступен");
+    case TSmtpFailure::Tls: return QStringLiteral("не удаётся установить защищённое соединение с почтовым сервером");
+    default: return {};
+  }
+}
 
 }  // namespace
 
@@ -67,7 +264,8 @@ TPrepared Prepare(TConnection& db, qint64 group, qint64 templ, TStartValues& v, 
   v.Body = body.typeId() == QMetaType::QByteArray ? body.toByteArray() : body.toString().toUtf8();
   v.Account.Host = b.Host;
   v.Account.Port = b.Port > 0 ? b.Port : 25;
-  v.Account.Ssl = b.Ssl;
+  v.Account.Security = b.Security;
+  v.SenderName = b.SenderName;
   v.Account.Login = b.Login;
   v.Account.Password = password;
   v.Box = box;
@@ -101,15 +299,71 @@ void NewRelation(TConnection& db, qint64 client, const TRelationValues& v, int u
           {client, type.toLongLong(), method.toLongLong(), date.toString(Qt::ISODate), v.Note, userId});
 }
 
-int StartTask(TConnection& db, const QString& groupName, const QString& templ) {
+namespace {
+
+// A new task: its number, its history row and its locked run file, in one transaction.
+int startTask(TConnection& db, const QString& groupName, const QString& templ, TRunFile* file) {
   TTransaction t(db);
   const int task = db.Scalar(QStringLiteral("SELECT max(coalesce((SELECT max(f_id) FROM SendTask), 0), "
                                             "coalesce((SELECT max(CAST(f_task AS INTEGER)) FROM MailHistory), 0))"))
                        .toInt() +
                    1;
+  // The file is locked before the row says "Идёт рассылка", so nobody takes the run for a dead one.
+  if (file) {
+    const QString path = RunFilePath(db.Path(), task);
+    if (file->Lock(path, true, 1000) != TRunFile::TLock::Taken)
+      throw TFileError(QStringLiteral("Не удалось создать файл рассылки ") + path);
+    file->Reset({});
+  }
   AddToHistory(db, groupName, templ, kStateRunning, QString(), task);
   t.Commit();
   return task;
+}
+
+}  // namespace
+
+int StartTask(TConnection& db, const QString& groupName, const QString& templ) {
+  return startTask(db, groupName, templ, nullptr);
+}
+
+QString RunFilePath(const QString& databasePath, int task) {
+  // One name for the file however the database was named (relative, through a link).
+  const QFileInfo info(databasePath);
+  const QString canonical = info.canonicalFilePath();
+  return (canonical.isEmpty() ? info.absoluteFilePath() : canonical) + QStringLiteral(".mail") + QString::number(task);
+}
+
+int MarkInterrupted(TConnection& db) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT DISTINCT f_task FROM MailHistory WHERE f_state = @0 AND f_task <> '0'");
+  q.Params = {kStateRunning};
+  q.Open();
+  int marked = 0;
+  for (int r = 0; r < q.RecordCount(); ++r) {
+    const int task = q.RawAt(r, 0).toString().trimmed().toInt();
+    if (task <= 0) continue;
+    TRunFile file;
+    const TRunFile::TLock lock = file.Lock(RunFilePath(db.Path(), task), false, 0);
+    // Taken by a run that is sending, here or on another workstation; or not to be looked at.
+    if (lock == TRunFile::TLock::Busy || lock == TRunFile::TLock::Failed) continue;
+    try {
+      TTransaction t(db);
+      // The run may have ended between the look and the lock.
+      if (firstHistoryState(db, task) != kStateRunning) continue;
+      const QStringList uncertain = file.IsOpen() ? writeRunFile(db, task, file.ReadAll()) : QStringList();
+      QString text = kInterruptedText;
+      if (!uncertain.isEmpty())
+        text += QStringLiteral(". Неизвестно, ушло ли письмо на ") + uncertain.join(QStringLiteral(", "));
+      UpdateHistory(db, kStatePaused, text, task, true);
+      t.Commit();
+      ++marked;
+    } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Не удалось записать прерванную рассылку ") + QString::number(task), e.Text());
+      continue;
+    }
+    file.Remove();
+  }
+  return marked;
 }
 
 int ControlWord(TConnection& db, int task) {
@@ -119,7 +373,7 @@ int ControlWord(TConnection& db, int task) {
 }
 
 QString FailureText(const TSmtpResult& result, const QString& address) {
-  return result.Kind + QStringLiteral("При отправке на ") + address + QStringLiteral(" обнаружена ошибка: ") + result.Error;
+  return QStringLiteral("При отправке на ") + address + QStringLiteral(" обнаружена ошибка: ") + result.Error;
 }
 
 // ---- The run -----------------------------------------------------------------------
@@ -132,24 +386,54 @@ void TMailRun::Execute() {
     db.Open();
     run(db);
   } catch (const TAppError& e) {
+    m_endedOnError = true;
+    Log::Write(QStringLiteral("Рассылка ") + QString::number(m_task), e.Text());
     if (OnError) OnError(e.Text());
   } catch (const std::exception& e) {
-    if (OnError) OnError(QString::fromLocal8Bit(e.what()));
+    m_endedOnError = true;
+    Log::Write(QStringLiteral("Рассылка ") + QString::number(m_task), e.what());
+    if (OnError) OnError(QStringLiteral("Рассылка остановлена из-за ошибки."));
   }
+  m_transport.Close();
+  m_transport.Abort = nullptr;
   if (OnFinished) OnFinished();
+}
+
+QString TMailRun::Summary() const {
+  const QString counts = QStringLiteral("Отправлено писем: %1 из %2.").arg(m_sent).arg(m_total);
+  if (m_paused && !m_pauseReason.isEmpty())
+    return QStringLiteral("Рассылка приостановлена: ") + m_pauseReason +
+           QStringLiteral(". Проверьте настройки почтового ящика и возобновите рассылку. ") + counts;
+  if (m_paused) return QStringLiteral("Рассылка приостановлена. ") + counts;
+  if (m_stopped) return QStringLiteral("Рассылка остановлена. ") + counts;
+  if (m_total == 0) return QStringLiteral("Рассылка завершена: в группе нет адресов.");
+  if (m_sent == 0) return QStringLiteral("Рассылка завершена. Ни одно письмо не было отправлено.");
+  QString text = QStringLiteral("Рассылка завершена. ") + counts;
+  if (!m_failed.isEmpty()) text += QStringLiteral(" Не отправлено: %1.").arg(m_failed.size());
+  return text;
 }
 
 void TMailRun::run(TConnection& db) {
   const bool resumed = m_v.ResumeTaskId != 0;
+  TRunFile file;
   QVector<TRecipient> recipients;
+  int nextIdst = 0;
+  QSet<qint64> related;
   if (!resumed) {
     recipients = readRecipients(db,
                                 QStringLiteral("SELECT f_id, f_address, f_client FROM EMails WHERE f_group = @0 "
                                                "ORDER BY f_client, f_id"),
                                 {m_v.Group});
-    m_task = StartTask(db, m_v.GroupName, m_v.TemplateName);
+    m_task = startTask(db, m_v.GroupName, m_v.TemplateName, &file);
   } else {
     m_task = m_v.ResumeTaskId;
+    const QString path = RunFilePath(db.Path(), m_task);
+    const TRunFile::TLock lock = file.Lock(path, true, 1000);
+    if (lock == TRunFile::TLock::Busy) throw TAppError(kBusyText);
+    if (lock != TRunFile::TLock::Taken) throw TFileError(QStringLiteral("Не удалось создать файл рассылки ") + path);
+    TTransaction t(db);
+    // What a run cut short left in the file comes first.
+    writeRunFile(db, m_task, file.ReadAll());
     // The task's group: that of any of its addresses that still exists.
     const QVariant group = db.Scalar(QStringLiteral("SELECT e.f_group FROM SendTask s JOIN EMails e ON e.f_id = s.f_eid "
                                                     "WHERE s.f_id = @0 ORDER BY s.f_idst LIMIT 1"),
@@ -160,69 +444,119 @@ void TMailRun::run(TConnection& db) {
                                                  "f_id NOT IN (SELECT f_eid FROM SendTask WHERE f_id = @1 AND f_eid IS NOT NULL) "
                                                  "ORDER BY f_client, f_id"),
                                   {group, m_task});
+    nextIdst = db.Scalar(QStringLiteral("SELECT coalesce(max(f_idst), -1) FROM SendTask WHERE f_id = @0"), {m_task}).toInt() + 1;
+    // A client reached earlier in this task has had its relation.
+    TDataSet reached(&db);
+    reached.SQL = QStringLiteral("SELECT DISTINCT e.f_client FROM SendTask s JOIN EMails e ON e.f_id = s.f_eid "
+                                 "WHERE s.f_id = @0 AND s.f_state = @1");
+    reached.Params = {m_task, kStateSent};
+    reached.Open();
+    for (int r = 0; r < reached.RecordCount(); ++r) related.insert(reached.RawAt(r, 0).toLongLong());
     UpdateHistory(db, kStateRunning, QString(), m_task, true);
+    t.Commit();
   }
-  if (OnStarted) OnStarted(int(recipients.size()));
+  const QByteArray header = headerLine(m_v);
+  file.Reset(header);
+  m_total = int(recipients.size());
+  if (OnStarted) OnStarted(m_total);
   if (OnPauseCount) OnPauseCount();
 
-  qint64 lastRelationClient = 0;
-  int done = 0;
-  // The row of the last letter sent, marked "Отправлено" together with the
-  // next recipient's row (one commit per letter) or before the run stops.
-  qint64 sentRow = 0;
-  const auto markSent = [&] {
-    if (sentRow != 0) db.Exec(QStringLiteral("UPDATE SendTask SET f_state = @0 WHERE rowid = @1"), {kStateSent, sentRow});
-    sentRow = 0;
+  struct TDone {
+    qint64 Eid;
+    int Idst;
+    QString Address;
+    QString State;
+    qint64 RelateClient;
   };
-  for (const TRecipient& r : recipients) {
-    // The row is committed before the letter leaves: a letter is never sent twice.
-    TTransaction write(db);
-    markSent();
-    const int idst = resumed ? db.Scalar(QStringLiteral("SELECT coalesce(max(f_idst), -1) FROM SendTask WHERE f_id = @0"),
-                                         {m_task})
-                                       .toInt() +
-                                   1
-                             : m_sent;
-    db.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) "
-                           "VALUES (@0, @1, @2, @3, @4, @5)"),
-            {m_task, idst, r.Address, kStateNotSent, Seams::Today().toString(QStringLiteral("dd.MM.yyyy")), r.Id});
-    const qint64 row = db.LastInsertId();
-    write.Commit();
-    ++done;
-    if (OnProgress) OnProgress(done);
-    if (OnPauseCount) OnPauseCount();
-
-    const QByteArray message = MailMime::ComposeHtml(m_v.Account.Login, r.Address, m_v.Theme, m_v.Body, Seams::Now());
-    const TSmtpResult result = m_transport.Send(m_v.Account, m_v.Account.Login, r.Address, message);
-    if (!result.Ok) {
-      if (OnFailure) OnFailure(FailureText(result, r.Address));
-      m_failed << r.Address;
-    } else if (m_v.RelationMode == kRelationOk && r.Client != 0 && r.Client != lastRelationClient) {
-      NewRelation(db, r.Client, m_v.Relation, m_v.UserId, m_v.MayChangeCollections);
-      lastRelationClient = r.Client;
+  std::vector<TDone> pending;
+  pending.reserve(size_t(qMax(1, m_v.BatchLetters)));
+  QElapsedTimer batchAge;
+  const QString day = Seams::Today().toString(QStringLiteral("dd.MM.yyyy"));
+  // The batch's rows and relations in one transaction; then the run file is emptied.
+  const auto flush = [&] {
+    if (pending.empty()) return;
+    TTransaction t(db);
+    for (const TDone& d : pending) {
+      insertSendTask(db, m_task, d.Idst, d.Address, d.State, day, d.Eid);
+      if (d.RelateClient != 0) NewRelation(db, d.RelateClient, m_v.Relation, m_v.UserId, m_v.MayChangeCollections);
     }
+    t.Commit();
+    pending.clear();
+    file.Reset(header);
+  };
 
-    const int word = ControlWord(db, m_task);
+  const MailMime::TLetterParts parts = MailMime::PrepareLetter(m_v.Theme, m_v.Body);
+  m_transport.Abort = &StopRequested;
+  TSmtpFailure lastKind = TSmtpFailure::None;
+  int sameKind = 0;
+  int done = 0;
+  for (const TRecipient& r : recipients) {
+    const int idst = resumed ? nextIdst++ : m_sent;
+    file.Append("S\t" + QByteArray::number(r.Id) + '\t' + QByteArray::number(idst) + '\t' + QByteArray::number(r.Client) +
+                '\t' + field(day) + '\t' + field(r.Address) + '\n');
+    if (pending.empty()) batchAge.start();
+    const QByteArray message = MailMime::ComposeLetter(m_v.SenderName, m_v.Account.Login, r.Address, parts, Seams::Now());
+    const TSmtpResult result = m_transport.Send(m_v.Account, m_v.Account.Login, r.Address, message);
+    qint64 relate = 0;
     if (result.Ok) {
-      sentRow = row;
-      if (PauseRequested || word == 1) {
-        markSent();
-        UpdateHistory(db, kStatePaused, kPausedText, m_task);
-        m_paused = true;
+      ++m_sent;
+      sameKind = 0;
+      lastKind = TSmtpFailure::None;
+      if (m_v.RelationMode == kRelationOk && r.Client != 0 && !related.contains(r.Client)) {
+        relate = r.Client;
+        related.insert(r.Client);
+      }
+    } else {
+      const QString text = FailureText(result, r.Address);
+      Log::Write(text, result.Detail);
+      if (OnFailure) OnFailure(text);
+      m_failed << r.Address;
+      if (pauseReason(result.Failure).isEmpty()) {
+        sameKind = 0;
       } else {
-        ++m_sent;
+        // Unreachable and timed out are one kind: the server cannot be reached.
+        const TSmtpFailure kind = result.Failure == TSmtpFailure::Timeout ? TSmtpFailure::Unreachable : result.Failure;
+        sameKind = kind == lastKind ? sameKind + 1 : 1;
+        lastKind = kind;
       }
     }
+    // A letter handed over whole whose answer never came may have gone: left to the user.
+    const QString state = result.Ok ? kStateSent : result.MayHaveGone ? kStateUncertain : kStateNotSent;
+    file.Append("R\t" + QByteArray::number(r.Id) + '\t' + field(state) + '\t' + (relate ? "1" : "0") + '\n');
+    pending.push_back({r.Id, idst, r.Address, state, relate});
+    ++done;
+    if (OnProgress) OnProgress(done);
+    if (int(pending.size()) >= m_v.BatchLetters || batchAge.elapsed() >= m_v.BatchMs) flush();
+
+    const int word = ControlWord(db, m_task);
     if (StopRequested || word == 0) {
-      markSent();
-      UpdateHistory(db, kStateSent, QString(), m_task);
+      flush();
+      m_stopped = true;
       break;
     }
-    if (m_paused) break;
+    if (PauseRequested || word == 1) {
+      flush();
+      UpdateHistory(db, kStatePaused, kPausedText, m_task);
+      m_paused = true;
+      break;
+    }
+    if (sameKind >= kFailuresToPause) {
+      flush();
+      m_pauseReason = pauseReason(lastKind);
+      UpdateHistory(db, kStatePaused, QStringLiteral("Приостановлено: ") + m_pauseReason, m_task);
+      m_paused = true;
+      break;
+    }
   }
-  markSent();
-  if (!m_paused) UpdateHistory(db, kStateSent, m_failed.isEmpty() ? QString() : kSomeFailedText, m_task);
-  if (m_sent > 0 || m_paused) MailBook::SealClearPassword(db, m_v.Box);
+  flush();
+  if (!m_paused) {
+    // Nothing went out: "Не отправлено"; an empty group, or every letter sent: no description.
+    if (m_sent == 0 && !m_failed.isEmpty()) UpdateHistory(db, kStateNotSent, kNothingSentText, m_task);
+    else UpdateHistory(db, kStateSent, m_failed.isEmpty() ? QString() : kSomeFailedText, m_task);
+  }
+  if (m_sent > 0) MailBook::SealClearPassword(db, m_v.Box);
+  m_transport.Close();
+  file.Remove();
   if (OnPauseCount) OnPauseCount();
 }
 

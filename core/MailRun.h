@@ -2,9 +2,11 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "TSmtpSender.h"
 
@@ -12,9 +14,17 @@ class TConnection;
 struct TSession;
 
 // Sending letters: a group mailing run (every address of a group, one letter
-// and one SMTP connection each, recorded in SendTask and MailHistory, a
-// relation per client reached), the single letter's records, and the
-// mailing history's requests.
+// each over one SMTP connection kept for the run, recorded in SendTask and
+// MailHistory, a relation per client reached), the single letter's records,
+// runs cut short by a crash, and the mailing history's requests.
+//
+// While a run sends, it holds a lock on a file of its own beside the database
+// ("<database>.mail<task>"), and writes there, before each letter, which
+// recipient it goes to and, after it, how it went. The SendTask rows, the
+// relations and that file's contents reach the database together, in batches.
+// A run whose history row says "Идёт рассылка" while nobody holds its lock was
+// cut short: MarkInterrupted writes what its file tells and sets it to "Пауза",
+// so it can be resumed; a letter that was in flight is "Неизвестно".
 namespace MailRun {
 
 inline const QString kStateRunning = QStringLiteral("Идёт рассылка");
@@ -26,6 +36,12 @@ inline const QString kSomeFailedText = QStringLiteral("Некоторые пис
 inline const QString kNeedBoxText = QStringLiteral("Необходимо создать почтовый ящик");
 inline const QString kChooseBoxText = QStringLiteral("Необходимо выбрать почтовый ящик");
 inline const QString kBusyText = QStringLiteral("Рассылка уже выполняется.");
+// A SendTask row whose letter is in flight, or was when the run was cut short.
+inline const QString kStateUncertain = QStringLiteral("Неизвестно");
+inline const QString kNothingSentText = QStringLiteral("Ни одно письмо не было отправлено");
+inline const QString kInterruptedText = QStringLiteral("Рассылка прервана");
+// Consecutive failures of one kind (login, connection) that pause a run.
+constexpr int kFailuresToPause = 3;
 
 // The relation dialog's results.
 enum { kRelationOk = 1, kRelationCancel = 2, kRelationNone = 5 };
@@ -52,6 +68,11 @@ struct TStartValues {
   TRelationValues Relation;
   int UserId = 0;
   bool MayChangeCollections = false;
+  QString SenderName;  // the box's display name for From
+  // A batch of rows reaches the database after this many letters, or this
+  // long after its first letter, and always before the run pauses or ends.
+  int BatchLetters = 100;
+  int BatchMs = 250;
 };
 
 enum class TPrepared { Ready, NoGroup, NoTemplate, Refused };
@@ -73,24 +94,32 @@ void NewRelation(TConnection& db, qint64 client, const TRelationValues& values, 
 // A new run's task number and its history row, in one transaction: one above
 // the highest of SendTask.f_id and MailHistory.f_task.
 int StartTask(TConnection& db, const QString& groupName, const QString& templ);
+
+// The run file of a task beside the database.
+QString RunFilePath(const QString& databasePath, int task);
+// Finds the runs that say "Идёт рассылка" with nobody sending (the program
+// ended in the middle), writes what their run files tell and sets them to
+// "Пауза" with kInterruptedText; returns how many. Called at start and when
+// the history is shown.
+int MarkInterrupted(TConnection& db);
 // The control word of a task as a number: 0 (stop) when the task has no row.
 int ControlWord(TConnection& db, int task);
 
 // A group mailing run. Execute runs on the thread that calls it, with a
-// connection of its own to the database; the hooks are called on that thread
-// (OnFailure must return only once the message was closed).
+// connection of its own to the database; the hooks are called on that thread.
 class TMailRun {
 public:
   TMailRun(TStartValues values, TMailTransport& transport);
 
-  // Requests of the mailer's "Стоп" and "Пауза", read after every letter.
+  // Requests of the mailer's "Стоп" and "Пауза", read after every letter,
+  // sent or failed. A stop also ends the letter in progress.
   std::atomic<bool> StopRequested{false};
   std::atomic<bool> PauseRequested{false};
 
   std::function<void(int total)> OnStarted;      // after the recipients are known
-  std::function<void(int done)> OnProgress;
+  std::function<void(int done)> OnProgress;      // after each letter
   std::function<void()> OnPauseCount;
-  std::function<void(const QString& text)> OnFailure;  // a letter failed
+  std::function<void(const QString& text)> OnFailure;  // a letter failed (also in the log); shows nothing
   std::function<void(const QString& text)> OnError;    // the run ended on an error
   std::function<void()> OnFinished;                    // always, last
 
@@ -100,6 +129,12 @@ public:
   int SentCount() const { return m_sent; }
   QStringList FailedAddresses() const { return m_failed; }
   bool WasPaused() const { return m_paused; }
+  int Total() const { return m_total; }
+  // Set when the run paused itself after failures of one kind: why, in Russian.
+  QString PauseReason() const { return m_pauseReason; }
+  // What the run did, for the notice at its end.
+  QString Summary() const;
+  bool EndedOnError() const { return m_endedOnError; }
 
 private:
   void run(TConnection& db);
@@ -107,11 +142,15 @@ private:
   TMailTransport& m_transport;
   int m_task = 0;
   int m_sent = 0;
+  int m_total = 0;
   QStringList m_failed;
   bool m_paused = false;
+  bool m_stopped = false;
+  bool m_endedOnError = false;
+  QString m_pauseReason;
 };
 
-// The failure text of a letter.
+// The failure text of a letter: Russian; the detail goes to the log.
 QString FailureText(const TSmtpResult& result, const QString& address);
 
 // ---- The history window's requests ------------------------------------------

@@ -11,6 +11,7 @@
 #include "DatabaseCopy.h"
 #include "Errors.h"
 #include "Log.h"
+#include "MailRun.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -99,6 +100,14 @@ void Tdata::DataModuleCreate() {
   // Contents a crash left on the store's server without their rows.
   if (IBDatabase1 && adoConnection.Connected()) TFirebirdFileStore::Tidy(*IBDatabase1, adoConnection);
   if (!NetworkClient && adoConnection.Connected()) runUpdateScript();
+  // Mailings that a program ended in the middle are shown as interrupted, to be resumed.
+  if (adoConnection.Connected()) {
+    try {
+      MailRun::MarkInterrupted(adoConnection);
+    } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Проверка прерванных рассылок"), e.Text());
+    }
+  }
 }
 
 bool Tdata::connectFileStore() {

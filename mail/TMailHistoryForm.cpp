@@ -162,6 +162,8 @@ void TMailHistoryForm::showEvent(QShowEvent* event) {
 
 void TMailHistoryForm::OpenLists() {
   if (!m_db) return;
+  // A run whose program ended in the middle shows as interrupted, under "Пауза".
+  MailRun::MarkInterrupted(*m_db);
   const struct {
     TDataSet* query;
     TGrid* grid;

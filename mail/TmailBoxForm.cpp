@@ -1,6 +1,6 @@
 #include "TmailBoxForm.h"
 
-#include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,11 +47,13 @@ TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   editPort->setRange(0, 65535);
   editPort->setValue(25);
   form->addRow(QStringLiteral("Порт"), editPort);
-  SSL = new QCheckBox(QStringLiteral("SSL"), this);
-  SSL->setObjectName(QStringLiteral("SSL"));
-  form->addRow(QString(), SSL);
+  Encryption = new QComboBox(this);
+  Encryption->setObjectName(QStringLiteral("Encryption"));
+  Encryption->addItems(MailBook::SecurityCaptions());
+  form->addRow(QStringLiteral("Шифрование"), Encryption);
   form->addRow(QStringLiteral("Логин"), usename = edit("usename"));
   form->addRow(QStringLiteral("Пароль"), password = edit("password"));
+  form->addRow(QStringLiteral("Имя отправителя"), senderName = edit("senderName"));
   password->setEchoMode(QLineEdit::Password);
   right->addLayout(form);
   auto* buttons = new QHBoxLayout;
@@ -127,8 +129,9 @@ void TmailBoxForm::fillEdits(qint64 box) {
   const MailBook::TMailBox b = m_db ? MailBook::ReadBox(*m_db, box) : MailBook::TMailBox();
   host->setText(b.Host);
   editPort->setValue(b.Port);
-  SSL->setChecked(b.Ssl);
+  Encryption->setCurrentIndex(int(b.Security));
   usename->setText(b.Login);
+  senderName->setText(b.SenderName);
   password->clear();
 }
 
@@ -147,8 +150,9 @@ void TmailBoxForm::addBtnClick() {
   host->clear();
   usename->clear();
   password->clear();
+  senderName->clear();
   editPort->setValue(25);
-  SSL->setChecked(false);
+  Encryption->setCurrentIndex(0);
 }
 
 void TmailBoxForm::saveBtnClick() {
@@ -158,7 +162,8 @@ void TmailBoxForm::saveBtnClick() {
   b.Host = host->text();
   b.Login = usename->text();
   b.Port = editPort->value();
-  b.Ssl = SSL->isChecked();
+  b.Security = TSmtpSecurity(qBound(0, Encryption->currentIndex(), 2));
+  b.SenderName = senderName->text();
   const qint64 id = MailBook::SaveBox(*m_db, TSession::Current(), b, password->text());
   if (id == 0) return;
   password->clear();

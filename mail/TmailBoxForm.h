@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <functional>
 
-class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -22,9 +22,10 @@ public:
   QTreeWidget* tableView;
   QLineEdit* host;
   QSpinBox* editPort;
-  QCheckBox* SSL;
+  QComboBox* Encryption;  // "Шифрование": нет / SSL / STARTTLS (f_Encryption beside f_SSL)
   QLineEdit* usename;
   QLineEdit* password;
+  QLineEdit* senderName;  // "Имя отправителя", shown beside the address in From
   QPushButton *addBtn, *saveBtn, *deleteBtn, *RzButton1;
   QToolButton* RzToolButton4;
   std::function<void(const QString&)> ShowButtonHelp;

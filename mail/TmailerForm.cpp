@@ -26,6 +26,7 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "Log.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TbaseHtmlEdotor.h"
@@ -762,9 +763,7 @@ bool TmailerForm::startRun() {
   };
   m_run->OnProgress = [this](int done) { onWindowThread([this, done] { sendStatus->setValue(done); }); };
   m_run->OnPauseCount = [this] { onWindowThread([this] { guarded([&] { PauseCount(); }); }); };
-  m_run->OnFailure = [this](const QString& text) {
-    onWindowThread([text] { TPrompter::Instance().Info(text); }, true);
-  };
+  // A failed letter shows nothing: it is in the log, and the notice at the end counts it.
   m_run->OnError = [this](const QString& text) { onWindowThread([text] { TPrompter::Instance().Error(text); }); };
   m_run->OnFinished = [this] { onWindowThread([this] { runEnded(); }); };
   m_thread = new tnew(this);
@@ -800,9 +799,11 @@ void TmailerForm::runEnded() {
     delete m_thread;
     m_thread = nullptr;
   }
+  const QString notice = m_run && !m_run->EndedOnError() ? m_run->Summary() : QString();
   m_run.reset();
   m_transport.reset();
   guarded([&] { PauseCount(); });
+  if (!notice.isEmpty()) TPrompter::Instance().Info(notice);
   if (MailHistoryWindow->isVisible()) guarded([&] { MailHistoryWindow->OpenLists(); });
 }
 
@@ -857,8 +858,8 @@ void TmailerForm::sendToAddressItem_Click() {
     ~CloseWait() { close(); }
   } closeWait{this, waitText};
   LetterHtml = Editor->BodyHtml();
-  const QByteArray letter = MailMime::ComposeAlternate(v.Account.Login, to, v.Theme, Cp1251::EncodeHtml(LetterHtml),
-                                                       Seams::Now());
+  const QByteArray letter = MailMime::Compose(v.SenderName, v.Account.Login, to, v.Theme, Cp1251::EncodeHtml(LetterHtml),
+                                              Seams::Now());
   const TSmtpResult result = transport()->Send(v.Account, v.Account.Login, to, letter);
   closeWait.close();
   if (result.Ok) {
@@ -869,6 +870,7 @@ void TmailerForm::sendToAddressItem_Click() {
                            Collections::MayChangeCollections(TSession::Current()));
     MailBook::SealClearPassword(*m_db, v.Box);
   } else {
+    Log::Write(MailRun::FailureText(result, to), result.Detail);
     TPrompter::Instance().Info(QStringLiteral("Письмо не отправлено"));
     MailRun::AddToHistory(*m_db, to, v.TemplateName, MailRun::kStateNotSent, QString(), 0);
   }

@@ -55,7 +55,7 @@ void TsmtpSettingsForm::RzButton1Click() {
   account.Port = Port;
   account.Login = usename->text();
   account.Password = password->text();
-  account.ConnectTimeoutMs = 5000;
+  account.StepTimeoutMs = 5000;
   const bool connected = TSmtpSender::TestConnect(account).Ok;
   if (!connected)
     TPrompter::Instance().Info(QStringLiteral("Ошибка при соединении. Возможно Вы указали неправильные данные."));

@@ -1,10 +1,17 @@
 #include "TSmtpSender.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "Cp1251.h"
 #include "Seams.h"
@@ -17,7 +24,7 @@ void initCurl() {
 }
 
 struct Upload {
-  const QByteArray* bytes;
+  const QByteArray* bytes = nullptr;
   qsizetype at = 0;
 };
 
@@ -30,53 +37,177 @@ size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
-// The server's replies come through here; only the last one is kept, as the
-// text of a failure. What we send (the login among it) never passes here.
+// The server's replies of one letter come through here: whether there was
+// any, and the last refusal (4xx, 5xx), the detail of a failure; the "221" of
+// the QUIT after it must not hide it. What we send (the login among it) never
+// passes here.
+struct Replies {
+  bool any = false;
+  QByteArray refusal;
+  void clear() {
+    any = false;
+    refusal.clear();
+  }
+};
+
 size_t keepReply(char* data, size_t size, size_t count, void* user) {
-  auto* last = static_cast<QByteArray*>(user);
+  auto* r = static_cast<Replies*>(user);
   QByteArray line(data, qsizetype(size * count));
   line = line.trimmed();
-  if (!line.isEmpty()) *last = line;
+  if (!line.isEmpty()) {
+    r->any = true;
+    if (line.startsWith('4') || line.startsWith('5')) r->refusal = line;
+  }
   return size * count;
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-struct CurlHandle {
-  CURL* h = curl_easy_init();
+// Called about once a second while a step waits, and as data moves.
+int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* abort = static_cast<const std::atomic<bool>*>(user);
+  return abort && abort->load() ? 1 : 0;
+}
+
+TSmtpResult failure(TSmtpFailure kind, const QString& detail = {}) { return TSmtpResult::Failed(kind, detail); }
+
+int replyCode(const QByteArray& reply) { return reply.size() >= 3 ? reply.left(3).toInt() : 0; }
+
+TSmtpFailure classify(CURLcode code, const QByteArray& lastReply) {
+  switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK: return TSmtpFailure::Cancelled;
+    case CURLE_LOGIN_DENIED: return TSmtpFailure::Login;
+    case CURLE_OPERATION_TIMEDOUT: return TSmtpFailure::Timeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return TSmtpFailure::Unreachable;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return TSmtpFailure::Tls;
+    default: break;
+  }
+  const int reply = replyCode(lastReply);
+  // 530: a login is wanted; 534, 535: the login was refused.
+  if (reply == 530 || reply == 534 || reply == 535 || reply == 454) return TSmtpFailure::Login;
+  if (reply != 0) return TSmtpFailure::Refused;
+  switch (code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY: return TSmtpFailure::Unreachable;
+    default: return TSmtpFailure::Other;
+  }
+}
+
+QString detailOf(CURLcode code, const char* errorText, const QByteArray& lastReply) {
+  QString d = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+  if (!lastReply.isEmpty()) d += QStringLiteral("; server: ") + QString::fromUtf8(lastReply);
+  return d;
+}
+
+bool connectionBroke(CURLcode code) {
+  return code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
+}
+
+curl_socket_t openSocket(void* user, curlsocktype, struct curl_sockaddr* address) {
+  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  static_cast<std::atomic<int>*>(user)->store(fd);
+  return fd;
+}
+
+int closeSocket(void* user, curl_socket_t fd) {
+  auto* known = static_cast<std::atomic<int>*>(user);
+  int expected = fd;
+  known->compare_exchange_strong(expected, -1);
+  return ::close(fd);
+}
+
+// curl_easy_perform, while a watcher reads the stop request: libcurl waits for
+// the reply to a letter's data without asking, so a stop shuts the socket
+// down, which ends that wait at once.
+CURLcode performWatched(CURL* h, const std::atomic<int>& socket, const std::atomic<bool>* abort) {
+  if (!abort) return curl_easy_perform(h);
+  std::mutex m;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread watcher([&] {
+    std::unique_lock<std::mutex> lock(m);
+    while (!finished) {
+      done.wait_for(lock, std::chrono::milliseconds(100));
+      if (!finished && abort->load()) {
+        const int fd = socket.load();
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        break;
+      }
+    }
+  });
+  const CURLcode code = curl_easy_perform(h);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    finished = true;
+  }
+  done.notify_one();
+  watcher.join();
+  return code;
+}
+
+}  // namespace
+
+// One libcurl handle for the letters of one account: libcurl keeps the
+// logged-in connection in the handle's cache between letters.
+struct TSmtpSender::Session {
+  CURL* h = nullptr;
   curl_slist* rcpt = nullptr;
-  ~CurlHandle() {
+  QByteArray key;  // the account the handle was set up for
+  QByteArray url, login, password, caFile, from;
+  Replies replies;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  Upload upload;
+  std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
+  ~Session() {
     curl_slist_free_all(rcpt);
     if (h) curl_easy_cleanup(h);
   }
 };
 
-TSmtpResult failure(const QString& kind, const QString& text) { return {false, kind, text}; }
+namespace {
 
-void commonOptions(CURL* h, const TSmtpAccount& account, const QByteArray& url, char* errorText, QByteArray* lastReply) {
+void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QByteArray& caFile, char* errorText,
+           Replies* replies, const std::atomic<bool>* abort) {
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, keepReply);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, lastReply);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, replies);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-  if (account.Ssl) {
+  const long step = qMax(1, account.StepTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, step);
+  // Each reply of the server; the option counts whole seconds.
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, qMax(1L, (step + 999) / 1000));
+  // Data that stops moving.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, qMax(1L, (step + 999) / 1000));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort);
+  if (account.Security == TSmtpSecurity::None) {
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+  } else {
+    // STARTTLS is required: without it the letter fails before the login.
+    if (account.Security == TSmtpSecurity::StartTls) curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!account.CaFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, account.CaFile.toLocal8Bit().constData());
-  } else {
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+    if (!caFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
   }
-}
-
-QString failureText(CURLcode code, const char* errorText, const QByteArray& lastReply) {
-  // A reply of the server that is not a success tells best what went wrong.
-  if (!lastReply.isEmpty() && (lastReply.startsWith('4') || lastReply.startsWith('5')))
-    return QString::fromUtf8(lastReply);
-  return QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
 }
 
 }  // namespace
@@ -96,63 +227,146 @@ QString TSmtpSender::Url(const TSmtpAccount& account) {
   const QString host = account.Host.trimmed();
   if (!name.match(host).hasMatch() && !v6.match(host).hasMatch()) return {};
   const int port = account.Port > 0 && account.Port < 65536 ? account.Port : 25;
-  return (account.Ssl ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) + host + QLatin1Char(':') +
-         QString::number(port);
+  return (account.Security == TSmtpSecurity::Ssl ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) + host +
+         QLatin1Char(':') + QString::number(port);
 }
+
+QString TSmtpSender::FailureText(TSmtpFailure failure) {
+  switch (failure) {
+    case TSmtpFailure::None: return {};
+    case TSmtpFailure::Address: return QStringLiteral("неверный адрес");
+    case TSmtpFailure::Login: return QStringLiteral("почтовый сервер не принял имя пользователя или пароль");
+    case TSmtpFailure::Unreachable: return QStringLiteral("не удалось соединиться с почтовым сервером");
+    case TSmtpFailure::Timeout: return QStringLiteral("почтовый сервер не ответил вовремя");
+    case TSmtpFailure::Tls:
+      return QStringLiteral("не удалось установить защищённое соединение с почтовым сервером "
+                            "(проверьте настройку «Шифрование» почтового ящика)");
+    case TSmtpFailure::Refused: return QStringLiteral("почтовый сервер отказался принять письмо");
+    case TSmtpFailure::Cancelled: return QStringLiteral("отправка прервана");
+    case TSmtpFailure::Other: break;
+  }
+  return QStringLiteral("не удалось отправить письмо");
+}
+
+TSmtpResult TSmtpResult::Failed(TSmtpFailure failure, const QString& detail) {
+  TSmtpResult r;
+  r.Failure = failure;
+  r.Error = TSmtpSender::FailureText(failure);
+  r.Detail = detail;
+  return r;
+}
+
+TSmtpSender::TSmtpSender() = default;
+TSmtpSender::~TSmtpSender() { Close(); }
+
+void TSmtpSender::Close() { m_session.reset(); }
 
 TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, const QString& to,
                               const QByteArray& message) {
-  if (!AddressUsable(from)) return failure(kAddressErrorKind, QStringLiteral("Неверный адрес отправителя"));
-  if (!AddressUsable(to)) return failure(kAddressErrorKind, QStringLiteral("Неверный адрес получателя"));
-  const QString url = Url(account);
-  if (url.isEmpty()) return failure(kSmtpErrorKind, QStringLiteral("Неверный адрес почтового сервера"));
-  initCurl();
-  CurlHandle c;
-  if (!c.h) return failure(kSmtpErrorKind, QStringLiteral("Не удалось подготовить отправку письма"));
-  char errorText[CURL_ERROR_SIZE] = {0};
-  QByteArray lastReply;
-  const QByteArray urlBytes = url.toUtf8();
-  const QByteArray fromBytes = "<" + from.trimmed().toUtf8() + ">";
-  c.rcpt = curl_slist_append(nullptr, ("<" + to.trimmed().toUtf8() + ">").constData());
-  const QByteArray login = account.Login.toUtf8();
-  const QByteArray password = account.Password.toUtf8();
-  Upload upload{&message};
-  commonOptions(c.h, account, urlBytes, errorText, &lastReply);
-  curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT_MS, long(account.ConnectTimeoutMs));
-  curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS, long(account.TimeoutMs));
-  // A box without a login sends without logging in.
-  if (!login.isEmpty()) {
-    curl_easy_setopt(c.h, CURLOPT_USERNAME, login.constData());
-    curl_easy_setopt(c.h, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(c.h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+  if (!AddressUsable(from)) {
+    TSmtpResult r = failure(TSmtpFailure::Address, QStringLiteral("bad sender address"));
+    r.Error = QStringLiteral("неверный адрес отправителя");
+    return r;
   }
-  curl_easy_setopt(c.h, CURLOPT_MAIL_FROM, fromBytes.constData());
-  curl_easy_setopt(c.h, CURLOPT_MAIL_RCPT, c.rcpt);
-  curl_easy_setopt(c.h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(c.h, CURLOPT_READFUNCTION, readMessage);
-  curl_easy_setopt(c.h, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(c.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
-  const CURLcode code = curl_easy_perform(c.h);
-  if (code != CURLE_OK) return failure(kSmtpErrorKind, failureText(code, errorText, lastReply));
-  return {true, {}, {}};
+  if (!AddressUsable(to)) {
+    TSmtpResult r = failure(TSmtpFailure::Address, QStringLiteral("bad recipient address"));
+    r.Error = QStringLiteral("неверный адрес получателя");
+    return r;
+  }
+  const QString url = Url(account);
+  if (url.isEmpty()) {
+    TSmtpResult r = failure(TSmtpFailure::Address, QStringLiteral("bad host name"));
+    r.Error = QStringLiteral("неверный адрес почтового сервера");
+    return r;
+  }
+  initCurl();
+  const QByteArray key = url.toUtf8() + '\n' + account.Login.toUtf8() + '\n' + account.Password.toUtf8() + '\n' +
+                         QByteArray::number(int(account.Security)) + '\n' + account.CaFile.toLocal8Bit() + '\n' +
+                         QByteArray::number(account.StepTimeoutMs);
+  if (m_session && m_session->key != key) m_session.reset();
+  bool fresh = false;
+  if (!m_session) {
+    auto s = std::make_unique<Session>();
+    s->h = curl_easy_init();
+    if (!s->h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
+    s->key = key;
+    s->url = url.toUtf8();
+    s->login = account.Login.toUtf8();
+    s->password = account.Password.toUtf8();
+    s->caFile = account.CaFile.toLocal8Bit();
+    setUp(s->h, account, s->url, s->caFile, s->errorText, &s->replies, Abort);
+    // The socket is known, so that a stop can end a wait that libcurl does not interrupt.
+    curl_easy_setopt(s->h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(s->h, CURLOPT_OPENSOCKETDATA, &s->socket);
+    curl_easy_setopt(s->h, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    curl_easy_setopt(s->h, CURLOPT_CLOSESOCKETDATA, &s->socket);
+    // A box without a login sends without logging in.
+    if (!s->login.isEmpty()) {
+      curl_easy_setopt(s->h, CURLOPT_USERNAME, s->login.constData());
+      curl_easy_setopt(s->h, CURLOPT_PASSWORD, s->password.constData());
+      curl_easy_setopt(s->h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    curl_easy_setopt(s->h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(s->h, CURLOPT_READFUNCTION, readMessage);
+    curl_easy_setopt(s->h, CURLOPT_READDATA, &s->upload);
+    m_session = std::move(s);
+    fresh = true;
+  }
+  Session& s = *m_session;
+  curl_easy_setopt(s.h, CURLOPT_XFERINFODATA, Abort);
+  s.from = "<" + from.trimmed().toUtf8() + ">";
+  curl_slist_free_all(s.rcpt);
+  s.rcpt = curl_slist_append(nullptr, ("<" + to.trimmed().toUtf8() + ">").constData());
+  curl_easy_setopt(s.h, CURLOPT_MAIL_FROM, s.from.constData());
+  curl_easy_setopt(s.h, CURLOPT_MAIL_RCPT, s.rcpt);
+  curl_easy_setopt(s.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+  for (int attempt = 0;; ++attempt) {
+    s.upload = Upload{&message, 0};
+    s.replies.clear();
+    s.errorText[0] = 0;
+    const CURLcode code = performWatched(s.h, s.socket, Abort);
+    if (attempt > 0) curl_easy_setopt(s.h, CURLOPT_FRESH_CONNECT, 0L);
+    if (code == CURLE_OK) return TSmtpResult::Sent();
+    long connects = 0;
+    curl_easy_getinfo(s.h, CURLINFO_NUM_CONNECTS, &connects);
+    // A kept connection the server has closed meanwhile: once more on a new
+    // one, when the server said nothing and no byte of the letter left.
+    if (attempt == 0 && !fresh && connects == 0 && connectionBroke(code) && !s.replies.any && s.upload.at == 0) {
+      curl_easy_setopt(s.h, CURLOPT_FRESH_CONNECT, 1L);
+      continue;
+    }
+    const bool stopped = Abort && Abort->load();
+    TSmtpResult r = failure(stopped ? TSmtpFailure::Cancelled : classify(code, s.replies.refusal),
+                            detailOf(code, s.errorText, s.replies.refusal));
+    // The whole letter was handed over and no refusal came: the server may have taken it.
+    r.MayHaveGone = s.upload.at == message.size() && s.replies.refusal.isEmpty();
+    // After a failure the next letter starts on a clean connection.
+    if (r.Failure != TSmtpFailure::Refused) m_session.reset();
+    return r;
+  }
 }
 
 TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account) {
   const QString url = Url(account);
-  if (url.isEmpty()) return failure(kSmtpErrorKind, QStringLiteral("Неверный адрес почтового сервера"));
+  if (url.isEmpty()) {
+    TSmtpResult r = failure(TSmtpFailure::Address, QStringLiteral("bad host name"));
+    r.Error = QStringLiteral("неверный адрес почтового сервера");
+    return r;
+  }
   initCurl();
-  CurlHandle c;
-  if (!c.h) return failure(kSmtpErrorKind, QStringLiteral("Не удалось подготовить соединение"));
+  CURL* h = curl_easy_init();
+  if (!h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
   char errorText[CURL_ERROR_SIZE] = {0};
-  QByteArray lastReply;
+  Replies replies;
   const QByteArray urlBytes = url.toUtf8();
-  commonOptions(c.h, account, urlBytes, errorText, &lastReply);
-  curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT_MS, long(account.ConnectTimeoutMs));
-  curl_easy_setopt(c.h, CURLOPT_TIMEOUT_MS, long(account.ConnectTimeoutMs));
-  curl_easy_setopt(c.h, CURLOPT_CONNECT_ONLY, 1L);
-  const CURLcode code = curl_easy_perform(c.h);
-  if (code != CURLE_OK) return failure(kSmtpErrorKind, failureText(code, errorText, lastReply));
-  return {true, {}, {}};
+  const QByteArray caFile = account.CaFile.toLocal8Bit();
+  setUp(h, account, urlBytes, caFile, errorText, &replies, nullptr);
+  // No login: connected after the greeting (and STARTTLS), then left.
+  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+  const CURLcode code = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  if (code != CURLE_OK) return failure(classify(code, replies.refusal), detailOf(code, errorText, replies.refusal));
+  return TSmtpResult::Sent();
 }
 
 // ---- MIME ----------------------------------------------------------------------
@@ -194,31 +408,18 @@ QByteArray headerText(const QString& text) {
   return out;
 }
 
-QByteArray headers(const QString& from, const QString& to, const QString& subject, const QDateTime& when) {
-  QByteArray h;
-  h += "From: " + headerText(from) + "\r\n";
-  h += "To: " + headerText(to) + "\r\n";
-  h += "Date: " + DateHeader(when) + "\r\n";
-  h += "Message-ID: " + MessageId(from) + "\r\n";
-  h += "Subject: " + EncodeSubject(subject) + "\r\n";
-  h += "MIME-Version: 1.0\r\n";
-  return h;
-}
-
-QByteArray htmlPartHeaders() {
-  return "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n";
-}
-
 }  // namespace
 
-QByteArray EncodeSubject(const QString& subject) {
-  const QByteArray bytes = cp1251(subject);
+QByteArray EncodeWords(const QString& text, int used) {
+  const QByteArray bytes = cp1251(text);
   if (bytes.isEmpty()) return {};
   static const QByteArray head = "=?windows-1251?Q?";
   static const QByteArray tail = "?=";
-  constexpr int kMaxWord = 75;
+  constexpr int kMaxLine = 76;
   QList<QByteArray> words;
   QByteArray word;
+  // Room on the first line after what precedes it, on the others after the blank.
+  int room = kMaxLine - used;
   for (const char ch : bytes) {
     const uchar b = uchar(ch);
     QByteArray piece;
@@ -227,14 +428,108 @@ QByteArray EncodeSubject(const QString& subject) {
              b == '+' || b == '-' || b == '/')
       piece = QByteArray(1, char(b));
     else hexByte(piece, b);
-    if (head.size() + word.size() + piece.size() + tail.size() > kMaxWord) {
+    if (head.size() + word.size() + piece.size() + tail.size() > room && !word.isEmpty()) {
       words << head + word + tail;
       word.clear();
+      room = kMaxLine - 1;
     }
     word += piece;
   }
   words << head + word + tail;
   return words.join("\r\n ");
+}
+
+QByteArray EncodeSubject(const QString& subject) { return EncodeWords(subject, int(sizeof("Subject: ")) - 1); }
+
+QByteArray FromHeader(const QString& displayName, const QString& address) {
+  const QByteArray addr = headerText(address.trimmed());
+  const QString name = displayName.simplified();
+  if (name.isEmpty()) return addr;
+  return EncodeWords(name, int(sizeof("From: ")) - 1) + " <" + addr + ">";
+}
+
+QString HtmlToText(const QString& html) {
+  static const QRegularExpression hidden(QStringLiteral("<(head|style|script|title)\\b[^>]*>.*?</\\1\\s*>"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression comment(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression blank(QStringLiteral("\\s+"));
+  static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*([A-Za-z0-9]+)[^>]*>"));
+  static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]+);"));
+  QString t = html;
+  t.remove(comment);
+  t.remove(hidden);
+  t.replace(blank, QStringLiteral(" "));
+  // Tags: line breaks where blocks end, a dash before a list item, nothing else.
+  QString out;
+  out.reserve(t.size());
+  qsizetype at = 0;
+  auto it = tag.globalMatch(t);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    out += t.mid(at, m.capturedStart() - at);
+    at = m.capturedEnd();
+    const QString name = m.captured(2).toLower();
+    const bool closing = !m.captured(1).isEmpty();
+    if (name == QLatin1String("br")) out += QLatin1Char('\n');
+    else if (name == QLatin1String("li") && !closing) out += QStringLiteral("\n- ");
+    else if (name == QLatin1String("td") || name == QLatin1String("th")) out += closing ? QString() : QStringLiteral("\t");
+    else if (name == QLatin1String("p") || name == QLatin1String("div") || name == QLatin1String("tr") ||
+             name == QLatin1String("table") || name == QLatin1String("ul") || name == QLatin1String("ol") ||
+             name == QLatin1String("blockquote") || name == QLatin1String("pre") || name == QLatin1String("hr") ||
+             (name.size() == 2 && name.at(0) == QLatin1Char('h') && name.at(1).isDigit()))
+      out += QLatin1Char('\n');
+  }
+  out += t.mid(at);
+  // Character references.
+  QString text;
+  text.reserve(out.size());
+  at = 0;
+  auto e = entity.globalMatch(out);
+  static const QHash<QString, QString> named{{QStringLiteral("nbsp"), QStringLiteral(" ")},
+                                              {QStringLiteral("amp"), QStringLiteral("&")},
+                                              {QStringLiteral("lt"), QStringLiteral("<")},
+                                              {QStringLiteral("gt"), QStringLiteral(">")},
+                                              {QStringLiteral("quot"), QStringLiteral("\"")},
+                                              {QStringLiteral("apos"), QStringLiteral("'")},
+                                              {QStringLiteral("laquo"), QStringLiteral("«")},
+                                              {QStringLiteral("raquo"), QStringLiteral("»")},
+                                              {QStringLiteral("mdash"), QStringLiteral("—")},
+                                              {QStringLiteral("ndash"), QStringLiteral("–")},
+                                              {QStringLiteral("hellip"), QStringLiteral("…")},
+                                              {QStringLiteral("copy"), QStringLiteral("©")},
+                                              {QStringLiteral("euro"), QStringLiteral("€")},
+                                              {QStringLiteral("numero"), QStringLiteral("№")}};
+  while (e.hasNext()) {
+    const auto m = e.next();
+    text += out.mid(at, m.capturedStart() - at);
+    at = m.capturedEnd();
+    const QString ref = m.captured(1);
+    QString c;
+    if (ref.startsWith(QLatin1Char('#'))) {
+      bool ok = false;
+      const uint code = ref.at(1).toLower() == QLatin1Char('x') ? ref.mid(2).toUInt(&ok, 16) : ref.mid(1).toUInt(&ok, 10);
+      if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        const char32_t one = char32_t(code);
+        c = QString::fromUcs4(&one, 1);
+      }
+    } else {
+      c = named.value(ref.toLower());
+    }
+    text += c.isNull() ? m.captured(0) : c;
+  }
+  text += out.mid(at);
+  // Each line trimmed, no more than one empty line in a row.
+  QStringList lines;
+  bool lastEmpty = true;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    const QString l = line.trimmed();
+    if (l.isEmpty() && lastEmpty) continue;
+    lines << l;
+    lastEmpty = l.isEmpty();
+  }
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines.join(QStringLiteral("\r\n"));
 }
 
 QByteArray QuotedPrintable(const QByteArray& bytes) {
@@ -329,17 +624,30 @@ QByteArray MessageId(const QString& from) {
   return "<" + local.toLatin1() + "@" + domain.toLatin1() + ">";
 }
 
-QByteArray ComposeHtml(const QString& from, const QString& to, const QString& subject, const QByteArray& html,
-                       const QDateTime& when) {
-  return headers(from, to, subject, when) + htmlPartHeaders() + "\r\n" + QuotedPrintable(html) + "\r\n";
+TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
+  TLetterParts p;
+  p.Subject = EncodeSubject(subject);
+  p.TextPart = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+               QuotedPrintable(HtmlToText(Cp1251::Decode(html)).toUtf8()) + "\r\n";
+  p.HtmlPart = "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+               QuotedPrintable(html) + "\r\n";
+  return p;
 }
 
-QByteArray ComposeAlternate(const QString& from, const QString& to, const QString& subject,
-                            const QByteArray& html, const QDateTime& when) {
+QByteArray ComposeLetter(const QString& fromName, const QString& from, const QString& to, const TLetterParts& parts,
+                         const QDateTime& when) {
   const QByteArray boundary = "=_ov_" + QByteArray::number(Seams::RandomInt(0, std::numeric_limits<qint32>::max()), 36);
-  QByteArray m = headers(from, to, subject, when);
-  m += "Content-Type: multipart/alternate; boundary=\"" + boundary + "\"\r\n\r\n";
-  m += "--" + boundary + "\r\n" + htmlPartHeaders() + "\r\n" + QuotedPrintable(html) + "\r\n";
+  QByteArray m;
+  m.reserve(parts.TextPart.size() + parts.HtmlPart.size() + 512);
+  m += "From: " + FromHeader(fromName, from) + "\r\n";
+  m += "To: " + headerText(to) + "\r\n";
+  m += "Date: " + DateHeader(when) + "\r\n";
+  m += "Message-ID: " + MessageId(from) + "\r\n";
+  m += "Subject: " + parts.Subject + "\r\n";
+  m += "MIME-Version: 1.0\r\n";
+  m += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
+  m += "--" + boundary + "\r\n" + parts.TextPart;
+  m += "--" + boundary + "\r\n" + parts.HtmlPart;
   m += "--" + boundary + "--\r\n";
   return m;
 }

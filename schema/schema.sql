@@ -424,7 +424,9 @@ CREATE TABLE MailBox (
   f_usename TEXT COLLATE UNOCASE,           -- login, also the sender address (name spelled so)
   f_password TEXT COLLATE UNOCASE,          -- protected, never clear text
   f_port INTEGER,                           -- 25 for a new box
-  f_SSL BOOLEAN NOT NULL DEFAULT 0
+  f_SSL BOOLEAN NOT NULL DEFAULT 0,
+  f_Encryption INTEGER,                     -- 0 none, 1 SSL, 2 STARTTLS; empty in boxes of earlier versions: f_SSL decides
+  f_SenderName TEXT COLLATE UNOCASE         -- display name in the letters' From, may be empty
 );
 
 -- one row per mailing run or single letter

@@ -215,14 +215,14 @@ private slots:
     TConnection& db = *m_db;
     const qint64 fresh = AddBox(db, m_admin);
     QCOMPARE(ReadBox(db, fresh).Port, 25);
-    QCOMPARE(ReadBox(db, fresh).Ssl, false);
+    QCOMPARE(ReadBox(db, fresh).Security, TSmtpSecurity::None);
 
     TMailBox b;
     b.Id = fresh;
     b.Host = QStringLiteral("smtp.x.ru");
     b.Login = QStringLiteral("me@x.ru");
     b.Port = 465;
-    b.Ssl = true;
+    b.Security = TSmtpSecurity::Ssl;
     QCOMPARE(SaveBox(db, m_admin, b, QStringLiteral("секрет-1")), fresh);
     const QString sealed = storedPassword(db, fresh);
     QVERIFY(MailSecret::IsSealed(sealed));
@@ -240,6 +240,15 @@ private slots:
     QCOMPARE(storedPassword(db, fresh), sealed);
     QCOMPARE(ReadBox(db, fresh).Host, QStringLiteral("smtp2.x.ru"));
     QCOMPARE(ReadBox(db, fresh).Port, 465);
+    QCOMPARE(ReadBox(db, fresh).Security, TSmtpSecurity::Ssl);
+    // Encryption and the sender's name are read back as saved.
+    b.Security = TSmtpSecurity::StartTls;
+    b.SenderName = QStringLiteral("Отдел продаж «Ромашка»");
+    SaveBox(db, m_admin, b, QString());
+    QCOMPARE(ReadBox(db, fresh).Security, TSmtpSecurity::StartTls);
+    QCOMPARE(ReadBox(db, fresh).SenderName, QStringLiteral("Отдел продаж «Ромашка»"));
+    b.Security = TSmtpSecurity::Ssl;
+    SaveBox(db, m_admin, b, QString());
 
     // A clear value of an earlier version: accepted, sealed at the next save.
     db.Exec("UPDATE MailBox SET f_password = 'old-clear' WHERE f_id = @0", {fresh});

@@ -1,7 +1,10 @@
 // The group mailing run against a real database: its task numbers, the
 // recipients' rows, the history row through pause, stop, resume and delete,
-// the relations it records, and its start conditions. Letters go to a
-// scripted transport, and in a few cases to an aiosmtpd server on 127.0.0.1.
+// a run that pauses itself after failures of one kind, the relations it
+// records, its start conditions, and runs taken for interrupted only when
+// nobody sends. Letters go to a scripted transport, and in a few cases to an
+// aiosmtpd server on 127.0.0.1.
+#include <QFile>
 #include <QSet>
 #include <QtTest>
 #include <memory>
@@ -21,17 +24,26 @@ namespace {
 
 struct ScriptedTransport : TMailTransport {
   QSet<QString> failFor;
+  TSmtpFailure failure = TSmtpFailure::Refused;  // how the letters of failFor fail
+  // With failAll, every letter fails, with the kinds in turn.
+  QVector<TSmtpFailure> failAll;
+  int attempts = 0;
   std::function<void(const QString& to)> onSend;
   QStringList sentTo;
   QVector<TSmtpAccount> accounts;
   QVector<QByteArray> messages;
   TSmtpResult Send(const TSmtpAccount& a, const QString&, const QString& to, const QByteArray& message) override {
     accounts << a;
+    ++attempts;
     if (onSend) onSend(to);
-    if (failFor.contains(to)) return {false, kSmtpErrorKind, QStringLiteral("550 refused")};
+    if (!failAll.isEmpty()) {
+      const TSmtpFailure f = failAll[(attempts - 1) % failAll.size()];
+      return TSmtpResult::Failed(f, QStringLiteral("scripted"));
+    }
+    if (failFor.contains(to)) return TSmtpResult::Failed(failure, QStringLiteral("550 refused"));
     sentTo << to;
     messages << message;
-    return {true, {}, {}};
+    return TSmtpResult::Sent();
   }
 };
 
@@ -141,7 +153,7 @@ private slots:
     QCOMPARE(progress, (QVector<int>{1, 2, 3}));
     QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Отправлено"}));
     QCOMPARE(history(1), QStringLiteral("Отправлено|Некоторые письма не были отправлены|-1"));
-    QCOMPARE(m_failures, QStringList{kSmtpErrorKind + "При отправке на b@x.ru обнаружена ошибка: 550 refused"});
+    QCOMPARE(m_failures, QStringList{"При отправке на b@x.ru обнаружена ошибка: почтовый сервер отказался принять письмо"});
     QCOMPARE(column(QStringLiteral("SELECT f_date FROM SendTask LIMIT 1")), QStringList{"17.12.2026"});
     QCOMPARE(column(QStringLiteral("SELECT f_date, f_address, f_template FROM MailHistory")),
              QStringList{"2026-12-17|Клиенты|Акция"});
@@ -166,7 +178,8 @@ private slots:
     auto second = run(t, start());
     QCOMPARE(second->Task(), 2);
     QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
-    QCOMPARE(history(2), QStringLiteral("Отправлено|Некоторые письма не были отправлены|-1"));
+    // Nothing went out: "Не отправлено".
+    QCOMPARE(history(2), QStringLiteral("Не отправлено|Ни одно письмо не было отправлено|-1"));
     // A single letter's row (task "0") does not count.
     MailRun::AddToHistory(db(), QStringLiteral("z@x.ru"), QStringLiteral("Акция"), MailRun::kStateSent, {}, 0);
     QCOMPARE(run(t, start())->Task(), 3);
@@ -181,7 +194,7 @@ private slots:
     QFETCH(bool, fromHistory);
     for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru", "d@x.ru"}) addAddress(QString::fromLatin1(a));
     ScriptedTransport t;
-    // The pause is asked while b's letter, which fails, goes out: it waits for a sent letter.
+    // The pause is asked while b's letter, which fails, goes out: it takes effect right after it.
     t.failFor = {QStringLiteral("b@x.ru")};
     MailRun::TMailRun* current = nullptr;
     t.onSend = [&](const QString& to) {
@@ -196,9 +209,9 @@ private slots:
     };
     auto r = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
     QVERIFY(r->WasPaused());
-    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "c@x.ru"}));
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru"}));
     QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|%1").arg(fromHistory ? 1 : -1));
-    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Отправлено"}));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено"}));
 
     // Meanwhile an address joins the group. The resume sends only to the rest,
     // numbering on, and is not paused again by the old request.
@@ -208,8 +221,8 @@ private slots:
     auto resumed = run(t, start(MailRun::kRelationNone, 1));
     QCOMPARE(resumed->Task(), 1);
     QVERIFY(!resumed->WasPaused());
-    QCOMPARE(t.sentTo, (QStringList{"d@x.ru", "e@x.ru"}));
-    QCOMPARE(tasks(1).mid(3), (QStringList{"2|d@x.ru|Отправлено", "3|e@x.ru|Отправлено"}));
+    QCOMPARE(t.sentTo, (QStringList{"c@x.ru", "d@x.ru", "e@x.ru"}));
+    QCOMPARE(tasks(1).mid(2), (QStringList{"2|c@x.ru|Отправлено", "3|d@x.ru|Отправлено", "4|e@x.ru|Отправлено"}));
     QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailHistory")).toInt(), 1);
     // "Отправить" afterwards starts a new task.
@@ -252,8 +265,10 @@ private slots:
     } else if (how == QLatin1String("both")) {
       QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
     } else {
-      QCOMPARE(history(1), QStringLiteral("Отправлено|%1|%2")
-                               .arg(failing ? MailRun::kSomeFailedText : QString())
+      // Stopped with nothing sent: "Не отправлено".
+      QCOMPARE(history(1), QStringLiteral("%1|%2|%3")
+                               .arg(failing ? MailRun::kStateNotSent : MailRun::kStateSent)
+                               .arg(failing ? MailRun::kNothingSentText : QString())
                                .arg(how == QLatin1String("history") ? 0 : -1));
     }
   }
@@ -307,12 +322,16 @@ private slots:
   void databaseErrorKeepsTheRowRunning() {
     for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
     ScriptedTransport t;
-    t.onSend = [&](const QString&) { m_tree->Connect()->Exec(QStringLiteral("DROP TABLE SendTask")); };
+    t.onSend = [&](const QString& to) {
+      if (to == QLatin1String("a@x.ru")) m_tree->Connect()->Exec(QStringLiteral("DROP TABLE SendTask"));
+    };
     bool finished = false;
     auto r = run(t, start(), [&](MailRun::TMailRun& r) { r.OnFinished = [&] { finished = true; }; });
     QVERIFY(finished);
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(t.sentTo, QStringList{"a@x.ru"});
+    QVERIFY(r->EndedOnError());
+    // The batch of rows could not be written: the run ends there.
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "b@x.ru"}));
     QCOMPARE(history(1), QStringLiteral("Идёт рассылка||-1"));
   }
 
@@ -330,14 +349,16 @@ private slots:
     QVERIFY(server.WaitForLetters(2));
     QCOMPARE(r->SentCount(), 2);
     QCOMPARE(m_failures.size(), 1);
-    QVERIFY(m_failures[0].startsWith(kAddressErrorKind + "При отправке на two@x.ru"));
+    QCOMPARE(m_failures[0], QStringLiteral("При отправке на two@x.ru\r\nRCPT TO:<evil@x.ru> обнаружена ошибка: "
+                                           "неверный адрес получателя"));
     QVector<FakeSmtpServer::Letter> letters = server.Letters();
     QCOMPARE(letters.size(), 2);
     QCOMPARE(letters[0].To, QStringList{"one@x.ru"});
     QCOMPARE(letters[1].To, QStringList{"three@x.ru"});
-    const QByteArray data = letters[0].Data;
-    QCOMPARE(MailMime::DecodeQuotedPrintable(data.mid(data.indexOf("\r\n\r\n") + 4)).chopped(2),
-             Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
+    // The stored body as the HTML part, one connection for the run.
+    QVERIFY(MailMime::DecodeQuotedPrintable(letters[0].Data).contains(Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>"))));
+    QVERIFY(letters[0].Data.contains("multipart/alternative"));
+    QCOMPARE(letters[0].Connection, letters[1].Connection);
 
     // A refused login: every letter fails, and the password shows nowhere.
     db().Exec(QStringLiteral("DELETE FROM EMails WHERE f_address LIKE 'two%'"));
@@ -345,10 +366,102 @@ private slots:
     m_failures.clear();
     run(sender, start());
     QCOMPARE(m_failures.size(), 2);
-    QVERIFY2(m_failures[0].contains("535"), qPrintable(m_failures[0]));
+    QVERIFY2(m_failures[0].endsWith(TSmtpSender::FailureText(TSmtpFailure::Login)), qPrintable(m_failures[0]));
     for (const QString& f : m_failures) QVERIFY(!f.contains(QStringLiteral("wrong-секрет")));
     QCOMPARE(server.Letters().size(), 2);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailBox WHERE f_password LIKE '%wrong%'")).toInt(), 0);
+  }
+
+  void pausesItselfAfterFailuresOfOneKind_data() {
+    QTest::addColumn<QVector<TSmtpFailure>>("kinds");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("descript");
+    const QVector<TSmtpFailure> login{TSmtpFailure::Login};
+    QTest::newRow("login refused") << login << 3 << MailRun::kStatePaused
+                                   << "Приостановлено: почтовый сервер не принимает имя пользователя или пароль почтового ящика";
+    QTest::newRow("unreachable, then timed out") << QVector<TSmtpFailure>{TSmtpFailure::Unreachable, TSmtpFailure::Timeout}
+                                                 << 3 << MailRun::kStatePaused
+                                                 << "Приостановлено: почтовый сервер недоступен";
+    QTest::newRow("kinds change") << QVector<TSmtpFailure>{TSmtpFailure::Login, TSmtpFailure::Unreachable} << 6
+                                  << MailRun::kStateNotSent << MailRun::kNothingSentText;
+    QTest::newRow("recipients refused") << QVector<TSmtpFailure>{TSmtpFailure::Refused} << 6 << MailRun::kStateNotSent
+                                        << MailRun::kNothingSentText;
+  }
+  void pausesItselfAfterFailuresOfOneKind() {
+    QFETCH(QVector<TSmtpFailure>, kinds);
+    QFETCH(int, attempts);
+    QFETCH(QString, state);
+    QFETCH(QString, descript);
+    for (int i = 0; i < 6; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    ScriptedTransport t;
+    t.failAll = kinds;
+    auto r = run(t, start());
+    QCOMPARE(t.attempts, attempts);
+    QCOMPARE(history(1), QStringLiteral("%1|%2|-1").arg(state, descript));
+    QCOMPARE(m_failures.size(), attempts);  // told once each, to the hook; nothing waits on a message
+    QCOMPARE(r->WasPaused(), state == MailRun::kStatePaused);
+    if (!r->WasPaused()) {
+      QCOMPARE(r->Summary(), QStringLiteral("Рассылка завершена. Ни одно письмо не было отправлено."));
+      return;
+    }
+    QCOMPARE(r->Summary(), QStringLiteral("Рассылка приостановлена: ") + descript.mid(16) +
+                               QStringLiteral(". Проверьте настройки почтового ящика и возобновите рассылку. "
+                                              "Отправлено писем: 0 из 6."));
+    // Mended, the run is resumed: the rest goes, the failed ones stay failed.
+    t.failAll.clear();
+    auto resumed = run(t, start(MailRun::kRelationNone, 1));
+    QCOMPARE(t.sentTo, (QStringList{"m3@x.ru", "m4@x.ru", "m5@x.ru"}));
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(tasks(1).size(), 6);
+    QCOMPARE(resumed->Summary(), QStringLiteral("Рассылка завершена. Отправлено писем: 3 из 3."));
+  }
+
+  void progressAndBatches() {
+    for (int i = 0; i < 7; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    ScriptedTransport t;
+    MailRun::TStartValues v = start();
+    v.BatchLetters = 3;
+    v.BatchMs = 1000000;
+    QStringList seen;
+    QVector<int> progress;
+    // What another workstation sees while the letters go: whole batches.
+    t.onSend = [&](const QString&) {
+      auto other = m_tree->Connect();
+      seen << other->Scalar(QStringLiteral("SELECT count(*) FROM SendTask")).toString();
+    };
+    auto r = run(t, v, [&](MailRun::TMailRun& r) { r.OnProgress = [&](int d) { progress << d; }; });
+    QCOMPARE(seen, (QStringList{"0", "0", "0", "3", "3", "3", "6"}));
+    QCOMPARE(progress, (QVector<int>{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(tasks(1).size(), 7);
+    QCOMPARE(r->Summary(), QStringLiteral("Рассылка завершена. Отправлено писем: 7 из 7."));
+    // The run file is gone with the run.
+    QVERIFY(!QFile::exists(MailRun::RunFilePath(db().Path(), 1)));
+  }
+
+  void interruptedOnlyWhenNobodySends() {
+    for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    int marked = -1;
+    QString during;
+    // While the run sends, a look from another connection leaves it alone.
+    t.onSend = [&](const QString& to) {
+      if (to != QLatin1String("b@x.ru")) return;
+      auto other = m_tree->Connect();
+      marked = MailRun::MarkInterrupted(*other);
+      during = history(1);
+    };
+    run(t, start());
+    QCOMPARE(marked, 0);
+    QCOMPARE(during, QStringLiteral("Идёт рассылка||-1"));
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    // A row left "Идёт рассылка" with no run behind it (no run file): interrupted.
+    MailRun::AddToHistory(db(), QStringLiteral("Клиенты"), QStringLiteral("Акция"), MailRun::kStateRunning, {}, 7);
+    db().Exec(QStringLiteral("UPDATE MailHistory SET f_thread = '1' WHERE f_task = '7'"));
+    QCOMPARE(MailRun::MarkInterrupted(db()), 1);
+    QCOMPARE(history(7), QStringLiteral("Пауза|Рассылка прервана|-1"));
+    QCOMPARE(MailRun::MarkInterrupted(db()), 0);
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
   }
 };
 

@@ -2,7 +2,9 @@
 // middle of a write (the start recovers the file; a new client and the folder
 // access are all or nothing), damaged and foreign database files, copies that
 // keep the database's permissions, a backup that would replace the database,
-// and the update script that runs once even where it cannot be emptied.
+// and the update script that runs once even where it cannot be emptied; a
+// mailing killed between letters is found at the next start and resumed
+// without a second letter to anyone or a second relation for any client.
 #include <sys/stat.h>
 
 #include <QDir>
@@ -11,9 +13,14 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "Cp1251.h"
 #include "DatabaseCheck.h"
+#include "FakeSmtpServer.h"
+#include "MailBook.h"
+#include "MailRun.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "TSession.h"
 #include "Tdata.h"
 #include "TestTree.h"
@@ -108,6 +115,98 @@ private slots:
     QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
     QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'bulk'")).toInt(),
              0);
+    d.DataModuleDestroy();
+    QCOMPARE(integrity(tree.DatabasePath()), QStringLiteral("ok"));
+  }
+
+  void mailingCutShortIsResumedWithoutDoubles_data() {
+    QTest::addColumn<int>("killAfter");
+    QTest::addColumn<QStringList>("rows");
+    QStringList sent;
+    for (int i = 0; i < 8; ++i) sent << QStringLiteral("%1|m%1@x.ru|Отправлено").arg(i);
+    QTest::newRow("first letter in flight") << 1 << QStringList{"0|m0@x.ru|Неизвестно"};
+    QTest::newRow("second in flight, the first only in the run file")
+        << 2 << QStringList{sent[0], "1|m1@x.ru|Неизвестно"};
+    QTest::newRow("a batch written, one in the run file, one in flight")
+        << 5 << sent.mid(0, 4) + QStringList{"4|m4@x.ru|Неизвестно"};
+    QTest::newRow("the last letter in flight") << 8 << sent.mid(0, 7) + QStringList{"7|m7@x.ru|Неизвестно"};
+  }
+  void mailingCutShortIsResumedWithoutDoubles() {
+    QFETCH(int, killAfter);
+    QFETCH(QStringList, rows);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    qint64 group = 0, templ = 0;
+    {
+      auto c = tree.Connect();
+      const TSession admin = administrator();
+      group = MailBook::AddGroup(*c, admin, QStringLiteral("Клиенты"));
+      // Three clients; the first two have three addresses each.
+      const int clients[] = {1, 1, 1, 2, 2, 2, 3, 3};
+      for (int i = 0; i < 8; ++i) MailBook::AddMail(*c, admin, group, QStringLiteral("m%1@x.ru").arg(i), clients[i]);
+      MailBook::TMailBox b;
+      b.Host = QStringLiteral("127.0.0.1");
+      b.Port = server.Port();
+      b.Login = server.Settings().Login;
+      const qint64 box = MailBook::SaveBox(*c, admin, b, {});
+      // The worker's key file is in a configuration folder of its own: the
+      // password is kept as an earlier version kept it, which both can read.
+      c->Exec(QStringLiteral("UPDATE MailBox SET f_password = @0"), {server.Settings().Password});
+      templ = MailBook::AddTemplate(*c, admin, QStringLiteral("Акция"), QStringLiteral("Скидки"), box,
+                                    Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
+    }
+    // Rows reach the database three letters at a time.
+    QVERIFY(killedAt(tree.DatabasePath(), killAfter, QStringLiteral("mail"), 3));
+    QVERIFY(server.WaitForLetters(killAfter));
+
+    // The next start finds the run nobody sends: interrupted, to be resumed.
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    TConnection& c = d.adoConnection;
+    const auto column = [&](const QString& sql) {
+      TDataSet q(&c);
+      q.SQL = sql;
+      q.Open();
+      QStringList out;
+      for (int r = 0; r < q.RecordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < q.FieldCount(); ++f) cells << q.RawAt(r, f).toString();
+        out << cells.join(QLatin1Char('|'));
+      }
+      return out;
+    };
+    QCOMPARE(column(QStringLiteral("SELECT f_state, f_descript, f_thread FROM MailHistory")),
+             QStringList{QStringLiteral("Пауза|Рассылка прервана. Неизвестно, ушло ли письмо на m%1@x.ru|-1").arg(killAfter - 1)});
+    QCOMPARE(column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask ORDER BY f_idst, rowid")), rows);
+    QVERIFY(!QFile::exists(MailRun::RunFilePath(c.Path(), 1)));
+
+    // Resumed: every address not reached gets its letter; none gets a second.
+    MailRun::TStartValues v;
+    QString message;
+    QCOMPARE(MailRun::Prepare(c, group, templ, v, message), MailRun::TPrepared::Ready);
+    v.ResumeTaskId = 1;
+    v.RelationMode = MailRun::kRelationOk;
+    v.Relation = {QStringLiteral("Рассылка"), QStringLiteral("E-mail"), QStringLiteral("Письмо"), QDate()};
+    v.UserId = 1;
+    v.MayChangeCollections = true;
+    TSmtpSender sender;
+    MailRun::TMailRun run(v, sender);
+    run.Execute();
+    QVERIFY(!run.EndedOnError());
+    QVERIFY(server.WaitForLetters(8));
+    QTest::qWait(300);
+    QStringList to;
+    for (const FakeSmtpServer::Letter& l : server.Letters()) to += l.To;
+    to.sort();
+    QCOMPARE(to, (QStringList{"m0@x.ru", "m1@x.ru", "m2@x.ru", "m3@x.ru", "m4@x.ru", "m5@x.ru", "m6@x.ru", "m7@x.ru"}));
+    // One relation for each client, whichever side of the crash it was reached on.
+    QCOMPARE(column(QStringLiteral("SELECT f_Client, count(*) FROM Relations GROUP BY f_Client ORDER BY f_Client")),
+             (QStringList{"1|1", "2|1", "3|1"}));
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM SendTask")), QStringList{"8"});
+    QCOMPARE(column(QStringLiteral("SELECT f_state FROM MailHistory")), QStringList{"Отправлено"});
     d.DataModuleDestroy();
     QCOMPARE(integrity(tree.DatabasePath()), QStringLiteral("ok"));
   }

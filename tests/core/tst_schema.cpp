@@ -82,7 +82,7 @@ private slots:
     QTest::newRow("Relations") << "Relations" << "f_Id f_Client f_Sale f_Sale_Text f_Type f_Method f_Date f_plan f_GUID";
     QTest::newRow("OtherList") << "OtherList" << "f_Id f_Type f_Client f_Value";
     QTest::newRow("OtherTypes") << "OtherTypes" << "f_Id f_TypeName f_TypeTip f_Collection f_isCollection f_ValueType";
-    QTest::newRow("MailBox") << "MailBox" << "f_id f_host f_usename f_password f_port f_SSL";
+    QTest::newRow("MailBox") << "MailBox" << "f_id f_host f_usename f_password f_port f_SSL f_Encryption f_SenderName";
   }
   void columnsOtherPartsUse() {
     QFETCH(QString, table);

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QtTest>
 
+#include "MailBook.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
+#include "TSession.h"
 #include "TSmartQuery.h"
 #include "Tdata.h"
 #include "TestTree.h"
@@ -208,6 +210,42 @@ private slots:
     prompter.Clear();
     QVERIFY(d->UpgradeSchema());
     QVERIFY(prompter.shown.isEmpty());
+  }
+
+  // A database of an earlier version has mail boxes with only the SSL flag:
+  // the upgrade adds the encryption and sender name columns, and every box
+  // keeps what it did.
+  void mailBoxesOfAnEarlierVersionKeepTheirEncryption() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto db = open(tree.DatabasePath());
+      db->Exec(QStringLiteral("ALTER TABLE MailBox DROP COLUMN f_Encryption"));
+      db->Exec(QStringLiteral("ALTER TABLE MailBox DROP COLUMN f_SenderName"));
+      db->Exec(QStringLiteral("INSERT INTO MailBox (f_id, f_host, f_usename, f_password, f_port, f_SSL) VALUES "
+                              "(1, 'smtp.x.ru', 'a@x.ru', '', 465, 1), (2, 'smtp.y.ru', 'b@y.ru', '', 25, 0)"));
+    }
+    auto d = start(tree);
+    QVERIFY(!d->StartFailed);
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
+    TConnection& db = d->adoConnection;
+    QVERIFY(columnInfo(db, QStringLiteral("MailBox"), QStringLiteral("f_Encryption")).found);
+    QVERIFY(columnInfo(db, QStringLiteral("MailBox"), QStringLiteral("f_SenderName")).found);
+    QCOMPARE(MailBook::ReadBox(db, 1).Security, TSmtpSecurity::Ssl);
+    QCOMPARE(MailBook::ReadBox(db, 2).Security, TSmtpSecurity::None);
+    QCOMPARE(MailBook::ReadBox(db, 2).SenderName, QString());
+    // Saved with STARTTLS, the SSL flag an earlier version reads is off.
+    TSession admin;
+    admin.LoggedIn = true;
+    admin.UserId = 1;
+    admin.UserAccess = kRoleAdmin;
+    MailBook::TMailBox b = MailBook::ReadBox(db, 1);
+    b.Security = TSmtpSecurity::StartTls;
+    b.Port = 587;
+    QCOMPARE(MailBook::SaveBox(db, admin, b, {}), 1);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT f_SSL || '|' || f_Encryption FROM MailBox WHERE f_id = 1")).toString(),
+             QStringLiteral("0|2"));
+    QCOMPARE(MailBook::ReadBox(db, 1).Security, TSmtpSecurity::StartTls);
   }
 
   void oneTableAndPasteErrorsAreNeverCreated() {

@@ -307,7 +307,8 @@ private slots:
     w.host->setText("smtp.x.ru");
     w.usename->setText("me@x.ru");
     w.editPort->setValue(587);
-    w.SSL->setChecked(true);
+    w.Encryption->setCurrentIndex(2);  // STARTTLS
+    w.senderName->setText(QStringLiteral("Отдел продаж"));
     w.password->setText("тайна");
     w.saveBtn->click();
     QVERIFY(w.password->text().isEmpty());
@@ -321,7 +322,11 @@ private slots:
     QCOMPARE(w.Tag, int(box));
     QCOMPARE(w.host->text(), QStringLiteral("smtp.x.ru"));
     QCOMPARE(w.editPort->value(), 587);
-    QVERIFY(w.SSL->isChecked());
+    QCOMPARE(w.Encryption->currentText(), QStringLiteral("STARTTLS"));
+    QCOMPARE(w.senderName->text(), QStringLiteral("Отдел продаж"));
+    // Stored beside the SSL flag, which stays off for STARTTLS.
+    QCOMPARE(db().Scalar("SELECT f_SSL || '|' || f_Encryption FROM MailBox WHERE f_id = @0", {box}).toString(),
+             QStringLiteral("0|2"));
     QVERIFY(w.password->text().isEmpty());
     w.saveBtn->click();
     QCOMPARE(db().Scalar("SELECT f_password FROM MailBox WHERE f_id = @0", {box}).toString(), sealed);

@@ -3,7 +3,12 @@
 // and a second start refused, the single letter and the connection test
 // against aiosmtpd on 127.0.0.1, and the mailing history window (tabs,
 // counts, colours, delete rule, requests, resume, export read back).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,7 +54,7 @@ struct GateTransport : TMailTransport {
   TSmtpResult Send(const TSmtpAccount&, const QString&, const QString& to, const QByteArray&) override {
     if (gate) gate->acquire();
     if (sentTo) sentTo->append(to);
-    return {true, {}, {}};
+    return TSmtpResult::Sent();
   }
 };
 
@@ -95,7 +100,15 @@ class TestMailSending : public QObject {
   }
   void history(const QString& state, const QString& task, const QString& address = QStringLiteral("Клиенты")) {
     MailRun::AddToHistory(db(), address, QStringLiteral("Акция"), state, {}, task.toInt());
+    // A mailing "Идёт рассылка" that somebody sends: its run file is locked, as a sending run does.
+    if (state != MailRun::kStateRunning) return;
+    const QByteArray file = QFile::encodeName(MailRun::RunFilePath(db().Path(), task.toInt()));
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    m_runLocks << fd;
+    QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) == 0);
   }
+  QVector<int> m_runLocks;
   static int rowOf(TGrid* g, const QString& field, const QString& value) {
     TDataSet* ds = g->DataSet();
     for (int r = 0; r < ds->RecordCount(); ++r)
@@ -123,6 +136,8 @@ private slots:
     m_sentTo.clear();
   }
   void cleanup() {
+    for (const int fd : m_runLocks) ::close(fd);
+    m_runLocks.clear();
     m_gate.release(100);
     m_mailer.reset();
     m_gate.acquire(m_gate.available());
@@ -158,6 +173,8 @@ private slots:
     QCOMPARE(mailer().sendStatus->value(), 0);
     QCOMPARE(scalar("SELECT f_state || '/' || f_task FROM MailHistory"), QStringLiteral("Отправлено/1"));
     QCOMPARE(scalar("SELECT count(*) FROM Relations WHERE f_Client = 7"), QStringLiteral("1"));
+    // The end of the run is told once.
+    QTRY_COMPARE(p.Texts().last(), QStringLiteral("Рассылка завершена. Отправлено писем: 3 из 3."));
   }
 
   void stopButtonAndCancelledDialog() {
@@ -318,6 +335,19 @@ private slots:
     h->hide();
   }
 
+  void interruptedRunShowsPausedInTheHistory() {
+    ScriptedPrompter p;
+    // "Идёт рассылка" with nobody sending it: the program ended in the middle.
+    MailRun::AddToHistory(db(), QStringLiteral("Клиенты"), QStringLiteral("Акция"), MailRun::kStateRunning, {}, 6);
+    mailer().FormShow();
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    QCOMPARE(h->vActive->RowCount(), 0);
+    QCOMPARE(h->vPause->RowCount(), 1);
+    QCOMPARE(scalar("SELECT f_state || '|' || f_descript FROM MailHistory"), QStringLiteral("Пауза|Рассылка прервана"));
+    h->hide();
+  }
+
   void historyRequestsAndResume() {
     ScriptedPrompter p;
     for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
@@ -386,7 +416,7 @@ private slots:
     QCOMPARE(waits, (QStringList{"1Отправка письма", "0Отправка письма"}));
     QVERIFY(server.WaitForLetters(1));
     const QByteArray data = server.Letters().at(0).Data;
-    QVERIFY(data.contains("multipart/alternate"));
+    QVERIFY(data.contains("multipart/alternative"));
     QVERIFY(MailMime::DecodeQuotedPrintable(data).contains(Cp1251::EncodeHtml(QStringLiteral("Правка не сохранена"))));
     QCOMPARE(scalar("SELECT f_address || '|' || f_state || '|' || f_task || '|' || f_thread FROM MailHistory"),
              QStringLiteral("client@x.ru|Отправлено|0|-1"));

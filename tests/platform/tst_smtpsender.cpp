@@ -1,8 +1,15 @@
-// The SMTP sender and our MIME composer: header words and quoted-printable
+// The SMTP sender and our MIME composer: header words folded within 76
+// characters, the From name, the text part beside the HTML, quoted-printable
 // bodies read back byte for byte; letters to an aiosmtpd server on 127.0.0.1
-// with and without TLS, logins accepted and refused, refused recipients,
-// addresses that never reach the server.
+// plain, over TLS and over required STARTTLS, one connection for many
+// letters and a new one after the server hung up, logins accepted and
+// refused, refused recipients, a server that hangs, a stop in the middle of
+// a letter, addresses that never reach the server; every error text Russian.
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 #include <QtTest>
 
 #include "Cp1251.h"
@@ -52,9 +59,37 @@ TSmtpAccount accountOf(const FakeSmtpServer& server) {
   a.Port = server.Port();
   a.Login = server.Settings().Login;
   a.Password = server.Settings().Password;
-  a.ConnectTimeoutMs = 5000;
-  a.TimeoutMs = 20000;
+  a.StepTimeoutMs = 20000;
   return a;
+}
+
+// The parts of a multipart letter: each part's headers and body.
+QList<QByteArray> partsOf(const QByteArray& message) {
+  const QByteArray type = header(message, "Content-Type");
+  const qsizetype at = type.indexOf("boundary=\"");
+  if (at < 0) return {};
+  const QByteArray boundary = type.mid(at + 10).chopped(1);
+  QList<QByteArray> parts = body(message).split('\n');
+  QList<QByteArray> out;
+  QByteArray current;
+  bool in = false;
+  for (QByteArray line : parts) {
+    line += '\n';
+    if (line.startsWith("--" + boundary)) {
+      if (in) out << current.chopped(2);  // the CR LF before the boundary line belongs to it
+      current.clear();
+      in = !line.startsWith("--" + boundary + "--");
+      continue;
+    }
+    if (in) current += line;
+  }
+  return out;
+}
+
+// True when a user's text carries no Latin letter (no class names, no library English).
+bool russianOnly(const QString& text) {
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  return !text.isEmpty() && !latin.match(text).hasMatch();
 }
 
 const QString kSubject = QStringLiteral("Счёт №5 — скидки до 31.12 для «ООО Ромашка» и партнёров компании");
@@ -80,8 +115,65 @@ private slots:
     int longest = 0;
     QCOMPARE(decodeWords(encoded, &longest), bytes);
     QVERIFY(longest <= 75);
-    for (const QByteArray& line : encoded.split('\n')) QVERIFY(line.size() <= 77);
+    // Every line of the header, its name included, within 76 characters.
+    const QList<QByteArray> lines = ("Subject: " + encoded).split('\n');
+    for (QByteArray line : lines) {
+      if (line.endsWith('\r')) line.chop(1);
+      QVERIFY2(line.size() <= 76, line.constData());
+    }
+    for (int i = 1; i < lines.size(); ++i) QVERIFY(lines[i].startsWith(' '));
     for (const char c : encoded) QVERIFY(uchar(c) < 0x80);
+  }
+
+  void fromHeader_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("nameBytes");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("no name") << QString() << QByteArray() << QByteArray("a@b.ru");
+    QTest::newRow("blank name") << QStringLiteral("  ") << QByteArray() << QByteArray("a@b.ru");
+    QTest::newRow("cyrillic") << QStringLiteral("Отдел продаж") << Cp1251::EncodeHtml(QStringLiteral("Отдел продаж"))
+                              << QByteArray(" <a@b.ru>");
+    QTest::newRow("quotes and brackets") << QStringLiteral("\"Шеф\" <x@y.ru>, Bcc")
+                                         << Cp1251::EncodeHtml(QStringLiteral("\"Шеф\" <x@y.ru>, Bcc")) << QByteArray(" <a@b.ru>");
+    QTest::newRow("long") << QStringLiteral("Общество с ограниченной ответственностью «Ромашка и партнёры»")
+                          << Cp1251::EncodeHtml(QStringLiteral("Общество с ограниченной ответственностью «Ромашка и партнёры»"))
+                          << QByteArray(" <a@b.ru>");
+  }
+  void fromHeader() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, nameBytes);
+    QFETCH(QByteArray, tail);
+    const QByteArray m = MailMime::Compose(name, QStringLiteral("a@b.ru"), QStringLiteral("c@d.ru"), QStringLiteral("x"), "x",
+                                           QDateTime::currentDateTime());
+    const QByteArray from = header(m, "From");
+    QVERIFY2(from.endsWith(tail), from.constData());
+    QCOMPARE(decodeWords(from), nameBytes);
+    // Nothing of the name outside its encoded words: no second address, no header.
+    QCOMPARE(from.count('<'), tail.count('<'));
+    const qsizetype start = m.indexOf("From: ");
+    for (QByteArray line : m.mid(start, m.indexOf("\r\nTo: ") - start).split('\n')) {
+      if (line.endsWith('\r')) line.chop(1);
+      QVERIFY2(line.size() <= 76, line.constData());
+    }
+  }
+
+  void textOfHtml_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("paragraphs") << QStringLiteral("<html><head><title>T</title><style>p{color:red}</style></head><body>"
+                                                  "<p>Добрый день!</p><p>Скидки  до <b>10%</b>.</p></body></html>")
+                                << QStringLiteral("Добрый день!\r\n\r\nСкидки до 10%.");
+    QTest::newRow("breaks and lists") << QStringLiteral("Строка<br>вторая<ul><li>один</li><li>два</li></ul>")
+                                      << QStringLiteral("Строка\r\nвторая\r\n\r\n- один\r\n- два");
+    QTest::newRow("references") << QStringLiteral("&laquo;Ромашка&raquo; &amp; Co &#8470;5 &#x20AC; &lt;b&gt; &bogus;")
+                                << QStringLiteral("«Ромашка» & Co №5 € <b> &bogus;");
+    QTest::newRow("comment and script") << QStringLiteral("<!-- <p>скрыто</p> -->a<script>alert(1)</script>b")
+                                        << QStringLiteral("ab");
+  }
+  void textOfHtml() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QCOMPARE(MailMime::HtmlToText(html), text);
   }
 
   void quotedPrintable_data() {
@@ -110,56 +202,52 @@ private slots:
   }
 
   void composedLetter() {
-    const QByteArray html = Cp1251::EncodeHtml(QStringLiteral("<html><body><p>Текст</p></body></html>\n"));
+    const QByteArray html = Cp1251::EncodeHtml(QStringLiteral("<html><body><p>Текст &#8364;</p></body></html>\n"));
     const QDateTime when(QDate(2026, 12, 17), QTime(7, 5, 9), QTimeZone(3 * 3600));
-    const QByteArray m = MailMime::ComposeHtml(QStringLiteral("a@b.ru"), QStringLiteral("c@d.ru"), QStringLiteral("Тема"), html, when);
+    const QByteArray m = MailMime::Compose({}, QStringLiteral("a@b.ru"), QStringLiteral("c@d.ru"), QStringLiteral("Тема"), html, when);
     QCOMPARE(header(m, "From"), QByteArray("a@b.ru"));
     QCOMPARE(header(m, "To"), QByteArray("c@d.ru"));
     QCOMPARE(header(m, "Date"), QByteArray("Thu, 17 Dec 2026 07:05:09 +0300"));
     QCOMPARE(header(m, "MIME-Version"), QByteArray("1.0"));
     QVERIFY(header(m, "Message-ID").endsWith("@b.ru>"));
-    QCOMPARE(header(m, "Content-Type"), QByteArray("text/html; charset=Windows-1251"));
     QCOMPARE(decodeWords(header(m, "Subject")), Cp1251::EncodeHtml(QStringLiteral("Тема")));
-    QCOMPARE(MailMime::DecodeQuotedPrintable(body(m)).chopped(2), html);
+    QVERIFY(header(m, "Content-Type").startsWith("multipart/alternative; boundary=\""));
+    // The text first, the HTML last: a reader shows the last part it can.
+    const QList<QByteArray> parts = partsOf(m);
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(header(parts[0], "Content-Type"), QByteArray("text/plain; charset=UTF-8"));
+    QCOMPARE(header(parts[0], "Content-Transfer-Encoding"), QByteArray("quoted-printable"));
+    QCOMPARE(QString::fromUtf8(MailMime::DecodeQuotedPrintable(body(parts[0]))), QStringLiteral("Текст €"));
+    QCOMPARE(header(parts[1], "Content-Type"), QByteArray("text/html; charset=Windows-1251"));
+    QCOMPARE(MailMime::DecodeQuotedPrintable(body(parts[1])), html);
     // A line break in an address cannot add a header.
-    const QByteArray forged = MailMime::ComposeHtml(QStringLiteral("a@b.ru\r\nBcc: x@y.ru"), QStringLiteral("c@d.ru"), {}, {}, when);
+    const QByteArray forged = MailMime::Compose({}, QStringLiteral("a@b.ru\r\nBcc: x@y.ru"), QStringLiteral("c@d.ru"), {}, {}, when);
     QVERIFY(!forged.contains("\r\nBcc:"));
-
-    const QByteArray alt = MailMime::ComposeAlternate(QStringLiteral("a@b.ru"), QStringLiteral("c@d.ru"), QStringLiteral("Тема"), html, when);
-    const QByteArray type = header(alt, "Content-Type");
-    QVERIFY(type.startsWith("multipart/alternate; boundary=\""));
-    const QByteArray boundary = type.mid(type.indexOf('"') + 1).chopped(1);
-    const QByteArray all = body(alt);
-    QCOMPARE(all.count("--" + boundary), 2);  // the HTML part and the closing line
-    QVERIFY(all.startsWith("--" + boundary + "\r\n"));
-    QVERIFY(all.endsWith("\r\n--" + boundary + "--\r\n"));
-    const QByteArray part = all.mid(boundary.size() + 4).chopped(boundary.size() + 8);
-    QCOMPARE(header(part, "Content-Type"), QByteArray("text/html; charset=Windows-1251"));
-    QCOMPARE(MailMime::DecodeQuotedPrintable(body(part)), html);
   }
 
   void serverAddress_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<int>("security");
     QTest::addColumn<QString>("url");
-    QTest::newRow("port 0") << "smtp.example.ru" << 0 << false << "smtp://smtp.example.ru:25";
-    QTest::newRow("negative port") << "smtp.example.ru" << -4 << false << "smtp://smtp.example.ru:25";
-    QTest::newRow("ssl") << " smtp.example.ru " << 465 << true << "smtps://smtp.example.ru:465";
-    QTest::newRow("ipv6") << "[::1]" << 2525 << false << "smtp://[::1]:2525";
-    QTest::newRow("path in the host") << "evil.ru/x?y" << 25 << false << "";
-    QTest::newRow("user in the host") << "u:p@evil.ru" << 25 << false << "";
-    QTest::newRow("empty") << "" << 25 << false << "";
+    QTest::newRow("port 0") << "smtp.example.ru" << 0 << 0 << "smtp://smtp.example.ru:25";
+    QTest::newRow("negative port") << "smtp.example.ru" << -4 << 0 << "smtp://smtp.example.ru:25";
+    QTest::newRow("ssl") << " smtp.example.ru " << 465 << 1 << "smtps://smtp.example.ru:465";
+    QTest::newRow("starttls") << "smtp.example.ru" << 587 << 2 << "smtp://smtp.example.ru:587";
+    QTest::newRow("ipv6") << "[::1]" << 2525 << 0 << "smtp://[::1]:2525";
+    QTest::newRow("path in the host") << "evil.ru/x?y" << 25 << 0 << "";
+    QTest::newRow("user in the host") << "u:p@evil.ru" << 25 << 0 << "";
+    QTest::newRow("empty") << "" << 25 << 0 << "";
   }
   void serverAddress() {
     QFETCH(QString, host);
     QFETCH(int, port);
-    QFETCH(bool, ssl);
+    QFETCH(int, security);
     QFETCH(QString, url);
     TSmtpAccount a;
     a.Host = host;
     a.Port = port;
-    a.Ssl = ssl;
+    a.Security = TSmtpSecurity(security);
     QCOMPARE(TSmtpSender::Url(a), url);
   }
 
@@ -167,8 +255,8 @@ private slots:
     FakeSmtpServer server;
     QVERIFY(server.Started());
     const QByteArray html = Cp1251::EncodeHtml(QStringLiteral("<p>Добрый день!</p>\r\n.\r\n<p>Конец</p>"));
-    const QByteArray m = MailMime::ComposeHtml(server.Settings().Login, QStringLiteral("client@example.ru"), kSubject, html,
-                                               QDateTime::currentDateTime());
+    const QByteArray m = MailMime::Compose(QStringLiteral("Отдел продаж"), server.Settings().Login,
+                                           QStringLiteral("client@example.ru"), kSubject, html, QDateTime::currentDateTime());
     TSmtpSender sender;
     const TSmtpResult r = sender.Send(accountOf(server), server.Settings().Login, QStringLiteral("client@example.ru"), m);
     QVERIFY2(r.Ok, qPrintable(r.Error));
@@ -178,33 +266,71 @@ private slots:
     QCOMPARE(l.From, server.Settings().Login);
     QCOMPARE(l.To, QStringList{QStringLiteral("client@example.ru")});
     QCOMPARE(decodeWords(header(l.Data, "Subject")), Cp1251::EncodeHtml(kSubject));
-    QCOMPARE(header(l.Data, "Content-Type"), QByteArray("text/html; charset=Windows-1251"));
-    QCOMPARE(MailMime::DecodeQuotedPrintable(body(l.Data)).chopped(2), html);
+    QCOMPARE(decodeWords(header(l.Data, "From")), Cp1251::EncodeHtml(QStringLiteral("Отдел продаж")));
+    const QList<QByteArray> parts = partsOf(l.Data);
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(MailMime::DecodeQuotedPrintable(body(parts[1])), html);
+    QCOMPARE(QString::fromUtf8(MailMime::DecodeQuotedPrintable(body(parts[0]))),
+             QStringLiteral("Добрый день!\r\n.\r\nКонец"));
+  }
+
+  void oneConnectionForTheLetters_data() {
+    QTest::addColumn<int>("dropEvery");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("kept") << 0 << 1;
+    QTest::newRow("server hangs up after every second letter") << 2 << 3;
+  }
+  void oneConnectionForTheLetters() {
+    QFETCH(int, dropEvery);
+    QFETCH(int, connections);
+    FakeSmtpServer::Options o;
+    o.DropEvery = dropEvery;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpSender sender;
+    const TSmtpAccount a = accountOf(server);
+    for (int i = 0; i < 5; ++i) {
+      const QString to = QStringLiteral("c%1@x.ru").arg(i);
+      const TSmtpResult r = sender.Send(a, a.Login, to, MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
+      QVERIFY2(r.Ok, qPrintable(r.Detail));
+      if (dropEvery) QTest::qWait(200);  // the server has hung up meanwhile
+    }
+    QVERIFY(server.WaitForLetters(5));
+    QSet<int> used;
+    for (const FakeSmtpServer::Letter& l : server.Letters()) {
+      QCOMPARE(l.Login, a.Login);
+      used.insert(l.Connection);
+    }
+    QCOMPARE(used.size(), connections);
   }
 
   void failures_data() {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("to");
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("error");
     const QString good = FakeSmtpServer::Options().Login;
-    QTest::newRow("wrong password") << good << "wrong-Пароль" << "a@x.ru" << kSmtpErrorKind << "535";
-    QTest::newRow("login required") << "" << "" << "a@x.ru" << kSmtpErrorKind << "530";  // the sender stays good
-    QTest::newRow("recipient refused") << good << FakeSmtpServer::Options().Password << "refused@x.ru" << kSmtpErrorKind << "550";
+    const int login = int(TSmtpFailure::Login), address = int(TSmtpFailure::Address);
+    QTest::newRow("wrong password") << good << "wrong-Пароль" << "a@x.ru" << login << "535" << "пароль";
+    QTest::newRow("login required") << "" << "" << "a@x.ru" << login << "530" << "пароль";  // the sender stays good
+    QTest::newRow("recipient refused") << good << FakeSmtpServer::Options().Password << "refused@x.ru"
+                                       << int(TSmtpFailure::Refused) << "550" << "отказался";
     QTest::newRow("line break in the recipient") << good << FakeSmtpServer::Options().Password << "a@x.ru\r\nRCPT TO:<b@x.ru>"
-                                                 << kAddressErrorKind << "получателя";
-    QTest::newRow("bracket in the recipient") << good << FakeSmtpServer::Options().Password << "a@x.ru>" << kAddressErrorKind
+                                                 << address << "" << "получателя";
+    QTest::newRow("bracket in the recipient") << good << FakeSmtpServer::Options().Password << "a@x.ru>" << address << ""
                                               << "получателя";
-    QTest::newRow("empty recipient") << good << FakeSmtpServer::Options().Password << "" << kAddressErrorKind << "получателя";
-    QTest::newRow("line feed in the sender") << good + "\n" << FakeSmtpServer::Options().Password << "a@x.ru"
-                                             << kAddressErrorKind << "отправителя";
+    QTest::newRow("empty recipient") << good << FakeSmtpServer::Options().Password << "" << address << "" << "получателя";
+    QTest::newRow("line feed in the sender") << good + "\n" << FakeSmtpServer::Options().Password << "a@x.ru" << address << ""
+                                             << "отправителя";
   }
   void failures() {
     QFETCH(QString, login);
     QFETCH(QString, password);
     QFETCH(QString, to);
-    QFETCH(QString, kind);
+    QFETCH(int, kind);
+    QFETCH(QString, detail);
     QFETCH(QString, error);
     FakeSmtpServer::Options o;
     o.Refuse = QStringList{QStringLiteral("refused@x.ru")};
@@ -215,12 +341,16 @@ private slots:
     a.Password = password;
     TSmtpSender sender;
     const QString from = login.isEmpty() ? FakeSmtpServer::Options().Login : login;
-    const TSmtpResult r = sender.Send(a, from, to, MailMime::ComposeHtml(from, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
+    const TSmtpResult r = sender.Send(a, from, to, MailMime::Compose({}, from, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
     QVERIFY(!r.Ok);
-    QCOMPARE(r.Kind, kind);
+    QCOMPARE(int(r.Failure), kind);
     QVERIFY2(r.Error.contains(error), qPrintable(r.Error));
-    if (!password.isEmpty()) QVERIFY(!r.Error.contains(password));
-    QVERIFY(!r.Error.contains(FakeSmtpServer::Options().Password));
+    QVERIFY2(russianOnly(r.Error), qPrintable(r.Error));
+    QVERIFY2(r.Detail.contains(detail), qPrintable(r.Detail));
+    for (const QString& text : {r.Error, r.Detail}) {
+      if (!password.isEmpty()) QVERIFY(!text.contains(password));
+      QVERIFY(!text.contains(FakeSmtpServer::Options().Password));
+    }
     QTest::qWait(200);
     QVERIFY(server.Letters().isEmpty());
   }
@@ -231,13 +361,14 @@ private slots:
     FakeSmtpServer server(o);
     QVERIFY(server.Started());
     TSmtpAccount a = accountOf(server);
-    a.Ssl = true;
-    const QByteArray m = MailMime::ComposeHtml(a.Login, QStringLiteral("c@x.ru"), QStringLiteral("TLS"), "<p>x</p>", QDateTime::currentDateTime());
+    a.Security = TSmtpSecurity::Ssl;
+    const QByteArray m = MailMime::Compose({}, a.Login, QStringLiteral("c@x.ru"), QStringLiteral("TLS"), "<p>x</p>", QDateTime::currentDateTime());
     TSmtpSender sender;
     // The throw-away certificate is trusted by no one: the letter fails.
     TSmtpResult r = sender.Send(a, a.Login, QStringLiteral("c@x.ru"), m);
     QVERIFY(!r.Ok);
-    QVERIFY(!r.Error.isEmpty());
+    QCOMPARE(r.Failure, TSmtpFailure::Tls);
+    QVERIFY2(russianOnly(r.Error.remove(QStringLiteral("«Шифрование»"))), qPrintable(r.Error));
     QVERIFY(!TSmtpSender::TestConnect(a).Ok);
     // Trusted through the CA file setting, it goes.
     a.CaFile = server.CertFile();
@@ -247,9 +378,78 @@ private slots:
     QCOMPARE(server.Letters().at(0).Login, a.Login);
     QVERIFY(TSmtpSender::TestConnect(a).Ok);
     // A plain connection to a TLS server does not get through.
-    a.Ssl = false;
-    a.TimeoutMs = 3000;
+    a.Security = TSmtpSecurity::None;
+    a.StepTimeoutMs = 3000;
     QVERIFY(!sender.Send(a, a.Login, QStringLiteral("c@x.ru"), m).Ok);
+  }
+
+  void startTls_data() {
+    QTest::addColumn<bool>("serverOffers");
+    QTest::addColumn<int>("security");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("STARTTLS to a server that offers it") << true << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::None);
+    QTest::newRow("STARTTLS required, the server lacks it") << false << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::Tls);
+    QTest::newRow("plain box, the server wants STARTTLS") << true << int(TSmtpSecurity::None) << int(TSmtpFailure::Login);
+  }
+  void startTls() {
+    QFETCH(bool, serverOffers);
+    QFETCH(int, security);
+    QFETCH(int, failure);
+    FakeSmtpServer::Options o;
+    o.StartTls = serverOffers;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    // The certificate is made by the server fixture; a plain server gets one of its own to trust.
+    FakeSmtpServer::Options withCert;
+    withCert.StartTls = true;
+    FakeSmtpServer certSource(withCert);
+    TSmtpAccount a = accountOf(server);
+    a.Security = TSmtpSecurity(security);
+    a.CaFile = serverOffers ? server.CertFile() : certSource.CertFile();
+    const QString to = QStringLiteral("c@x.ru");
+    TSmtpSender sender;
+    const TSmtpResult r = sender.Send(a, a.Login, to, MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
+    QCOMPARE(int(r.Failure), failure);
+    QCOMPARE(TSmtpSender::TestConnect(a).Ok, failure != int(TSmtpFailure::Tls));
+    if (failure != int(TSmtpFailure::None)) {
+      QVERIFY(!r.Ok);
+      QTest::qWait(200);
+      QVERIFY(server.Letters().isEmpty());
+      return;
+    }
+    QVERIFY2(r.Ok, qPrintable(r.Detail));
+    QVERIFY(server.WaitForLetters(1));
+    // Logged in and sent over the protected connection.
+    QCOMPARE(server.Letters().at(0).Login, a.Login);
+    QVERIFY(server.Letters().at(0).Tls);
+  }
+
+  void hungServerAndStop() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 60;  // the reply to the letter's data takes a minute
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    const QString to = QStringLiteral("c@x.ru");
+    const QByteArray m = MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime());
+    TSmtpSender sender;
+    // A step that outlasts its limit ends the letter.
+    a.StepTimeoutMs = 1000;
+    TSmtpResult r = sender.Send(a, a.Login, to, m);
+    QCOMPARE(r.Failure, TSmtpFailure::Timeout);
+    QVERIFY2(russianOnly(r.Error), qPrintable(r.Error));
+    // A stop ends the letter in progress, long before the server would answer.
+    a.StepTimeoutMs = 120000;
+    std::atomic<bool> stop{false};
+    sender.Abort = &stop;
+    std::thread stopper([&] {
+      QThread::msleep(300);
+      stop = true;
+    });
+    r = sender.Send(a, a.Login, to, m);
+    stopper.join();
+    QCOMPARE(r.Failure, TSmtpFailure::Cancelled);
+    QVERIFY(server.Letters().isEmpty());
   }
 
   void unreachable() {
@@ -261,7 +461,10 @@ private slots:
     TSmtpSender sender;
     const TSmtpResult r = sender.Send(a, a.Login, QStringLiteral("b@x.ru"), "x");
     QVERIFY(!r.Ok);
+    QCOMPARE(r.Failure, TSmtpFailure::Unreachable);
+    QVERIFY2(russianOnly(r.Error), qPrintable(r.Error));
     QVERIFY(!r.Error.contains(a.Password));
+    QVERIFY(!r.Detail.contains(a.Password));
     QVERIFY(!TSmtpSender::TestConnect(a).Ok);
     FakeSmtpServer server;
     QVERIFY(TSmtpSender::TestConnect(accountOf(server)).Ok);

@@ -13,8 +13,10 @@ FakeSmtpServer::FakeSmtpServer(const Options& options) : m_options(options) {
   QJsonObject config{{QStringLiteral("login"), options.Login},
                      {QStringLiteral("password"), options.Password},
                      {QStringLiteral("refuse"), QJsonArray::fromStringList(options.Refuse)},
-                     {QStringLiteral("delay"), options.DelaySeconds}};
-  if (options.Tls) {
+                     {QStringLiteral("delay"), options.DelaySeconds},
+                     {QStringLiteral("starttls"), options.StartTls},
+                     {QStringLiteral("drop_every"), options.DropEvery}};
+  if (options.Tls || options.StartTls) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
@@ -63,6 +65,8 @@ QVector<FakeSmtpServer::Letter> FakeSmtpServer::Letters() const {
     l.From = o.value(QStringLiteral("from")).toString();
     for (const QJsonValue& v : o.value(QStringLiteral("to")).toArray()) l.To << v.toString();
     l.Login = o.value(QStringLiteral("login")).toString();
+    l.Connection = o.value(QStringLiteral("connection")).toInt();
+    l.Tls = o.value(QStringLiteral("tls")).toBool();
     l.Data = QByteArray::fromBase64(o.value(QStringLiteral("data")).toString().toLatin1());
     out << l;
   }

@@ -9,8 +9,10 @@
 // An SMTP server on a free port of 127.0.0.1 (tests/support/fake_smtp.py over
 // aiosmtpd, run with /usr/bin/python3). It requires a login with the given
 // account, refuses chosen recipients, may wait before accepting each letter,
-// and with Tls speaks TLS from the first byte with a throw-away certificate
-// for 127.0.0.1 made by openssl. Every accepted letter is kept.
+// and with Tls speaks TLS from the first byte, or with StartTls offers and
+// requires STARTTLS, with a throw-away certificate for 127.0.0.1 made by
+// openssl. It can hang up after every n-th letter. Every accepted letter is
+// kept, with the number of the connection it came over.
 class FakeSmtpServer {
 public:
   struct Options {
@@ -19,11 +21,15 @@ public:
     QStringList Refuse;
     double DelaySeconds = 0;
     bool Tls = false;
+    bool StartTls = false;
+    int DropEvery = 0;
   };
   struct Letter {
     QString From;
     QStringList To;
     QString Login;    // who logged in
+    int Connection = 0;  // the connection it came over, counted from 1
+    bool Tls = false;    // the connection was protected when it came
     QByteArray Data;  // the message as received
   };
   explicit FakeSmtpServer(const Options& options);

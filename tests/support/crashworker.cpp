@@ -10,6 +10,9 @@
 //   crashworker - 0 fbterm S        waits for its end in the event loop, after attaching to the
 //                                   Firebird store when S is 1; prints "ready", and "closed" after a
 //                                   normal close
+//   crashworker DB K mail B         the mailing of the first group and template, relations on,
+//                                   rows in batches of B; here K counts letters: it dies right
+//                                   after the server accepted the K-th, before the run heard so
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include "ClientMainInfo.h"
 #include "Errors.h"
+#include "MailRun.h"
 #include "TConnection.h"
 #include "TSession.h"
 
@@ -34,6 +38,18 @@ int killAt = 0;
 void onChange(void*, int, const char*, const char*, sqlite3_int64) {
   if (++changes == killAt) std::raise(SIGKILL);
 }
+
+// The real sender; the process dies when the k-th letter has gone.
+struct DyingSender : TMailTransport {
+  TSmtpSender sender;
+  int letters = 0;
+  TSmtpResult Send(const TSmtpAccount& a, const QString& from, const QString& to, const QByteArray& m) override {
+    const TSmtpResult r = sender.Send(a, from, to, m);
+    if (r.Ok && ++letters == killAt) std::raise(SIGKILL);
+    return r;
+  }
+  void Close() override { sender.Close(); }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +83,7 @@ int main(int argc, char** argv) {
   try {
     TConnection c(path);
     c.Open();
-    sqlite3_update_hook(c.Handle(), onChange, nullptr);
+    if (what != "mail") sqlite3_update_hook(c.Handle(), onChange, nullptr);
     TSession admin;
     admin.LoggedIn = true;
     admin.UserId = 1;
@@ -108,6 +124,27 @@ int main(int argc, char** argv) {
       if (ClientFiles::AddFile(c, store, admin, n, file.fileName(), QStringLiteral("Убитый файл")) !=
           ClientFiles::TResult::Done)
         return 6;
+    } else if (what == "mail") {
+      MailRun::TStartValues v;
+      QString message;
+      const qint64 group = c.Scalar(QStringLiteral("SELECT min(f_id) FROM EMailGroups")).toLongLong();
+      const qint64 templ = c.Scalar(QStringLiteral("SELECT min(f_id) FROM EMailTemplates")).toLongLong();
+      if (MailRun::Prepare(c, group, templ, v, message) != MailRun::TPrepared::Ready) return 5;
+      v.RelationMode = MailRun::kRelationOk;
+      v.Relation = {QStringLiteral("Рассылка"), QStringLiteral("E-mail"), QStringLiteral("Письмо"), QDate()};
+      v.UserId = 1;
+      v.MayChangeCollections = true;
+      v.BatchLetters = n;
+      v.BatchMs = 1000000;
+      DyingSender sender;
+      MailRun::TMailRun run(v, sender);
+      bool failed = false;
+      run.OnError = [&](const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        failed = true;
+      };
+      run.Execute();
+      if (failed) return 6;
     } else {
       return 2;
     }

@@ -6,10 +6,14 @@ CONFIG is a JSON file read once at start:
   {"login": "user", "password": "secret",   # AUTH LOGIN/PLAIN accepts only these
    "refuse": ["a@x.ru"],                    # RCPT of these is refused (550)
    "delay": 0.0,                            # seconds before each letter is accepted
-   "cert": "cert.pem", "key": "key.pem"}    # implicit TLS when both are given
+   "cert": "cert.pem", "key": "key.pem",    # implicit TLS when both are given
+   "starttls": false,                       # with cert and key: plain, STARTTLS offered and
+                                            # required before the login
+   "drop_every": 0}                         # close the connection after every n-th letter
 Logging in is required before MAIL. It prints "PORT <n>" once it listens.
 Each accepted letter is written to OUTDIR as <n>.json (sender, recipients,
-login, the message in base64); the file is written aside and renamed.
+login, the connection's number, whether it was protected, the message in
+base64); the file is written aside and renamed.
 """
 import asyncio
 import base64
@@ -29,6 +33,7 @@ logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 with open(CONFIG, encoding="utf-8") as f:
     config = json.load(f)
 counter = [0]
+connections = [0]
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
@@ -52,13 +57,24 @@ class Handler:
         if delay:
             await asyncio.sleep(delay)
         counter[0] += 1
+        if not hasattr(session, "our_number"):
+            connections[0] += 1
+            session.our_number = connections[0]
+            session.our_letters = 0
+        session.our_letters += 1
         entry = {"from": envelope.mail_from, "to": envelope.rcpt_tos,
                  "login": getattr(session, "our_login", None),
+                 "connection": session.our_number,
+                 "tls": session.ssl is not None,
                  "data": base64.b64encode(envelope.original_content or b"").decode()}
         name = os.path.join(OUTDIR, "%06d.json" % counter[0])
         with open(name + ".part", "w", encoding="utf-8") as out:
             json.dump(entry, out)
         os.rename(name + ".part", name)
+        drop = int(config.get("drop_every", 0) or 0)
+        if drop and session.our_letters % drop == 0:
+            # The reply goes out first; then the server hangs up without a word.
+            asyncio.get_running_loop().call_later(0.05, server.transport.close)
         return "250 Message accepted for delivery"
 
 
@@ -67,12 +83,20 @@ async def main():
     if config.get("cert") and config.get("key"):
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(config["cert"], config["key"])
+    starttls = bool(config.get("starttls")) and context is not None
     loop = asyncio.get_running_loop()
     handler = Handler()
-    server = await loop.create_server(
-        lambda: SMTP(handler, hostname="fake.local", authenticator=authenticator,
-                     auth_required=True, auth_require_tls=False, decode_data=False),
-        host="127.0.0.1", port=0, ssl=context)
+
+    def make():
+        if starttls:
+            return SMTP(handler, hostname="fake.local", authenticator=authenticator,
+                        auth_required=True, auth_require_tls=True, decode_data=False,
+                        tls_context=context, require_starttls=True)
+        return SMTP(handler, hostname="fake.local", authenticator=authenticator,
+                    auth_required=True, auth_require_tls=False, decode_data=False)
+
+    server = await loop.create_server(make, host="127.0.0.1", port=0,
+                                      ssl=None if starttls else context)
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     async with server:
         await server.serve_forever()
