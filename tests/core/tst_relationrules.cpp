@@ -116,7 +116,7 @@ private slots:
     qint64 id = 0;
     QCOMPARE(CR::Save(db(), s, c, id, relation(true), false, true), CR::TSaveResult::Saved);
     const qint64 planned = db().Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_Client = @0"), {c}).toLongLong();
-    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user, id_client FROM RemUsersDostup WHERE id_rem = @0"), {planned}),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT id_user, id_client FROM RemUsersDostup WHERE id_rem = @0"), {planned}),
              QStringList{QStringLiteral("%1|702").arg(m_user)});
     Reminders::TReminder r;
     r.Date = QDateTime(QDate(2024, 5, 6), QTime(10, 15));
@@ -124,11 +124,11 @@ private slots:
     r.Client = c;
     r.Note = QStringLiteral("Перезвонить");
     const qint64 added = Reminders::Insert(db(), s, r);
-    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
              QStringList{QString::number(m_user)});
     // The dialog's list with every tick off, the author's too.
     Reminders::SaveAccess(db(), added, c, {{m_user, QStringLiteral("Иванов"), false}, {m_other, QStringLiteral("Петров"), false}});
-    QCOMPARE(rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT id_user FROM RemUsersDostup WHERE id_rem = @0"), {added}),
              QStringList{QString::number(m_user)});
     QCOMPARE(ReminderCalendar::Due(db(), s, Seams::Now(), QTime(0, 30)), (QVector<qint64>{added}));
   }

@@ -267,7 +267,7 @@ private slots:
     QVERIFY(dNorth != sNorth);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 1001")).toInt(), 3);
     // "СЕВЕР" differs from "Север" by case only and still is a value of its own.
-    QCOMPARE(rows(db(), QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Collection = 1001 ORDER BY f_Id")),
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Collection = 1001 ORDER BY f_Id")),
              (QStringList{QStringLiteral("Юг"), QStringLiteral("Север"), QStringLiteral("СЕВЕР")}));
     QCOMPARE(src().Scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = @0"), {sNorthCase}).toString(),
              QStringLiteral("СЕВЕР"));
