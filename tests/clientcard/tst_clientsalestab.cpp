@@ -437,7 +437,7 @@ private slots:
     QCOMPARE(sheet.RowCount(), 17);
     const QString styles = zipEntry(file, "xl/styles.xml");
     const QString xml = zipEntry(file, "xl/worksheets/sheet1.xml");
-    for (const QString ref : {QStringLiteral("A1"), QStringLiteral("A16"), QStringLiteral("C15")})
+    for (const QString& ref : {QStringLiteral("A1"), QStringLiteral("A16"), QStringLiteral("C15")})
       QCOMPARE(styleFont(styles, cellStyle(xml, ref)), QStringLiteral("Times New Roman 12 bold"));
     QVERIFY(styleFont(styles, cellStyle(xml, QStringLiteral("B2"))) != QStringLiteral("Times New Roman 12 bold"));
 
