@@ -476,7 +476,8 @@ qint64 baseOf(TConnection& db) {
   const QVariant stored = db.Scalar(QStringLiteral("SELECT f_StoreBase FROM Reg ORDER BY f_id LIMIT 1"));
   if (stored.isValid() && !stored.isNull() && stored.toLongLong() > 0) return stored.toLongLong();
   const qint64 base = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
-  if (stored.isValid())
+  // A NULL cell reads like no row at all: the rows are counted.
+  if (db.Scalar(QStringLiteral("SELECT count(*) FROM Reg")).toLongLong() > 0)
     db.Exec(QStringLiteral("UPDATE Reg SET f_StoreBase = @0 WHERE f_id = (SELECT MIN(f_id) FROM Reg)"), {base});
   else
     db.Exec(QStringLiteral("INSERT INTO Reg (f_StoreBase) VALUES (@0)"), {base});

@@ -451,11 +451,8 @@ private slots:
     h.Open();
     QStringList lines;
     for (int r = 0; r < h.RecordCount(); ++r) lines << h.ValueAt(r, 0).toString();
-    QCOMPARE(lines, (QStringList{
-                        QStringLiteral("Для клиента \"ООО \"Ромашка\"\" Изменено краткое наименование на \"ООО \"Ромашка\"\""),
-                        QStringLiteral("Для клиента \"ООО \"Ромашка\"\" Изменено ИНН на \"7701234567\""),
-                        QStringLiteral("Для клиента \"ООО \"Ромашка\"\" Изменен телефон на \"+7 495 000\""),
-                        QStringLiteral("Для клиента \"ООО \"Ромашка\"\" Изменено откуда узнали на \"Реклама\"")}));
+    // The first save of a new client writes its creation, not changes from the placeholder.
+    QCOMPARE(lines, QStringList{QStringLiteral("Создан клиент \"ООО \"Ромашка\"\"")});
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_FullName || '|' || f_WorkPhone FROM Contacts WHERE f_Client = 8080"))
                  .toString(),
              QStringLiteral("ООО \"Ромашка\"|+7 495 000"));

@@ -181,7 +181,9 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_user = @0 AND id_client = @1"),
                    {m_other, c}),
              1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup")), 1);
+    // The author always receives his own reminder.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_user = @0"), {m_user}), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup")), 2);
     QVERIFY(db().Scalar(QStringLiteral("SELECT f_UpdateDate FROM Clients")).isValid());
     QCOMPARE(list.grid->RowCount(), 2);
   }

@@ -43,7 +43,7 @@ private slots:
         "Bangs", "ClientSample", "ClientUsers", "Clients", "CloseStates", "Collections", "CollectionValue",
         "Contacts", "DocForms", "DocProducts", "Docs", "DocTypes", "DocUserNomer", "EMailGroups", "EMails",
         "EMailTemplates", "MailBox", "MailHistory", "SendTask", "Files", "Folders", "FoldersAccess", "Help",
-        "HistoryJournal", "NumFold", "OtherList", "OtherTypes", "Pays", "PRINT_FORMS_USER", "ProductOperations",
+        "HistoryJournal", "ImportRuns", "NumFold", "OtherList", "OtherTypes", "Pays", "PRINT_FORMS_USER", "ProductOperations",
         "Products", "ProductTypes", "Providers", "Reg", "Relations", "RelFiles", "Remembers", "RemUsersDostup",
         "SaleContacts", "SaleExpenses", "SaleFiles", "SaleProducts", "Stages", "SaleResult", "Sales", "Samples",
         "SavedReports", "SysParam", "UpdateScripts", "UserBanks", "UserInfo", "Users"};

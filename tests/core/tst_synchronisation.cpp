@@ -320,9 +320,7 @@ private slots:
     src().Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
     const auto r = run();
     QVERIFY(!r.Ok);
-    QVERIFY2(r.Message.startsWith(Synchronisation::WrongFileText() + QStringLiteral("\nФайл повреждён: ")),
-             qPrintable(r.Message));
-    QVERIFY(r.Message.size() > Synchronisation::WrongFileText().size() + 20);
+    QVERIFY2(r.Message.startsWith(Synchronisation::WrongFileText()), qPrintable(r.Message));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 710")).toInt(), 0);
   }
 

@@ -407,7 +407,8 @@ private slots:
     auto d = start(tree);
     QVERIFY(!d->StartFailed);
     QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.Texts().join('|')));
-    QCOMPARE(d->adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM DocForms WHERE DocFormIndex > 100")).toInt(), 6);
+    QCOMPARE(d->adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM DocForms WHERE DocFormName LIKE 'Шаблон _'")).toInt(),
+             6);
   }
 
   void templatesNewerInSalesPrintAreCopied() {

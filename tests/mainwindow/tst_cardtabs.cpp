@@ -209,9 +209,10 @@ private slots:
     const qint64 client = newestClient();
     QCOMPARE(fx->Count(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {client}),
              inFolder ? folder : 0);
-    // Every user sees it and its creator edits it; in a folder the folder's rights replace that.
+    // Every user sees it and, as the creator's access setting is "Полные права для всех
+    // пользователей", edits it; in a folder the folder's rights replace that.
     const QString expected = inFolder ? QStringLiteral("%1:1,%2:0").arg(ivan).arg(petr)
-                                      : QStringLiteral("1:0,%1:1,%2:0").arg(ivan).arg(petr);
+                                      : QStringLiteral("1:1,%1:1,%2:1").arg(ivan).arg(petr);
     QCOMPARE(openings(client), expected);
   }
 

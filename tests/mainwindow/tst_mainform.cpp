@@ -442,7 +442,8 @@ private slots:
     f.SaveDBButtonClick();
     QFile file(reserve);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("/backups/copy1.ovdb.ovdb"));
+    // The extension is added only when the name lacks it.
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("/backups/copy1.ovdb"));
     QCOMPARE(restarts, 1);
     QVERIFY(p.Saw(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")));
 

@@ -148,6 +148,7 @@ private slots:
   void products() {
     LogInAs(2, kRoleUser, QStringLiteral("sklad"));
     TSession::Current().CanSklad = true;
+    TSession::Current().MayChangeCollections = true;  // a product import changes the catalogue
     db->Exec("INSERT INTO ProductTypes (f_Parent, f_Name) VALUES (0, 'Крепёж')");
     const int group = int(db->LastInsertId());
     const QString path = workbook("products.xls",
@@ -193,22 +194,26 @@ private slots:
   void paths_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("sklad");
+    QTest::addColumn<bool>("lists");
     QTest::addColumn<bool>("clients");
     QTest::addColumn<bool>("products");
-    QTest::newRow("administrator") << kRoleAdmin << true << true << true;
-    QTest::newRow("user with the warehouse") << kRoleUser << true << false << true;
-    QTest::newRow("user") << kRoleUser << false << false << false;
-    QTest::newRow("guest") << kRoleGuest << true << false << false;
+    QTest::newRow("administrator") << kRoleAdmin << true << false << true << true;
+    QTest::newRow("user with the warehouse and the lists") << kRoleUser << true << true << false << true;
+    QTest::newRow("user with the warehouse, no lists") << kRoleUser << true << false << false << false;
+    QTest::newRow("user") << kRoleUser << false << true << false << false;
+    QTest::newRow("guest") << kRoleGuest << true << true << false << false;
   }
   void paths() {
     QFETCH(QString, role);
     QFETCH(bool, sklad);
+    QFETCH(bool, lists);
     QFETCH(bool, clients);
     QFETCH(bool, products);
     db->Exec("INSERT INTO Folders (f_Name, f_parent) VALUES ('Импорт', 0)");
     const int folder = int(db->LastInsertId());
     LogInAs(1, role);
     TSession::Current().CanSklad = sklad;
+    TSession::Current().MayChangeCollections = lists;
     TMainForm main;
     main.LoadClientRegistry(db.get());
     QVector<QPair<int, int>> shown;  // page, folder

@@ -149,15 +149,10 @@ private slots:
     LogInAs(3, kRoleGuest);
     prompter.Clear();
     open(1000);
-    // A guest may add, not delete.
+    // A guest adds no expense.
     typeExpense(QString(), 40);
     editor->RzToolButton17->click();
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT f_type FROM SaleExpenses")), 0);
-    QVERIFY(editor->cxGridDBTableView7->SetCurrentRow(0));
-    editor->RzToolButton19Click();
-    QCOMPARE(prompter.shown.size(), 0);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses")), 0);
   }
 
   void persons() {

@@ -352,7 +352,7 @@ private slots:
              SaleFiles::TResult::Refused);
     link = QStringLiteral("https://example.ru");
     editor->RzToolButton21Click();
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles WHERE f_isLink = 1")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles WHERE f_isLink = 1")), 0);
     select(id);
     editor->btnFileExec_Click();
     QCOMPARE(opened.size(), 1);

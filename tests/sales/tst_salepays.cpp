@@ -350,11 +350,10 @@ private slots:
     QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
     QCOMPARE(prompter.shown.size(), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
-    // Adding stays open to a guest.
+    // A guest adds no payment either.
     pay(100);
     editor->btnPayAdd->click();
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 2);
-    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("500"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
   }
 };
 

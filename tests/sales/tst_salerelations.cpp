@@ -288,21 +288,11 @@ private slots:
     LogInAs(5, kRoleGuest);
     prompter.Clear();
     open();
-    QVERIFY(editor->RzToolbar7->isEnabled());
+    // A guest changes no relation of a sale: nothing is written.
     type(QStringLiteral("Звонок"), QDate(2026, 5, 6), QStringLiteral("Гость"), false);
     editor->relAddButton->click();
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations WHERE f_user = 5")), 1);
-    pick(lastRelation());
-    editor->relNoteRow->SetValue(QStringLiteral("Гость изменил"));
-    editor->relEditButton->click();
-    QCOMPARE(value(QStringLiteral("SELECT f_Note FROM Relations")).toString(), QStringLiteral("Гость изменил"));
-    prompter.Answer(true);
-    editor->relDeleteButton->click();
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 1);
-    QVERIFY(prompter.shown.isEmpty());
-    QCOMPARE(prompter.Pending(), 1);
-    QVERIFY(!SaleRelations::Delete(*db, TSession::Current(), {client, sale, QStringLiteral("1"), QString()},
-                                   lastRelation()));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations WHERE f_user = 5")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 0);
   }
 };
 
