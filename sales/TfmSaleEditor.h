@@ -63,7 +63,7 @@ public:
   TReportForm* ReportForm = nullptr;
   TDocSH* DocSH = nullptr;
   TfmProductTreeForm* ProductPicker = nullptr;
-  // The specification import, made on first use.
+  // The goods-list import, made on first use.
   QPointer<TSpecifImportExcel> SpecifImportExcel;
   qint64 ClientId = 0;
   qint64 RelationId = 0;
