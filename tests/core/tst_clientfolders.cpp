@@ -6,6 +6,7 @@
 #include "ClientFolders.h"
 #include "TConnection.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 
 class TestClientFolders : public QObject {
@@ -38,10 +39,7 @@ private slots:
     QFETCH(QString, name);
     QFETCH(QString, sibling);
     QFETCH(QString, after);
-    TSession admin;
-    admin.LoggedIn = true;
-    admin.UserId = 1;
-    admin.UserAccess = kRoleAdmin;
+    const TSession admin = SessionAs(1, kRoleAdmin);
     const int from = FolderStore::CreateFolder(*db, admin, 0, QStringLiteral("Откуда"));
     const int to = FolderStore::CreateFolder(*db, admin, 0, QStringLiteral("Куда"));
     const int moved = FolderStore::CreateFolder(*db, admin, from, name);

@@ -17,17 +17,12 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "TestTree.h"
 
 namespace {
 
-TSession session(const QString& role, int user) {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = user;
-  s.UserAccess = role;
-  return s;
-}
+TSession session(const QString& role, int user) { return SessionAs(user, role); }
 
 // Clients of the fixture: 101 the user may edit, 102 he may only view, 103 is
 // open to another user only, 104 has no rows (open to everybody).
