@@ -17,6 +17,7 @@
 #include "TclientListForm.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
@@ -144,7 +145,8 @@ void TMainForm::LoadClientCard() {
     const QVariant key = ClientList->listGrid->CurrentKey();
     ShowClientCard(key.isValid() ? key.toInt() : 0);
     if (!key.isValid()) ClientEditor->SetEditable(false);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Карточка клиента не показана при входе"), e.what());
   }
 }
 
@@ -160,8 +162,9 @@ void TMainForm::SyncCardWithList() {
       if (current != 0 && current != ClientEditor->Tag && !ClientEditor->OpenClient(current))
         ClientList->LocateClient(ClientEditor->Tag);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The card keeps what it shows; the window stays usable.
+    Log::Write(QStringLiteral("Карточка клиента не следует за списком"), e.what());
   }
   m_syncingCard = false;
 }
