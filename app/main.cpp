@@ -12,6 +12,7 @@
 #include "THelpForm.h"
 #include "THistoryJournal.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TPRINTFORM.h"
 #include "TQtPrompter.h"
 #include "TReportForm.h"
@@ -130,7 +131,7 @@ void TOrvanta::makeWindows() {
   auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, m_data->ProgramDir));
   printForms->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
   main->PRINTFORM = printForms;
-  QObject::connect(main->RzToolButton8, &QToolButton::clicked, [templates = m_templates] { templates->exec(); });
+  QObject::connect(main->SettingsPage()->TemplatesButton(), &QToolButton::clicked, [templates = m_templates] { templates->exec(); });
 
   // The introduction of the quick help points at the folder tree with a red frame.
   m_quickHelp->FolderTreeFrame = [main](bool on) {
@@ -148,17 +149,18 @@ void TOrvanta::wireSettings() {
   const auto help = [form](const QString& key) { return form->OpenHelpPage(key); };
   m_users->OpenHelp = help;
   m_lists->OpenHelp = help;
-  form->OnUsers = [users = m_users] { users->exec(); };
-  form->OnUserSettings = [this] {
+  TMainSettingsPage* settings = form->SettingsPage();
+  settings->OnUsers = [users = m_users] { users->exec(); };
+  settings->OnUserSettings = [this] {
     // Opening the settings makes a counter for every template that has none.
     m_sysParams->LoadDocNumbering();
     m_userParams->ShowFor(m_data->adoConnection, TSession::Current());
     // Switching the quick help on again brings it back with its first topic.
     if (TSession::Current().ShowHelp) m_quickHelp->ShowQuickHelp(1);
   };
-  form->OnSystemSettings = [this] { m_sysParams->ShowFor(TSession::Current()); };
-  form->OnReferenceLists = [lists = m_lists] { lists->exec(); };
-  form->OnJournal = [journal = m_journal] { journal->exec(); };
+  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(TSession::Current()); };
+  settings->OnReferenceLists = [lists = m_lists] { lists->exec(); };
+  settings->OnJournal = [journal = m_journal] { journal->exec(); };
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainCalendarPage.h"
 #include "TMainForm.h"
 #include "TRememberMini.h"
 #include "TSession.h"
@@ -94,13 +95,13 @@ int main(int argc, char** argv) {
       form.pageControl->setCurrentWidget(form.dateTabSheet);
     });
     // The client page's own load is in the figure above; the calendar alone:
-    const double calendar = best([&] { form.ShowCalendarPage(); });
-    Bench::Emit(QStringLiteral("first show of \"Календарь\" (%1, %2 reminders listed)").arg(role).arg(form.CalQuery->RecordCount()),
+    const double calendar = best([&] { form.CalendarPage()->ShowPage(); });
+    Bench::Emit(QStringLiteral("first show of \"Календарь\" (%1, %2 reminders listed)").arg(role).arg(form.CalendarPage()->Reminders()->RecordCount()),
                 calendar, 500);
     Bench::Emit(QStringLiteral("  with the switch from the clients page (%1)").arg(role), show, 0);
     const QDate day = Seams::Today().addDays(-100);
-    const double click = best([&] { form.CalendDaySelect(day); });
-    Bench::Emit(QStringLiteral("a day click (%1, %2 reminders that day)").arg(role).arg(form.CalQuery->RecordCount()), click,
+    const double click = best([&] { form.CalendarPage()->CalendDaySelect(day); });
+    Bench::Emit(QStringLiteral("a day click (%1, %2 reminders that day)").arg(role).arg(form.CalendarPage()->Reminders()->RecordCount()), click,
                 200);
     const double count = best([&] { form.TimerCalcCountTimer(); }, 20);
     Bench::Emit(QStringLiteral("the 2-second count (%1, %2)")

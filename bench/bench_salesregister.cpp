@@ -20,8 +20,23 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include <QComboBox>
+#include <QCheckBox>
+#include <QToolButton>
 #include "TMainForm.h"
+#include "TMainSalesPage.h"
 #include "TSession.h"
+
+namespace {
+// A control of the main window's sales page, found by its name.
+template <typename T>
+T* salesControl(TMainForm& f, const char* name) {
+  T* c = f.DocsTabSheet->findChild<T*>(QString::fromLatin1(name));
+  if (!c) qFatal("no control %s on the sales page", name);
+  return c;
+}
+}  // namespace
+
 
 namespace {
 
@@ -96,13 +111,13 @@ int main(int argc, char** argv) {
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
-    form.DocDateA->setValue(QDate(2025, 1, 1));
-    form.DocDateB->setValue(QDate(2025, 12, 31));
-    const double show = best([&] { form.ShowSalesPage(); });
+    salesControl<TDateEdit>(form, "DocDateA")->setValue(QDate(2025, 1, 1));
+    salesControl<TDateEdit>(form, "DocDateB")->setValue(QDate(2025, 12, 31));
+    const double show = best([&] { form.SalesPage()->ShowSalesPage(); });
     Bench::Emit(QStringLiteral("showing \"Продажи/Документы\" for 2025 (%1: %2 sales, %3 documents, all sums)")
                     .arg(role)
-                    .arg(form.SaleQuery->RecordCount())
-                    .arg(form.mainDocQuery->RecordCount()),
+                    .arg(form.SalesPage()->Sales()->RecordCount())
+                    .arg(form.SalesPage()->Documents()->RecordCount()),
                 show, 500);
     SalesRegister::TFilter f;
     f.From = QDate(2025, 1, 1);
@@ -119,17 +134,17 @@ int main(int argc, char** argv) {
                 best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }), 0);
     Bench::Emit(QStringLiteral("  its part (%1): sums").arg(role),
                 best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }), 0);
-    form.docFilter->setText(QStringLiteral("клиент 1"));
+    salesControl<QLineEdit>(form, "docFilter")->setText(QStringLiteral("клиент 1"));
     const double key = best([&] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-      QApplication::sendEvent(form.docFilter, &release);
+      QApplication::sendEvent(salesControl<QLineEdit>(form, "docFilter"), &release);
     });
-    Bench::Emit(QStringLiteral("a key released in the search (%1, %2 sales)").arg(role).arg(form.SaleQuery->RecordCount()),
+    Bench::Emit(QStringLiteral("a key released in the search (%1, %2 sales)").arg(role).arg(form.SalesPage()->Sales()->RecordCount()),
                 key, 500);
-    form.docFilter->clear();
-    form.LoadSalesDocs();
-    form.DocGrid2->SetCurrentRow(form.DocGrid2->RowCount() / 2);
-    const double click = best([&] { form.DocGrid2DBTableView1CellClick(); }, 20);
+    salesControl<QLineEdit>(form, "docFilter")->clear();
+    form.SalesPage()->LoadSalesDocs();
+    salesControl<TGrid>(form, "DocGrid2DBTableView1")->SetCurrentRow(salesControl<TGrid>(form, "DocGrid2DBTableView1")->RowCount() / 2);
+    const double click = best([&] { form.SalesPage()->DocGrid2DBTableView1CellClick(); }, 20);
     Bench::Emit(QStringLiteral("a row click with the side card (%1)").arg(role), click, 100);
   }
 

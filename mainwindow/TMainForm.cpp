@@ -23,7 +23,26 @@
 #include <QSaveFile>
 #include <QKeyEvent>
 
+#include <QColor>
+#include <QComboBox>
+#include <QTabBar>
+
 #include "ApiKey.h"
+#include "Log.h"
+#include "ReminderCalendar.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TMainCalendarPage.h"
+#include "TMainProductsPage.h"
+#include "TMainSalesPage.h"
+#include "TMainMailingPage.h"
+#include "TMainReportsPage.h"
+#include "TMainSettingsPage.h"
+#include "TfmText.h"
+#include "TRememberMini.h"
+#include "TclientEditorForm.h"
+#include "TclientListForm.h"
+#include "TfrmReqnBank.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "DatabaseCheck.h"
@@ -64,26 +83,30 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
-  BuildReportsPage();
-  Mailer = new TmailerForm(mailerContainer);
-  mailerContainer->layout()->addWidget(Mailer);
-  Mailer->SetStatusText = [this](const QString& text) { textSize->setText(text); };
-  Mailer->ShowWait = [this](bool show, const QString& text) { ShowWait(show, text); };
-  Mailer->ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
-  Mailer->ShowHelp = [this] { helpBtn1Click_(); };
-  Mailer->ShowAbout = [this] { aboutButtonClick(); };
-  BuildCalendarPage();
+  m_reportsPage = new TMainReportsPage(*this, ReportsTabSheet);
+  m_mailingPage = new TMainMailingPage(*this, TabSheet8);
+  m_settingsPage = new TMainSettingsPage(*this, configTabSheet);
+  m_calendarPage = new TMainCalendarPage(*this, dateTabSheet);
+  buildTimers();
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
   BuildClientRegistry();
   BuildClientCard();
   BuildClientFilters();
-  BuildSalesPage();
+  m_salesPage = new TMainSalesPage(*this, DocsTabSheet);
+  OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
+  ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
+  buildSalesExtras();
   m_hover = new THoverHelp(this);
   m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
   DadataApiKey = ApiKey::ReadDadataKey();
   qApp->installEventFilter(this);
+}
+
+TfmText* TMainForm::TextWindow() {
+  if (!fmText) fmText = new TfmText(this);
+  return fmText;
 }
 
 void TMainForm::ShowQuickHelp(int topic) {
@@ -120,20 +143,11 @@ void TMainForm::buildPages() {
 
   DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
   skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
-  auto* skladLayout = new QVBoxLayout(skladTabSheet);
-  pcSklad = new QTabWidget(skladTabSheet);
-  pcSklad->setObjectName(QStringLiteral("pcSklad"));
-  skladLayout->addWidget(pcSklad);
-  QWidget* tsProds = page(pcSklad, "tsProds", QStringLiteral("Товары/Услуги"));
-  QWidget* tsProvs = page(pcSklad, "tsProvs", QStringLiteral("Поставщики"));
-  (new QVBoxLayout(tsProds))->addWidget(panelProds = panel(tsProds, "panelProds"));
-  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = panel(tsProvs, "panelProvs"));
+  m_productsPage = new TMainProductsPage(*this, skladTabSheet);
   ReportsTabSheet = page(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
   dateTabSheet = page(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
   TabSheet8 = page(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
-  (new QVBoxLayout(TabSheet8))->addWidget(mailerContainer = panel(TabSheet8, "mailerContainer"));
   configTabSheet = page(pageControl, "configTabSheet", QStringLiteral("Настройки"));
-  buildSettingsPage();
 
   // The help area at the top right: "Справка" and "О программе ".
   panelHelp = new QWidget(pageControl);
@@ -156,94 +170,6 @@ void TMainForm::buildPages() {
   statusBar()->addWidget(textSize, 1);
 }
 
-QToolButton* TMainForm::settingsButton(QWidget* group, const char* name, const QString& caption,
-                                       const QString& hint) {
-  auto* b = new QToolButton(group);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  b->setMinimumWidth(260);
-  group->layout()->addWidget(b);
-  return b;
-}
-
-void TMainForm::buildSettingsPage() {
-  auto* outer = new QVBoxLayout(configTabSheet);
-  auto* scroll = new QScrollArea(configTabSheet);
-  scroll->setWidgetResizable(true);
-  outer->addWidget(scroll);
-  auto* panelGroups = new QWidget(scroll);
-  panelGroups->setObjectName(QStringLiteral("panelGroups"));
-  auto* grid = new QVBoxLayout(panelGroups);
-  scroll->setWidget(panelGroups);
-  auto group = [&](const QString& caption, const char* helpKey = nullptr) {
-    auto* g = new QGroupBox(caption, panelGroups);
-    new QVBoxLayout(g);
-    grid->addWidget(g);
-    if (helpKey) {
-      // A help button carries its topic key in its hint.
-      auto* help = new QToolButton(g);
-      help->setText(QStringLiteral("?"));
-      help->setToolTip(QString::fromLatin1(helpKey));
-      g->layout()->addWidget(help);
-      connect(help, &QToolButton::clicked, this, [this, help] { ShowButtonHelp(help); });
-    }
-    return g;
-  };
-  auto* org = group(QStringLiteral("Данные по нашей организации"), "DataOrg");
-  RzbtnSotr = settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
-  RzbtnRnB = settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
-  auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
-  RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
-  RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
-  auto* users = group(QStringLiteral("Пользователи"), "Users");
-  UsersButton = settingsButton(users, "UsersButton", QStringLiteral("Пользователи "),
-                               QStringLiteral("Настройка информации и прав пользователей"));
-  RzToolButton14 = settingsButton(users, "RzToolButton14", QStringLiteral("Настройки текущего пользователя"),
-                                  QStringLiteral("Настройка работы программы относительно текущего пользователя"));
-  auto* common = group(QStringLiteral("Общие настройки"), "MainSettings");
-  NastrSist = settingsButton(common, "NastrSist", QStringLiteral("Настройки системы"), QStringLiteral("Настройки работы программы"));
-  auto* base = group(QStringLiteral("База данных"), "MainDataBase");
-  SaveDBButton = settingsButton(base, "SaveDBButton", QStringLiteral("Резервировать базу данных "),
-                 QStringLiteral("Создать резервную копию текущей базы данных"));
-  DBPathButton = settingsButton(base, "DBPathButton", QStringLiteral("Путь к базе данных "),
-                 QStringLiteral("Указать новое расположение базы данных"));
-  SynchButton = settingsButton(base, "SynchButton", QStringLiteral("Синхронизация"),
-                               QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
-  btnLoadFromExcel = settingsButton(base, "btnLoadFromExcel", QStringLiteral("Загрузка клиентов из MS Excel"), {});
-  RzToolButton3 = settingsButton(base, "RzToolButton3", QStringLiteral("Загрузка справочника товаров(услуг) из MS Excel"), {});
-  connect(btnLoadFromExcel, &QToolButton::clicked, this, [this] { btnLoadFromExcelClick(); });
-  connect(RzToolButton3, &QToolButton::clicked, this, [this] { btnLoadTovarFromExcelClick(); });
-  // Kept out of sight: the upgrade from a chosen schema file.
-  updateBD = settingsButton(base, "updateBD", QStringLiteral("Обновить базу данных"), {});
-  updateBD->hide();
-  connect(updateBD, &QToolButton::clicked, this, &TMainForm::updateBDClick);
-  auto* templates = group(QStringLiteral("Шаблоны документов"), "TemplateDocs");
-  RzToolButton8 = settingsButton(templates, "RzToolButton8", QStringLiteral("Редактировать шаблоны документов"), {});
-  auto* note = new QLabel(QStringLiteral("В данном разделе Вы можете редактировать встроенные шаблоны документов.\n"
-                                         "Так же Вы можете загрузить свои документы (например договоры и коммерческие предложения)."),
-                          templates);
-  templates->layout()->addWidget(note);
-  grid->addStretch();
-
-  const auto call = [](const std::function<void()>& f) {
-    return [&f] {
-      if (f) f();
-    };
-  };
-  connect(UsersButton, &QToolButton::clicked, this, &TMainForm::UsersButtonClick);
-  connect(RzToolButton14, &QToolButton::clicked, this, &TMainForm::RzToolButton6Click);
-  connect(NastrSist, &QToolButton::clicked, this, call(OnSystemSettings));
-  connect(RzbtnProductWindowOpen, &QToolButton::clicked, this, call(OnReferenceLists));
-  connect(RzToolButton39, &QToolButton::clicked, this, call(OnJournal));
-  connect(RzbtnRnB, &QToolButton::clicked, this, [this] { btnRnBClick(); });
-  connect(RzbtnSotr, &QToolButton::clicked, this, [this] { btnSotrClick(); });
-  connect(SaveDBButton, &QToolButton::clicked, this, [this] { SaveDBButtonClick(); });
-  connect(DBPathButton, &QToolButton::clicked, this, [this] { DBPathButtonClick(); });
-  connect(SynchButton, &QToolButton::clicked, this, [this] { SynchButtonClick(); });
-}
-
 void TMainForm::CloseByCode() {
   m_closingByCode = true;
   close();
@@ -253,9 +179,7 @@ void TMainForm::ApplyRights() {
   const TSession& s = TSession::Current();
   RoleRights::Apply(this, QStringLiteral("main"), s);
   RoleRights::ApplyFeatureTabs(this, s);
-  RzToolButton8->setEnabled(RzToolButton8->isEnabled() && s.MayDeleteTemplates);
-  // The synchronisation rewrites clients: offered to the administrator only.
-  SynchButton->setVisible(s.IsAdmin());
+  m_settingsPage->ApplyRights(s);
 }
 
 bool TMainForm::FormShow() {
@@ -273,7 +197,7 @@ bool TMainForm::FormShow() {
   ApplyRights();
   if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
   LoadClientRegistry();
-  LoadProductPage();
+  m_productsPage->LoadProductPage();
   LoadClientCard();
   RestoreGridLayouts();
   pageControl->setCurrentIndex(0);
@@ -281,15 +205,6 @@ bool TMainForm::FormShow() {
   ShowRemembers();
   EnterCodeTextTimer->start();
   return true;
-}
-
-void TMainForm::ShowMailer() {
-  if (!TSession::Current().LoggedIn) return;
-  TConnection* c = RegistryConnection();
-  if (!c || !c->Connected()) return;
-  Mailer->ProgramDir = ProgramFolderPath();
-  if (Mailer->Connection() != c) Mailer->SetConnection(c);
-  Mailer->FormShow();
 }
 
 void TMainForm::ShowWait(bool show, const QString& text) {
@@ -332,13 +247,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  // The Delete key on the calendar's list deletes the current reminder.
-  if (cxGridDBTableView1 && watched == cxGridDBTableView1->View() && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    CurrentReminderId();
-    if (CanEditReminder) btnCalDelete_Click();
-    return true;
-  }
   // F1 released anywhere in the program opens the help.
   if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
       !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && TSession::Current().LoggedIn) {
@@ -360,52 +268,6 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   panelHelp->setVisible(width() > 968 + panelHelp->width());
 }
 
-void TMainForm::SaveDBButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
-    TUtility::Warning(refusal);
-    return;
-  }
-  if (!TUtility::AskYesNo(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")))
-    return;
-  const QString target = TPrompter::Instance().SaveFileName(
-      QString(), QString(), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
-  if (target.isEmpty()) return;
-  // The next start writes the backup named here (the extension added when missing).
-  const QString backup = DatabaseCheck::BackupName(target);
-  if (DataModule && DatabaseCheck::NamesDatabaseFile(DataModule->DatabasePath, backup)) {
-    TUtility::Warning(DatabaseCheck::BackupRefusedText());
-    return;
-  }
-  QSaveFile file(QDir(ProgramFolderPath()).filePath(QStringLiteral("reserve.path")));
-  if (!file.open(QIODevice::WriteOnly) || file.write(backup.toUtf8()) < 0 || !file.commit()) {
-    TUtility::Warning(QStringLiteral("Не удалось записать файл reserve.path"));
-    return;
-  }
-  // The program stays: no backup is pending for its next start.
-  if (!RestartAfterClose()) QFile::remove(QDir(ProgramFolderPath()).filePath(QStringLiteral("reserve.path")));
-}
-
-void TMainForm::DBPathButtonClick() {
-  if (!ChangeDBFrom) ChangeDBFrom = new TChangeDBFrom(this);
-  if (ChangeDBFrom->exec() != QDialog::Accepted) return;
-  // A blank path: the next start finds no database and asks for one.
-  const QString previous = DataModule ? ProgramFolder::ReadPathFile(DataModule->ProgramDir) : QString();
-  try {
-    if (DataModule) DataModule->SetDatabasePath(QStringLiteral(" "));
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-    return;
-  }
-  // The program stays: it keeps its database for the next start too.
-  if (!RestartAfterClose() && DataModule) {
-    try {
-      DataModule->SetDatabasePath(previous);
-    } catch (const TAppError& e) {
-      TPrompter::Instance().Error(e.Text());
-    }
-  }
-}
-
 bool TMainForm::RestartAfterClose() {
   // The program starts again only when this window really closed (the user
   // may answer No to the closing question).
@@ -413,4 +275,131 @@ bool TMainForm::RestartAfterClose() {
   if (RestartProgram) RestartProgram();
   else QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
   return true;
+}
+
+// ---------------------------------------------------------------- timers
+
+namespace {
+// Stops a timer for the length of a scope and starts it again afterwards.
+class TTimerPause {
+public:
+  explicit TTimerPause(QTimer* timer) : m_timer(timer), m_wasActive(timer && timer->isActive()) {
+    if (m_wasActive) m_timer->stop();
+  }
+  ~TTimerPause() {
+    if (m_wasActive) m_timer->start();
+  }
+
+private:
+  QTimer* m_timer;
+  bool m_wasActive;
+};
+}  // namespace
+
+void TMainForm::buildTimers() {
+  EnterCodeTextTimer = new QTimer(this);
+  EnterCodeTextTimer->setObjectName(QStringLiteral("EnterCodeTextTimer"));
+  EnterCodeTextTimer->setInterval(20000);
+  connect(EnterCodeTextTimer, &QTimer::timeout, this, &TMainForm::EnterCodeTextTimerTimer);
+  TimerCalcCount = new QTimer(this);
+  TimerCalcCount->setObjectName(QStringLiteral("TimerCalcCount"));
+  TimerCalcCount->setInterval(2000);
+  connect(TimerCalcCount, &QTimer::timeout, this, &TMainForm::TimerCalcCountTimer);
+}
+
+// ---------------------------------------------------------------- page change
+
+void TMainForm::pageControlChange(int index) {
+  QWidget* page = pageControl->widget(index);
+  if (!TSession::Current().LoggedIn || !page) return;
+  if (!TimerCalcCount->isActive()) TimerCalcCount->start();
+  textSize->clear();
+  if (page == clientTabSheet) {
+    if (GotoClientId != 0) FollowClient();
+    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+  } else if (page == dateTabSheet) {
+    m_calendarPage->ShowPage();
+  } else if (page == TabSheet8) {
+    m_mailingPage->ShowPage();
+  }
+  ShowPageExtras(page);
+  LastPageIndex = index;
+}
+
+
+void TMainForm::EnterCodeTextTimerTimer() {
+  const TSession& s = TSession::Current();
+  TConnection* db = RegistryConnection();
+  if (m_sessionEnded || !s.LoggedIn || !db || !db->Connected()) return;
+  SessionCheck::TState state;
+  try {
+    state = SessionCheck::Check(*db, s);
+  } catch (const TAppError& e) {
+    // A busy or lost database: the next tick tries again; no message every 20 s.
+    Log::Write(QStringLiteral("Проверка сеанса не выполнена"), e.what());
+    return;
+  }
+  if (state != SessionCheck::TState::Valid) {
+    // Said once; the program then ends without its closing question.
+    m_sessionEnded = true;
+    EnterCodeTextTimer->stop();
+    TimerCalcCount->stop();
+    TPrompter::Instance().Info(SessionCheck::Text(state));
+    CloseByCode();
+    return;
+  }
+  ShowDueReminders();
+}
+
+void TMainForm::ShowDueReminders() {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  TTimerPause pause(EnterCodeTextTimer);
+  QVector<qint64> due;
+  try {
+    const TSession& s = TSession::Current();
+    due = ReminderCalendar::Due(*db, s, Seams::Now(), ReminderCalendar::LeadTime(*db, s.UserId));
+  } catch (const TAppError& e) {
+    // The next tick asks again; a timer shows no message boxes.
+    Log::Write(QStringLiteral("Не удалось прочитать наступившие напоминания"), e.what());
+    return;
+  }
+  for (qint64 id : due) {
+    // One pop-up per reminder: the one on the screen stays until closed.
+    if (ReminderPopups.value(id)) continue;
+    TRememberMini* popup = nullptr;
+    try {
+      popup = TRememberMini::ShowFor(id, db, this);
+    } catch (const TAppError& e) {
+      // This reminder pops up on a later tick; the others are shown now.
+      Log::Write(QStringLiteral("Не удалось показать напоминание %1").arg(id), e.what());
+    }
+    if (!popup) continue;
+    popup->Host = this;
+    popup->move(mapToGlobal(QPoint(7, height() - popup->height() - 20)));
+    ReminderPopups.insert(id, popup);
+  }
+}
+
+void TMainForm::TimerCalcCountTimer() {
+  const TSession& s = TSession::Current();
+  TConnection* db = RegistryConnection();
+  if (!s.LoggedIn || !db || !db->Connected()) return;
+  int count = 0;
+  try {
+    count = ReminderCalendar::OpenCount(*db, s);
+  } catch (const TAppError& e) {
+    // The caption keeps its last count until the next tick reads it.
+    Log::Write(QStringLiteral("Не удалось посчитать открытые напоминания"), e.what());
+    return;
+  }
+  const int tab = pageControl->indexOf(dateTabSheet);
+  pageControl->setTabText(tab, ReminderCalendar::TabCaption(count));
+  pageControl->tabBar()->setTabTextColor(tab, count > 0 ? QColor(Qt::red) : QColor());
+}
+
+
+void TMainForm::pcSkladChange() {
+  m_productsPage->pcSkladChange();
+  if (m_salesPage) m_salesPage->InnerPageChanged();
 }

@@ -64,6 +64,12 @@ class TDateEdit;
 class TRememberMini;
 class TYearCalendar;
 class TfrmProviders;
+class TMainCalendarPage;
+class TMainReportsPage;
+class TMainSettingsPage;
+class TMainMailingPage;
+class TMainProductsPage;
+class TMainSalesPage;
 
 class TMainForm : public QMainWindow, public TWindowHost {
   Q_OBJECT
@@ -143,44 +149,15 @@ public:
   QWidget* clientWorkPanel;
   QWidget* DocsTabSheet;
   QWidget* skladTabSheet;
-  QTabWidget* pcSklad;
-  QWidget* panelProds;
-  QWidget* panelProvs;
   QWidget* ReportsTabSheet;
   QWidget* dateTabSheet;
   QWidget* TabSheet8;
-  QWidget* mailerContainer;
   QWidget* configTabSheet;
   QWidget* panelHelp;
   QLabel* textSize;
 
-  // Settings page commands; each opens its window through the hook the
-  // start-up sequence installs (windows of the lower layers).
-  QToolButton* UsersButton;
-  QToolButton* RzToolButton14;
-  QToolButton* NastrSist;
-  QToolButton* RzbtnProductWindowOpen;
-  QToolButton* RzToolButton39;
-  QToolButton* RzToolButton8;
-  std::function<void()> OnUsers, OnUserSettings, OnSystemSettings, OnReferenceLists, OnJournal;
-  // "Реквизиты и банки" and "Сотрудники": the own-organisation window on its
-  // page "Основное" or "Сотрудники" (implemented in TMainFormOrganisation.cpp).
-  QToolButton* RzbtnRnB = nullptr;
-  QToolButton* RzbtnSotr = nullptr;
-  TfrmReqnBank* frmReqnBank = nullptr;  // made on first use
-  TfrmReqnBank* ReqnBankForm();
-  void btnRnBClick();
-  void btnSotrClick();
-  QToolButton* SaveDBButton;
-  QToolButton* DBPathButton;
-  // "Синхронизация": merges another database file of the program into this
-  // one (administrator only; implemented in TMainFormSync.cpp).
-  QToolButton* SynchButton = nullptr;
-  void SynchButtonClick();
-  // "Резервировать базу данных ": names the backup the next start writes, then restarts.
-  void SaveDBButtonClick();
-  // "Путь к базе данных ": forgets the database path, then restarts.
-  void DBPathButtonClick();
+  // The page "Настройки" with its commands.
+  TMainSettingsPage* SettingsPage() const { return m_settingsPage; }
   // Closes the window (with its question) and, when it closed, starts the
   // program again (tests replace RestartProgram).
   bool RestartAfterClose();
@@ -247,12 +224,8 @@ public:
   void LoadClientRegistry(TConnection* db = nullptr);
   TConnection* RegistryConnection() const;
   void ReloadClientList();  // all visible clients
-  // The product catalogue of the products page, made at the first load.
-  TfmProductTreeForm* ProductTree = nullptr;
-  void LoadProductPage();
-  // The providers window of the providers page, made with the catalogue; its
-  // status text shows in the status bar while that page is shown.
-  TfrmProviders* Providers = nullptr;
+  // The page "Товары/Услуги/Поставщики".
+  TMainProductsPage* ProductsPage() const { return m_productsPage; }
   void BuildFolderTree();
   void LoadClientGroups();
   // The access fragments of the current user and the edit test of one client.
@@ -301,10 +274,7 @@ public:
   QString SaleParamColumns();
 
   // ---- Mailing page ----------------------------------------------------------
-  // The one mailer, docked into mailerContainer; its lists open each time the
-  // page "Рассылка" is shown (after login).
-  TmailerForm* Mailer = nullptr;
-  void ShowMailer();
+  TMainMailingPage* MailingPage() const { return m_mailingPage; }
 
   // ---- Client card (implemented in TMainFormCard.cpp) ----------------------
   TclientEditorForm* ClientEditor = nullptr;  // the card beside the list, made at the first show
@@ -376,120 +346,19 @@ public:
   // ---- Folder to Excel (TMainFormFolderExcel.cpp) -------------------------
   void Excel1Click(int folder, const QString& nodeText);
 
-  // ---- Reports page (implemented in TMainFormReports.cpp) --------------------
-  // "Стандарные отчеты": the report chosen in the catalogue, its table and
-  // chart; "Воронка продаж": the funnel of a period.
-  int ReportKind = 0;                    // the report within its category
-  int ReportCategory = -1;               // the category chosen last (-1: none yet)
-  QString ReportKeyField = QStringLiteral("f_internalId");  // the rows' client field
-  QTabWidget* reportPageControl = nullptr;
-  QWidget* TabSheetStandard = nullptr;   // "Стандарные отчеты"
-  QWidget* TabSheet10 = nullptr;         // "Воронка продаж"
-  TDateEdit* reportDateA = nullptr;      // the period of the report (not shown)
-  TDateEdit* reportDateB = nullptr;
-  TDataSet* reportQuery = nullptr;
-  QLabel* LabelAnalitics = nullptr;
-  QWidget* chartPanel = nullptr;
-  TReportChart* chart = nullptr;
-  QWidget* LegendTb = nullptr;
-  TGrid* chartGrid = nullptr;
-  QToolButton* btnChartToImage = nullptr;
-  QToolButton* BtnChatrTableToExcel = nullptr;
-  QToolButton* BtnReportPrint = nullptr;
-  QToolButton* BtnViewDetails = nullptr;
-  QToolButton* addAccessBtn2 = nullptr;  // hidden
-  QCheckBox* cbhChart3D = nullptr;
-  QRadioButton* rbGraf = nullptr;
-  QRadioButton* rbGist = nullptr;
-  QCheckBox* AxGrid = nullptr;
-  TStaticAnalisisForm* ReportCatalogue();  // made on first use, kept for the run
-  void BuildReportsPage();
-  // The table of a statement (empty: the table is emptied); captions maps a
-  // column alias to its caption, other columns are captioned from their names.
-  void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {});
-  void ShowChartPanel(bool on);
-  // The chart builders over a statement (f_D, f_Y by day; f_Date, f_Count by
-  // month; f_n, f_v for the pie). An empty statement empties the chart and
-  // hides its panel. A statement the database refuses throws TDbError.
-  void ClearChartSeries();
-  void DrawDayBars(const QString& statement);
-  void DrawDayLine(const QString& statement);
-  void DrawMonthBars(const QString& statement, const QString& unit);
-  void DrawMonthLine(const QString& statement, const QString& unit);
-  void DrawPie(const QString& statement);
-  void BtnViewDetailsClick();
-  // Runs report ReportKind of a category over the period of reportDateA/B.
-  void RunReport(int category);
-  void btnDoReportClients_Click() { RunReport(0); }
-  void btnDoReportSales_Click() { RunReport(1); }
-  void btnDoReportProducts_Click() { RunReport(2); }
-  void btnDoReportSalGeo_Click() { RunReport(3); }
-  void btnDoReportRels_Click() { RunReport(4); }
-  void RunDiagramReport() { RunReport(5); }
-  void rbGrafClick();
-  void btnChart3D_Click();
-  void btnChartToImage_Click();
-  void BtnChatrTableToExcel_Click();
-  void BtnReportPrint_Click();
-  void ReportTableViewCellClick();
-  // Opens an exported file with the desktop's program (tests replace it).
-  std::function<void(const QString&)> OpenExportedFile;
+  // ---- Reports page ----------------------------------------------------------
+  TMainReportsPage* ReportsPage() const { return m_reportsPage; }
 
-  // The funnel page.
-  TDateEdit* cxDateEdit1 = nullptr;
-  TDateEdit* cxDateEdit2 = nullptr;
-  QLineEdit* textProductName = nullptr;
-  int textProductNameTag = 0;  // the chosen Products.f_Id
-  QToolButton* RzToolButton40 = nullptr;  // "Сформировать"
-  QToolButton* RzToolButton41 = nullptr;  // "Сохранить график как изображение"
-  TReportChart* Chart1 = nullptr;
-  void RzToolButton40Click();
-  void RzToolButton41Click();
-  void textProductNamePropertiesButtonClick();
-  // The product catalogue in pick mode: the picked id, 0 for none (tests replace it).
-  std::function<int()> PickFunnelProduct;
-
-  // The sales statistics of a period (invalid dates: open ends) in the text window.
-  void statBtnClick(const QDate& from, const QDate& to);
-  TfmText* TextWindow();  // made on first use
-  // ---- Excel imports (implemented in TMainFormExcel.cpp) --------------------
-  QToolButton* btnLoadFromExcel = nullptr;  // "Загрузка клиентов из MS Excel", administrators only
-  QToolButton* RzToolButton3 = nullptr;     // "Загрузка справочника товаров(услуг) из MS Excel"
-  TfmExcelExport* ExcelExport = nullptr;    // made at its first use
-  // Shows the import window modally; tests replace it.
-  std::function<int(TfmExcelExport&)> ExecExcelExport;
-  void btnLoadFromExcelClick();       // clients into the folder selected in the tree
-  void btnLoadTovarFromExcelClick();  // products
-  void ImportClientsFromExcel(int folder);
-  // ---- Page change, reminders calendar, timers, settings commands ---------
-  // (implemented in TMainFormCalendar.cpp)
+  // The text window of the statistics and the address lists, made on first use.
+  TfmText* TextWindow();
+  // ---- Page change and timers ----------------------------------------------
 
   // What a newly shown page loads; starts the reminder count.
   void pageControlChange(int index);
   int LastPageIndex = 0;
 
   // The "Календарь" page.
-  QToolButton *btnCalNew = nullptr, *btnCalEdit = nullptr, *btnCalDelete = nullptr, *btnCalClose = nullptr,
-              *btnCalOpen = nullptr, *gotoClientBtn = nullptr;
-  TDateEdit *RemDateA = nullptr, *RemDateB = nullptr;
-  TYearCalendar* Calend = nullptr;
-  TGrid* cxGridDBTableView1 = nullptr;  // the reminders, layout "CalendarGrid"
-  TDataSet* CalQuery = nullptr;
-  QDate CalendarDate;  // the day last chosen in Calend; null until one is
-  void BuildCalendarPage();  // by the constructor
-  // The reminders of the period in the edits (an empty edit: no bound).
-  void LoadCalendar();
-  // The first show of the page (and every later one): the whole list and its marked days.
-  void ShowCalendarPage();
-  void CalendDaySelect(const QDate& day);
-  void btnCalNew_Click();
-  void btnCalEdit_Click();
-  void btnCalDelete_Click();
-  void btnCalClose_Click();
-  void btnCalOpen_Click();
-  void gotoClientBtn_Click();
-  void CalQueryAfterScroll();
-  qint64 CurrentReminderId() const;
+  TMainCalendarPage* CalendarPage() const { return m_calendarPage; }
 
   // Every 20 s: the session is still this one, and due reminders pop up.
   QTimer* EnterCodeTextTimer = nullptr;
@@ -501,85 +370,14 @@ public:
   // The pop-ups on screen by reminder id.
   QHash<qint64, QPointer<TRememberMini>> ReminderPopups;
 
-  // Settings commands with more to do than open their window.
-  void UsersButtonClick();
-  void RzToolButton6Click();
-  QToolButton* updateBD = nullptr;  // hidden
-  void updateBDClick();
 
-  // ---- Sales and documents registers, monthly documents, products tool bar,
-  // document templates (TMainFormSales.cpp, TMainFormDocs.cpp, TMainFormSklad.cpp)
-  QTabWidget* pageControlSalesDocs = nullptr;
-  QWidget* tabSales = nullptr;
-  QWidget* tabDocs = nullptr;
-  TDateEdit* DocDateA = nullptr;  // the period (opening date of a sale, date of a document)
-  TDateEdit* DocDateB = nullptr;
-  QLineEdit* docFilter = nullptr;
-  QComboBox* docFilterMode = nullptr;
-  QComboBox* cmbState = nullptr;
-  QCheckBox* DocMatrcom = nullptr;  // "Документы для авт. создания новых"
-  QCheckBox* avtodoccom = nullptr;  // "Созданныe автодокументы"
-  QToolButton *btnDocCreate = nullptr, *btnDocEdit = nullptr, *btnDocDelete = nullptr, *BtnDocPrint = nullptr,
-              *BtnMonthView = nullptr, *statBtn = nullptr, *AvtoDoc = nullptr, *RzToolButton13 = nullptr,
-              *RzToolButton1 = nullptr, *bHideSaleCard = nullptr, *btnDocShow = nullptr, *BtnExport = nullptr;
-  TDataSet* SaleQuery = nullptr;
-  TDataSet* mainDocQuery = nullptr;
-  TDataSet* saleProdQuery = nullptr;
-  TGrid* DocGrid2 = nullptr;  // the sales, layout "SaleMainGrid"
-  TGrid* DocGrid = nullptr;   // the sales as printed (never shown), layout "DocGrid"
-  TGrid* DocsGrid = nullptr;  // the documents, layout "DocMainGrid"
-  TGrid* saleProd = nullptr;  // the side card's lines
-  QWidget* saleCard = nullptr;
-  QLineEdit *FullNameClient = nullptr, *CreateDate = nullptr, *ClientSales = nullptr, *ClientDolg = nullptr,
-            *Telefon = nullptr, *Email = nullptr, *WebSite = nullptr;
-  qint64 FullNameClientTag = 0;  // Clients.f_Id of the side card's client
-  QLabel* saleClientName = nullptr;  // hidden
-  int SaleStateIndex = 0;
-  int DocRowIndex = 0;
-  // The last statement of the detailed sales filter; empty while none applies.
-  QString SalesFilterStatement;
-  void BuildSalesPage();  // by the constructor
-  bool SalesOnDocsPage() const;  // the inner page "Документы" is shown
-  void ShowSalesPage();
-  void LoadSalesDocs();
-  void UpdateSaleColumnSums();
-  void cmbStateChange();
-  void SaleQueryAfterScroll();
-  void DocGrid2DBTableView1CellClick();
-  void DocGrid2DBTableView1KeyUp(int key);
-  void cxGridDBTableView5KeyUp();
-  void bHideSaleCardClick();
-  void btnDocEdit_Click();
-  void btnDocCreate_Click();
-  void btnDocDeleteClick();
-  void BtnDocPrintClick();
-  void BtnMonthViewClick();
+  // ---- The page "Продажи/Документы" ------------------------------------------
+  TMainSalesPage* SalesPage() const { return m_salesPage; }
+  // "MS Excel" of the clients page: the client list to a workbook.
+  QToolButton* BtnExport = nullptr;
   void BtnExportClick();
-  void btnDocShowClick();
-  void cxGridDBTableView5CellDblClick();
-  // How the sale editor and the client picker are shown modally; tests replace them.
-  std::function<int(QDialog&)> ExecSaleEditor;
-  std::function<int(QDialog&)> ExecClientPicker;
-  // The print preview of a register (tests replace it).
-  std::function<void(TGrid*, int pageSizeId)> PreviewRegister;
-  // Automatic monthly documents.
-  void AvtoDocClick();
-  void CreateMonthDocuments();
-  void DocMatrcomClick();
-  void avtodoccomClick();
-  // The products page's tool bar acts on the catalogue or on the providers.
-  bool ProvidersMode = false;
-  QWidget* panelFindNOther = nullptr;
-  QLineEdit* txtFinder = nullptr;
-  QToolButton *btnProductAdd = nullptr, *btnProductEdit = nullptr, *btnProductDelete = nullptr, *btnToExcel = nullptr,
-              *btnProdOper = nullptr;
+  // An inner page of the products page or of the sales page was shown.
   void pcSkladChange();
-  void txtFinderPropertiesChange();
-  void btnProductAddClick();
-  void btnProductEditClick();
-  void btnProductDeleteClick();
-  void btnToExcelClick();
-  void btnProdOperClick();
   // Document templates of the settings page and the client's print forms.
   QMenu* tempEditMenu = nullptr;
   int TemplateMenuMode = 0;  // 1 the menu designs templates, 2 it deletes them
@@ -606,8 +404,6 @@ protected:
 
 private:
   void buildPages();
-  void buildSettingsPage();
-  QToolButton* settingsButton(QWidget* group, const char* name, const QString& caption, const QString& hint);
   bool m_shown = false;
   bool m_sessionEnded = false;
   bool m_closingByCode = false;
@@ -615,12 +411,18 @@ private:
   THoverHelp* m_hover = nullptr;
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
   TConnection* m_registryDb = nullptr;  // the client registry's database
+  TMainCalendarPage* m_calendarPage = nullptr;
+  TMainReportsPage* m_reportsPage = nullptr;
+  TMainSettingsPage* m_settingsPage = nullptr;
+  TMainMailingPage* m_mailingPage = nullptr;
+  TMainProductsPage* m_productsPage = nullptr;
+  TMainSalesPage* m_salesPage = nullptr;
+  void buildSalesExtras();  // the sales page's commands on the other pages
+  void buildTimers();
   TfmFreeReport* m_freeReport = nullptr;
   // Windows this one makes on first use; they go with it.
   QPointer<TWaitForm> WaitForm;
-  QPointer<TChangeDBFrom> ChangeDBFrom;
   QPointer<TfmRemembers> fmRemembers;
-  QPointer<TStaticAnalisisForm> StaticAnalisisForm;
   QPointer<TaboutForm> aboutForm;
   QPointer<TfmText> fmText;
   bool applyDetailedFilter();

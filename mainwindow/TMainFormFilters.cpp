@@ -14,6 +14,7 @@
 #include "ClientRegistry.h"
 #include "TClientGroupsBar.h"
 #include "TMainForm.h"
+#include "TMainReportsPage.h"
 #include "Errors.h"
 #include "FreeReport.h"
 #include "TDataSet.h"
@@ -271,17 +272,7 @@ void TMainForm::FreeReportBtnClick() {
   TfmFreeReport* builder = FreeReportWindow();
   builder->SetReportMode(true);
   if (builder->exec() != QDialog::Accepted) return;
-  if (LabelAnalitics) LabelAnalitics->setText(QStringLiteral("Произвольная аналитика"));
-  ShowWait(true, QStringLiteral("Формирование отчета"));
-  try {
-    DrawDayBars(QString());  // the chart is emptied and hidden
-    ShowReportTable(builder->ResultSql, builder->ResultCaptions);
-  } catch (const TAppError& e) {
-    ShowWait(false, {});
-    TUtility::Warning(e.Text());
-    return;
-  }
-  ShowWait(false, {});
+  ReportsPage()->ShowFreeReport(builder->ResultSql, builder->ResultCaptions);
 }
 
 QString TMainForm::SaleParamColumns() {

@@ -11,6 +11,7 @@
 #include "TGeneralAccessForm.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TSession.h"
 #include "TUtility.h"
 #include "TclientListForm.h"
@@ -52,7 +53,7 @@ void TMainForm::BuildClientRegistry() {
 
   ClientList->FolderFollows = [this](int clientId) { FolderTree->FollowClient(clientId); };
   FolderTree->GroupsChanged = [this] { LoadClientGroups(); };
-  FolderTree->ImportFromExcel = [this](int folder) { ImportClientsFromExcel(folder); };
+  FolderTree->ImportFromExcel = [this](int folder) { m_settingsPage->ImportClientsFromExcel(folder); };
   GroupsBar->ClearTreeSelection = [this] {
     FolderTree->tree->setCurrentItem(nullptr);
     FolderTree->tree->clearSelection();

@@ -14,6 +14,7 @@
 #include "TGrid.h"
 #include "THelpWindow.h"
 #include "TMainForm.h"
+#include "TMainProductsPage.h"
 #include "TPrompter.h"
 #include "TaboutForm.h"
 #include "TclientListForm.h"
@@ -109,7 +110,7 @@ void TMainForm::GotoClient(qint64 clientId) {
 }
 
 void TMainForm::ReloadProductList() {
-  if (ProductTree) TUtility::Reopen(ProductTree->productQuery);
+  if (TfmProductTreeForm* tree = m_productsPage->ProductTree()) TUtility::Reopen(tree->productQuery);
 }
 
 void TMainForm::helpBtn1Click_() {

@@ -23,6 +23,7 @@
 #include "TConnection.h"
 #include "TLoadClientINN.h"
 #include "TMainForm.h"
+#include "TMainMailingPage.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
@@ -137,7 +138,7 @@ void TMainForm::BuildCardTabs() {
   GroupsBar->GetGroupEMails = [this](int group) { GetEMailsItemClick(group); };
   FolderTree->ExportFolderToExcel = [this](int folder, const QString& name) { Excel1Click(folder, name); };
   ReopenMailerLists = [this] {
-    if (Mailer) Mailer->OpenQueries();
+    m_mailingPage->ReopenLists();
   };
   setAcceptDrops(true);
 }

@@ -23,6 +23,7 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TSession.h"
 #include "TcontactEditorForm.h"
 #include "TestSession.h"
@@ -30,6 +31,16 @@
 #include "TfmUserBank.h"
 #include "TfrmReqnBank.h"
 #include "TfrmSotrudnik.h"
+
+namespace {
+// A command of the main window's settings page, found by its name.
+QToolButton* settingsButton(TMainForm& f, const char* name) {
+  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
+  if (!b) qFatal("no button %s on the settings page", name);
+  return b;
+}
+}  // namespace
+
 
 namespace {
 
@@ -280,8 +291,8 @@ private slots:
   void settingsButtonsOpenTheirPage() {
     TMainForm main;
     main.LoadClientRegistry(m_db.get());
-    QVERIFY(main.RzbtnRnB->isEnabled());
-    QVERIFY(main.RzbtnSotr->isEnabled());
+    QVERIFY(settingsButton(main, "RzbtnRnB")->isEnabled());
+    QVERIFY(settingsButton(main, "RzbtnSotr")->isEnabled());
     QStringList pages;
     // Opens the window with a button, notes its page, moves to another page and closes it with Esc.
     const auto openAndClose = [&](QToolButton* button, bool thenRequisites) {
@@ -292,12 +303,12 @@ private slots:
       });
       button->click();
     };
-    openAndClose(main.RzbtnRnB, true);
-    QVERIFY(main.frmReqnBank);  // made on first use
-    openAndClose(main.RzbtnSotr, false);
-    openAndClose(main.RzbtnRnB, true);
-    openAndClose(main.RzbtnSotr, true);
-    QVERIFY(!main.frmReqnBank->isVisible());
+    openAndClose(settingsButton(main, "RzbtnRnB"), true);
+    QVERIFY(main.findChild<TfrmReqnBank*>());  // made on first use
+    openAndClose(settingsButton(main, "RzbtnSotr"), false);
+    openAndClose(settingsButton(main, "RzbtnRnB"), true);
+    openAndClose(settingsButton(main, "RzbtnSotr"), true);
+    QVERIFY(!main.findChild<TfrmReqnBank*>()->isVisible());
     QCOMPARE(pages, (QStringList{QStringLiteral("MainR"), QStringLiteral("Employee"), QStringLiteral("MainR"),
                                  QStringLiteral("Employee")}));
   }

@@ -24,6 +24,7 @@
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TMainForm.h"
+#include "TMainMailingPage.h"
 #include "THtmlLetterEditor.h"
 #include "TSession.h"
 #include "TbaseHtmlEdotor.h"
@@ -96,13 +97,13 @@ private slots:
     MailBook::AddMail(db(), TSession::Current(), g, "a@x.ru", 5);
     TMainForm f;
     f.ProgramDir = m_tree->Bin();
-    QCOMPARE(f.Mailer->parentWidget(), f.mailerContainer);
+    QCOMPARE(f.MailingPage()->Mailer()->parentWidget(), f.TabSheet8->findChild<QWidget*>(QStringLiteral("mailerContainer")));
     f.LoadClientRegistry(m_db.get());
     f.pageControl->setCurrentWidget(f.TabSheet8);
-    QCOMPARE(f.Mailer->Connection(), m_db.get());
-    QCOMPARE(f.Mailer->groupsTableView->topLevelItemCount(), 1);
+    QCOMPARE(f.MailingPage()->Mailer()->Connection(), m_db.get());
+    QCOMPARE(f.MailingPage()->Mailer()->groupsTableView->topLevelItemCount(), 1);
     QCOMPARE(f.textSize->text(), QStringLiteral(" Клиентов: 1  Адресов: 1"));
-    QCOMPARE(f.Mailer->TemplateFile, m_tree->Bin() + "/mail.html");
+    QCOMPARE(f.MailingPage()->Mailer()->TemplateFile, m_tree->Bin() + "/mail.html");
   }
 
   void noGroup() {

@@ -27,7 +27,9 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainCalendarPage.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TRememberMini.h"
 #include "TSession.h"
 #include "TYearCalendar.h"
@@ -37,6 +39,16 @@
 #include "TclientListForm.h"
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
+
+namespace {
+// A command of the main window's settings page, found by its name.
+QToolButton* settingsButton(TMainForm& f, const char* name) {
+  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
+  if (!b) qFatal("no button %s on the settings page", name);
+  return b;
+}
+}  // namespace
+
 
 namespace {
 
@@ -86,6 +98,13 @@ class TestCalendar : public QObject {
     f->LoadClientRegistry(m_db.get());
     return f;
   }
+  // A control of the calendar page, found by its name.
+  template <typename T>
+  static T* calendarControl(TMainForm& f, const char* name) {
+    T* c = f.dateTabSheet->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qFatal("no control %s on the calendar page", name);
+    return c;
+  }
   static void showCalendar(TMainForm& f) {
     f.pageControl->setCurrentWidget(f.clientTabSheet);
     f.pageControl->setCurrentWidget(f.dateTabSheet);
@@ -97,17 +116,17 @@ class TestCalendar : public QObject {
   }
   static QList<qint64> shownIds(TMainForm& f) {
     QList<qint64> ids;
-    const int c = f.CalQuery->FieldIndex(QStringLiteral("f_id"));
-    for (int r = 0; r < f.CalQuery->RecordCount(); ++r) ids << f.CalQuery->ValueAt(r, c).toLongLong();
+    const int c = f.CalendarPage()->Reminders()->FieldIndex(QStringLiteral("f_id"));
+    for (int r = 0; r < f.CalendarPage()->Reminders()->RecordCount(); ++r) ids << f.CalendarPage()->Reminders()->ValueAt(r, c).toLongLong();
     std::sort(ids.begin(), ids.end());
     return ids;
   }
   static void selectReminder(TMainForm& f, qint64 id) {
-    const int c = f.CalQuery->FieldIndex(QStringLiteral("f_id"));
-    for (int r = 0; r < f.CalQuery->RecordCount(); ++r)
-      if (f.CalQuery->ValueAt(r, c).toLongLong() == id) {
-        QVERIFY(f.cxGridDBTableView1->SetCurrentRow(r));
-        f.CalQueryAfterScroll();
+    const int c = f.CalendarPage()->Reminders()->FieldIndex(QStringLiteral("f_id"));
+    for (int r = 0; r < f.CalendarPage()->Reminders()->RecordCount(); ++r)
+      if (f.CalendarPage()->Reminders()->ValueAt(r, c).toLongLong() == id) {
+        QVERIFY(calendarControl<TGrid>(f, "cxGridDBTableView1")->SetCurrentRow(r));
+        f.CalendarPage()->CalQueryAfterScroll();
         return;
       }
     QFAIL("reminder not listed");
@@ -171,29 +190,29 @@ private slots:
     showCalendar(*f);
     QCOMPARE(shownIds(*f), ids(period));
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: %1").arg(ids(period).size()));
-    QCOMPARE(f->Calend->StartMonth(), QDate(2026, 1, 1));
-    QCOMPARE(f->Calend->Today(), kNow.date());
+    QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->StartMonth(), QDate(2026, 1, 1));
+    QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->Today(), kNow.date());
     // Open days yellow, days of closed ones lime.
-    QCOMPARE(f->Calend->DayColor(QDate(2026, 4, 1)), QColor(0xFF, 0xFF, 0x00));
-    QCOMPARE(f->Calend->DayColor(QDate(2026, 3, 10)).isValid(), id != m_guest);
-    if (closedDayMarked) QCOMPARE(f->Calend->DayColor(QDate(2026, 3, 10)), QColor(0x00, 0xFF, 0x00));
-    QVERIFY(!f->Calend->DayColor(QDate(2026, 3, 11)).isValid());
+    QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->DayColor(QDate(2026, 4, 1)), QColor(0xFF, 0xFF, 0x00));
+    QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->DayColor(QDate(2026, 3, 10)).isValid(), id != m_guest);
+    if (closedDayMarked) QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->DayColor(QDate(2026, 3, 10)), QColor(0x00, 0xFF, 0x00));
+    QVERIFY(!calendarControl<TYearCalendar>(*f, "Calend")->DayColor(QDate(2026, 3, 11)).isValid());
 
     // A click on a day lists that day.
-    f->Calend->resize(900, 500);
-    const QRect cell = f->Calend->DayRect(QDate(2026, 3, 10));
+    calendarControl<TYearCalendar>(*f, "Calend")->resize(900, 500);
+    const QRect cell = calendarControl<TYearCalendar>(*f, "Calend")->DayRect(QDate(2026, 3, 10));
     QVERIFY(!cell.isEmpty());
-    QCOMPARE(f->Calend->DateAt(cell.center()), QDate(2026, 3, 10));
-    QTest::mouseClick(f->Calend, Qt::LeftButton, {}, cell.center());
-    QCOMPARE(f->CalendarDate, QDate(2026, 3, 10));
-    QCOMPARE(f->RemDateA->value(), QDate(2026, 3, 10));
-    QCOMPARE(f->RemDateB->value(), QDate(2026, 3, 10));
+    QCOMPARE(calendarControl<TYearCalendar>(*f, "Calend")->DateAt(cell.center()), QDate(2026, 3, 10));
+    QTest::mouseClick(calendarControl<TYearCalendar>(*f, "Calend"), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f->CalendarPage()->ChosenDay(), QDate(2026, 3, 10));
+    QCOMPARE(calendarControl<TDateEdit>(*f, "RemDateA")->value(), QDate(2026, 3, 10));
+    QCOMPARE(calendarControl<TDateEdit>(*f, "RemDateB")->value(), QDate(2026, 3, 10));
     QCOMPARE(shownIds(*f), ids(day));
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: %1").arg(ids(day).size()));
 
     // A period that starts after the reminder for everybody leaves it out.
-    f->RemDateB->clearValue();
-    f->RemDateA->setValue(QDate(2026, 4, 2));
+    calendarControl<TDateEdit>(*f, "RemDateB")->clearValue();
+    calendarControl<TDateEdit>(*f, "RemDateA")->setValue(QDate(2026, 4, 2));
     QVERIFY(!shownIds(*f).contains(r3));
   }
 
@@ -201,8 +220,8 @@ private slots:
     logIn(m_admin, kRoleAdmin);
     auto f = window();
     showCalendar(*f);
-    TDataSetModel* m = f->cxGridDBTableView1->Model();
-    const int status = f->CalQuery->FieldIndex(QStringLiteral("f_Status"));
+    TDataSetModel* m = calendarControl<TGrid>(*f, "cxGridDBTableView1")->Model();
+    const int status = f->CalendarPage()->Reminders()->FieldIndex(QStringLiteral("f_Status"));
     for (int r = 0; r < m->rowCount(); ++r) {
       const bool closed = m->Value(r, status).toString() == QStringLiteral("Закрыто");
       const QModelIndex i = m->index(r, status);
@@ -232,9 +251,9 @@ private slots:
     f->ApplyRights();
     showCalendar(*f);
     selectReminder(*f, own ? (role == kRoleGuest ? r5 : r1) : r4);
-    for (QToolButton* b : {f->btnCalEdit, f->btnCalDelete, f->btnCalClose, f->btnCalOpen})
+    for (QToolButton* b : {calendarControl<QToolButton>(*f, "btnCalEdit"), calendarControl<QToolButton>(*f, "btnCalDelete"), calendarControl<QToolButton>(*f, "btnCalClose"), calendarControl<QToolButton>(*f, "btnCalOpen")})
       QCOMPARE(b->isEnabled(), changeEnabled);
-    QCOMPARE(f->btnCalNew->isEnabled(), role != kRoleGuest);
+    QCOMPARE(calendarControl<QToolButton>(*f, "btnCalNew")->isEnabled(), role != kRoleGuest);
     // No editor for a refused user, by the handler, Enter or the Delete key.
     bool opened = false;
     QTimer probe;
@@ -246,15 +265,15 @@ private slots:
       }
     });
     probe.start(0);
-    f->btnCalEdit_Click();
+    f->CalendarPage()->btnCalEdit_Click();
     QCOMPARE(opened, changeEnabled);
     if (!changeEnabled) {
-      QTest::keyClick(f->cxGridDBTableView1->View(), Qt::Key_Return);
+      QTest::keyClick(calendarControl<TGrid>(*f, "cxGridDBTableView1")->View(), Qt::Key_Return);
       QVERIFY(!opened);
-      QTest::keyClick(f->cxGridDBTableView1->View(), Qt::Key_Delete);
-      f->btnCalDelete_Click();
+      QTest::keyClick(calendarControl<TGrid>(*f, "cxGridDBTableView1")->View(), Qt::Key_Delete);
+      f->CalendarPage()->btnCalDelete_Click();
       QVERIFY(!m_prompter->Saw(QStringLiteral("Удалить выбранную запись?")));
-      f->btnCalClose_Click();
+      f->CalendarPage()->btnCalClose_Click();
       QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers")), 5);
       QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers WHERE f_Status = 'Закрыто'")), 1);
     }
@@ -271,7 +290,7 @@ private slots:
     const QString now = QStringLiteral("2026-06-15 17:50:00");
 
     // Add, on the day chosen, shared with Петров.
-    f->CalendDaySelect(QDate(2026, 7, 1));
+    f->CalendarPage()->CalendDaySelect(QDate(2026, 7, 1));
     onModal<TfmRemind>([&](TfmRemind* e) {
       QCOMPARE(e->_date->value(), QDate(2026, 7, 1));
       e->ClientId = 101;
@@ -281,7 +300,7 @@ private slots:
           e->RzCheckList1->item(i)->setCheckState(Qt::Checked);
       e->btnOk->click();
     });
-    f->btnCalNew_Click();
+    f->CalendarPage()->btnCalNew_Click();
     const qint64 added = db().Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_Note = 'новое'")).toLongLong();
     QVERIFY(added > 0);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Status || '|' || f_onshow || '|' || f_user || '|' || f_Client FROM "
@@ -296,27 +315,27 @@ private slots:
     QVERIFY(shownIds(*f).contains(added));
 
     // Edit.
-    f->RemDateA->clearValue();
-    f->RemDateB->clearValue();
+    calendarControl<TDateEdit>(*f, "RemDateA")->clearValue();
+    calendarControl<TDateEdit>(*f, "RemDateB")->clearValue();
     selectReminder(*f, r1);
     onModal<TfmRemind>([&](TfmRemind* e) {
       QCOMPARE(e->_note->toPlainText(), QStringLiteral("своё"));
       e->_note->setPlainText(QStringLiteral("изменено"));
       e->btnOk->click();
     });
-    f->btnCalEdit_Click();
+    f->CalendarPage()->btnCalEdit_Click();
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Note FROM Remembers WHERE f_id = @0"), {r1}).toString(),
              QStringLiteral("изменено"));
 
     // Close and reopen, each stamping the client.
     db().Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = NULL"));
     selectReminder(*f, r1);
-    f->btnCalClose->click();
+    calendarControl<QToolButton>(*f, "btnCalClose")->click();
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Status FROM Remembers WHERE f_id = @0"), {r1}).toString(),
              QStringLiteral("Закрыто"));
     QCOMPARE(stamp(101), now);
-    QCOMPARE(f->CurrentReminderId(), r1);  // the row is kept
-    f->btnCalOpen->click();
+    QCOMPARE(f->CalendarPage()->CurrentReminderId(), r1);  // the row is kept
+    calendarControl<QToolButton>(*f, "btnCalOpen")->click();
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Status FROM Remembers WHERE f_id = @0"), {r1}).toString(),
              QStringLiteral("Открыто"));
 
@@ -324,15 +343,15 @@ private slots:
     db().Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = NULL"));
     selectReminder(*f, r1);
     m_prompter->Answer(false);
-    QTest::keyClick(f->cxGridDBTableView1->View(), Qt::Key_Delete);
+    QTest::keyClick(calendarControl<TGrid>(*f, "cxGridDBTableView1")->View(), Qt::Key_Delete);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers WHERE f_id = @0"), {r1}), 1);
     m_prompter->Answer(true);
-    QTest::keyClick(f->cxGridDBTableView1->View(), Qt::Key_Delete);
+    QTest::keyClick(calendarControl<TGrid>(*f, "cxGridDBTableView1")->View(), Qt::Key_Delete);
     QVERIFY(m_prompter->Saw(QStringLiteral("Удалить выбранную запись?")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers WHERE f_id = @0"), {r1}), 0);
     QCOMPARE(stamp(101), now);
     // The list stays on the user's other reminder.
-    QCOMPARE(f->CurrentReminderId(), added);
+    QCOMPARE(f->CalendarPage()->CurrentReminderId(), added);
   }
 
   void goToClient() {
@@ -343,14 +362,14 @@ private slots:
     f->ReloadClientList();
     showCalendar(*f);
     selectReminder(*f, r4);
-    f->gotoClientBtn->click();
+    calendarControl<QToolButton>(*f, "gotoClientBtn")->click();
     QCOMPARE(f->pageControl->currentWidget(), f->clientTabSheet);
     QCOMPARE(f->GotoClientId, 103);
     QCOMPARE(f->ClientList->CurrentClientId(), 103);
     // A reminder without a client only switches the page.
     showCalendar(*f);
     selectReminder(*f, r3);
-    f->gotoClientBtn->click();
+    calendarControl<QToolButton>(*f, "gotoClientBtn")->click();
     QCOMPARE(f->GotoClientId, 0);
     QCOMPARE(f->pageControl->currentWidget(), f->clientTabSheet);
   }
@@ -464,14 +483,14 @@ private slots:
       seen = w->Requisits->currentWidget();
       w->reject();
     });
-    f->RzbtnSotr->click();
-    QCOMPARE(seen, f->ReqnBankForm()->Employee);
+    settingsButton(*f, "RzbtnSotr")->click();
+    QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->Employee);
     onModal<TfrmReqnBank>([&](TfrmReqnBank* w) {
       seen = w->Requisits->currentWidget();
       w->reject();
     });
-    f->RzbtnRnB->click();
-    QCOMPARE(seen, f->ReqnBankForm()->MainR);
+    settingsButton(*f, "RzbtnRnB")->click();
+    QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->MainR);
   }
 
   void usersPageAndOwnSettingsReloadTheCard() {
@@ -496,15 +515,15 @@ private slots:
       QCOMPARE(access, 0);
       w->reject();
     });
-    f->UsersButton->click();
-    QCOMPARE(seen, f->ReqnBankForm()->UsersPage);
+    settingsButton(*f, "UsersButton")->click();
+    QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->UsersPage);
     QCOMPARE(access, 1);
     int settingsShown = 0;
-    f->OnUserSettings = [&] {
+    f->SettingsPage()->OnUserSettings = [&] {
       ++settingsShown;
       QCOMPARE(reminders, 0);
     };
-    f->RzToolButton14->click();
+    settingsButton(*f, "RzToolButton14")->click();
     QCOMPARE(settingsShown, 1);
     QCOMPARE(reminders, 1);
   }
@@ -518,8 +537,8 @@ private slots:
       auto* b = f->findChild<QToolButton*>(QString::fromLatin1(name));
       QVERIFY2(b && !b->isEnabled(), name);
     }
-    f->UsersButtonClick();
-    f->updateBDClick();
+    f->SettingsPage()->UsersButtonClick();
+    f->SettingsPage()->updateBDClick();
     QCOMPARE(m_prompter->Texts(), QStringList(2, QStringLiteral("Команда доступна только администратору.")));
     QCOMPARE(m_prompter->Pending(), 0);
   }
@@ -537,13 +556,13 @@ private slots:
     f->show();
     onModal<TChangeDBFrom>([](TChangeDBFrom* w) { w->accept(); });
     m_prompter->Answer(false);  // "No" at the closing question
-    f->DBPathButtonClick();
+    f->SettingsPage()->DBPathButtonClick();
     QVERIFY(f->isVisible());
     QCOMPARE(restarts, 0);
     QCOMPARE(ProgramFolder::ReadPathFile(m_tree->Bin()), m_tree->DatabasePath());
     onModal<TChangeDBFrom>([](TChangeDBFrom* w) { w->accept(); });
     m_prompter->Answer(true);
-    f->DBPathButtonClick();
+    f->SettingsPage()->DBPathButtonClick();
     QCOMPARE(restarts, 1);
     QCOMPARE(ProgramFolder::ReadPathFile(m_tree->Bin()), QStringLiteral(" "));
   }
@@ -562,13 +581,13 @@ private slots:
     file.write(QByteArray(4096, 'x'));
     file.close();
     m_prompter->Answer(bad);
-    f->updateBDClick();
+    f->SettingsPage()->updateBDClick();
     QVERIFY2(m_prompter->Texts().endsWith(QStringLiteral("Ошибка при открытии базы данных")), qPrintable(m_prompter->Texts().join(QLatin1Char('|'))));
     // The reference schema: a table it has and the database lacks is added.
     db().Exec(QStringLiteral("DROP TABLE RemUsersDostup"));
     m_prompter->Clear();
     m_prompter->Answer(m_tree->DatabasePath() + QStringLiteral(".scheme"));
-    f->updateBDClick();
+    f->SettingsPage()->updateBDClick();
     // (Steps that need the print databases, not open here, report their own problem.)
     QVERIFY(QStringList({QStringLiteral("Обновление завершено"), QStringLiteral("Ошибка при обновлении")})
                 .contains(m_prompter->Texts().last()));

@@ -22,12 +22,23 @@
 #include "TaboutForm.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TSession.h"
 #include "TclientEditorForm.h"
 #include "TenterForm.h"
 #include "TclientListForm.h"
 #include "TestTree.h"
 #include "TfmRemembers.h"
+
+namespace {
+// A command of the main window's settings page, found by its name.
+QToolButton* settingsButton(TMainForm& f, const char* name) {
+  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
+  if (!b) qFatal("no button %s on the settings page", name);
+  return b;
+}
+}  // namespace
+
 
 namespace {
 bool tabVisible(TMainForm& f, QWidget* page) { return f.pageControl->isTabVisible(f.pageControl->indexOf(page)); }
@@ -80,12 +91,12 @@ private slots:
     logIn(s);
     TMainForm f;
     f.ApplyRights();
-    QCOMPARE(f.UsersButton->isEnabled(), usersEnabled);
-    QCOMPARE(f.RzbtnProductWindowOpen->isEnabled(), listsEnabled);
+    QCOMPARE(settingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
+    QCOMPARE(settingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
     QCOMPARE(f.pageControl->isTabEnabled(f.pageControl->indexOf(f.TabSheet8)), mailingEnabled);
     QVERIFY(!tabVisible(f, f.ReportsTabSheet));
     QVERIFY(tabVisible(f, f.DocsTabSheet));
-    QVERIFY(!f.RzToolButton8->isEnabled());  // no right to delete templates
+    QVERIFY(!settingsButton(f, "RzToolButton8")->isEnabled());  // no right to delete templates
   }
 
   void featureTabsFollowFlags() {
@@ -102,7 +113,7 @@ private slots:
     QVERIFY(tabVisible(f, f.dateTabSheet));
     QVERIFY(!tabVisible(f, f.TabSheet8));
     QVERIFY(tabVisible(f, f.clientTabSheet));
-    QVERIFY(f.RzToolButton8->isEnabled());
+    QVERIFY(settingsButton(f, "RzToolButton8")->isEnabled());
   }
 
   void everyRuleNamesAKnownWindow() {
@@ -122,7 +133,7 @@ private slots:
     typeAdminWhenShown(typist, login);
     f.show();
     QTRY_COMPARE(f.windowTitle(), QStringLiteral("Орванта 2024 8.0 | Пользователь: admin"));
-    QVERIFY(f.UsersButton->isEnabled());
+    QVERIFY(settingsButton(f, "UsersButton")->isEnabled());
     QCOMPARE(f.pageControl->currentWidget(), f.clientTabSheet);
     // Closing asks; No keeps the window open.
     QVERIFY(!f.close());
@@ -427,19 +438,19 @@ private slots:
     f.RestartProgram = [&] { ++restarts; };
     f.show();
     const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
-    f.SaveDBButtonClick();  // "No" to the first question: nothing
+    f.SettingsPage()->SaveDBButtonClick();  // "No" to the first question: nothing
     QVERIFY(!QFile::exists(reserve));
     p.Answer(true);
     p.Answer(QStringLiteral("/backups/copy1.ovdb"));
     p.Answer(false);  // "No" to the closing question: the program is not started, no backup is pending
-    f.SaveDBButtonClick();
+    f.SettingsPage()->SaveDBButtonClick();
     QVERIFY(!QFile::exists(reserve));
     QCOMPARE(restarts, 0);
     QVERIFY(f.isVisible());
     p.Answer(true);
     p.Answer(QStringLiteral("/backups/copy1.ovdb"));
     p.Answer(true);
-    f.SaveDBButtonClick();
+    f.SettingsPage()->SaveDBButtonClick();
     QFile file(reserve);
     QVERIFY(file.open(QIODevice::ReadOnly));
     // The extension is added only when the name lacks it.
@@ -455,7 +466,7 @@ private slots:
     g.RestartProgram = [&] { ++restarts; };
     QFile::remove(reserve);
     p.Clear();
-    g.SaveDBButtonClick();
+    g.SettingsPage()->SaveDBButtonClick();
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Команда доступна только администратору.")});
     QVERIFY(!QFile::exists(reserve));
   }
@@ -475,14 +486,14 @@ private slots:
     f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);
-    QCoreApplication::sendEvent(f.UsersButton, &first);
+    QCoreApplication::sendEvent(settingsButton(f, "UsersButton"), &first);
     QCOMPARE(THelpForm::CurrentHelpTopic, 10060);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Пользователи программы"));
     help.Note->setPlainText(QStringLiteral("не перечитано"));
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(f.UsersButton, &enter);
+    QCoreApplication::sendEvent(settingsButton(f, "UsersButton"), &enter);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("не перечитано"));  // the same topic is not reloaded
-    QCoreApplication::sendEvent(f.RzToolButton14, &enter);
+    QCoreApplication::sendEvent(settingsButton(f, "RzToolButton14"), &enter);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Ваши настройки"));
     QCoreApplication::sendEvent(f.TabSheet8, &enter);
     help.Note->setPlainText(QStringLiteral("x"));

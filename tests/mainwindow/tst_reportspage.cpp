@@ -17,6 +17,7 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainReportsPage.h"
 #include "TReportChart.h"
 #include "TStaticAnalisisForm.h"
 #include "TXlsxReader.h"
@@ -24,9 +25,17 @@
 #include "TfmText.h"
 
 namespace {
+
+// A control of the reports page, found by its name.
+template <typename T>
+T* reportControl(TMainForm& f, const char* name) {
+  T* c = f.ReportsTabSheet->findChild<T*>(QString::fromLatin1(name));
+  if (!c) qFatal("no control %s on the reports page", name);
+  return c;
+}
 // Chooses a report in the catalogue and runs it.
 void Run(TMainForm& f, int category, int kind, const QDate& a = {}, const QDate& b = {}) {
-  TStaticAnalisisForm* form = f.ReportCatalogue();
+  TStaticAnalisisForm* form = f.ReportsPage()->ReportCatalogue();
   QTimer::singleShot(0, form, [=] {
     form->categories->setCurrentRow(category);
     form->reports->setCurrentRow(kind);
@@ -34,7 +43,7 @@ void Run(TMainForm& f, int category, int kind, const QDate& a = {}, const QDate&
     form->DateB->setValue(b);
     form->cxButton1->click();
   });
-  f.BtnViewDetailsClick();
+  f.ReportsPage()->BtnViewDetailsClick();
 }
 QStringList Labels(const QVector<TReportChart::TMark>& marks) {
   QStringList l;
@@ -61,7 +70,7 @@ private slots:
 
 void TestReportsPage::catalogue() {
   TMainForm f;
-  TStaticAnalisisForm* form = f.ReportCatalogue();
+  TStaticAnalisisForm* form = f.ReportsPage()->ReportCatalogue();
   QCOMPARE(form->windowTitle(), QStringLiteral("Стандартная аналитика"));
   QCOMPARE(form->categories->count(), 6);
   QTimer::singleShot(0, form, [=] {
@@ -92,17 +101,17 @@ void TestReportsPage::cancelChangesNothing() {
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 0);
-  const QString title = f.LabelAnalitics->text();
-  const int rows = f.reportQuery->RecordCount();
-  TStaticAnalisisForm* form = f.ReportCatalogue();
+  const QString title = reportControl<QLabel>(f, "LabelAnalitics")->text();
+  const int rows = f.ReportsPage()->ReportRows()->RecordCount();
+  TStaticAnalisisForm* form = f.ReportsPage()->ReportCatalogue();
   QTimer::singleShot(0, form, [=] {
     form->categories->setCurrentRow(1);
     form->btnDoReportClients->click();
   });
-  f.BtnViewDetailsClick();
-  QCOMPARE(f.LabelAnalitics->text(), title);
-  QCOMPARE(f.reportQuery->RecordCount(), rows);
-  QCOMPARE(f.ReportCategory, 0);
+  f.ReportsPage()->BtnViewDetailsClick();
+  QCOMPARE(reportControl<QLabel>(f, "LabelAnalitics")->text(), title);
+  QCOMPARE(f.ReportsPage()->ReportRows()->RecordCount(), rows);
+  QCOMPARE(f.ReportsPage()->Category(), 0);
 }
 
 void TestReportsPage::clientDayReport() {
@@ -111,28 +120,28 @@ void TestReportsPage::clientDayReport() {
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 1);
   // Both dates empty: from the first client to today.
-  QCOMPARE(f.reportDateA->value(), QDate(2024, 1, 15));
-  QCOMPARE(f.reportDateB->value(), QDate::currentDate());
-  QCOMPARE(f.LabelAnalitics->text(), QStringLiteral("Общий список клиентов.\nC 15.01.2024 по ") +
+  QCOMPARE(reportControl<TDateEdit>(f, "reportDateA")->value(), QDate(2024, 1, 15));
+  QCOMPARE(reportControl<TDateEdit>(f, "reportDateB")->value(), QDate::currentDate());
+  QCOMPARE(reportControl<QLabel>(f, "LabelAnalitics")->text(), QStringLiteral("Общий список клиентов.\nC 15.01.2024 по ") +
                                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-  QCOMPARE(f.ReportKeyField, QStringLiteral("f_internalId"));
+  QCOMPARE(f.ReportsPage()->KeyField(), QStringLiteral("f_internalId"));
   QCOMPARE(f.textSize->text(), QStringLiteral("Количество записей: 2"));
-  QVERIFY(!f.chartPanel->isHidden());
-  QVERIFY(!f.rbGraf->isHidden());
-  QVERIFY(f.chart->SeriesVisible(TReportChart::Series1));
-  QCOMPARE(f.chart->Marks(TReportChart::Series1).size(), 2);
-  QCOMPARE(f.chart->Marks(TReportChart::Series1)[0].X, QStringLiteral("15.01.2024"));
-  QVERIFY(f.chart->Title().startsWith(QStringLiteral("График группировки клиентов по датам за период с 15.01.2024 по ")));
+  QVERIFY(!reportControl<QWidget>(f, "chartPanel")->isHidden());
+  QVERIFY(!reportControl<QRadioButton>(f, "rbGraf")->isHidden());
+  QVERIFY(reportControl<TReportChart>(f, "chart")->SeriesVisible(TReportChart::Series1));
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series1).size(), 2);
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series1)[0].X, QStringLiteral("15.01.2024"));
+  QVERIFY(reportControl<TReportChart>(f, "chart")->Title().startsWith(QStringLiteral("График группировки клиентов по датам за период с 15.01.2024 по ")));
   // "График" draws the same report as a line.
-  f.rbGraf->click();
-  QVERIFY(!f.chart->SeriesVisible(TReportChart::Series1));
-  QVERIFY(f.chart->SeriesVisible(TReportChart::Series7));
-  QCOMPARE(f.chart->Marks(TReportChart::Series7).size(), 2);
-  QCOMPARE(f.LabelAnalitics->text().count(QStringLiteral("C ")), 1);
+  reportControl<QRadioButton>(f, "rbGraf")->click();
+  QVERIFY(!reportControl<TReportChart>(f, "chart")->SeriesVisible(TReportChart::Series1));
+  QVERIFY(reportControl<TReportChart>(f, "chart")->SeriesVisible(TReportChart::Series7));
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series7).size(), 2);
+  QCOMPARE(reportControl<QLabel>(f, "LabelAnalitics")->text().count(QStringLiteral("C ")), 1);
   // A month chart of an empty period draws nothing and hides its panel.
   Run(f, 0, 3, QDate(2020, 1, 1), QDate(2020, 12, 31));
-  QVERIFY(f.chartPanel->isHidden());
-  QCOMPARE(f.reportQuery->Active(), false);
+  QVERIFY(reportControl<QWidget>(f, "chartPanel")->isHidden());
+  QCOMPARE(f.ReportsPage()->ReportRows()->Active(), false);
 }
 
 void TestReportsPage::monthlyAndPieCharts() {
@@ -140,28 +149,28 @@ void TestReportsPage::monthlyAndPieCharts() {
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 12, QDate(2024, 1, 1), QDate(2024, 3, 31));
-  QVERIFY(!f.LegendTb->isHidden());
-  QCOMPARE(Labels(f.chart->Marks(TReportChart::Series3)),
+  QVERIFY(!reportControl<QWidget>(f, "LegendTb")->isHidden());
+  QCOMPARE(Labels(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series3)),
            (QStringList{QStringLiteral("1 Янв 2024"), QStringLiteral("0 Фев 2024"), QStringLiteral("1 Мар 2024")}));
-  QCOMPARE(Labels(f.chart->Marks(TReportChart::Series5)),
+  QCOMPARE(Labels(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series5)),
            (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
-  QVERIFY(f.chart->SeriesVisible(TReportChart::Series6));
-  QVERIFY(!f.chart->AxesVisible());
+  QVERIFY(reportControl<TReportChart>(f, "chart")->SeriesVisible(TReportChart::Series6));
+  QVERIFY(!reportControl<TReportChart>(f, "chart")->AxesVisible());
   // The sums as lines: one line per state.
   Run(f, 1, 13, QDate(2024, 1, 1), QDate(2024, 3, 31));
-  f.rbGraf->click();
-  QCOMPARE(f.chart->Lines().size(), 3);
-  QCOMPARE(f.chart->Lines()[0][2].Y, 1000.0);
-  f.rbGist->click();
+  reportControl<QRadioButton>(f, "rbGraf")->click();
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Lines().size(), 3);
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Lines()[0][2].Y, 1000.0);
+  reportControl<QRadioButton>(f, "rbGist")->click();
   // Month bars with "Сетка".
-  f.AxGrid->setChecked(true);
+  reportControl<QCheckBox>(f, "AxGrid")->setChecked(true);
   Run(f, 1, 11);
-  QVERIFY(f.LegendTb->isHidden());
-  QVERIFY(f.chart->AxesVisible());
-  QCOMPARE(f.chart->Marks(TReportChart::Series1)[1].Label, QStringLiteral("0 продаж(и), Фев 2024"));
+  QVERIFY(reportControl<QWidget>(f, "LegendTb")->isHidden());
+  QVERIFY(reportControl<TReportChart>(f, "chart")->AxesVisible());
+  QCOMPARE(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series1)[1].Label, QStringLiteral("0 продаж(и), Фев 2024"));
   Run(f, 5, 0);
-  QVERIFY(f.chart->SeriesVisible(TReportChart::Series2));
-  QCOMPARE(Labels(f.chart->Marks(TReportChart::Series2)), QStringList{QStringLiteral("до 10 100%")});
+  QVERIFY(reportControl<TReportChart>(f, "chart")->SeriesVisible(TReportChart::Series2));
+  QCOMPARE(Labels(reportControl<TReportChart>(f, "chart")->Marks(TReportChart::Series2)), QStringList{QStringLiteral("до 10 100%")});
   QCOMPARE(f.textSize->text(), QStringLiteral("Количество записей: 1"));
 }
 
@@ -169,18 +178,18 @@ void TestReportsPage::reportTable() {
   ReportsFixture fx;
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
-  f.ShowReportTable(QStringLiteral("SELECT f_Client, f_Summ AS Сумма_9руб0, f_Date AS P7 FROM Sales"),
+  f.ReportsPage()->ShowReportTable(QStringLiteral("SELECT f_Client, f_Summ AS Сумма_9руб0, f_Date AS P7 FROM Sales"),
                     {{QStringLiteral("P7"), QStringLiteral("Дата \"сдачи\"")}});
   QCOMPARE(f.textSize->text(), QStringLiteral("Количество записей: 20"));
-  QVERIFY(!f.chartGrid->IsColumnVisible(QStringLiteral("f_Client")));
-  QCOMPARE(f.chartGrid->VisibleFields(), (QStringList{QStringLiteral("Сумма_9руб0"), QStringLiteral("P7")}));
-  QCOMPARE(f.chartGrid->Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Сумма (руб)"));
-  QCOMPARE(f.chartGrid->Model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Дата \"сдачи\""));
-  QCOMPARE(f.chartGrid->ColumnWidth(QStringLiteral("P7")), 100);
-  QCOMPARE(f.chartGrid->Summary(QStringLiteral("Сумма_9руб0")), TGrid::TSummaryKind::Rows);
-  QVERIFY(!f.BtnChatrTableToExcel->isHidden());
-  f.ShowReportTable({});
-  QVERIFY(f.BtnChatrTableToExcel->isHidden());
+  QVERIFY(!reportControl<TGrid>(f, "chartGrid")->IsColumnVisible(QStringLiteral("f_Client")));
+  QCOMPARE(reportControl<TGrid>(f, "chartGrid")->VisibleFields(), (QStringList{QStringLiteral("Сумма_9руб0"), QStringLiteral("P7")}));
+  QCOMPARE(reportControl<TGrid>(f, "chartGrid")->Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Сумма (руб)"));
+  QCOMPARE(reportControl<TGrid>(f, "chartGrid")->Model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Дата \"сдачи\""));
+  QCOMPARE(reportControl<TGrid>(f, "chartGrid")->ColumnWidth(QStringLiteral("P7")), 100);
+  QCOMPARE(reportControl<TGrid>(f, "chartGrid")->Summary(QStringLiteral("Сумма_9руб0")), TGrid::TSummaryKind::Rows);
+  QVERIFY(!reportControl<QToolButton>(f, "BtnChatrTableToExcel")->isHidden());
+  f.ReportsPage()->ShowReportTable({});
+  QVERIFY(reportControl<QToolButton>(f, "BtnChatrTableToExcel")->isHidden());
   QVERIFY(f.textSize->text().isEmpty());
 }
 
@@ -192,8 +201,8 @@ void TestReportsPage::brokenStatement() {
   fx.db->Exec(QStringLiteral("DROP TABLE CloseStates"));
   Run(f, 1, 0);
   QVERIFY(prompter.Saw(QStringLiteral("Отчет не сформирован: ")));
-  QVERIFY(f.BtnChatrTableToExcel->isHidden());
-  f.ShowReportTable(QStringLiteral("SELECT nothing FROM nowhere"));
+  QVERIFY(reportControl<QToolButton>(f, "BtnChatrTableToExcel")->isHidden());
+  f.ReportsPage()->ShowReportTable(QStringLiteral("SELECT nothing FROM nowhere"));
   QCOMPARE(prompter.Texts().size(), 2);
 }
 
@@ -203,11 +212,11 @@ void TestReportsPage::exportAndBitmap() {
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
   QString opened;
-  f.OpenExportedFile = [&](const QString& path) { opened = path; };
+  f.ReportsPage()->OpenExportedFile = [&](const QString& path) { opened = path; };
   Run(f, 4, 1, QDate(2024, 1, 1), QDate(2024, 12, 31));
   const QString xlsx = fx.tree.Root() + QStringLiteral("/Table.xlsx");
   prompter.Answer(xlsx);
-  f.BtnChatrTableToExcel->click();
+  reportControl<QToolButton>(f, "BtnChatrTableToExcel")->click();
   QCOMPARE(opened, xlsx);
   const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
   QCOMPARE(sheet.RowCount(), 3);
@@ -218,7 +227,7 @@ void TestReportsPage::exportAndBitmap() {
   Run(f, 1, 10);
   const QString name = fx.tree.Root() + QStringLiteral("/chart.bmp");
   prompter.Answer(name);
-  f.btnChartToImage->click();
+  reportControl<QToolButton>(f, "btnChartToImage")->click();
   QVERIFY(!QImage(name + QStringLiteral(".bmp")).isNull());
 }
 
@@ -227,16 +236,16 @@ void TestReportsPage::rowClickFollowsClient() {
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 3);
-  QCOMPARE(f.ReportKeyField, QStringLiteral("f_Client"));
-  const int column = f.reportQuery->FieldIndex(QStringLiteral("f_Client"));
-  QVERIFY(f.chartGrid->SetCurrentRow(1));
-  f.ReportTableViewCellClick();
-  QCOMPARE(qint64(f.GotoClientId), f.reportQuery->ValueAt(1, column).toLongLong());
+  QCOMPARE(f.ReportsPage()->KeyField(), QStringLiteral("f_Client"));
+  const int column = f.ReportsPage()->ReportRows()->FieldIndex(QStringLiteral("f_Client"));
+  QVERIFY(reportControl<TGrid>(f, "chartGrid")->SetCurrentRow(1));
+  f.ReportsPage()->ReportTableViewCellClick();
+  QCOMPARE(qint64(f.GotoClientId), f.ReportsPage()->ReportRows()->ValueAt(1, column).toLongLong());
   QVERIFY(f.GotoClientId == 101 || f.GotoClientId == 202);
   // Rows without the key field leave no client.
   Run(f, 3, 0);
-  QVERIFY(f.chartGrid->SetCurrentRow(0));
-  f.ReportTableViewCellClick();
+  QVERIFY(reportControl<TGrid>(f, "chartGrid")->SetCurrentRow(0));
+  f.ReportsPage()->ReportTableViewCellClick();
   QCOMPARE(f.GotoClientId, 0);
 }
 
@@ -245,32 +254,32 @@ void TestReportsPage::funnel() {
   ScriptedPrompter prompter;
   TMainForm f;
   f.LoadClientRegistry(fx.db.get());
-  f.cxDateEdit1->setValue(QDate(2024, 1, 1));
-  f.RzToolButton40->click();
+  reportControl<TDateEdit>(f, "cxDateEdit1")->setValue(QDate(2024, 1, 1));
+  reportControl<QToolButton>(f, "RzToolButton40")->click();
   QVERIFY(prompter.Saw(QStringLiteral("Не выбран период отчета!")));
-  f.cxDateEdit1->clearValue();
-  f.RzToolButton40->click();
-  QCOMPARE(Labels(f.Chart1->Marks(TReportChart::Series8)).first(), QStringLiteral("Все (11000, 100%)"));
-  QCOMPARE(f.Chart1->Title(), QStringLiteral("Воронка продаж"));
+  reportControl<TDateEdit>(f, "cxDateEdit1")->clearValue();
+  reportControl<QToolButton>(f, "RzToolButton40")->click();
+  QCOMPARE(Labels(reportControl<TReportChart>(f, "Chart1")->Marks(TReportChart::Series8)).first(), QStringLiteral("Все (11000, 100%)"));
+  QCOMPARE(reportControl<TReportChart>(f, "Chart1")->Title(), QStringLiteral("Воронка продаж"));
   // A product that sold nothing.
-  f.PickFunnelProduct = [&] {
+  f.ReportsPage()->PickFunnelProduct = [&] {
     fx.db->Exec(QStringLiteral("INSERT INTO Products (f_Name) VALUES ('Стул')"));
     return int(fx.db->LastInsertId());
   };
-  f.textProductNamePropertiesButtonClick();
-  QCOMPARE(f.textProductName->text(), QStringLiteral("Стул"));
-  f.RzToolButton40->click();
-  QCOMPARE(Labels(f.Chart1->Marks(TReportChart::Series8)).first(), QStringLiteral("Все (0, 100%)"));
+  f.ReportsPage()->textProductNamePropertiesButtonClick();
+  QCOMPARE(reportControl<QLineEdit>(f, "textProductName")->text(), QStringLiteral("Стул"));
+  reportControl<QToolButton>(f, "RzToolButton40")->click();
+  QCOMPARE(Labels(reportControl<TReportChart>(f, "Chart1")->Marks(TReportChart::Series8)).first(), QStringLiteral("Все (0, 100%)"));
   // An emptied edit filters nothing.
-  f.textProductName->clear();
-  f.RzToolButton40->click();
-  QCOMPARE(f.Chart1->Marks(TReportChart::Series8)[4].Label, QStringLiteral("Закрыта (7700, 70%)"));
-  f.PickFunnelProduct = [] { return 0; };
-  f.textProductNamePropertiesButtonClick();
-  QCOMPARE(f.textProductNameTag, 0);
+  reportControl<QLineEdit>(f, "textProductName")->clear();
+  reportControl<QToolButton>(f, "RzToolButton40")->click();
+  QCOMPARE(reportControl<TReportChart>(f, "Chart1")->Marks(TReportChart::Series8)[4].Label, QStringLiteral("Закрыта (7700, 70%)"));
+  f.ReportsPage()->PickFunnelProduct = [] { return 0; };
+  f.ReportsPage()->textProductNamePropertiesButtonClick();
+  QCOMPARE(f.ReportsPage()->FunnelProductId(), 0);
   const QString name = fx.tree.Root() + QStringLiteral("/funnel");
   prompter.Answer(name);
-  f.RzToolButton41->click();
+  reportControl<QToolButton>(f, "RzToolButton41")->click();
   QVERIFY(!QImage(name + QStringLiteral(".bmp")).isNull());
 }
 
@@ -284,7 +293,7 @@ void TestReportsPage::statistics() {
     lines = window->Lines();
     window->okBtn->click();
   });
-  f.statBtnClick(QDate(2024, 3, 1), {});
+  f.ReportsPage()->statBtnClick(QDate(2024, 3, 1), {});
   QCOMPARE(window->windowTitle(), QStringLiteral("Статистика"));
   QCOMPARE(lines.first(), QStringLiteral("Статистика за период с 01.03.2024"));
   QCOMPARE(lines.at(2), QStringLiteral("Всего продаж 10 на сумму 10000"));

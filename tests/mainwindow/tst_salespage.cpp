@@ -28,6 +28,8 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainSalesPage.h"
+#include "TMainProductsPage.h"
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
@@ -36,6 +38,17 @@
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfrmProviders.h"
+
+namespace {
+// A control of the main window's sales page, found by its name.
+template <typename T>
+T* salesControl(TMainForm& f, const char* name) {
+  T* c = f.DocsTabSheet->findChild<T*>(QString::fromLatin1(name));
+  if (!c) qFatal("no control %s on the sales page", name);
+  return c;
+}
+}  // namespace
+
 
 class TestSalesPage : public QObject {
   Q_OBJECT
@@ -64,7 +77,7 @@ class TestSalesPage : public QObject {
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
-    f->ExecSaleEditor = [](QDialog&) { return int(QDialog::Rejected); };
+    f->SalesPage()->ExecSaleEditor = [](QDialog&) { return int(QDialog::Rejected); };
     f->fmSaleEditor = m_editor.get();
     return f;
   }
@@ -72,7 +85,7 @@ class TestSalesPage : public QObject {
     f.pageControl->setCurrentWidget(f.clientTabSheet);
     f.pageControl->setCurrentWidget(f.DocsTabSheet);
   }
-  static bool selectSale(TMainForm& f, qint64 id) { return f.DocGrid2->LocateKey(id); }
+  static bool selectSale(TMainForm& f, qint64 id) { return salesControl<TGrid>(f, "DocGrid2DBTableView1")->LocateKey(id); }
 
 private slots:
   void init() {
@@ -112,41 +125,41 @@ private slots:
   void registersAndSums() {
     auto f = window();
     showSales(*f);
-    QCOMPARE(f->SaleQuery->RecordCount(), 3);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 2);
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 3);
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 2);
     // Newest document first.
-    QCOMPARE(f->mainDocQuery->ValueAt(0, f->mainDocQuery->FieldIndex(QStringLiteral("f_DocNumber"))).toString(),
+    QCOMPARE(f->SalesPage()->Documents()->ValueAt(0, f->SalesPage()->Documents()->FieldIndex(QStringLiteral("f_DocNumber"))).toString(),
              QStringLiteral("6"));
-    QCOMPARE(f->DocGrid2->Model()->headerData(f->DocGrid2->Model()->FieldColumn(QStringLiteral("f_SummToGrid_cur")),
+    QCOMPARE(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->headerData(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->FieldColumn(QStringLiteral("f_SummToGrid_cur")),
                                               Qt::Horizontal)
                  .toString(),
              QStringLiteral("Сумма продажи: 600.5"));
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 3 на сумму: 600.5"));
-    QCOMPARE(f->btnDocCreate->text(), QStringLiteral("Новая продажа"));
-    f->pageControlSalesDocs->setCurrentWidget(f->tabDocs);
-    QCOMPARE(f->btnDocCreate->text(), QStringLiteral("Новый документ"));
-    f->pageControlSalesDocs->setCurrentWidget(f->tabSales);
+    QCOMPARE(salesControl<QToolButton>(*f, "btnDocCreate")->text(), QStringLiteral("Новая продажа"));
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
+    QCOMPARE(salesControl<QToolButton>(*f, "btnDocCreate")->text(), QStringLiteral("Новый документ"));
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabSales"));
 
     // A state and a period narrow the sales; the documents keep their period only.
-    f->cmbState->setCurrentIndex(1);
-    f->cmbStateChange();
-    QCOMPARE(f->SaleQuery->RecordCount(), 1);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 2);
-    QCOMPARE(f->SaleStateIndex, 1);
-    f->cmbState->setCurrentIndex(0);
-    f->cmbStateChange();
-    f->DocDateA->setValue(QDate(2026, 4, 1));
-    QCOMPARE(f->SaleQuery->RecordCount(), 2);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 1);
-    f->DocDateA->clearValue();
+    salesControl<QComboBox>(*f, "cmbState")->setCurrentIndex(1);
+    f->SalesPage()->cmbStateChange();
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 1);
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 2);
+    QCOMPARE(f->SalesPage()->StateIndex(), 1);
+    salesControl<QComboBox>(*f, "cmbState")->setCurrentIndex(0);
+    f->SalesPage()->cmbStateChange();
+    salesControl<TDateEdit>(*f, "DocDateA")->setValue(QDate(2026, 4, 1));
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 2);
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 1);
+    salesControl<TDateEdit>(*f, "DocDateA")->clearValue();
 
     // A restricted user: neither rows nor sums of the hidden client.
     LogInAs(m_user, kRoleUser, QStringLiteral("ivanov"));
-    f->LoadSalesDocs();
-    QCOMPARE(f->SaleQuery->RecordCount(), 2);
+    f->SalesPage()->LoadSalesDocs();
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 2);
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 2 на сумму: 400.5"));
-    f->UpdateSaleColumnSums();
-    QCOMPARE(f->DocGrid2->Model()->headerData(f->DocGrid2->Model()->FieldColumn(QStringLiteral("f_SummToGrid_cur")),
+    f->SalesPage()->UpdateSaleColumnSums();
+    QCOMPARE(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->headerData(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->FieldColumn(QStringLiteral("f_SummToGrid_cur")),
                                               Qt::Horizontal)
                  .toString(),
              QStringLiteral("Сумма продажи: 400.5"));
@@ -155,49 +168,49 @@ private slots:
   void searchReloadsOnKey() {
     auto f = window();
     showSales(*f);
-    f->docFilter->setFocus();
-    f->docFilter->setText(QStringLiteral("лютик"));
+    salesControl<QLineEdit>(*f, "docFilter")->setFocus();
+    salesControl<QLineEdit>(*f, "docFilter")->setText(QStringLiteral("лютик"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
-    QApplication::sendEvent(f->docFilter, &release);
-    QCOMPARE(f->SaleQuery->RecordCount(), 1);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 1);
+    QApplication::sendEvent(salesControl<QLineEdit>(*f, "docFilter"), &release);
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 1);
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 1);
     // The apostrophe is not typed.
     QKeyEvent apostrophe(QEvent::KeyPress, Qt::Key_Apostrophe, Qt::NoModifier, QStringLiteral("'"));
-    QApplication::sendEvent(f->docFilter, &apostrophe);
-    QCOMPARE(f->docFilter->text(), QStringLiteral("лютик"));
+    QApplication::sendEvent(salesControl<QLineEdit>(*f, "docFilter"), &apostrophe);
+    QCOMPARE(salesControl<QLineEdit>(*f, "docFilter")->text(), QStringLiteral("лютик"));
   }
 
   void rowClickFillsSideCardAndFollowsClient() {
     auto f = window();
     showSales(*f);
     QVERIFY(selectSale(*f, s1));
-    f->DocGrid2DBTableView1CellClick();
+    f->SalesPage()->DocGrid2DBTableView1CellClick();
     QCOMPARE(f->GotoClientId, 101);
-    QCOMPARE(f->FullNameClient->text(), QStringLiteral("ООО Ромашка"));
-    QCOMPARE(f->Telefon->text(), QStringLiteral("111"));
-    QCOMPARE(f->ClientSales->text(), QStringLiteral("400.5"));
-    QCOMPARE(f->saleProdQuery->RecordCount(), 1);
-    f->bHideSaleCardClick();
-    QCOMPARE(f->bHideSaleCard->text(), QStringLiteral("Скрыть подробности"));
+    QCOMPARE(salesControl<QLineEdit>(*f, "FullNameClient")->text(), QStringLiteral("ООО Ромашка"));
+    QCOMPARE(salesControl<QLineEdit>(*f, "Telefon")->text(), QStringLiteral("111"));
+    QCOMPARE(salesControl<QLineEdit>(*f, "ClientSales")->text(), QStringLiteral("400.5"));
+    QCOMPARE(f->SalesPage()->SaleLines()->RecordCount(), 1);
+    f->SalesPage()->bHideSaleCardClick();
+    QCOMPARE(salesControl<QToolButton>(*f, "bHideSaleCard")->text(), QStringLiteral("Скрыть подробности"));
     // The clients page follows the client, into its folder.
     f->pageControl->setCurrentWidget(f->clientTabSheet);
     QCOMPARE(f->ClientList->CurrentClientId(), 101);
     // An empty register: a click only resets the client to follow.
     showSales(*f);
-    f->docFilter->setText(QStringLiteral("нет такого"));
-    f->LoadSalesDocs();
-    QCOMPARE(f->SaleQuery->RecordCount(), 0);
-    QVERIFY(!f->btnDocEdit->isEnabled());
-    QVERIFY(f->btnDocCreate->isEnabled());
-    f->DocGrid2DBTableView1CellClick();
+    salesControl<QLineEdit>(*f, "docFilter")->setText(QStringLiteral("нет такого"));
+    f->SalesPage()->LoadSalesDocs();
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 0);
+    QVERIFY(!salesControl<QToolButton>(*f, "btnDocEdit")->isEnabled());
+    QVERIFY(salesControl<QToolButton>(*f, "btnDocCreate")->isEnabled());
+    f->SalesPage()->DocGrid2DBTableView1CellClick();
     QCOMPARE(f->GotoClientId, 0);
   }
 
   void deleteDocumentByKeyWithRefusals() {
     auto f = window();
     showSales(*f);
-    f->pageControlSalesDocs->setCurrentWidget(f->tabDocs);
-    QVERIFY(f->DocsGrid->SetCurrentRow(f->DocsGrid->Model()->ViewRow(1)));  // No 5 of Ромашка
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
+    QVERIFY(salesControl<TGrid>(*f, "cxGridDBTableView5")->SetCurrentRow(salesControl<TGrid>(*f, "cxGridDBTableView5")->Model()->ViewRow(1)));  // No 5 of Ромашка
     // A guest is refused before any question.
     LogInAs(m_user, kRoleGuest);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -208,14 +221,14 @@ private slots:
     LogInAs(m_admin, kRoleAdmin);
     m_prompter->Clear();
     m_prompter->Answer(false);
-    f->btnDocDeleteClick();
+    f->SalesPage()->btnDocDeleteClick();
     QCOMPARE(m_prompter->shown.last().text, QStringLiteral("Удалить документ (Счет) №5 от 11.03.2026"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 2);
     m_prompter->Answer(true);
     QKeyEvent del2(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(f.get(), &del2);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs WHERE f_DocNumber = '5'")), 0);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 1);
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 1);
   }
 
   void deleteSaleRefusedWithoutEditRight() {
@@ -224,7 +237,7 @@ private slots:
     db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (101, @0, 0)"), {m_user});
     showSales(*f);
     QVERIFY(selectSale(*f, s1));
-    f->btnDocDeleteClick();
+    f->SalesPage()->btnDocDeleteClick();
     QVERIFY(m_prompter->Saw(QStringLiteral("Недостаточно прав")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Sales WHERE f_Id = @0"), {s1}), 1);
   }
@@ -234,7 +247,7 @@ private slots:
     showSales(*f);
     QVERIFY(selectSale(*f, s3));
     int shown = 0;
-    f->ExecSaleEditor = [&](QDialog& d) {
+    f->SalesPage()->ExecSaleEditor = [&](QDialog& d) {
       ++shown;
       auto& e = static_cast<TfmSaleEditor&>(d);
       if (e.Tag == 0) {  // a new sale of the picked client
@@ -244,35 +257,35 @@ private slots:
       }
       return int(QDialog::Accepted);
     };
-    f->btnDocEdit_Click();
+    f->SalesPage()->btnDocEdit_Click();
     QCOMPARE(shown, 1);
     QCOMPARE(m_editor->Tag, int(s3));
     QCOMPARE(m_editor->ClientId, qint64(101));
     QCOMPARE(m_editor->windowTitle(), QStringLiteral("Редактирование продажи для ООО Ромашка"));
 
     // A cancelled picker: nothing is opened.
-    f->ExecClientPicker = [](QDialog&) { return int(QDialog::Rejected); };
-    f->btnDocCreate_Click();
+    f->SalesPage()->ExecClientPicker = [](QDialog&) { return int(QDialog::Rejected); };
+    f->SalesPage()->btnDocCreate_Click();
     QCOMPARE(shown, 1);
-    f->ExecClientPicker = [](QDialog& d) {
+    f->SalesPage()->ExecClientPicker = [](QDialog& d) {
       auto& p = static_cast<TfmFastClientList&>(d);
       p.Tag = 102;
       p.SelectedName = QStringLiteral("ООО Лютик");
       return int(QDialog::Accepted);
     };
-    f->btnDocCreate_Click();
+    f->SalesPage()->btnDocCreate_Click();
     QCOMPARE(shown, 2);
-    QCOMPARE(f->SaleQuery->RecordCount(), 4);
-    QCOMPARE(f->DocGrid2->CurrentKey().toInt(), m_editor->Tag);
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 4);
+    QCOMPARE(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->CurrentKey().toInt(), m_editor->Tag);
     QCOMPARE(f->GotoClientId, 102);
 
     // "Новый документ" on a document whose sale is gone asks first.
     db().Exec(QStringLiteral("DELETE FROM Sales WHERE f_Id = @0"), {s2});
-    f->LoadSalesDocs();
-    f->pageControlSalesDocs->setCurrentWidget(f->tabDocs);
-    QVERIFY(f->DocsGrid->SetCurrentRow(f->DocsGrid->Model()->ViewRow(0)));
+    f->SalesPage()->LoadSalesDocs();
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
+    QVERIFY(salesControl<TGrid>(*f, "cxGridDBTableView5")->SetCurrentRow(salesControl<TGrid>(*f, "cxGridDBTableView5")->Model()->ViewRow(0)));
     m_prompter->Answer(false);
-    f->btnDocCreate_Click();
+    f->SalesPage()->btnDocCreate_Click();
     QVERIFY(m_prompter->Saw(QStringLiteral("Не обнаружена связанная продажа")));
     QCOMPARE(shown, 2);
   }
@@ -287,31 +300,31 @@ private slots:
     });
     const QString path = m_tree->Root() + QStringLiteral("/sales");
     m_prompter->Answer(path);
-    f->BtnMonthViewClick();
+    f->SalesPage()->BtnMonthViewClick();
     QVERIFY(QFile::exists(path + QStringLiteral(".xlsx")));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().toLocalFile(), path + QStringLiteral(".xlsx"));
     // A failure says only "Неизвестная ошибка".
     m_prompter->Answer(m_tree->Root() + QStringLiteral("/no/such/folder/x.xlsx"));
-    f->BtnMonthViewClick();
+    f->SalesPage()->BtnMonthViewClick();
     QCOMPARE(m_prompter->shown.last().text, QStringLiteral("Неизвестная ошибка"));
     // Cancelled: nothing written.
-    f->BtnMonthViewClick();
+    f->SalesPage()->BtnMonthViewClick();
     QCOMPARE(opened.size(), 1);
 
     TGrid* printed = nullptr;
     int size = -2;
-    f->PreviewRegister = [&](TGrid* g, int s) {
+    f->SalesPage()->PreviewRegister = [&](TGrid* g, int s) {
       printed = g;
       size = s;
     };
-    f->BtnDocPrintClick();
-    QCOMPARE(printed, f->DocGrid);
+    f->SalesPage()->BtnDocPrintClick();
+    QCOMPARE(printed, salesControl<TGrid>(*f, "DocGridDBTableView1"));
     QCOMPARE(size, int(QPageSize::A4));
-    QCOMPARE(f->DocGrid->VisibleFields().size(), 8);
-    f->pageControlSalesDocs->setCurrentWidget(f->tabDocs);
-    f->BtnDocPrintClick();
-    QCOMPARE(printed, f->DocsGrid);
+    QCOMPARE(salesControl<TGrid>(*f, "DocGridDBTableView1")->VisibleFields().size(), 8);
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
+    f->SalesPage()->BtnDocPrintClick();
+    QCOMPARE(printed, salesControl<TGrid>(*f, "cxGridDBTableView5"));
     QCOMPARE(size, int(QPageSize::Letter));
   }
 
@@ -320,52 +333,52 @@ private slots:
     db().Exec(QStringLiteral("UPDATE Sales SET f_docmatr = 1 WHERE f_Id = @0"), {s1});
     auto f = window();
     showSales(*f);
-    QVERIFY(!f->AvtoDoc->isHidden());
-    f->AvtoDoc->click();
+    QVERIFY(!salesControl<QToolButton>(*f, "AvtoDoc")->isHidden());
+    salesControl<QToolButton>(*f, "AvtoDoc")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Sales WHERE f_avtodoc = 1 AND f_docmatr_father = @0"), {s1}), 1);
-    QCOMPARE(f->mainDocQuery->RecordCount(), 3);
-    f->AvtoDoc->click();  // twice in a month: no second copy
+    QCOMPARE(f->SalesPage()->Documents()->RecordCount(), 3);
+    salesControl<QToolButton>(*f, "AvtoDoc")->click();  // twice in a month: no second copy
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Sales WHERE f_avtodoc = 1")), 1);
-    f->DocMatrcom->click();
-    QVERIFY(f->DocMatrcom->isChecked());
-    QCOMPARE(f->SaleQuery->RecordCount(), 1);
-    f->avtodoccom->click();
-    QVERIFY(!f->DocMatrcom->isChecked());
-    QCOMPARE(f->SaleQuery->RecordCount(), 1);
-    QVERIFY(f->SaleQuery->Value(QStringLiteral("f_avtodoc")).toBool());
+    salesControl<QCheckBox>(*f, "DocMatrcom")->click();
+    QVERIFY(salesControl<QCheckBox>(*f, "DocMatrcom")->isChecked());
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 1);
+    salesControl<QCheckBox>(*f, "avtodoccom")->click();
+    QVERIFY(!salesControl<QCheckBox>(*f, "DocMatrcom")->isChecked());
+    QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 1);
+    QVERIFY(f->SalesPage()->Sales()->Value(QStringLiteral("f_avtodoc")).toBool());
     // Without the setting the command is not offered.
     TSession::Current().AutoCreateDocs = false;
     showSales(*f);
-    QVERIFY(f->AvtoDoc->isHidden());
+    QVERIFY(salesControl<QToolButton>(*f, "AvtoDoc")->isHidden());
   }
 
   void productsToolBar() {
     db().Exec(QStringLiteral("INSERT INTO Products (f_Name, f_Group) VALUES ('Болт', 0), ('Гайка', 0)"));
     db().Exec(QStringLiteral("INSERT INTO Providers (f_FullName, f_ShortName) VALUES ('Поставщик Альфа', 'Альфа'), ('Бета', 'Бета')"));
     auto f = window();
-    f->LoadProductPage();
+    f->ProductsPage()->LoadProductPage();
     f->pageControl->setCurrentWidget(f->skladTabSheet);
-    QVERIFY(!f->ProvidersMode);
-    f->txtFinder->setText(QStringLiteral("болт"));
-    QCOMPARE(f->ProductTree->productQuery->RecordCount(), 1);
-    f->pcSklad->setCurrentIndex(1);
-    QVERIFY(f->ProvidersMode);
-    QVERIFY(f->btnProdOper->isHidden());
-    f->txtFinder->setText(QStringLiteral("альфа"));
-    QCOMPARE(f->Providers->finderProv->text(), QStringLiteral("альфа"));
-    QCOMPARE(f->ProductTree->productQuery->RecordCount(), 1);  // the catalogue's search untouched
-    f->pcSklad->setCurrentIndex(0);
-    QVERIFY(!f->btnProdOper->isHidden());
-    f->btnProdOperClick();
-    QCOMPARE(f->btnProdOper->text(), QStringLiteral("Скрыть операции по товару(услуге)"));
-    f->btnProdOperClick();
-    QCOMPARE(f->btnProdOper->text(), QStringLiteral("Операции по товару(услуге)"));
+    QVERIFY(!f->ProductsPage()->ProvidersMode());
+    f->skladTabSheet->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("болт"));
+    QCOMPARE(f->ProductsPage()->ProductTree()->productQuery->RecordCount(), 1);
+    f->ProductsPage()->SubPages()->setCurrentIndex(1);
+    QVERIFY(f->ProductsPage()->ProvidersMode());
+    QVERIFY(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
+    f->skladTabSheet->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("альфа"));
+    QCOMPARE(f->ProductsPage()->Providers()->finderProv->text(), QStringLiteral("альфа"));
+    QCOMPARE(f->ProductsPage()->ProductTree()->productQuery->RecordCount(), 1);  // the catalogue's search untouched
+    f->ProductsPage()->SubPages()->setCurrentIndex(0);
+    QVERIFY(!f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
+    f->ProductsPage()->btnProdOperClick();
+    QCOMPARE(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Скрыть операции по товару(услуге)"));
+    f->ProductsPage()->btnProdOperClick();
+    QCOMPARE(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Операции по товару(услуге)"));
     // A cancelled save dialog writes nothing.
-    f->btnToExcelClick();
+    f->ProductsPage()->btnToExcelClick();
     QCOMPARE(m_prompter->shown.last().kind, QStringLiteral("save"));
     const QString path = m_tree->Root() + QStringLiteral("/prods.xlsx");
     m_prompter->Answer(path);
-    f->btnToExcelClick();
+    f->ProductsPage()->btnToExcelClick();
     QVERIFY(QFile::exists(path));
     // A guest's Delete key deletes no product.
     LogInAs(m_user, kRoleGuest);

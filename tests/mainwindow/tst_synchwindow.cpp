@@ -11,8 +11,19 @@
 #include "ScriptedPrompter.h"
 #include "Synchronisation.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TReserveQuestionForm.h"
 #include "TclientListForm.h"
+
+namespace {
+// A command of the main window's settings page, found by its name.
+QToolButton* settingsButton(TMainForm& f, const char* name) {
+  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
+  if (!b) qFatal("no button %s on the settings page", name);
+  return b;
+}
+}  // namespace
+
 
 // What the scripted prompter records of the open dialog.
 const QString kOpenDialog = QStringLiteral(" | База данных \"Орванта\" (*.ovdb)");
@@ -59,24 +70,24 @@ private slots:
   void onlyTheAdministrator() {
     const int user = fx->AddUser(QStringLiteral("Иван"));
     open(kRoleUser, user);
-    QVERIFY(form->SynchButton->isHidden());
+    QVERIFY(settingsButton(*form, "SynchButton")->isHidden());
     ScriptedPrompter p;
-    form->SynchButtonClick();  // refused in the command too
+    form->SettingsPage()->SynchButtonClick();  // refused in the command too
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Команда доступна только администратору.")});
     open(kRoleAdmin, 1);
-    QVERIFY(!form->SynchButton->isHidden());
-    QCOMPARE(form->SynchButton->toolTip(), QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
+    QVERIFY(!settingsButton(*form, "SynchButton")->isHidden());
+    QCOMPARE(settingsButton(*form, "SynchButton")->toolTip(), QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
   }
 
   void cancelOrNoFileMergesNothing() {
     open(kRoleAdmin, 1);
     ScriptedPrompter p;
     answerQuestion("btnCancel");
-    form->SynchButtonClick();
+    form->SettingsPage()->SynchButtonClick();
     QVERIFY(p.Texts().isEmpty());
     answerQuestion("btnContinue");
     p.Answer(QString());  // no file chosen
-    form->SynchButtonClick();
+    form->SettingsPage()->SynchButtonClick();
     QCOMPARE(p.Texts(), QStringList{kOpenDialog});
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 202")), 0);
   }
@@ -86,7 +97,7 @@ private slots:
     ScriptedPrompter p;
     answerQuestion("btnContinue");
     p.Answer(m_other);
-    form->SynchButtonClick();
+    form->SettingsPage()->SynchButtonClick();
     QCOMPARE(p.Texts(), (QStringList{kOpenDialog, QStringLiteral("Синхронизация завершена")}));
     QCOMPARE(RegistryFixture::Shown(form->ClientList), (QList<qint64>{101, 202}));
     // The progress panel is gone.
@@ -102,7 +113,7 @@ private slots:
     f.write("не база данных");
     f.close();
     p.Answer(notes);
-    form->SynchButtonClick();
+    form->SettingsPage()->SynchButtonClick();
     QCOMPARE(p.Texts(), (QStringList{kOpenDialog, Synchronisation::WrongFileText()}));
   }
 
@@ -114,7 +125,7 @@ private slots:
     ScriptedPrompter p;
     answerQuestion("btnReserve");
     p.Answer(false);  // "No" to the backup's own question
-    form->SynchButtonClick();
+    form->SettingsPage()->SynchButtonClick();
     QVERIFY(p.Saw(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")));
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 202")), 0);
     QCOMPARE(restarts, 0);

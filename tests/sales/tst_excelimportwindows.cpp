@@ -21,6 +21,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TMainForm.h"
+#include "TMainSettingsPage.h"
 #include "TNumberEdit.h"
 #include "TSession.h"
 #include "TSpecifImportExcel.h"
@@ -217,14 +218,14 @@ private slots:
     TMainForm main;
     main.LoadClientRegistry(db.get());
     QVector<QPair<int, int>> shown;  // page, folder
-    main.ExecExcelExport = [&](TfmExcelExport& w) {
+    main.SettingsPage()->ExecExcelExport = [&](TfmExcelExport& w) {
       shown << qMakePair(w.pageControl->currentIndex(), w.TargetFolderId);
       return 0;
     };
     main.FolderTree->SelectFolder(folder, true);
-    main.btnLoadFromExcelClick();
+    main.SettingsPage()->btnLoadFromExcelClick();
     main.FolderTree->ImportFromExcel(folder);
-    main.btnLoadTovarFromExcelClick();
+    main.SettingsPage()->btnLoadTovarFromExcelClick();
     QVector<QPair<int, int>> expected;
     if (clients) expected << qMakePair(1, folder) << qMakePair(1, folder);
     // Products go into no folder, whatever an earlier client import chose.

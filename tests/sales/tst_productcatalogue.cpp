@@ -20,6 +20,7 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainProductsPage.h"
 #include "TProductFolderView.h"
 #include "TSession.h"
 #include "TSklad.h"
@@ -540,12 +541,13 @@ private slots:
   void mainWindowProductsPage() {
     TMainForm main;
     main.LoadClientRegistry(db.get());
-    main.LoadProductPage();
-    QVERIFY(main.ProductTree);
-    QCOMPARE(main.ProductTree->parentWidget(), main.panelProds);
-    QVERIFY(!main.ProductTree->isWindow());
-    main.ProductTree->FormShow();
-    main.ProductTree->folderTreeViewClick();
+    main.ProductsPage()->LoadProductPage();
+    TfmProductTreeForm* tree = main.ProductsPage()->ProductTree();
+    QVERIFY(tree);
+    QCOMPARE(tree->parentWidget(), main.skladTabSheet->findChild<QWidget*>(QStringLiteral("panelProds")));
+    QVERIFY(!tree->isWindow());
+    tree->FormShow();
+    tree->folderTreeViewClick();
     QCOMPARE(main.textSize->text(), QStringLiteral("Выделена папка: \"Все позиции\" | Позиций в папке: 4"));
   }
 };

@@ -21,6 +21,7 @@
 #include "TNumberEdit.h"
 #include "TSession.h"
 #include "TMainForm.h"
+#include "TMainProductsPage.h"
 #include "TSklad.h"
 #include "TestSession.h"
 #include "TestTree.h"
@@ -371,11 +372,12 @@ private slots:
     provider(QStringLiteral("Бета"));
     TMainForm main;
     main.LoadClientRegistry(db.get());
-    main.LoadProductPage();
-    QVERIFY(main.Providers);
-    QCOMPARE(main.Providers->parentWidget(), main.panelProvs);
-    QVERIFY(!main.Providers->isWindow());
-    main.pcSklad->setCurrentIndex(1);
+    main.ProductsPage()->LoadProductPage();
+    TfrmProviders* window = main.ProductsPage()->Providers();
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), main.skladTabSheet->findChild<QWidget*>(QStringLiteral("panelProvs")));
+    QVERIFY(!window->isWindow());
+    main.ProductsPage()->SubPages()->setCurrentIndex(1);
     // The page's search box drives the window's; its buttons the window's commands.
     QWidget* bar = main.findChild<QWidget*>(QStringLiteral("panelFindNOther"));
     QVERIFY(bar);
@@ -384,10 +386,10 @@ private slots:
     auto* finder = bar->findChild<QLineEdit*>(QStringLiteral("txtFinder"));
     QVERIFY(finder);
     finder->setText(QStringLiteral("АЛЬ"));
-    QCOMPARE(main.Providers->finderProv->text(), QStringLiteral("АЛЬ"));
-    QCOMPARE(names(main.Providers->ProviderQuery), QStringList{QStringLiteral("Альфа")});
+    QCOMPARE(window->finderProv->text(), QStringLiteral("АЛЬ"));
+    QCOMPARE(names(window->ProviderQuery), QStringList{QStringLiteral("Альфа")});
     QCOMPARE(main.textSize->text(), QStringLiteral("Найдено поставщиков: 1"));
-    main.Providers->ExecCard = [this](TfmAddProvider& card) {
+    window->ExecCard = [this](TfmAddProvider& card) {
       ++cards;
       cardCaption = card.windowTitle();
       return escape(card);

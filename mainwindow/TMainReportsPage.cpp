@@ -26,9 +26,11 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainReportsPage.h"
 #include "TPrompter.h"
 #include "TReportChart.h"
 #include "TSession.h"
+#include "TUtility.h"
 #include "TStaticAnalisisForm.h"
 #include "TfmProductTreeForm.h"
 #include "TfmText.h"
@@ -65,7 +67,8 @@ QVector<TReportChart::TMark> marks(const QVector<StandardReports::TMonthPoint>& 
 
 }  // namespace
 
-void TMainForm::BuildReportsPage() {
+TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
+    : QObject(sheet), m_main(main), ReportsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(ReportsTabSheet);
   outer->setContentsMargins(0, 0, 0, 0);
   reportPageControl = new QTabWidget(ReportsTabSheet);
@@ -152,8 +155,8 @@ void TMainForm::BuildReportsPage() {
   connect(btnChartToImage, &QToolButton::clicked, this, [this] { btnChartToImage_Click(); });
   connect(BtnChatrTableToExcel, &QToolButton::clicked, this, [this] { BtnChatrTableToExcel_Click(); });
   connect(BtnReportPrint, &QToolButton::clicked, this, [this] { BtnReportPrint_Click(); });
-  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { addAccessBtn2Click(); });
-  connect(cbhChart3D, &QCheckBox::clicked, this, [this] { btnChart3D_Click(); });
+  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { m_main.addAccessBtn2Click(); });
+  // The chart is drawn flat: "3D вид" has no effect on it.
   connect(rbGraf, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
   connect(rbGist, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
   connect(AxGrid, &QCheckBox::clicked, this, [this] { rbGrafClick(); });
@@ -177,7 +180,7 @@ void TMainForm::BuildReportsPage() {
   textProductName = new QLineEdit(TabSheet10);
   textProductName->setObjectName(QStringLiteral("textProductName"));
   textProductName->setMinimumWidth(220);
-  QAction* pick = textProductName->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+  QAction* pick = textProductName->addAction(ReportsTabSheet->style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                              QLineEdit::TrailingPosition);
   pick->setObjectName(QStringLiteral("textProductNameButton"));
   funnelBar->addWidget(textProductName);
@@ -195,10 +198,10 @@ void TMainForm::BuildReportsPage() {
 
   OpenExportedFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   PickFunnelProduct = [this] {
-    TfmProductTreeForm* picker = fmProductTreeForm;
+    TfmProductTreeForm* picker = m_main.fmProductTreeForm;
     std::unique_ptr<TfmProductTreeForm> own;
     if (!picker) {
-      own = std::make_unique<TfmProductTreeForm>(RegistryConnection(), this);
+      own = std::make_unique<TfmProductTreeForm>(m_main.RegistryConnection(), &m_main);
       picker = own.get();
     }
     picker->PickMode = 1;
@@ -210,44 +213,39 @@ void TMainForm::BuildReportsPage() {
   };
 }
 
-TStaticAnalisisForm* TMainForm::ReportCatalogue() {
+TStaticAnalisisForm* TMainReportsPage::ReportCatalogue() {
   if (!StaticAnalisisForm) {
-    StaticAnalisisForm = new TStaticAnalisisForm(this);
+    StaticAnalisisForm = new TStaticAnalisisForm(&m_main);
   }
   return StaticAnalisisForm;
 }
 
-TfmText* TMainForm::TextWindow() {
-  if (!fmText) fmText = new TfmText(this);
-  return fmText;
-}
-
-void TMainForm::ShowReportTable(const QString& statement, const QHash<QString, QString>& captions) {
+void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QString, QString>& captions) {
   if (statement.isEmpty()) {
     reportQuery->Close();
     BtnChatrTableToExcel->hide();
     BtnReportPrint->hide();
-    textSize->clear();
+    m_main.textSize->clear();
     return;
   }
   BtnChatrTableToExcel->show();
   BtnReportPrint->show();
   reportQuery->Close();
-  reportQuery->SetConnection(RegistryConnection());
+  reportQuery->SetConnection(m_main.RegistryConnection());
   reportQuery->SQL = statement;
   reportQuery->Params.clear();
   try {
     reportQuery->Open();
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    m_main.ShowWait(false, {});
     reportQuery->Close();
     BtnChatrTableToExcel->hide();
     BtnReportPrint->hide();
-    textSize->clear();
+    m_main.textSize->clear();
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
     return;
   }
-  textSize->setText(QStringLiteral("Количество записей: ") + QString::number(reportQuery->RecordCount()));
+  m_main.textSize->setText(QStringLiteral("Количество записей: ") + QString::number(reportQuery->RecordCount()));
   for (int c = 0; c < reportQuery->FieldCount(); ++c) {
     const TField& f = reportQuery->Field(c);
     if (StandardReports::IsHiddenKey(f.Name)) {
@@ -273,29 +271,48 @@ void TMainForm::ShowReportTable(const QString& statement, const QHash<QString, Q
     chartGrid->SetSummary(reportQuery->Field(1).Name, TGrid::TSummaryKind::Rows);
 }
 
-void TMainForm::ShowChartPanel(bool on) {
+void TMainReportsPage::ShowFreeReport(const QString& statement, const QHash<QString, QString>& captions) {
+  LabelAnalitics->setText(QStringLiteral("Произвольная аналитика"));
+  m_main.ShowWait(true, QStringLiteral("Формирование отчета"));
+  try {
+    DrawDayBars(QString());  // the chart is emptied and hidden
+    ShowReportTable(statement, captions);
+  } catch (const TAppError& e) {
+    m_main.ShowWait(false, {});
+    TUtility::Warning(e.Text());
+    return;
+  }
+  m_main.ShowWait(false, {});
+}
+
+bool TMainReportsPage::ShowPage() {
+  if (!reportQuery->Active() || reportQuery->IsEmpty()) return false;
+  m_main.textSize->setText(QStringLiteral("Количество записей: ") + QString::number(reportQuery->RecordCount()));
+  return true;
+}
+
+void TMainReportsPage::ShowChartPanel(bool on) {
   chartPanel->setVisible(on);
   btnChartToImage->setVisible(on);
   if (on) BtnChatrTableToExcel->show();
   else cbhChart3D->hide();
 }
 
-void TMainForm::ClearChartSeries() { chart->ClearChartSeries(); }
-
-namespace {
 // Hides the chart of an empty statement; false when there is none.
-bool chartStatement(TMainForm* f, const QString& statement) {
+bool TMainReportsPage::chartStatement(const QString& statement) {
   if (statement.isEmpty()) {
-    f->chartPanel->hide();
-    f->btnChartToImage->hide();
-    f->cbhChart3D->hide();
+    chartPanel->hide();
+    btnChartToImage->hide();
+    cbhChart3D->hide();
     return false;
   }
-  f->chartPanel->show();
-  f->btnChartToImage->show();
-  f->cbhChart3D->show();
+  chartPanel->show();
+  btnChartToImage->show();
+  cbhChart3D->show();
   return true;
 }
+
+namespace {
 
 QVector<QPair<QDate, qint64>> dayPoints(TConnection* db, const QString& statement) {
   QVector<QPair<QDate, qint64>> points;
@@ -305,52 +322,52 @@ QVector<QPair<QDate, qint64>> dayPoints(TConnection* db, const QString& statemen
 }
 }  // namespace
 
-void TMainForm::DrawDayBars(const QString& statement) {
-  ClearChartSeries();
-  if (!chartStatement(this, statement)) return;
-  chart->DrawDayBars(dayPoints(RegistryConnection(), statement));
+void TMainReportsPage::DrawDayBars(const QString& statement) {
+  chart->ClearChartSeries();
+  if (!chartStatement(statement)) return;
+  chart->DrawDayBars(dayPoints(m_main.RegistryConnection(), statement));
   chart->SetAxesVisible(true);
 }
 
-void TMainForm::DrawDayLine(const QString& statement) {
-  ClearChartSeries();
-  if (!chartStatement(this, statement)) return;
-  chart->DrawDayLine(dayPoints(RegistryConnection(), statement));
+void TMainReportsPage::DrawDayLine(const QString& statement) {
+  chart->ClearChartSeries();
+  if (!chartStatement(statement)) return;
+  chart->DrawDayLine(dayPoints(m_main.RegistryConnection(), statement));
   chart->SetAxesVisible(true);
 }
 
-void TMainForm::DrawMonthBars(const QString& statement, const QString& unit) {
-  ClearChartSeries();
-  if (!chartStatement(this, statement) || !RegistryConnection()) return;
-  chart->DrawMonthBars(marks(StandardReports::MonthPoints(*RegistryConnection(), statement, unit)));
+void TMainReportsPage::DrawMonthBars(const QString& statement, const QString& unit) {
+  chart->ClearChartSeries();
+  if (!chartStatement(statement) || !m_main.RegistryConnection()) return;
+  chart->DrawMonthBars(marks(StandardReports::MonthPoints(*m_main.RegistryConnection(), statement, unit)));
   chart->SetAxesVisible(AxGrid->isChecked());
   cbhChart3D->setChecked(false);
 }
 
-void TMainForm::DrawMonthLine(const QString& statement, const QString& unit) {
-  ClearChartSeries();
-  if (!chartStatement(this, statement) || !RegistryConnection()) return;
-  chart->DrawMonthLine(marks(StandardReports::MonthPoints(*RegistryConnection(), statement, unit)));
+void TMainReportsPage::DrawMonthLine(const QString& statement, const QString& unit) {
+  chart->ClearChartSeries();
+  if (!chartStatement(statement) || !m_main.RegistryConnection()) return;
+  chart->DrawMonthLine(marks(StandardReports::MonthPoints(*m_main.RegistryConnection(), statement, unit)));
   chart->SetAxesVisible(AxGrid->isChecked());
   cbhChart3D->setChecked(false);
 }
 
-void TMainForm::DrawPie(const QString& statement) {
-  ClearChartSeries();
-  if (statement.isEmpty() || !RegistryConnection()) return;
+void TMainReportsPage::DrawPie(const QString& statement) {
+  chart->ClearChartSeries();
+  if (statement.isEmpty() || !m_main.RegistryConnection()) return;
   QVector<QPair<QString, double>> slices;
-  for (const auto& s : StandardReports::PieSlices(*RegistryConnection(), statement)) slices.append({s.Label, s.Value});
+  for (const auto& s : StandardReports::PieSlices(*m_main.RegistryConnection(), statement)) slices.append({s.Label, s.Value});
   chart->DrawPie(slices);
 }
 
-void TMainForm::BtnViewDetailsClick() {
+void TMainReportsPage::BtnViewDetailsClick() {
   TStaticAnalisisForm* form = ReportCatalogue();
   if (form->exec() != QDialog::Accepted) return;
   const int category = form->categories->currentRow();
   if (category < 0) return;
   ReportKind = std::max(0, form->reports->currentRow());
   if (form->DateA->isNull() && form->DateB->isNull()) {
-    TConnection* db = RegistryConnection();
+    TConnection* db = m_main.RegistryConnection();
     if (!db || !db->Connected()) return;
     try {
       reportDateA->setValue(StandardReports::EarliestDate(*db, category));
@@ -371,12 +388,12 @@ void TMainForm::BtnViewDetailsClick() {
   RunReport(category);
 }
 
-void TMainForm::RunReport(int category) {
-  TConnection* db = RegistryConnection();
+void TMainReportsPage::RunReport(int category) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || category < 0) return;
   using namespace StandardReports;
   const TPeriod period{reportDateA->value(), reportDateB->value()};
-  ShowWait(true, kBusyText);
+  m_main.ShowWait(true, kBusyText);
   try {
     const TReport r = Build(*db, TSession::Current(), category, ReportKind, period);
     if (!r.Title.isEmpty()) LabelAnalitics->setText(r.Title);
@@ -428,27 +445,23 @@ void TMainForm::RunReport(int category) {
     // Reports without a table empty it.
     ShowReportTable(r.TableSql, r.Captions);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
     return;
   }
   LabelAnalitics->setText(LabelAnalitics->text() + QStringLiteral("\n") + QStringLiteral("C ") +
                           reportDateA->text() + QStringLiteral(" по ") + reportDateB->text());
-  ShowWait(false, {});
+  m_main.ShowWait(false, {});
 }
 
-void TMainForm::rbGrafClick() {
+void TMainReportsPage::rbGrafClick() {
   if (ReportCategory < 0) return;
   // The title is built again by the run.
   LabelAnalitics->clear();
   RunReport(ReportCategory);
 }
 
-void TMainForm::btnChart3D_Click() {
-  // The chart is drawn flat: the box has no effect on it.
-}
-
-void TMainForm::btnChartToImage_Click() {
+void TMainReportsPage::btnChartToImage_Click() {
   const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), {},
                                                           QStringLiteral("Точечный рисунок (*.bmp)"));
   if (name.isEmpty()) return;
@@ -456,7 +469,7 @@ void TMainForm::btnChartToImage_Click() {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить файл ") + name + QStringLiteral(".bmp"));
 }
 
-void TMainForm::BtnChatrTableToExcel_Click() {
+void TMainReportsPage::BtnChatrTableToExcel_Click() {
   const QString path =
       TPrompter::Instance().SaveFileName(QStringLiteral("Экспорт в MS Excel"), QStringLiteral("Table.xlsx"),
                                          QStringLiteral("Excel (*.xlsx)"));
@@ -470,11 +483,12 @@ void TMainForm::BtnChatrTableToExcel_Click() {
   if (OpenExportedFile) OpenExportedFile(path);
 }
 
-void TMainForm::BtnReportPrint_Click() {
+void TMainReportsPage::BtnReportPrint_Click() {
   chartGrid->PrintPreview(LabelAnalitics->text().section(QLatin1Char('\n'), 0, 0));
 }
 
-void TMainForm::ReportTableViewCellClick() {
+void TMainReportsPage::ReportTableViewCellClick() {
+  int& GotoClientId = m_main.GotoClientId;
   GotoClientId = 0;
   const int row = chartGrid->CurrentRow();
   const int column = reportQuery->Active() ? reportQuery->FieldIndex(ReportKeyField) : -1;
@@ -483,17 +497,17 @@ void TMainForm::ReportTableViewCellClick() {
     const int id = reportQuery->ValueAt(row, column).toString().toInt(&ok);
     GotoClientId = ok ? id : 0;
   }
-  if (GotoClientId != 0) FollowClient();
+  if (GotoClientId != 0) m_main.FollowClient();
 }
 
-void TMainForm::RzToolButton40Click() {
+void TMainReportsPage::RzToolButton40Click() {
   const QDate from = cxDateEdit1->value();
   const QDate to = cxDateEdit2->value();
   if (from.isValid() != to.isValid()) {
     TPrompter::Instance().Info(QStringLiteral("Не выбран период отчета!"));
     return;
   }
-  TConnection* db = RegistryConnection();
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   const int product = textProductName->text().isEmpty() ? 0 : textProductNameTag;
   try {
@@ -506,7 +520,7 @@ void TMainForm::RzToolButton40Click() {
   }
 }
 
-void TMainForm::RzToolButton41Click() {
+void TMainReportsPage::RzToolButton41Click() {
   const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), {},
                                                           QStringLiteral("Точечный рисунок (*.bmp)"));
   if (name.isEmpty()) return;
@@ -514,9 +528,9 @@ void TMainForm::RzToolButton41Click() {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить файл ") + name + QStringLiteral(".bmp"));
 }
 
-void TMainForm::textProductNamePropertiesButtonClick() {
+void TMainReportsPage::textProductNamePropertiesButtonClick() {
   const int id = PickFunnelProduct ? PickFunnelProduct() : 0;
-  TConnection* db = RegistryConnection();
+  TConnection* db = m_main.RegistryConnection();
   if (id > 0 && db && db->Connected()) {
     TDataSet q(db);
     q.SQL = QStringLiteral("SELECT f_Id, f_Name FROM Products WHERE f_Id = @0");
@@ -532,10 +546,10 @@ void TMainForm::textProductNamePropertiesButtonClick() {
   textProductName->clear();
 }
 
-void TMainForm::statBtnClick(const QDate& from, const QDate& to) {
-  TConnection* db = RegistryConnection();
+void TMainReportsPage::statBtnClick(const QDate& from, const QDate& to) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  TfmText* window = TextWindow();
+  TfmText* window = m_main.TextWindow();
   window->Clear();
   try {
     for (const QString& line : StandardReports::Statistics(*db, TSession::Current(), from, to)) window->AddLine(line);

@@ -1,6 +1,8 @@
 // The page "Продажи/Документы": its tool bar and search bar, the sales
-// register with its side card, and the load that fills both registers.
+// register with its side card, the documents register, the commands both
+// registers share (delete, print, export) and the monthly documents.
 #include <QBoxLayout>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include "SaleDocEntry.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
 #include "GridColumns.h"
 #include "SalesRegister.h"
 #include "TConnection.h"
@@ -28,6 +31,12 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainForm.h"
+#include "TMainSalesPage.h"
+#include "TReportForm.h"
+#include "Seams.h"
+#include "SaleDeletion.h"
+#include "FileOpener.h"
+#include "TMainReportsPage.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUtility.h"
@@ -37,6 +46,15 @@
 #include "TfmSaleEditor.h"
 
 namespace {
+
+QVariant currentOf(TGrid* grid, TDataSet* query, const QString& field) {
+  if (!query->Active() || query->IsEmpty()) return {};
+  int row = grid->CurrentRow();
+  if (row < 0) row = 0;
+  const int column = query->FieldIndex(field);
+  return column < 0 ? QVariant() : query->ValueAt(row, column);
+}
+
 
 const TGridColumns kSaleColumns = {
     {"f_INN", "ИНН"},
@@ -77,29 +95,6 @@ const TGridColumns kLineColumns = {
 
 const QString kEditCaption = QStringLiteral("Редактирование продажи для ");
 
-// Released keys of the grids and of the search box.
-class TSalesKeys : public QObject {
-public:
-  TSalesKeys(TMainForm* form) : QObject(form), m_form(form) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && watched == m_form->docFilter) {
-      // Tab and the apostrophe are not typed into the search.
-      const auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Apostrophe || key->text() == QStringLiteral("'")) return true;
-    }
-    if (event->type() != QEvent::KeyRelease) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == m_form->docFilter) return false;
-    if (watched == m_form->docFilter) m_form->LoadSalesDocs();
-    else if (watched == m_form->DocGrid2->View()) m_form->DocGrid2DBTableView1KeyUp(key);
-    else if (watched == m_form->DocsGrid->View()) m_form->cxGridDBTableView5KeyUp();
-    return false;
-  }
-
-private:
-  TMainForm* m_form;
-};
-
 QLineEdit* cardEdit(QFormLayout* form, QWidget* parent, const char* name, const QString& label) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
@@ -110,7 +105,8 @@ QLineEdit* cardEdit(QFormLayout* form, QWidget* parent, const char* name, const 
 
 }  // namespace
 
-void TMainForm::BuildSalesPage() {
+TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
+    : QObject(sheet), m_main(main), DocsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(DocsTabSheet);
   outer->setContentsMargins(2, 2, 2, 2);
   auto* toolBar = new QWidget(DocsTabSheet);
@@ -175,10 +171,10 @@ void TMainForm::BuildSalesPage() {
   search->addWidget(avtodoccom);
   RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
   RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
-  if (filterBtn) {
-    filterBtn->setParent(searchBar);
-    search->addWidget(filterBtn);
-    filterBtn->hide();
+  if (m_main.filterBtn) {
+    m_main.filterBtn->setParent(searchBar);
+    search->addWidget(m_main.filterBtn);
+    m_main.filterBtn->hide();
   }
   outer->addWidget(searchBar);
 
@@ -281,7 +277,7 @@ void TMainForm::BuildSalesPage() {
   n16->setObjectName(QStringLiteral("N16"));
   connect(n16, &QAction::triggered, this, [this] {
     if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-    OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
+    m_main.OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
                     SaleQuery->Value(QStringLiteral("f_ClientName")).toString());
   });
   DocGrid2->View()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -289,34 +285,33 @@ void TMainForm::BuildSalesPage() {
           [this, menu](const QPoint& at) { menu->popup(DocGrid2->View()->viewport()->mapToGlobal(at)); });
 
   // Signals.
-  auto* keys = new TSalesKeys(this);
-  docFilter->installEventFilter(keys);
-  DocGrid2->View()->installEventFilter(keys);
-  DocsGrid->View()->installEventFilter(keys);
+  docFilter->installEventFilter(this);
+  DocGrid2->View()->installEventFilter(this);
+  DocsGrid->View()->installEventFilter(this);
   connect(btnDocCreate, &QToolButton::clicked, this, [this] { btnDocCreate_Click(); });
   connect(btnDocEdit, &QToolButton::clicked, this, [this] { btnDocEdit_Click(); });
   connect(btnDocDelete, &QToolButton::clicked, this, [this] { btnDocDeleteClick(); });
   connect(BtnDocPrint, &QToolButton::clicked, this, [this] { BtnDocPrintClick(); });
   connect(BtnMonthView, &QToolButton::clicked, this, [this] { BtnMonthViewClick(); });
   connect(btnDocShow, &QToolButton::clicked, this, [this] { btnDocShowClick(); });
-  connect(statBtn, &QToolButton::clicked, this, [this] { statBtnClick(DocDateA->value(), DocDateB->value()); });
+  connect(statBtn, &QToolButton::clicked, this, [this] { m_main.ReportsPage()->statBtnClick(DocDateA->value(), DocDateB->value()); });
   connect(cardExcel, &QToolButton::clicked, this, [this] {
-    if (ClientEditor && ClientEditor->Tag > 0) ClientCardExcel::Export(this, ClientEditor->Tag);
+    if (m_main.ClientEditor && m_main.ClientEditor->Tag > 0) ClientCardExcel::Export(&m_main, m_main.ClientEditor->Tag);
   });
   connect(AvtoDoc, &QToolButton::clicked, this, [this] { AvtoDocClick(); });
   connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });
   connect(avtodoccom, &QCheckBox::clicked, this, [this] { avtodoccomClick(); });
   connect(RzToolButton13, &QToolButton::clicked, this, [this] { LoadSalesDocs(); });
-  connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.RzToolButton1Click(); });
   connect(bHideSaleCard, &QToolButton::clicked, this, [this] { bHideSaleCardClick(); });
   connect(relations, &QPushButton::clicked, this, [this] {
-    if (fmSaleEditor) fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
+    if (m_main.fmSaleEditor) m_main.fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
     btnDocEdit_Click();
   });
   connect(cmbState, &QComboBox::activated, this, [this] { cmbStateChange(); });
   connect(DocDateA, &TDateEdit::valueChanged, this, [this] { LoadSalesDocs(); });
   connect(DocDateB, &TDateEdit::valueChanged, this, [this] { LoadSalesDocs(); });
-  connect(pageControlSalesDocs, &QTabWidget::currentChanged, this, [this] { pcSkladChange(); });
+  connect(pageControlSalesDocs, &QTabWidget::currentChanged, this, [this] { m_main.pcSkladChange(); });
   connect(DocGrid2->View(), &QAbstractItemView::clicked, this, [this] { DocGrid2DBTableView1CellClick(); });
   connect(DocsGrid->View(), &QAbstractItemView::clicked, this, [this] { DocGrid2DBTableView1CellClick(); });
   connect(DocGrid2, &TGrid::RowActivated, this, [this] { btnDocEdit_Click(); });
@@ -325,101 +320,89 @@ void TMainForm::BuildSalesPage() {
   connect(DocGrid2, &TGrid::CurrentRowChanged, this, [this] { SaleQueryAfterScroll(); });
   connect(DocGrid2->Model(), &QAbstractItemModel::modelReset, this, [this] { SaleQueryAfterScroll(); });
 
-  // "MS Excel" of the clients page: the client list to a workbook.
-  if (auto* commands = findChild<QWidget*>(QStringLiteral("clientCommands"))) {
-    BtnExport = new QToolButton(commands);
-    BtnExport->setObjectName(QStringLiteral("BtnExport"));
-    BtnExport->setText(QStringLiteral("MS Excel"));
-    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
-    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
-  }
-
   ExecSaleEditor = [](QDialog& d) { return d.exec(); };
   ExecClientPicker = [](QDialog& d) { return d.exec(); };
   PreviewRegister = [this](TGrid* grid, int size) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::PageSizeId(size)));
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    QPrintPreviewDialog dialog(&printer, this);
+    QPrintPreviewDialog dialog(&printer, &m_main);
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [grid](QPrinter* p) {
       try {
         grid->Print(p);
-      } catch (const TAppError&) {
+      } catch (const TAppError& e) {
+        // The preview shows what was drawn; the reason goes to the log.
+        Log::Write(QStringLiteral("Печать реестра не выполнена"), e.what());
       }
     });
     dialog.exec();
   };
-  OpenSalesStatement = [this](const QString& statement) {
-    SalesFilterStatement = statement;
-    LoadSalesDocs();
-  };
-  ReloadSalesPage = [this] {
-    SalesFilterStatement.clear();
-    ShowSalesPage();
-  };
-  // Templates of the settings page: the two drop-down buttons stay hidden.
-  tempEditMenu = new QMenu(this);
-  tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
-  if (QWidget* group = RzToolButton8->parentWidget()) {
-    RzToolButton15 = new QToolButton(group);
-    RzToolButton15->setObjectName(QStringLiteral("RzToolButton15"));
-    RzToolButton15->setText(QStringLiteral("Редакт. шаблоны документов"));
-    RzToolButton16 = new QToolButton(group);
-    RzToolButton16->setObjectName(QStringLiteral("RzToolButton16"));
-    RzToolButton16->setText(QStringLiteral("Удалить шаблоны документов"));
-    for (QToolButton* b : {RzToolButton15, RzToolButton16}) {
-      b->setPopupMode(QToolButton::InstantPopup);
-      b->setMenu(tempEditMenu);
-      b->hide();
-      group->layout()->addWidget(b);
-    }
-    connect(RzToolButton15, &QToolButton::pressed, this, [this] {
-      TemplateMenuMode = 1;
-      LoadTemplateMenu();
-    });
-    connect(RzToolButton16, &QToolButton::pressed, this, [this] {
-      TemplateMenuMode = 2;
-      LoadTemplateMenu();
-    });
-  }
-  if (ClientFormPopupMenu) {
-    QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
-    n20->setObjectName(QStringLiteral("N20"));
-    connect(n20, &QAction::triggered, this, [this] { N20Click(); });
-  }
-
-  RegisterGridLayout(QStringLiteral("DocGrid"), DocGrid);
-  RegisterGridLayout(QStringLiteral("SaleMainGrid"), DocGrid2);
-  RegisterGridLayout(QStringLiteral("DocMainGrid"), DocsGrid);
+  m_main.RegisterGridLayout(QStringLiteral("DocGrid"), DocGrid);
+  m_main.RegisterGridLayout(QStringLiteral("SaleMainGrid"), DocGrid2);
+  m_main.RegisterGridLayout(QStringLiteral("DocMainGrid"), DocsGrid);
   SaleQueryAfterScroll();
 }
 
-bool TMainForm::SalesOnDocsPage() const { return pageControlSalesDocs->currentIndex() == 1; }
+bool TMainSalesPage::eventFilter(QObject* watched, QEvent* event) {
+  // Released keys of the grids and of the search box.
+  if (event->type() == QEvent::KeyPress && watched == docFilter) {
+    // Tab and the apostrophe are not typed into the search.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Apostrophe || key->text() == QStringLiteral("'")) return true;
+  }
+  if (event->type() != QEvent::KeyRelease) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == docFilter) return false;
+  if (watched == docFilter) LoadSalesDocs();
+  else if (watched == DocGrid2->View()) DocGrid2DBTableView1KeyUp(key);
+  else if (watched == DocsGrid->View()) cxGridDBTableView5KeyUp();
+  return false;
+}
 
-void TMainForm::ShowSalesPage() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::RememberRow() {
+  if (SaleQuery->Active() && !SaleQuery->IsEmpty()) DocRowIndex = qMax(0, DocGrid2->CurrentRow());
+}
+
+void TMainSalesPage::InnerPageChanged() {
+  btnDocCreate->setText(SalesOnDocsPage() ? QStringLiteral("Новый документ") : QStringLiteral("Новая продажа"));
+  cmbState->setEnabled(true);
+}
+
+void TMainSalesPage::ShowFilteredSales(const QString& statement) {
+  SalesFilterStatement = statement;
+  LoadSalesDocs();
+}
+
+void TMainSalesPage::ShowAllSales() {
+  SalesFilterStatement.clear();
+  ShowSalesPage();
+}
+
+bool TMainSalesPage::SalesOnDocsPage() const { return pageControlSalesDocs->currentIndex() == 1; }
+
+void TMainSalesPage::ShowSalesPage() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   // The monthly copy is offered only where the automatic documents are on.
   const bool autoDocs = TSession::Current().AutoCreateDocs;
   for (QWidget* w : std::initializer_list<QWidget*>{AvtoDoc, DocMatrcom, avtodoccom}) w->setVisible(autoDocs);
   cmbState->setCurrentIndex(SaleStateIndex);
-  ShowWait(true, QStringLiteral("Загрузка реестра"));
+  m_main.ShowWait(true, QStringLiteral("Загрузка реестра"));
   try {
     LoadSalesDocs();
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
   }
   DocGrid2->setFocus();
   if (DocRowIndex >= 0 && DocRowIndex < DocGrid2->RowCount()) DocGrid2->SetCurrentRow(DocRowIndex);
-  ShowWait(false, {});
+  m_main.ShowWait(false, {});
 }
 
-void TMainForm::LoadSalesDocs() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::LoadSalesDocs() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
   const TSession& s = TSession::Current();
   SalesRegister::TFilter f;
@@ -446,7 +429,7 @@ void TMainForm::LoadSalesDocs() {
                                                                            QStringLiteral("f_Client"));
       SaleQuery->Params = {};
     } else {
-      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, SaleParamColumns());
+      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, m_main.SaleParamColumns());
       SaleQuery->SQL = sales.Sql;
       SaleQuery->Params = sales.Params;
     }
@@ -499,15 +482,15 @@ void TMainForm::LoadSalesDocs() {
   DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
   DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
   if (f.Mode == 1)
-    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()));
+    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()));
   else
-    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
                       QStringLiteral(" на сумму: ") + SalesRegister::PlainText(sums.Summ));
   SaleQueryAfterScroll();
 }
 
-void TMainForm::UpdateSaleColumnSums() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::UpdateSaleColumnSums() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   SalesRegister::TSums sums;
   try {
@@ -523,7 +506,7 @@ void TMainForm::UpdateSaleColumnSums() {
   DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
 }
 
-void TMainForm::cmbStateChange() {
+void TMainSalesPage::cmbStateChange() {
   SaleStateIndex = cmbState->currentIndex();
   saleCard->setFixedWidth(0);
   saleCard->hide();
@@ -531,7 +514,7 @@ void TMainForm::cmbStateChange() {
   LoadSalesDocs();
 }
 
-void TMainForm::bHideSaleCardClick() {
+void TMainSalesPage::bHideSaleCardClick() {
   if (saleCard->isVisible() && saleCard->width() > 0) {
     saleCard->setFixedWidth(0);
     saleCard->hide();
@@ -543,7 +526,7 @@ void TMainForm::bHideSaleCardClick() {
   }
 }
 
-void TMainForm::SaleQueryAfterScroll() {
+void TMainSalesPage::SaleQueryAfterScroll() {
   const bool empty = !SaleQuery->Active() || SaleQuery->IsEmpty();
   const int row = DocGrid2->CurrentRow();
   saleClientName->setText(empty || row < 0 ? QString()
@@ -563,27 +546,27 @@ static QVariant currentValue(TGrid* grid, TDataSet* query, const QString& field)
   return column < 0 ? QVariant() : query->ValueAt(row, column);
 }
 
-void TMainForm::DocGrid2DBTableView1CellClick() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::DocGrid2DBTableView1CellClick() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  GotoClientId = 0;
+  m_main.GotoClientId = 0;
   qint64 sale = 0;
   if (!SalesOnDocsPage()) {
     if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
     sale = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong();
-    GotoClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toInt();
+    m_main.GotoClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toInt();
   } else {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
-    GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
+    m_main.GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
   }
   // The clients page follows GotoClientId when it is shown next (FollowClient).
   cxGridDBTableView5KeyUp();
   Q_UNUSED(sale);
 }
 
-void TMainForm::cxGridDBTableView5KeyUp() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::cxGridDBTableView5KeyUp() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   qint64 sale = 0;
   if (!SalesOnDocsPage()) {
@@ -591,11 +574,11 @@ void TMainForm::cxGridDBTableView5KeyUp() {
   } else {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
-    GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
+    m_main.GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
   }
   try {
     const SalesRegister::TSums all = SalesRegister::AllSums(*db, TSession::Current());
-    textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
                       QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ));
     saleProdQuery->SetConnection(db);
     SalesRegister::OpenSaleLines(*saleProdQuery, sale);
@@ -615,27 +598,27 @@ void TMainForm::cxGridDBTableView5KeyUp() {
   btnDocShow->setEnabled(false);
 }
 
-void TMainForm::DocGrid2DBTableView1KeyUp(int key) {
+void TMainSalesPage::DocGrid2DBTableView1KeyUp(int key) {
   if (key != Qt::Key_Up && key != Qt::Key_Down) return;
   if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-  const int keep = GotoClientId;
+  const int keep = m_main.GotoClientId;
   cxGridDBTableView5KeyUp();
-  GotoClientId = keep;
+  m_main.GotoClientId = keep;
 }
 
-void TMainForm::btnDocEdit_Click() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::btnDocEdit_Click() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   if (SalesOnDocsPage()) {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     const qint64 sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
     const qint64 client = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
     const qint64 doc = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong();
-    if (SaleDocEntry::EditDocument(fmSaleEditor, sale, client, doc)) LoadSalesDocs();
+    if (SaleDocEntry::EditDocument(m_main.fmSaleEditor, sale, client, doc)) LoadSalesDocs();
     return;
   }
   if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-  TfmSaleEditor* editor = fmSaleEditor;
+  TfmSaleEditor* editor = m_main.fmSaleEditor;
   if (!editor) return;
   editor->Tag = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toInt();
   editor->ClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toLongLong();
@@ -647,14 +630,14 @@ void TMainForm::btnDocEdit_Click() {
   UpdateSaleColumnSums();
 }
 
-void TMainForm::btnDocCreate_Click() {
-  TConnection* db = RegistryConnection();
+void TMainSalesPage::btnDocCreate_Click() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   if (!ClientVisibility::MayChange(TSession::Current())) {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  TfmSaleEditor* editor = fmSaleEditor;
+  TfmSaleEditor* editor = m_main.fmSaleEditor;
   if (!editor) return;
   if (SalesOnDocsPage()) {
     const qint64 sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
@@ -674,7 +657,7 @@ void TMainForm::btnDocCreate_Click() {
                                            "продажу! Создать новую продажу?")))
       return;
   }
-  TfmFastClientList* picker = FastClientList(db, this);
+  TfmFastClientList* picker = FastClientList(db, &m_main);
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
   editor->setWindowTitle(kEditCaption + picker->SelectedName);
@@ -685,18 +668,117 @@ void TMainForm::btnDocCreate_Click() {
   LoadSalesDocs();
   if (editor->Tag > 0) DocGrid2->LocateKey(editor->Tag);
   UpdateSaleColumnSums();
-  GotoClientId = int(client);
+  m_main.GotoClientId = int(client);
 }
 
-void TMainForm::BtnExportClick() {
-  if (!ClientList) return;
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
+
+// ---------------------------------------------------------------- delete
+
+void TMainSalesPage::btnDocDeleteClick() {
+  TConnection* db = m_main.RegistryConnection();
+  if (!db || !db->Connected()) return;
+  const TSession& s = TSession::Current();
+  if (SalesOnDocsPage()) {
+    if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+    const qint64 client = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
+    if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty()) {
+      TUtility::Warning(refusal);
+      return;
+    }
+    const QString question = SalesRegister::DeleteDocumentQuestion(
+        currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_TypeName")).toString(),
+        currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_DocNumber")).toString(),
+        currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_DocDate")).toString());
+    if (!TUtility::AskYesNo(question)) return;
+    try {
+      SalesRegister::DeleteDocument(*db, s, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong());
+    } catch (const TAppError& e) {
+      TPrompter::Instance().Error(e.Text());
+      return;
+    }
+    LoadSalesDocs();
+    return;
+  }
+  if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
+  const qint64 client = currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toLongLong();
+  if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty() || !m_main.CanEditClient(client)) {
+    TUtility::Warning(refusal.isEmpty() ? kNoRightsText : refusal);
+    return;
+  }
+  if (!SaleDeletion::AskAndDelete(*db, currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
+  LoadSalesDocs();
+  UpdateSaleColumnSums();
+}
+
+// ---------------------------------------------------------------- print, export, preview
+
+void TMainSalesPage::BtnDocPrintClick() {
+  if (!PreviewRegister) return;
+  if (SalesOnDocsPage()) PreviewRegister(DocsGrid, QPageSize::Letter);
+  else PreviewRegister(DocGrid, QPageSize::A4);
+}
+
+void TMainSalesPage::BtnMonthViewClick() {
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Экспорт в MS Excel"), QStringLiteral("Table.xlsx"),
                                                     QStringLiteral("Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
   try {
-    ClientList->listGrid->ExportToExcel(path);
-  } catch (const TAppError&) {
+    (SalesOnDocsPage() ? DocsGrid : DocGrid2)->ExportToExcel(path);
+    if (!FileOpener::OpenWrittenFile(path)) throw TFileError(path);
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Экспорт реестра в MS Excel: ") + path, e.what());
     TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
   }
 }
+
+void TMainSalesPage::cxGridDBTableView5CellDblClick() {
+  if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+  SaleDocEntry::PreviewDocument(m_main.fmSaleEditor, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong(),
+                                currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong(),
+                                currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong());
+}
+
+void TMainSalesPage::btnDocShowClick() {
+  if (!m_main.ReportForm || !mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
+  // Printing a document needs its sale and client beside its id.
+  m_main.ReportForm->Tag = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toInt();
+  m_main.ReportForm->SaleId = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toInt();
+  m_main.ReportForm->ClientId = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
+  m_main.ReportForm->PrintDocument();
+}
+
+// ---------------------------------------------------------------- monthly documents
+
+void TMainSalesPage::CreateMonthDocuments() {
+  TConnection* db = m_main.RegistryConnection();
+  if (!db || !db->Connected()) return;
+  if (!ClientVisibility::MayChange(TSession::Current())) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
+  MonthlyDocs::TResult r;
+  try {
+    r = MonthlyDocs::CreateMonthDocuments(*db, Seams::Today());
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+    return;
+  }
+  if (!r.Error.isEmpty()) TPrompter::Instance().Error(r.Error);
+}
+
+void TMainSalesPage::AvtoDocClick() {
+  CreateMonthDocuments();
+  RzToolButton13->click();
+}
+
+void TMainSalesPage::DocMatrcomClick() {
+  avtodoccom->setChecked(false);
+  RzToolButton13->click();
+}
+
+void TMainSalesPage::avtodoccomClick() {
+  DocMatrcom->setChecked(false);
+  RzToolButton13->click();
+}
+

@@ -1,6 +1,5 @@
-// The main window's page change, its reminders calendar, its periodic checks
-// (the session, due reminders, the count of open reminders) and the settings
-// commands that do more than open their window.
+// The page "Календарь" of the main window: the year calendar, the reminders
+// of a period and the commands on them.
 #include <QBoxLayout>
 #include <QColor>
 #include <QDir>
@@ -15,6 +14,7 @@
 #include <QToolButton>
 
 #include "Errors.h"
+#include "Log.h"
 #include "GridColumns.h"
 #include "ProgramFolder.h"
 #include "ReminderCalendar.h"
@@ -25,6 +25,7 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainCalendarPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TRememberMini.h"
@@ -50,28 +51,12 @@ const TGridColumns kCalendarColumns = {
 
 const QString kReminderCount = QStringLiteral("Количество напоминаний: ");
 
-// Stops a timer for the length of a scope and starts it again afterwards.
-class TTimerPause {
-public:
-  explicit TTimerPause(QTimer* timer) : m_timer(timer), m_wasActive(timer && timer->isActive()) {
-    if (m_wasActive) m_timer->stop();
-  }
-  ~TTimerPause() {
-    if (m_wasActive && !m_cancelled) m_timer->start();
-  }
-  void Cancel() { m_cancelled = true; }
-
-private:
-  QTimer* m_timer;
-  bool m_wasActive;
-  bool m_cancelled = false;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- the page
 
-void TMainForm::BuildCalendarPage() {
+TMainCalendarPage::TMainCalendarPage(TMainForm& main, QWidget* sheet)
+    : QObject(sheet), m_main(main), dateTabSheet(sheet) {
   auto* outer = new QVBoxLayout(dateTabSheet);
   auto* toolBar = new QWidget(dateTabSheet);
   toolBar->setObjectName(QStringLiteral("RzToolbar5"));
@@ -151,66 +136,58 @@ void TMainForm::BuildCalendarPage() {
   right->addWidget(cxGridDBTableView1, 1);
   body->addLayout(right, 4);
   outer->addLayout(body, 1);
-  RegisterGridLayout(QStringLiteral("CalendarGrid"), cxGridDBTableView1);
+  m_main.RegisterGridLayout(QStringLiteral("CalendarGrid"), cxGridDBTableView1);
 
-  connect(btnCalNew, &QToolButton::clicked, this, &TMainForm::btnCalNew_Click);
-  connect(btnCalEdit, &QToolButton::clicked, this, &TMainForm::btnCalEdit_Click);
-  connect(btnCalDelete, &QToolButton::clicked, this, &TMainForm::btnCalDelete_Click);
-  connect(btnCalClose, &QToolButton::clicked, this, &TMainForm::btnCalClose_Click);
-  connect(btnCalOpen, &QToolButton::clicked, this, &TMainForm::btnCalOpen_Click);
-  connect(gotoClientBtn, &QToolButton::clicked, this, &TMainForm::gotoClientBtn_Click);
-  connect(help, &QToolButton::clicked, this, [this, help] { ShowButtonHelp(help); });
-  connect(Calend, &TYearCalendar::DayClicked, this, &TMainForm::CalendDaySelect);
+  connect(btnCalNew, &QToolButton::clicked, this, &TMainCalendarPage::btnCalNew_Click);
+  connect(btnCalEdit, &QToolButton::clicked, this, &TMainCalendarPage::btnCalEdit_Click);
+  connect(btnCalDelete, &QToolButton::clicked, this, &TMainCalendarPage::btnCalDelete_Click);
+  connect(btnCalClose, &QToolButton::clicked, this, &TMainCalendarPage::btnCalClose_Click);
+  connect(btnCalOpen, &QToolButton::clicked, this, &TMainCalendarPage::btnCalOpen_Click);
+  connect(gotoClientBtn, &QToolButton::clicked, this, &TMainCalendarPage::gotoClientBtn_Click);
+  connect(help, &QToolButton::clicked, this, [this, help] { m_main.ShowButtonHelp(help); });
+  connect(Calend, &TYearCalendar::DayClicked, this, &TMainCalendarPage::CalendDaySelect);
   connect(RemDateA, &TDateEdit::valueChanged, this, [this] { LoadCalendar(); });
   connect(RemDateB, &TDateEdit::valueChanged, this, [this] { LoadCalendar(); });
   connect(cxGridDBTableView1, &TGrid::CurrentRowChanged, this, [this] { CalQueryAfterScroll(); });
   // Enter and a double click edit.
   connect(cxGridDBTableView1, &TGrid::RowActivated, this, [this] {
     CurrentReminderId();
-    if (CanEditReminder) btnCalEdit_Click();
+    if (TMainForm::CanEditReminder) btnCalEdit_Click();
   });
   // A click on a row makes its client the one the clients page follows.
   connect(cxGridDBTableView1->View(), &QAbstractItemView::clicked, this, [this] {
-    GotoClientId = CurrentReminderId() != 0 ? CalQuery->Value(QStringLiteral("f_Client")).toInt() : 0;
+    m_main.GotoClientId = CurrentReminderId() != 0 ? CalQuery->Value(QStringLiteral("f_Client")).toInt() : 0;
   });
   // The Delete key deletes.
   cxGridDBTableView1->View()->installEventFilter(this);
 
-  EnterCodeTextTimer = new QTimer(this);
-  EnterCodeTextTimer->setObjectName(QStringLiteral("EnterCodeTextTimer"));
-  EnterCodeTextTimer->setInterval(20000);
-  connect(EnterCodeTextTimer, &QTimer::timeout, this, &TMainForm::EnterCodeTextTimerTimer);
-  TimerCalcCount = new QTimer(this);
-  TimerCalcCount->setObjectName(QStringLiteral("TimerCalcCount"));
-  TimerCalcCount->setInterval(2000);
-  connect(TimerCalcCount, &QTimer::timeout, this, &TMainForm::TimerCalcCountTimer);
   // "OK" of a pop-up refreshes the calendar first.
-  TRememberMini::ReloadCalendar = [self = QPointer<TMainForm>(this)] {
+  TRememberMini::ReloadCalendar = [self = QPointer<TMainCalendarPage>(this)] {
     if (self && self->CalQuery->Active()) TUtility::Reopen(self->CalQuery);
   };
 }
 
-qint64 TMainForm::CurrentReminderId() const {
+qint64 TMainCalendarPage::CurrentReminderId() const {
   if (!CalQuery->Active() || CalQuery->IsEmpty()) return 0;
   const int row = cxGridDBTableView1->CurrentRow();
   if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
   return CalQuery->Value(QStringLiteral("f_id")).toLongLong();
 }
 
-void TMainForm::LoadCalendar() {
-  TConnection* db = RegistryConnection();
+void TMainCalendarPage::LoadCalendar() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
   CalQuery->SetConnection(db);
   const bool firstOpening = cxGridDBTableView1->ColumnCount() == 0;
   ReminderCalendar::OpenList(*CalQuery, TSession::Current(), RemDateA->value(), RemDateB->value());
   if (firstOpening) ShowOnlyColumns(cxGridDBTableView1, kCalendarColumns);
   if (!CalQuery->IsEmpty()) cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
-  textSize->setText(kReminderCount + QString::number(CalQuery->RecordCount()));
+  showCount();
   CalQueryAfterScroll();
 }
 
-void TMainForm::ShowCalendarPage() {
-  TConnection* db = RegistryConnection();
+void TMainCalendarPage::ShowPage() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
   const QDate today = Seams::Today();
   Calend->SetStartMonth(QDate(today.year(), 1, 1));
@@ -232,10 +209,10 @@ void TMainForm::ShowCalendarPage() {
   }
   const ReminderCalendar::TMarks marks = ReminderCalendar::MarksOf(*CalQuery);
   Calend->SetMarkedDays(marks.Open, marks.Other);
-  textSize->setText(kReminderCount + QString::number(CalQuery->RecordCount()));
+  showCount();
 }
 
-void TMainForm::CalendDaySelect(const QDate& day) {
+void TMainCalendarPage::CalendDaySelect(const QDate& day) {
   if (!day.isValid()) return;
   CalendarDate = day;
   {
@@ -245,12 +222,16 @@ void TMainForm::CalendDaySelect(const QDate& day) {
   }
   try {
     LoadCalendar();
-  } catch (const TAppError&) {
-    TPrompter::Instance().Error(CalQuery->SQL);
+  } catch (const TDbError& e) {
+    // The statement goes to the log; the user reads what failed, in words.
+    Log::Write(QStringLiteral("Календарь: список напоминаний за день"), e.what());
+    TPrompter::Instance().Error(e.Text());
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
   }
 }
 
-void TMainForm::CalQueryAfterScroll() {
+void TMainCalendarPage::CalQueryAfterScroll() {
   const TSession& s = TSession::Current();
   const bool rows = CalQuery->Active() && !CalQuery->IsEmpty();
   if (rows) {
@@ -258,22 +239,22 @@ void TMainForm::CalQueryAfterScroll() {
     if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
   }
   const qint64 owner = rows ? CalQuery->Value(QStringLiteral("f_user")).toLongLong() : -1;
-  CanEditReminder = rows && Reminders::CanEditReminder(s, owner);
+  TMainForm::CanEditReminder = rows && Reminders::CanEditReminder(s, owner);
   // A guest changes nothing, whoever owns the reminder.
-  const bool mayChange = CanEditReminder && ReminderCalendar::MayAdd(s);
+  const bool mayChange = TMainForm::CanEditReminder && ReminderCalendar::MayAdd(s);
   for (QToolButton* b : {btnCalEdit, btnCalDelete, btnCalClose, btnCalOpen}) b->setEnabled(mayChange);
   btnCalNew->setEnabled(ReminderCalendar::MayAdd(s));
 }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::btnCalNew_Click() {
+void TMainCalendarPage::btnCalNew_Click() {
   const TSession& s = TSession::Current();
-  TConnection* db = RegistryConnection();
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !ReminderCalendar::MayAdd(s)) return;
-  TfmRemind editor(db, this);
+  TfmRemind editor(db, &m_main);
   editor.EditMode = false;
-  FillReminderAccessList(editor.RzCheckList1, 0, 0, db);
+  TMainForm::FillReminderAccessList(editor.RzCheckList1, 0, 0, db);
   editor.DefaultDate = CalendarDate.isValid() ? CalendarDate : Seams::Today();
   if (editor.exec() != QDialog::Accepted) return;
   try {
@@ -281,7 +262,7 @@ void TMainForm::btnCalNew_Click() {
     r.Status = Reminders::kOpen;
     TTransaction transaction(*db);
     const qint64 id = Reminders::Insert(*db, s, r);
-    SaveReminderAccess(editor.RzCheckList1, 0, id, r.Client, db);
+    TMainForm::SaveReminderAccess(editor.RzCheckList1, 0, id, r.Client, db);
     Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
     if (CalQuery->Active()) TUtility::Reopen(CalQuery);
@@ -292,13 +273,13 @@ void TMainForm::btnCalNew_Click() {
   }
 }
 
-void TMainForm::btnCalEdit_Click() {
+void TMainCalendarPage::btnCalEdit_Click() {
   const TSession& s = TSession::Current();
-  TConnection* db = RegistryConnection();
+  TConnection* db = m_main.RegistryConnection();
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
   if (!ReminderCalendar::MayChange(s, Reminders::Owner(*db, id))) return;
-  TfmRemind editor(db, this);
+  TfmRemind editor(db, &m_main);
   editor.EditMode = true;
   Reminders::TReminder r;
   const QVariant d = CalQuery->Value(QStringLiteral("f_Date"));
@@ -307,13 +288,13 @@ void TMainForm::btnCalEdit_Click() {
   r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
   r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
   editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
-  FillReminderAccessList(editor.RzCheckList1, 1, id, db);
+  TMainForm::FillReminderAccessList(editor.RzCheckList1, 1, id, db);
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder now = editor.Reminder();
     TTransaction transaction(*db);
     Reminders::Update(*db, id, now);
-    SaveReminderAccess(editor.RzCheckList1, 1, id, now.Client, db);
+    TMainForm::SaveReminderAccess(editor.RzCheckList1, 1, id, now.Client, db);
     Reminders::TouchClient(*db, now.Client);
     if (now.Client != r.Client) Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
@@ -324,8 +305,8 @@ void TMainForm::btnCalEdit_Click() {
   }
 }
 
-void TMainForm::btnCalDelete_Click() {
-  TConnection* db = RegistryConnection();
+void TMainCalendarPage::btnCalDelete_Click() {
+  TConnection* db = m_main.RegistryConnection();
   const qint64 id = CurrentReminderId();
   if (!db || id == 0 || !btnCalDelete->isEnabled()) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
@@ -345,157 +326,46 @@ void TMainForm::btnCalDelete_Click() {
       break;
     }
   if (!CalQuery->IsEmpty()) cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
-  textSize->setText(kReminderCount + QString::number(CalQuery->RecordCount()));
+  showCount();
   CalQueryAfterScroll();
 }
 
-namespace {
-void setCurrentStatus(TMainForm* form, const QString& status) {
-  TConnection* db = form->RegistryConnection();
-  const qint64 id = form->CurrentReminderId();
+void TMainCalendarPage::setCurrentStatus(const QString& status) {
+  TConnection* db = m_main.RegistryConnection();
+  const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
   try {
     if (ReminderCalendar::SetStatus(*db, TSession::Current(), id, status) != ReminderCalendar::TChange::Done) return;
-    TUtility::Reopen(form->CalQuery);
-    form->cxGridDBTableView1->SetCurrentRow(form->CalQuery->CurrentRow());
-    form->CalQueryAfterScroll();
+    TUtility::Reopen(CalQuery);
+    cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
+    CalQueryAfterScroll();
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
 }
-}  // namespace
 
-void TMainForm::btnCalClose_Click() { setCurrentStatus(this, Reminders::kClosed); }
+void TMainCalendarPage::btnCalClose_Click() { setCurrentStatus(Reminders::kClosed); }
 
-void TMainForm::btnCalOpen_Click() { setCurrentStatus(this, Reminders::kOpen); }
+void TMainCalendarPage::btnCalOpen_Click() { setCurrentStatus(Reminders::kOpen); }
 
-void TMainForm::gotoClientBtn_Click() {
-  GotoClientId = 0;
-  if (CurrentReminderId() != 0) GotoClientId = CalQuery->Value(QStringLiteral("f_Client")).toInt();
-  pageControl->setCurrentWidget(clientTabSheet);
+void TMainCalendarPage::gotoClientBtn_Click() {
+  m_main.GotoClientId = 0;
+  if (CurrentReminderId() != 0) m_main.GotoClientId = CalQuery->Value(QStringLiteral("f_Client")).toInt();
+  m_main.pageControl->setCurrentWidget(m_main.clientTabSheet);
 }
 
-// ---------------------------------------------------------------- page change
-
-void TMainForm::pageControlChange(int index) {
-  QWidget* page = pageControl->widget(index);
-  if (!TSession::Current().LoggedIn || !page) return;
-  if (!TimerCalcCount->isActive()) TimerCalcCount->start();
-  textSize->clear();
-  if (page == clientTabSheet) {
-    if (GotoClientId != 0) FollowClient();
-    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
-  } else if (page == dateTabSheet) {
-    ShowCalendarPage();
-  } else if (page == TabSheet8) {
-    ShowMailer();
-  }
-  ShowPageExtras(page);
-  LastPageIndex = index;
+void TMainCalendarPage::showCount() {
+  m_main.textSize->setText(kReminderCount + QString::number(CalQuery->RecordCount()));
 }
 
-// ---------------------------------------------------------------- timers
-
-void TMainForm::EnterCodeTextTimerTimer() {
-  const TSession& s = TSession::Current();
-  TConnection* db = RegistryConnection();
-  if (m_sessionEnded || !s.LoggedIn || !db || !db->Connected()) return;
-  SessionCheck::TState state;
-  try {
-    state = SessionCheck::Check(*db, s);
-  } catch (const TAppError&) {
-    return;  // a busy or lost database: the next tick tries again
+bool TMainCalendarPage::eventFilter(QObject* watched, QEvent* event) {
+  // The Delete key on the list deletes the current reminder.
+  if (watched == cxGridDBTableView1->View() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    CurrentReminderId();
+    if (TMainForm::CanEditReminder) btnCalDelete_Click();
+    return true;
   }
-  if (state != SessionCheck::TState::Valid) {
-    // Said once; the program then ends without its closing question.
-    m_sessionEnded = true;
-    EnterCodeTextTimer->stop();
-    TimerCalcCount->stop();
-    TPrompter::Instance().Info(SessionCheck::Text(state));
-    CloseByCode();
-    return;
-  }
-  ShowDueReminders();
+  return QObject::eventFilter(watched, event);
 }
 
-void TMainForm::ShowDueReminders() {
-  TConnection* db = RegistryConnection();
-  if (!db || !db->Connected()) return;
-  TTimerPause pause(EnterCodeTextTimer);
-  QVector<qint64> due;
-  try {
-    const TSession& s = TSession::Current();
-    due = ReminderCalendar::Due(*db, s, Seams::Now(), ReminderCalendar::LeadTime(*db, s.UserId));
-  } catch (const TAppError&) {
-    return;
-  }
-  for (qint64 id : due) {
-    // One pop-up per reminder: the one on the screen stays until closed.
-    if (ReminderPopups.value(id)) continue;
-    TRememberMini* popup = nullptr;
-    try {
-      popup = TRememberMini::ShowFor(id, db, this);
-    } catch (const TAppError&) {
-    }
-    if (!popup) continue;
-    popup->Host = this;
-    popup->move(mapToGlobal(QPoint(7, height() - popup->height() - 20)));
-    ReminderPopups.insert(id, popup);
-  }
-}
-
-void TMainForm::TimerCalcCountTimer() {
-  const TSession& s = TSession::Current();
-  TConnection* db = RegistryConnection();
-  if (!s.LoggedIn || !db || !db->Connected()) return;
-  int count = 0;
-  try {
-    count = ReminderCalendar::OpenCount(*db, s);
-  } catch (const TAppError&) {
-    return;
-  }
-  const int tab = pageControl->indexOf(dateTabSheet);
-  pageControl->setTabText(tab, ReminderCalendar::TabCaption(count));
-  pageControl->tabBar()->setTabTextColor(tab, count > 0 ? QColor(Qt::red) : QColor());
-}
-
-// ---------------------------------------------------------------- settings commands
-
-void TMainForm::UsersButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
-    TUtility::Warning(refusal);
-    return;
-  }
-  TfrmReqnBank* form = ReqnBankForm();
-  form->Requisits->setCurrentWidget(form->UsersPage);
-  form->exec();
-  // New or deleted users show on the card's access tab.
-  if (ClientEditor && ClientEditor->Hooks.LoadAccess) ClientEditor->Hooks.LoadAccess();
-}
-
-void TMainForm::RzToolButton6Click() {
-  if (OnUserSettings) OnUserSettings();
-  if (ClientEditor && ClientEditor->Hooks.LoadReminders) ClientEditor->Hooks.LoadReminders();
-}
-
-void TMainForm::updateBDClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
-    TUtility::Warning(refusal);
-    return;
-  }
-  if (!DataModule) return;
-  const QString file = TPrompter::Instance().OpenFileName(QString(), ProgramFolderPath(),
-                                                          QStringLiteral("Схема базы данных \"Орванта\" (*.scheme)"));
-  if (file.isEmpty()) return;
-  try {
-    DataModule->adoConnection_scheme.SetPath(file);
-    DataModule->adoConnection_scheme.Open(false);
-    // A file that is no database fails here, not halfway through the upgrade.
-    DataModule->adoConnection_scheme.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-  } catch (const TAppError&) {
-    TPrompter::Instance().Error(QStringLiteral("Ошибка при открытии базы данных"));
-    return;
-  }
-  if (DataModule->UpgradeSchema()) TPrompter::Instance().Info(QStringLiteral("Обновление завершено"));
-  else TPrompter::Instance().Error(QStringLiteral("Ошибка при обновлении"));
-}

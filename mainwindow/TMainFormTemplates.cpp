@@ -1,0 +1,203 @@
+// What a shown page loads and the Delete key of the window, the document
+// templates of the settings page, the client's print forms and the client
+// list's export.
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPageSize>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+
+#include "ClientRegistry.h"
+#include "Errors.h"
+#include "Log.h"
+#include "FileOpener.h"
+#include "SaleDeletion.h"
+#include "SaleDocEntry.h"
+#include "SalesRegister.h"
+#include "Seams.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGrid.h"
+#include "THelpForm.h"
+#include "TMainForm.h"
+#include "TMainSalesPage.h"
+#include "TMainSettingsPage.h"
+#include "TMainProductsPage.h"
+#include "TMainReportsPage.h"
+#include "TPRINTFORM.h"
+#include "TPrompter.h"
+#include "TReportForm.h"
+#include "TSession.h"
+#include "TUtility.h"
+#include "TemplateMenu.h"
+#include "TclientListForm.h"
+#include "TfmProductTreeForm.h"
+
+namespace {
+
+void showQuickHelp(THelpForm* help, int topic) {
+  if (help && THelpForm::CurrentHelpTopic != topic) help->ShowQuickHelp(topic);
+}
+
+}  // namespace
+
+bool TMainForm::DeleteKeyOnPage() {
+  QWidget* page = pageControl->currentWidget();
+  if (page == DocsTabSheet) {
+    m_salesPage->btnDocDeleteClick();
+    return true;
+  }
+  if (page == skladTabSheet && !m_productsPage->ProvidersMode()) {
+    m_productsPage->btnProductDeleteClick();
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- page change
+
+void TMainForm::ShowPageExtras(QWidget* page) {
+  // The sales row to come back to.
+  if (page != DocsTabSheet) m_salesPage->RememberRow();
+  if (page == clientTabSheet) {
+    showQuickHelp(QuickHelp, 678);
+  } else if (page == DocsTabSheet) {
+    m_salesPage->ShowSalesPage();
+    showQuickHelp(QuickHelp, 8222);
+  } else if (page == skladTabSheet) {
+    textSize->clear();
+    pcSkladChange();
+    showQuickHelp(QuickHelp, 9674);
+  } else if (page == ReportsTabSheet) {
+    if (m_reportsPage->ShowPage()) showQuickHelp(QuickHelp, 6789);
+  } else if (page == TabSheet8) {
+    LoadTemplateMenu();
+    showQuickHelp(QuickHelp, 2378);
+  } else if (page == configTabSheet) {
+    showQuickHelp(QuickHelp, 5897);
+  }
+}
+
+// ---------------------------------------------------------------- templates
+
+void TMainForm::LoadTemplateMenu() {
+  // The menu may be rebuilt from one of its own items: they go once it returns.
+  for (QAction* a : tempEditMenu->actions()) {
+    tempEditMenu->removeAction(a);
+    a->deleteLater();
+  }
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  QVector<TemplateMenu::TItem> items;
+  try {
+    items = TemplateMenu::Items(*db);
+  } catch (const TAppError& e) {
+    // The menu stays empty; it is built again the next time it is needed.
+    Log::Write(QStringLiteral("Меню шаблонов документов не построено"), e.what());
+    return;
+  }
+  for (const TemplateMenu::TItem& item : items) {
+    QAction* a = tempEditMenu->addAction(item.Caption);
+    a->setData(item.Index);
+    const int index = item.Index;
+    if (TemplateMenuMode == 1) connect(a, &QAction::triggered, this, [this, index] { tempClick(index); });
+    else connect(a, &QAction::triggered, this, [this, index] { delClick(index); });
+  }
+}
+
+void TMainForm::tempClick(int docFormIndex) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  if (const QString refusal = TemplateMenu::DesignRefusal(*db, docFormIndex); !refusal.isEmpty()) {
+    TUtility::Info(refusal);
+    return;
+  }
+  if (ReportForm) ReportForm->DesignDocTemplate(docFormIndex);
+}
+
+void TMainForm::delClick(int docFormIndex) {
+  TConnection* db = RegistryConnection();
+  if (!db || !db->Connected()) return;
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*db, TSession::Current(), docFormIndex); !refusal.isEmpty()) {
+    TUtility::Warning(refusal);
+    return;
+  }
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  try {
+    TemplateMenu::DeleteFirst(*db, docFormIndex);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(e.Text());
+  }
+  LoadTemplateMenu();
+}
+
+void TMainForm::N20Click() {
+  if (!PRINTFORM || !ClientList || ClientList->RowCount() == 0) return;
+  const int client = ClientList->CurrentClientId();
+  if (client == 0) return;
+  PRINTFORM->ClientId = client;
+  PRINTFORM->Prepare(1, client);
+  PRINTFORM->exec();
+}
+
+void TMainForm::BtnExportClick() {
+  if (!ClientList) return;
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
+                                                    QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+  try {
+    ClientList->listGrid->ExportToExcel(path);
+  } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Экспорт списка клиентов в MS Excel: ") + path, e.what());
+    TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
+  }
+}
+
+void TMainForm::buildSalesExtras() {
+  // "MS Excel" of the clients page: the client list to a workbook.
+  if (auto* commands = findChild<QWidget*>(QStringLiteral("clientCommands"))) {
+    BtnExport = new QToolButton(commands);
+    BtnExport->setObjectName(QStringLiteral("BtnExport"));
+    BtnExport->setText(QStringLiteral("MS Excel"));
+    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
+    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
+  }
+
+  // Templates of the settings page: the two drop-down buttons stay hidden.
+  tempEditMenu = new QMenu(this);
+  tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
+  if (QWidget* group = m_settingsPage->TemplatesButton()->parentWidget()) {
+    RzToolButton15 = new QToolButton(group);
+    RzToolButton15->setObjectName(QStringLiteral("RzToolButton15"));
+    RzToolButton15->setText(QStringLiteral("Редакт. шаблоны документов"));
+    RzToolButton16 = new QToolButton(group);
+    RzToolButton16->setObjectName(QStringLiteral("RzToolButton16"));
+    RzToolButton16->setText(QStringLiteral("Удалить шаблоны документов"));
+    for (QToolButton* b : {RzToolButton15, RzToolButton16}) {
+      b->setPopupMode(QToolButton::InstantPopup);
+      b->setMenu(tempEditMenu);
+      b->hide();
+      group->layout()->addWidget(b);
+    }
+    connect(RzToolButton15, &QToolButton::pressed, this, [this] {
+      TemplateMenuMode = 1;
+      LoadTemplateMenu();
+    });
+    connect(RzToolButton16, &QToolButton::pressed, this, [this] {
+      TemplateMenuMode = 2;
+      LoadTemplateMenu();
+    });
+  }
+  if (ClientFormPopupMenu) {
+    QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
+    n20->setObjectName(QStringLiteral("N20"));
+    connect(n20, &QAction::triggered, this, [this] { N20Click(); });
+  }
+}

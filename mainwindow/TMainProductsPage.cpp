@@ -1,0 +1,167 @@
+// The products page: the product catalogue placed into panelProds; the
+// providers page: the providers window in panelProvs under the page's tool bar
+// (search, add, edit, delete, export), which drives the window shown.
+#include "TMainForm.h"
+#include "TMainProductsPage.h"
+#include "TConnection.h"
+#include "TGrid.h"
+#include "TPrompter.h"
+#include "TUtility.h"
+#include "TfmProductTreeForm.h"
+#include "TfrmProviders.h"
+#include "Errors.h"
+
+#include <QTableView>
+#include <QComboBox>
+#include <QBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+QWidget* panel(QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return w;
+}
+}  // namespace
+
+TMainProductsPage::TMainProductsPage(TMainForm& main, QWidget* sheet)
+    : QObject(sheet), m_main(main), skladTabSheet(sheet) {
+  auto* skladLayout = new QVBoxLayout(skladTabSheet);
+  pcSklad = new QTabWidget(skladTabSheet);
+  pcSklad->setObjectName(QStringLiteral("pcSklad"));
+  skladLayout->addWidget(pcSklad);
+  const auto page = [this](const char* name, const QString& caption) {
+    auto* w = new QWidget(pcSklad);
+    w->setObjectName(QString::fromLatin1(name));
+    pcSklad->addTab(w, caption);
+    return w;
+  };
+  QWidget* tsProds = page("tsProds", QStringLiteral("Товары/Услуги"));
+  QWidget* tsProvs = page("tsProvs", QStringLiteral("Поставщики"));
+  (new QVBoxLayout(tsProds))->addWidget(panelProds = panel(tsProds, "panelProds"));
+  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = panel(tsProvs, "panelProvs"));
+}
+
+void TMainProductsPage::LoadProductPage() {
+  TConnection* c = m_main.RegistryConnection();
+  if (!c || !c->Connected() || m_productTree) return;
+  m_productTree = new TfmProductTreeForm(c);
+  m_productTree->StatusText = [this](const QString& text) { m_main.textSize->setText(text); };
+  m_productTree->ShowButtonHelp = [this](QObject* sender) { m_main.ShowButtonHelp(sender); };
+  m_productTree->Host = &m_main;
+  m_productTree->EmbedIn(panelProds);
+
+  QWidget* tsProvs = panelProvs->parentWidget();
+  m_providers = new TfrmProviders(c);
+  m_providers->StatusText = [this, tsProvs](const QString& text) {
+    if (pcSklad->currentWidget() == tsProvs) m_main.textSize->setText(text);
+  };
+  m_providers->EmbedIn(panelProvs);
+
+  // One tool bar above both pages acts on the page shown.
+  panelFindNOther = new QWidget(skladTabSheet);
+  panelFindNOther->setObjectName(QStringLiteral("panelFindNOther"));
+  auto* row = new QHBoxLayout(panelFindNOther);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new QLabel(QStringLiteral("Поиск"), panelFindNOther));
+  txtFinder = new QLineEdit(panelFindNOther);
+  txtFinder->setObjectName(QStringLiteral("txtFinder"));
+  row->addWidget(txtFinder, 1);
+  auto button = [&](const char* name, const QString& caption) {
+    auto* b = new QToolButton(panelFindNOther);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    row->addWidget(b);
+    return b;
+  };
+  btnProductAdd = button("btnProductAdd", QStringLiteral("Добавить "));
+  btnProductEdit = button("btnProductEdit", QStringLiteral("Редактировать "));
+  btnProductDelete = button("btnProductDelete", QStringLiteral("Удалить "));
+  btnToExcel = button("btnToExcel", QStringLiteral("Выгрузить в Excel"));
+  btnProdOper = button("btnProdOper", QStringLiteral("Операции по товару(услуге)"));
+  btnProdOper->setFixedWidth(152);
+  static_cast<QBoxLayout*>(skladTabSheet->layout())->insertWidget(0, panelFindNOther);
+  connect(txtFinder, &QLineEdit::textChanged, this, [this] { txtFinderPropertiesChange(); });
+  connect(btnProductAdd, &QToolButton::clicked, this, [this] { btnProductAddClick(); });
+  connect(btnProductEdit, &QToolButton::clicked, this, [this] { btnProductEditClick(); });
+  connect(btnProductDelete, &QToolButton::clicked, this, [this] { btnProductDeleteClick(); });
+  connect(btnToExcel, &QToolButton::clicked, this, [this] { btnToExcelClick(); });
+  connect(btnProdOper, &QToolButton::clicked, this, [this] { btnProdOperClick(); });
+  connect(pcSklad, &QTabWidget::currentChanged, this, [this] { m_main.pcSkladChange(); });
+}
+
+void TMainProductsPage::pcSkladChange() {
+  if (m_productTree && m_providers) {
+    m_providersMode = pcSklad->currentWidget() == panelProvs->parentWidget();
+    btnProdOper->setVisible(!m_providersMode);
+    if (m_providersMode) {
+      m_main.textSize->setText(m_providers->spInfo->text());
+    } else if (m_main.pageControl->currentWidget() == skladTabSheet) {
+      // The product list is read again, on the row it stood on.
+      const QVariant key = m_productTree->productsGrid->CurrentKey();
+      m_productTree->txtFind(txtFinder->property("productSearch").toString());
+      if (key.isValid()) m_productTree->productsGrid->LocateKey(key);
+      m_productTree->ShowProductOperations();
+    }
+  }
+}
+
+void TMainProductsPage::txtFinderPropertiesChange() {
+  if (!m_productTree || !m_providers) return;
+  if (m_providersMode) m_providers->finderProv->setText(txtFinder->text());
+  else {
+    // The catalogue's search is kept for the way back from the providers.
+    txtFinder->setProperty("productSearch", txtFinder->text());
+    m_productTree->txtFind(txtFinder->text());
+  }
+}
+
+void TMainProductsPage::btnProductAddClick() {
+  if (!m_productTree || !m_providers) return;
+  if (m_providersMode) m_providers->AddBtnClick();
+  else m_productTree->btnProductAdd_Click();
+}
+
+void TMainProductsPage::btnProductEditClick() {
+  if (!m_productTree || !m_providers) return;
+  if (m_providersMode) m_providers->btnRed->click();
+  else m_productTree->btnProductEdit_Click();
+}
+
+void TMainProductsPage::btnProductDeleteClick() {
+  if (!m_productTree || !m_providers) return;
+  if (m_providersMode) m_providers->DelBtnClick();
+  else m_productTree->btnProductDelete_Click();
+}
+
+void TMainProductsPage::btnToExcelClick() {
+  if (!m_productTree || !m_providers) return;
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"), {}, QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+  try {
+    (m_providersMode ? m_providers->provGrid : m_productTree->productsGrid)->ExportToExcel(path);
+  } catch (const TAppError& e) {
+    TUtility::Warning(e.Text());
+  }
+}
+
+void TMainProductsPage::btnProdOperClick() {
+  if (!m_productTree) return;
+  // The button's caption tells whether the operations are open.
+  if (btnProdOper->text() == QStringLiteral("Операции по товару(услуге)")) {
+    m_productTree->SetOperationsWidth(500);
+    btnProdOper->setText(QStringLiteral("Скрыть операции по товару(услуге)"));
+    btnProdOper->setFixedWidth(202);
+  } else {
+    m_productTree->SetOperationsWidth(0);
+    btnProdOper->setText(QStringLiteral("Операции по товару(услуге)"));
+    btnProdOper->setFixedWidth(152);
+  }
+}
