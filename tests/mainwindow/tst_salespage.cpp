@@ -85,6 +85,8 @@ class TestSalesPage : public QObject {
     f.pageControl->setCurrentWidget(f.clientTabSheet);
     f.pageControl->setCurrentWidget(f.DocsTabSheet);
   }
+  // The products page's own tool bar (the catalogue inside has a search box of its own).
+  static QWidget* productsBar(TMainForm& f) { return f.skladTabSheet->findChild<QWidget*>(QStringLiteral("panelFindNOther")); }
   static bool selectSale(TMainForm& f, qint64 id) { return salesControl<TGrid>(f, "DocGrid2DBTableView1")->LocateKey(id); }
 
 private slots:
@@ -359,20 +361,20 @@ private slots:
     f->ProductsPage()->LoadProductPage();
     f->pageControl->setCurrentWidget(f->skladTabSheet);
     QVERIFY(!f->ProductsPage()->ProvidersMode());
-    f->skladTabSheet->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("болт"));
+    productsBar(*f)->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("болт"));
     QCOMPARE(f->ProductsPage()->ProductTree()->productQuery->RecordCount(), 1);
     f->ProductsPage()->SubPages()->setCurrentIndex(1);
     QVERIFY(f->ProductsPage()->ProvidersMode());
-    QVERIFY(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
-    f->skladTabSheet->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("альфа"));
+    QVERIFY(productsBar(*f)->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
+    productsBar(*f)->findChild<QLineEdit*>(QStringLiteral("txtFinder"))->setText(QStringLiteral("альфа"));
     QCOMPARE(f->ProductsPage()->Providers()->finderProv->text(), QStringLiteral("альфа"));
     QCOMPARE(f->ProductsPage()->ProductTree()->productQuery->RecordCount(), 1);  // the catalogue's search untouched
     f->ProductsPage()->SubPages()->setCurrentIndex(0);
-    QVERIFY(!f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
+    QVERIFY(!productsBar(*f)->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->isHidden());
     f->ProductsPage()->btnProdOperClick();
-    QCOMPARE(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Скрыть операции по товару(услуге)"));
+    QCOMPARE(productsBar(*f)->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Скрыть операции по товару(услуге)"));
     f->ProductsPage()->btnProdOperClick();
-    QCOMPARE(f->skladTabSheet->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Операции по товару(услуге)"));
+    QCOMPARE(productsBar(*f)->findChild<QToolButton*>(QStringLiteral("btnProdOper"))->text(), QStringLiteral("Операции по товару(услуге)"));
     // A cancelled save dialog writes nothing.
     f->ProductsPage()->btnToExcelClick();
     QCOMPARE(m_prompter->shown.last().kind, QStringLiteral("save"));
