@@ -25,6 +25,7 @@
 #include "Errors.h"
 #include "Log.h"
 #include "GridColumns.h"
+#include "SaleRights.h"
 #include "SalesRegister.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -319,6 +320,8 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   connect(DocsGrid, &TGrid::RowActivated, this, [this] { cxGridDBTableView5CellDblClick(); });
   connect(DocGrid2, &TGrid::CurrentRowChanged, this, [this] { SaleQueryAfterScroll(); });
   connect(DocGrid2->Model(), &QAbstractItemModel::modelReset, this, [this] { SaleQueryAfterScroll(); });
+  connect(DocsGrid, &TGrid::CurrentRowChanged, this, [this] { SaleQueryAfterScroll(); });
+  connect(DocsGrid->Model(), &QAbstractItemModel::modelReset, this, [this] { SaleQueryAfterScroll(); });
 
   ExecSaleEditor = [](QDialog& d) { return d.exec(); };
   ExecClientPicker = [](QDialog& d) { return d.exec(); };
@@ -367,6 +370,7 @@ void TMainSalesPage::RememberRow() {
 void TMainSalesPage::InnerPageChanged() {
   btnDocCreate->setText(SalesOnDocsPage() ? QStringLiteral("Новый документ") : QStringLiteral("Новая продажа"));
   cmbState->setEnabled(true);
+  SaleQueryAfterScroll();
 }
 
 void TMainSalesPage::ShowFilteredSales(const QString& statement) {
@@ -531,10 +535,28 @@ void TMainSalesPage::SaleQueryAfterScroll() {
   const int row = DocGrid2->CurrentRow();
   saleClientName->setText(empty || row < 0 ? QString()
                                            : SaleQuery->ValueAt(row, SaleQuery->FieldIndex(QStringLiteral("f_ClientName"))).toString());
-  const bool guest = TSession::Current().IsGuest();
-  btnDocCreate->setEnabled(!guest);
   for (QToolButton* b : {BtnDocPrint, btnDocEdit, BtnMonthView, btnDocShow, statBtn}) b->setEnabled(!empty);
-  btnDocDelete->setEnabled(!empty && !guest);
+  // Changing a sale or a document needs a role that changes data and the edit
+  // right on the client of the register's current row; the commands check
+  // again when they run. Viewing stays open.
+  const TSession& s = TSession::Current();
+  const bool docs = SalesOnDocsPage();
+  TGrid* grid = docs ? DocsGrid : DocGrid2;
+  TDataSet* query = docs ? mainDocQuery : SaleQuery;
+  const bool rows = query->Active() && !query->IsEmpty();
+  TConnection* db = m_main.RegistryConnection();
+  bool mayChange = false;
+  if (rows && !s.IsGuest() && db && db->Connected()) {
+    try {
+      mayChange = SaleRights::MayChangeClient(*db, s, currentOf(grid, query, QStringLiteral("f_Client")).toLongLong());
+    } catch (const TAppError& e) {
+      // The commands stay off until the next row; the reason goes to the log.
+      Log::Write(QStringLiteral("Право на изменение продажи не прочитано"), e.what());
+    }
+  }
+  btnDocDelete->setEnabled(mayChange);
+  // A new sale is made for a client chosen then; a new document belongs to the current row's sale.
+  btnDocCreate->setEnabled(!s.IsGuest() && (!docs || !rows || mayChange));
 }
 
 // The current row's value of a register (an invalid value on an empty one).
@@ -660,6 +682,10 @@ void TMainSalesPage::btnDocCreate_Click() {
   TfmFastClientList* picker = FastClientList(db, &m_main);
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
+  if (!SaleRights::MayChangeClient(*db, TSession::Current(), client)) {
+    TUtility::Warning(kNoRightsText);
+    return;
+  }
   editor->setWindowTitle(kEditCaption + picker->SelectedName);
   editor->Tag = 0;
   editor->ClientId = client;

@@ -244,6 +244,56 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Sales WHERE f_Id = @0"), {s1}), 1);
   }
 
+  // The commands that change a sale or a document follow the role and the edit
+  // right on the client of the current row, on both registers.
+  void changeCommandsFollowTheEditRight_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("allowEdit");
+    QTest::addColumn<bool>("mayChange");
+    QTest::newRow("user, view only") << kRoleUser << 0 << false;
+    QTest::newRow("user, edit") << kRoleUser << 1 << true;
+    QTest::newRow("guest, edit") << kRoleGuest << 1 << false;
+  }
+  void changeCommandsFollowTheEditRight() {
+    QFETCH(QString, role);
+    QFETCH(int, allowEdit);
+    QFETCH(bool, mayChange);
+    auto f = window();
+    LogInAs(m_user, role);
+    db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (101, @0, @1)"),
+              {m_user, allowEdit});
+    showSales(*f);
+    QVERIFY(selectSale(*f, s1));
+    auto* remove = salesControl<QToolButton>(*f, "btnDocDelete");
+    auto* create = salesControl<QToolButton>(*f, "btnDocCreate");
+    QCOMPARE(remove->isEnabled(), mayChange);
+    QVERIFY(salesControl<QToolButton>(*f, "btnDocEdit")->isEnabled());  // viewing stays
+    QCOMPARE(create->isEnabled(), role != kRoleGuest);  // a new sale is for a client chosen then
+    // The documents register: the document of that client's sale.
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
+    const qint64 doc = db().Scalar(QStringLiteral("SELECT f_Id FROM Docs WHERE f_Sale = @0"), {s1}).toLongLong();
+    QVERIFY(salesControl<TGrid>(*f, "cxGridDBTableView5")->LocateKey(doc));
+    QCOMPARE(remove->isEnabled(), mayChange);
+    QCOMPARE(create->isEnabled(), mayChange);  // a new document of that sale
+
+    // A new sale: its client is checked once chosen in the picker.
+    salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabSales"));
+    int shown = 0;
+    f->SalesPage()->ExecSaleEditor = [&](QDialog&) {
+      ++shown;
+      return int(QDialog::Rejected);
+    };
+    f->SalesPage()->ExecClientPicker = [](QDialog& d) {
+      auto& p = static_cast<TfmFastClientList&>(d);
+      p.Tag = 101;
+      p.SelectedName = QStringLiteral("ООО Ромашка");
+      return int(QDialog::Accepted);
+    };
+    f->SalesPage()->btnDocCreate_Click();
+    QCOMPARE(shown, mayChange ? 1 : 0);
+    QCOMPARE(m_prompter->Saw(QStringLiteral("Недостаточно прав для изменения данных.")), !mayChange);
+  }
+
   void editAndCreateThroughTheEditor() {
     auto f = window();
     showSales(*f);
