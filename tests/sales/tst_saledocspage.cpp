@@ -342,6 +342,21 @@ private slots:
     QCOMPARE(managers, 1);
   }
 
+  // The hidden template menu refuses as the main window's does: a user
+  // without the template right is told so, a system template is not designed.
+  void templateMenuRefusals() {
+    ScriptedPrompter prompter;
+    TSession::Current().MayDeleteTemplates = false;
+    open();
+    editor->RzToolButton4MouseDown();
+    editor->tempEditMenu->actions().at(1)->trigger();  // "Акт", not a system one
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 2);
+    editor->tempEditBtnMouseDown();
+    editor->tempEditMenu->actions().at(0)->trigger();  // "Счет", a system one
+    QCOMPARE(prompter.Texts().last(), QStringLiteral("Данный шаблон является системным и его нельзя изменить!"));
+  }
+
   void entryPointsRunOnTheHiddenEditor() {
     ScriptedPrompter prompter;
     addLine();
