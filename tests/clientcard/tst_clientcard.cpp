@@ -485,7 +485,7 @@ private slots:
     };
     const auto ownerLines = [this] {
       return db().Scalar(QStringLiteral("SELECT group_concat(f_Text, '|') FROM HistoryJournal WHERE f_objectId = 5301 "
-                                        "AND f_Text LIKE 'Изменен владелец%'"))
+                                        "AND f_Text LIKE '%Изменен владелец%'"))
           .toString();
     };
     auto card = makeCard();
@@ -502,7 +502,7 @@ private slots:
     QVERIFY(card->VladelecRow->Commit());
     QVERIFY(card->SaveInfo(0));
     QCOMPARE(owner(), QStringLiteral("пётр"));
-    QCOMPARE(ownerLines(), QStringLiteral("Изменен владелец на \"пётр\""));
+    QCOMPARE(ownerLines(), QStringLiteral("Для клиента \"Ничей\" Изменен владелец на \"пётр\""));
   }
 
   void newClientInAFolderGetsItsRights() {

@@ -32,7 +32,7 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     // The windows the rows name, as the program builds them; "main" is the
     // main window with the windows it owns.
-    TMainForm main;
+    TMainForm mainForm;
     TfrmReqnBank reqnBank(db.get());
     TclientEditorForm card(db.get());
     TfmSaleEditor saleEditor(db.get());
@@ -42,7 +42,7 @@ private slots:
     TfmStageEditor stageEditor(db.get());
     TfmNewProduct newProduct(db.get());
     const QHash<QString, QList<QWidget*>> windows = {
-        {QStringLiteral("main"), {&main, &reqnBank}},
+        {QStringLiteral("main"), {&mainForm, &reqnBank}},
         {QStringLiteral("card"), {&card}},
         {QStringLiteral("saleEditor"), {&saleEditor}},
         {QStringLiteral("docTemplates"), {&docTemplates}},
@@ -61,7 +61,7 @@ private slots:
       if (!found) missing << window + QLatin1Char('/') + name;
     }
     for (const RoleRights::TFeatureTab& tab : RoleRights::FeatureTabs())
-      if (!main.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
+      if (!mainForm.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
     // Rows whose controls belong to the main window's own pages and to the
     // reference lists window ("Прочие справочники" with its three buttons,
     // the settings tool bar, the persons pop-up menu): they are mended with
@@ -92,9 +92,9 @@ private slots:
       auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
       QVERIFY2(w && !w->isEnabled(), name);
     }
-    TMainForm main;
-    RoleRights::Apply(&main, QStringLiteral("main"), TSession::Current());
-    QVERIFY(!main.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
+    TMainForm mainForm;
+    RoleRights::Apply(&mainForm, QStringLiteral("main"), TSession::Current());
+    QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
     TfrmReqnBank reqnBank(db.get());
     reqnBank.show();
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
