@@ -176,6 +176,7 @@ void TcontactEditorForm::LoadContact() {
   if (Tag != 0) {
     CC::TCard card;
     if (!CC::LoadCard(db(), Tag, card)) {
+      m_loadedTexts = fieldTexts();  // nothing typed yet: closing asks nothing more
       if (TUtility::AskYesNo(QStringLiteral("Данная запись не обнаружена в базе. Закрыть окно редактирования?")))
         QTimer::singleShot(0, this, &QDialog::reject);  // once the dialog runs
       return;

@@ -245,7 +245,9 @@ void TfmSaleEditor::btnDocEdit_Click() {
   TfmDocEditor& d = *DocEditor;
   for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
   const TSession& session = TSession::Current();
-  if (!docQuery->Active() || docQuery->IsEmpty()) return;
+  // A guest's button is disabled by his role; a user who may only see the
+  // sale gets the header read-only below.
+  if (session.IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
   const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
   const auto text = [this](const char* field) { return TUtility::VarToText(docQuery->Value(QString::fromLatin1(field))); };
   d._number->setText(text("f_DocNumber"));

@@ -68,7 +68,9 @@ private slots:
     // those windows. Any other name that matches nothing fails at once.
     const QStringList elsewhere = {QStringLiteral("main/TabSheet5"), QStringLiteral("main/cxButton1"),
                                    QStringLiteral("main/cxButton2"), QStringLiteral("main/cxButton3"),
-                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu")};
+                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu"),
+                                   // the sale editor's lines bar is a layout, not a control, so far
+                                   QStringLiteral("saleEditor/RzToolbar2")};
     QStringList unexpected;
     for (const QString& name : missing)
       if (!elsewhere.contains(name)) unexpected << name;

@@ -352,7 +352,7 @@ private slots:
       ++cards;
       card.show();
       focused << (card.focusWidget() ? card.focusWidget()->objectName() : QString());
-      QCOMPARE(card.windowTitle(), QStringLiteral("Добавление нового товара / услуги"));
+      [&] { QCOMPARE(card.windowTitle(), QStringLiteral("Добавление нового товара / услуги")); }();
       // An empty name: refused, the card stays open.
       card.btnOk_Click();
       [&] { QVERIFY(card.isVisible()); }();

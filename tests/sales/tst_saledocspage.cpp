@@ -281,7 +281,8 @@ private slots:
     QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
     QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 0);
-    QVERIFY(prompter.shown.isEmpty());
+    // The add and the two deletes are refused with the rights message.
+    QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     editor->BtnPrintPreviewClick();
     QCOMPARE(previews.size(), 1);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -259,8 +260,8 @@ private slots:
     QCOMPARE(editor->textSumm->isReadOnly(), !may);
     QVERIFY(editor->btnExit->isEnabled());  // viewing and leaving stay
     QVERIFY(editor->docQuery->RecordCount() == 1);
-    editor->btnDocEdit_Click();
-    QCOMPARE(docNumberReadOnly, !may);
+    editor->btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
+    QCOMPARE(docNumberReadOnly, !may && role != kRoleGuest);
     QCOMPARE(docOkEnabled, may);
     if (may) {
       QVERIFY(prompter.shown.isEmpty());
