@@ -11,6 +11,8 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
+#include "Guarded.h"
 #include "THelpForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
@@ -24,15 +26,6 @@ namespace {
 
 enum { kCountry, kIndex, kRegion, kArea, kCity, kStreet, kHouse, kHousing, kOffice, kFull };
 constexpr int kAddressTopic = 3983;
-
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-  }
-}
 
 QString rowName(int kind, int part) {
   // The actual address's index row is spelled so.
@@ -98,7 +91,7 @@ TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card) : QObject(card
       if (part == kIndex) {
         QToolButton* b = row->AddButton(QStringLiteral("Загрузить адрес по индексу"));
         b->setObjectName(name + QStringLiteral("Button"));
-        connect(b, &QToolButton::clicked, this, [this, kind] { guarded([this, kind] { IndexButtonClick(kind); }); });
+        connect(b, &QToolButton::clicked, this, [this, kind] { Guarded([this, kind] { IndexButtonClick(kind); }); });
       }
       m_rows[kind][part] = row;
     }
@@ -106,7 +99,7 @@ TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card) : QObject(card
   connect(g, &TPropertyGrid::changed, this, [this] { m_card->AddressChanged = true; });
   connect(g, &TPropertyGrid::valueChanged, this, &TClientAddressesTab::onValueChanged);
   connect(btnCopyAddress, &QToolButton::clicked, this, &TClientAddressesTab::btnCopyAddressClick);
-  connect(saveAddressBtn, &QToolButton::clicked, this, [this] { guarded([this] { saveAddressBtnClick(); }); });
+  connect(saveAddressBtn, &QToolButton::clicked, this, [this] { Guarded([this] { saveAddressBtnClick(); }); });
 
   card->Hooks.LoadAddresses = [this] { LoadAddresses(); };
   card->Hooks.SaveAddresses = [this] { saveAddressBtnClick(); };
@@ -180,7 +173,9 @@ void TClientAddressesTab::saveAddressBtnClick() {
   if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
     try {
       reload();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // Saved already: the list shows the change the next time it is read.
+      Log::Write(QStringLiteral("Список клиентов не обновлен после сохранения"), e.what());
     }
   }
 }

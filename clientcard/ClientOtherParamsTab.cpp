@@ -10,6 +10,8 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Guarded.h"
+#include "ParamRows.h"
 #include "Seams.h"
 #include "TOtherParamForm.h"
 #include "TPrompter.h"
@@ -25,8 +27,8 @@ namespace {
 const QString kSaveRowsQuestion = QStringLiteral("Сохранить текущие изменения доп. параметров?");
 
 // What a parameter row keeps besides its value.
-const char* const kTouched = "userChanged";  // changed by the user since it was loaded
-const char* const kStoredText = "storedText";  // the text as stored
+using ParamRows::kStoredText;
+using ParamRows::kTouched;
 
 QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
   auto* b = new QToolButton(bar);
@@ -35,15 +37,6 @@ QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addWidget(b);
   return b;
-}
-
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-  }
 }
 
 }  // namespace
@@ -63,9 +56,9 @@ TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card),
   btnDeleteOtherType->setPopupMode(QToolButton::InstantPopup);
   editOtherBtn->setMenu(otherEditMenu);
   editOtherBtn->setPopupMode(QToolButton::InstantPopup);
-  connect(btnAddOtherType, &QToolButton::clicked, this, [this] { guarded([this] { btnAddOtherTypeClick(); }); });
-  connect(Othermenu, &QMenu::aboutToShow, this, [this] { guarded([this] { OthermenuPopup(); }); });
-  connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { guarded([this] { otherEditMenuPopup(); }); });
+  connect(btnAddOtherType, &QToolButton::clicked, this, [this] { Guarded([this] { btnAddOtherTypeClick(); }); });
+  connect(Othermenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { OthermenuPopup(); }); });
+  connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { otherEditMenuPopup(); }); });
   connect(card->infoVerticalGrid, &TPropertyGrid::changed, this, [this](TPropertyRow* row) {
     if (row->Category() == m_card->otherCategory) row->setProperty(kTouched, true);
   });
@@ -86,38 +79,7 @@ void TClientOtherParams::LoadOtherParams() {
 }
 
 TPropertyRow* TClientOtherParams::AddParamRow(const TParamRow& param) {
-  const TParamType& type = param.Type;
-  const TValueKind kind = KindOf(type);
-  TEditorKind editor = TEditorKind::Line;
-  if (kind == TValueKind::Date) editor = TEditorKind::Date;
-  else if (kind == TValueKind::Number) editor = TEditorKind::Money;
-  else if (kind == TValueKind::List) editor = TEditorKind::EditCombo;
-  TPropertyRow* row = m_card->infoVerticalGrid->AddRow(QStringLiteral("otherParamRow") + QString::number(type.Id),
-                                                       type.TypeName, editor, m_card->otherCategory);
-  row->Hint = QString::number(type.Collection);
-  row->setProperty("Tag", type.Id);
-  row->setProperty(kStoredText, param.ValueText);
-  row->setProperty(kTouched, false);
-  switch (kind) {
-    case TValueKind::Date:
-      row->SetValue(ReadDate(param.ValueText));
-      break;
-    case TValueKind::Number: {
-      double value = 0;
-      row->SetValue(ReadNumber(param.ValueText, value) ? value : 0.0);
-      break;
-    }
-    case TValueKind::List: {
-      TConnection* db = &m_card->Db();
-      const QString list = row->Hint;
-      row->SetItemsSource([db, list] { return ClientMainInfo::ListValues(*db, list); });
-      row->SetValue(param.ValueText);
-      break;
-    }
-    case TValueKind::Text:
-      row->SetValue(param.ValueText);
-      break;
-  }
+  TPropertyRow* row = ParamRows::AddRow(m_card->infoVerticalGrid, m_card->otherCategory, m_card->Db(), param);
   // Values are kept only for users with the list right: nobody else types in vain.
   row->SetReadOnly(!MayStoreValues(TSession::Current()));
   return row;
@@ -213,7 +175,7 @@ void TClientOtherParams::BuildParamTypeMenu(QMenu* menu, const QString& emptyTex
     item->setData(type.Id);
     item->setToolTip(QString::number(type.Collection));
     const int id = type.Id;
-    connect(item, &QAction::triggered, this, [this, action, id] { guarded([&] { (this->*action)(id); }); });
+    connect(item, &QAction::triggered, this, [this, action, id] { Guarded([&] { (this->*action)(id); }); });
   }
 }
 

@@ -16,6 +16,8 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
+#include "Guarded.h"
 #include "OtherParams.h"
 #include "Seams.h"
 #include "TDataSet.h"
@@ -38,15 +40,6 @@ QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addWidget(b);
   return b;
-}
-
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-  }
 }
 
 const QString kSaveClientFirst = QStringLiteral("Сначала необходимо сохранить сведения о клиенте");
@@ -94,16 +87,16 @@ TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m
   buildBanks();
   body->layout()->addWidget(RzSizePanel1);
 
-  connect(btnSaveCodes, &QToolButton::clicked, this, [this] { guarded([this] { btnSaveCodesClick(); }); });
-  connect(btnResetCodes, &QToolButton::clicked, this, [this] { guarded([this] { btnResetCodesClick(); }); });
-  connect(newBangButton, &QToolButton::clicked, this, [this] { guarded([this] { newBangButtonClick(1); }); });
-  connect(editBangButton, &QToolButton::clicked, this, [this] { guarded([this] { newBangButtonClick(2); }); });
+  connect(btnSaveCodes, &QToolButton::clicked, this, [this] { Guarded([this] { btnSaveCodesClick(); }); });
+  connect(btnResetCodes, &QToolButton::clicked, this, [this] { Guarded([this] { btnResetCodesClick(); }); });
+  connect(newBangButton, &QToolButton::clicked, this, [this] { Guarded([this] { newBangButtonClick(1); }); });
+  connect(editBangButton, &QToolButton::clicked, this, [this] { Guarded([this] { newBangButtonClick(2); }); });
   connect(LoadBangButton, &QToolButton::clicked, this, [this] {
     m_card->setFocus();
     ShowCurrentBank();
   });
-  connect(deleteBangButton, &QToolButton::clicked, this, [this] { guarded([this] { deleteBangButtonClick(); }); });
-  connect(RzToolButton19, &QToolButton::clicked, this, [this] { guarded([this] { RzToolButton19Click(); }); });
+  connect(deleteBangButton, &QToolButton::clicked, this, [this] { Guarded([this] { deleteBangButtonClick(); }); });
+  connect(RzToolButton19, &QToolButton::clicked, this, [this] { Guarded([this] { RzToolButton19Click(); }); });
   connect(pcReqv, &QTabWidget::currentChanged, this, &TClientRequisites::pcReqvChange);
 
   card->EditingControls << QStringLiteral("RzToolbar6");
@@ -276,7 +269,9 @@ void TClientRequisites::btnSaveCodesClick() {
   if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
     try {
       reload();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // Saved already: the list shows the change the next time it is read.
+      Log::Write(QStringLiteral("Список клиентов не обновлен после сохранения"), e.what());
     }
   }
 }
@@ -423,7 +418,7 @@ void TClientRequisites::RzToolButton19Click() {
 bool TClientRequisites::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bangGrid->View() && event->type() == QEvent::KeyRelease &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    guarded([this] { deleteBangButtonClick(); });
+    Guarded([this] { deleteBangButtonClick(); });
     return true;
   }
   return QObject::eventFilter(watched, event);

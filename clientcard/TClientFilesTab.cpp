@@ -13,6 +13,7 @@
 #include "ClientFiles.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
 #include "FileOpener.h"
 #include "FileStore.h"
 #include "GridColumns.h"
@@ -130,7 +131,8 @@ bool TClientFilesTab::AddFile(const QString& path, const QString& description) {
     // The file store refused the content: its row was taken back.
     TUtility::Warning(e.Text());
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл клиента не загружен"), e.what());
     // Nothing was written: the warning below says so.
   }
   TUtility::Warning(CF::kLoadFailedText);
@@ -164,7 +166,8 @@ void TClientFilesTab::RzToolButton16Click() {
       reload(id);
       return;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Ссылка клиента не добавлена"), e.what());
     // Said below.
   }
   TUtility::Warning(CF::kLinkFailedText);
@@ -182,7 +185,8 @@ void TClientFilesTab::fileOpenButtonClick() {
     try {
       opened = StoredFiles::Open(*OpenFileStore(db()), TFileKind::Client, id, extension) ==
                StoredFiles::TOpenResult::Opened;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Файл клиента не открыт"), e.what());
       opened = false;
     }
   }
@@ -200,7 +204,8 @@ void TClientFilesTab::fileSaveButtonClick() {
   bool saved = false;
   try {
     saved = StoredFiles::SaveTo(*OpenFileStore(db()), TFileKind::Client, id, path);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл клиента не сохранен на диск"), e.what());
     saved = false;
   }
   if (!saved) TUtility::Warning(CF::kSaveFailedText);

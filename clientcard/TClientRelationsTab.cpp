@@ -18,6 +18,7 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
+#include "Log.h"
 #include "GridColumns.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -309,7 +310,8 @@ void TClientRelationsTab::relInsertFileClick() {
     // The file store refused the content: its row was taken back.
     TUtility::Warning(e.Text());
     return;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл отношения не загружен"), e.what());
     added = false;
   }
   if (!added) {
@@ -325,9 +327,11 @@ void TClientRelationsTab::relFileOpenClick() {
   const qint64 id = RelFilesQuery->Value(QStringLiteral("f_Id")).toLongLong();
   const QString extension = TUtility::VarToText(RelFilesQuery->Value(QStringLiteral("f_fileName")));
   try {
-    // Failures, a file deleted meanwhile too, are silent here.
     StoredFiles::Open(*OpenFileStore(db()), TFileKind::Relation, id, extension);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Silent for the user, as this command always was (a file deleted
+    // meanwhile too); the reason goes to the log.
+    Log::Write(QStringLiteral("Файл отношения не открыт"), e.what());
   }
 }
 

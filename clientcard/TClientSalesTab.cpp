@@ -21,6 +21,7 @@
 #include "GridColumns.h"
 #include "OtherParams.h"
 #include "SaleDocEntry.h"
+#include "SaleRights.h"
 #include "Seams.h"
 #include "TClientRelationsTab.h"
 #include "TConnection.h"
@@ -305,8 +306,14 @@ void TClientSalesTab::updateCreateButton() {
   // After the card has set its editing state: a new sale also needs a
   // client the user may edit (a new client says why it cannot have one yet).
   QTimer::singleShot(0, this, [this] {
+    // The stages change a sale: they need the role and the edit right on the
+    // client, whatever the card's own editing state.
+    const bool mayChange = m_card->Tag != 0 && SaleRights::MayChangeClient(db(), TSession::Current(), m_card->Tag);
+    stageInsert->setEnabled(mayChange);
+    stageEdit->setEnabled(mayChange);
     if (!m_card->IsEditable() || m_card->Tag == 0) return;
     if (!CS::MayCreateSale(db(), TSession::Current(), m_card->Tag)) DocCreate->setEnabled(false);
+    if (!mayChange) DocDelete->setEnabled(false);
   });
 }
 
@@ -494,8 +501,9 @@ void TClientSalesTab::runStageEditor(qint64 stage) {
   const qint64 sale = current(DocGrid, SaleQuery1, QStringLiteral("f_Id")).toLongLong();
   TfmStageEditor* fmStageEditor = ClientCardHost().StageEditor ? ClientCardHost().StageEditor() : nullptr;
   if (!sale || !fmStageEditor) return;
-  // A guest changes nothing, whatever state the buttons are in.
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  // Refused whatever state the buttons are in: a guest, or a user who may
+  // only see the client, changes no stage.
+  if (!SaleRights::MayChangeSale(db(), TSession::Current(), sale)) {
     TUtility::Warning(kNoRightsText);
     return;
   }

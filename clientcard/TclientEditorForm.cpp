@@ -284,6 +284,7 @@ void TclientEditorForm::buildInfoPage() {
   dopInfoRow = row("dopInfoRow", QStringLiteral("Дополнительная информация"), K::Memo);
   VladelecRow = row("VladelecRow", QStringLiteral("Создан пользователем"), K::FixedCombo);
   VladelecRow->SetItemsSource([this] { return CMI::UserLogins(db()); });
+  connect(VladelecRow, &TPropertyRow::valueChanged, this, [this] { m_vladelecEdited = true; });
   InstagramRow = row("InstagramRow", QStringLiteral("Instagram"), K::Link);
   VKontakteRow = row("VKontakteRow", QStringLiteral("VKontakte"), K::Link);
   FacebookRow = row("FacebookRow", QStringLiteral("Facebook"), K::Link);
@@ -595,6 +596,8 @@ void TclientEditorForm::fillRows(const CMI::TMainInfo& info) {
   odnoklassnikiRow->SetValue(info.Odnoklassniki);
   dopInfoRow->SetValue(info.DopInfo);
   VladelecRow->SetValue(info.Vladelec);
+  m_loadedVladelec = info.Vladelec;
+  m_vladelecEdited = false;
 }
 
 CMI::TMainInfo TclientEditorForm::MainInfo() const {
@@ -614,7 +617,10 @@ CMI::TMainInfo TclientEditorForm::MainInfo() const {
   i.NumEmployee = numEmployeeRow->Text();
   i.HowKnow = howKnowRow->Text();
   i.DopInfo = dopInfoRow->Text();
-  i.Vladelec = VladelecRow->Text();
+  // The owner as loaded unless the user changed its row: an empty owner
+  // stays empty whatever the row's list offers.
+  i.VladelecChanged = m_vladelecEdited && VladelecRow->Text() != m_loadedVladelec;
+  i.Vladelec = i.VladelecChanged ? VladelecRow->Text() : m_loadedVladelec;
   i.Instagram = InstagramRow->Text();
   i.VKontakte = VKontakteRow->Text();
   i.Facebook = FacebookRow->Text();
@@ -626,6 +632,8 @@ void TclientEditorForm::SetNewClientRows(const QString& name, const QString& own
   nameRow->SetValue(name);
   shortNameRow->SetValue(name);
   VladelecRow->SetValue(ownerLogin);
+  m_loadedVladelec = ownerLogin;
+  m_vladelecEdited = false;
 }
 
 void TclientEditorForm::LoadMainInfo() {

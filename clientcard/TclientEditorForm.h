@@ -190,4 +190,8 @@ private:
   bool m_opening = false;
   bool m_loadingNote = false;
   bool m_editable = true;
+  // The owner the rows were filled with, and whether the user changed the
+  // owner row since: only then does a save ask for another owner.
+  QString m_loadedVladelec;
+  bool m_vladelecEdited = false;
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
+#include "Log.h"
 #include "ProgramFolder.h"
 #include "TPrompter.h"
 #include "TUtility.h"
@@ -65,7 +66,9 @@ bool TfmKLADR::FormShow() {
   if (ok) {
     try {
       fill(_region, m_kladr.Regions());
-    } catch (const TAppError&) {
+    } catch (const TAppError& e) {
+      // A file that opens but cannot be read is as good as missing: said below.
+      Log::Write(QStringLiteral("Справочник адресов не прочитан"), e.Text());
       ok = false;
     }
   }

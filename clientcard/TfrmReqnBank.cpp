@@ -29,6 +29,7 @@
 #include "Tdata.h"
 #include "TfmUserBank.h"
 #include "TfrmSotrudnik.h"
+#include "ApplyRights.h"
 
 namespace OO = OwnOrganisations;
 
@@ -112,6 +113,7 @@ TConnection& TfrmReqnBank::db() const { return *m_connection; }
 
 void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Организации"), parent);
+  box->setObjectName(QStringLiteral("orgListPanel"));
   auto* layout = new QVBoxLayout(box);
   auto* bar = new QHBoxLayout;
   newOrgBtn = toolButton(box, bar, "newOrgBtn", QStringLiteral("Добавить "));
@@ -310,6 +312,9 @@ void TfrmReqnBank::applyRights() {
   frmSotrudnik->ApplyRights();
   Requisits->setTabVisible(Requisits->indexOf(UsersPage), admin);
   if (admin) UsersForm->show();
+  // The main window's rows name controls of this window it owns; they are
+  // here only once it is built.
+  RoleRights::Apply(this, QStringLiteral("main"), TSession::Current());
 }
 
 bool TfrmReqnBank::refuseUnlessAdmin() {

@@ -29,7 +29,8 @@ const std::vector<TRightRule>& Rules() {
       {"card", "btnAddOtherType", W::UserWithoutListRight, E::Disable},
       {"card", "btnDeleteOtherType", W::UserWithoutListRight, E::Disable},
       {"card", "editOtherBtn", W::UserWithoutListRight, E::Disable},
-      {"main", "btnProductWindowOpen", W::UserWithoutListRight, E::Disable},
+      // "Справочник товаров (услуг)" has no button of its own: the catalogue is
+      // the products page, whose change commands carry the productTree rows.
       {"main", "cxButton3", W::UserWithoutListRight, E::Disable},
       {"main", "cxButton2", W::UserWithoutListRight, E::Disable},
       {"main", "cxButton1", W::UserWithoutListRight, E::Disable},
@@ -73,6 +74,7 @@ const std::vector<TRightRule>& Rules() {
       {"main", "RzbtnSotr", W::Guest, E::Disable},
       {"main", "RzbtnProductWindowOpen", W::Guest, E::Disable},
       {"main", "RzToolbar4", W::Guest, E::Disable},
+      // The "Организации" group of "Реквизиты и банки" (a window the main window owns).
       {"main", "orgListPanel", W::Guest, E::Disable},
       {"main", "btnAddUserBank", W::Guest, E::Disable},
       {"main", "btnEditUserBank", W::Guest, E::Disable},
@@ -82,8 +84,8 @@ const std::vector<TRightRule>& Rules() {
       {"main", "addOurFaceBtn", W::Guest, E::Disable},
       {"main", "editOutFaceBtn", W::Guest, E::Disable},
       {"main", "deleteOurFaceBtn", W::Guest, E::Disable},
-      {"main", "RzPanel1", W::Guest, E::Disable},
-      {"main", "btnProductWindowOpen", W::Guest, E::Hide},
+      {"main", "panelGroups", W::Guest, E::Disable},
+      // "Справочник товаров (услуг)": no button, see above.
       {"main", "facesMenu", W::Guest, E::NoContextMenu},
       {"main", "clientMenu", W::Guest, E::NoContextMenu},
       {"main", "folderMenu", W::Guest, E::NoContextMenu},
@@ -93,14 +95,15 @@ const std::vector<TRightRule>& Rules() {
       {"card", "bangToolbar", W::Guest, E::Disable},
       {"card", "RzToolbar3", W::Guest, E::Disable},
       {"card", "RzToolbar5", W::Guest, E::Disable},
-      {"card", "relsaleInsert", W::Guest, E::Disable},
+      {"card", "DocCreate", W::Guest, E::Disable},
       {"card", "relInsertFile", W::Guest, E::Disable},
       {"card", "relDeleteButton", W::Guest, E::Disable},
       {"card", "stageInsert", W::Guest, E::Disable},
-      {"card", "relsaleDelete", W::Guest, E::Disable},
+      {"card", "DocDelete", W::Guest, E::Disable},
       {"card", "stageEdit", W::Guest, E::Disable},
       {"card", "relFileDelete", W::Guest, E::Disable},
-      {"card", "stageDelete", W::Guest, E::Disable},
+      // Stages are added and changed from the card, never deleted there: no
+      // delete command to disable.
       {"card", "fileAddButton", W::Guest, E::Disable},
       {"card", "fileDeleteButton", W::Guest, E::Disable},
       {"card", "userList", W::Guest, E::Disable},

@@ -17,7 +17,10 @@ enum class TRightWhen {
 enum class TRightEffect { Disable, Hide, NoContextMenu, ReadOnly };
 
 struct TRightRule {
-  const char* Window;   // "main", "card", "saleEditor", "docTemplates", "productTree", "stageEditor", "newProduct"
+  // "main" (with the windows it owns: "Реквизиты и банки" applies the main
+  // rows of its own controls), "card", "saleEditor", "docTemplates",
+  // "productTree", "stageEditor", "newProduct"
+  const char* Window;
   const char* Control;  // objectName of the control, page or menu
   TRightWhen When;
   TRightEffect Effect;

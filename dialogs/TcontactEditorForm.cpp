@@ -58,6 +58,10 @@ void setCombo(QComboBox* combo, const QString& text, const QString& id) {
 
 }  // namespace
 
+namespace {
+const QString kCloseQuestion = QStringLiteral("Закрыть окно без сохранения изменений?");
+}  // namespace
+
 TcontactEditorForm::TcontactEditorForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("contactEditorForm"));
@@ -172,6 +176,7 @@ void TcontactEditorForm::LoadContact() {
   if (Tag != 0) {
     CC::TCard card;
     if (!CC::LoadCard(db(), Tag, card)) {
+      m_loadedTexts = fieldTexts();  // nothing typed yet: closing asks nothing more
       if (TUtility::AskYesNo(QStringLiteral("Данная запись не обнаружена в базе. Закрыть окно редактирования?")))
         QTimer::singleShot(0, this, &QDialog::reject);  // once the dialog runs
       return;
@@ -194,6 +199,7 @@ void TcontactEditorForm::LoadContact() {
     loginComboBox->addItems(ClientMainInfo::UserLogins(db()));
     loginComboBox->setCurrentIndex(card.Login.isEmpty() ? -1 : loginComboBox->findText(card.Login));
     if (card.Login.isEmpty()) loginComboBox->setEditText(QString());
+    m_loadedTexts = fieldTexts();
     return;
   }
   for (QLineEdit* e : {fullNameEdit, secondNameEdit, firstNameEdit, patronymicEdit, workPhoneEdit, homePhoneEdit,
@@ -201,6 +207,17 @@ void TcontactEditorForm::LoadContact() {
     e->clear();
   for (QComboBox* c : {postComboBox, countryComboBox, cityComboBox, streetComboBox}) setCombo(c, QString(), QString());
   loginComboBox->setEditText(QString());
+  m_loadedTexts = fieldTexts();
+}
+
+QStringList TcontactEditorForm::fieldTexts() const {
+  QStringList out;
+  for (const QLineEdit* e : {fullNameEdit, secondNameEdit, firstNameEdit, patronymicEdit, workPhoneEdit, homePhoneEdit,
+                             mobilePhoneEdit, faxEdit, emailEdit, houseEdit})
+    out << e->text();
+  for (const QComboBox* c : {postComboBox, countryComboBox, cityComboBox, streetComboBox, loginComboBox})
+    out << c->currentText();
+  return out;
 }
 
 void TcontactEditorForm::BuildFullName() {
@@ -251,6 +268,7 @@ bool TcontactEditorForm::SaveContact() {
   }
   Tag = int(id);
   fullNameEdit->setText(card.FullName);
+  m_loadedTexts = fieldTexts();
   return true;
 }
 
@@ -261,7 +279,17 @@ void TcontactEditorForm::saveAndCloseButtonClick() {
 }
 
 void TcontactEditorForm::closeButtonClick() {
-  if (TUtility::AskYesNo(QStringLiteral("Закрыть окно без сохранения изменений?"))) reject();
+  if (!TUtility::AskYesNo(kCloseQuestion)) return;
+  m_leaving = true;
+  reject();
+}
+
+void TcontactEditorForm::reject() {
+  // Esc, the title bar and "Закрыть без сохранения" all end here; what was
+  // typed is not lost without the user's word.
+  if (!m_leaving && fieldTexts() != m_loadedTexts && !TUtility::AskYesNo(kCloseQuestion)) return;
+  m_leaving = false;
+  QDialog::reject();
 }
 
 void TcontactEditorForm::resetButtonClick() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 
 class QAction;
 class QComboBox;
@@ -41,9 +42,16 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Esc and the title bar: with unsaved changes the user is asked first.
+  void reject() override;
 
 private:
+  // What the fields hold, to tell whether anything was changed since the
+  // contact was loaded or saved.
+  QStringList fieldTexts() const;
   QComboBox* collectionCombo(const char* name, int list);
   TConnection& db() const;
   TConnection* m_connection;
+  QStringList m_loadedTexts;
+  bool m_leaving = false;  // the user already agreed to leave without saving
 };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "ClientRegistry.h"
 #include "CollectionCombo.h"
 #include "ProgramHelp.h"
 #include "SaleDocs.h"
@@ -159,6 +160,9 @@ void TfmDocEditor::FormShow() {
   } else {
     _type->setCurrentIndex(_type->findData(m_wantedType));
   }
+  for (QLineEdit* e : {_number, param1, param2, param3, cxTextEdit1, cxTextEdit2}) e->setReadOnly(ReadOnly);
+  for (QWidget* w : std::initializer_list<QWidget*>{_date, _type, _status, ParamData1, ParamData2}) w->setEnabled(!ReadOnly);
+  btnOk->setEnabled(!ReadOnly);
 }
 
 void TfmDocEditor::_typeSelect() {
@@ -174,6 +178,10 @@ void TfmDocEditor::_statusPropertiesInitPopup() {
 }
 
 void TfmDocEditor::accept() {
+  if (ReadOnly) {
+    TPrompter::Instance().Warning(kNoRightsText);
+    return;
+  }
   if (!SaleDocs::IsExtraNumber(cxTextEdit1->text()) || !SaleDocs::IsExtraNumber(cxTextEdit2->text())) {
     TPrompter::Instance().Warning(SaleDocs::kBadExtraNumber);
     return;

@@ -19,6 +19,9 @@ public:
   ~TfmDocEditor() override;
 
   quint8 EditMode = 0;
+  // Shown to a user who may not change the sale: the fields are read-only,
+  // "Далее" is disabled and, when still reached, refused with the rights message.
+  bool ReadOnly = false;
   // The number _typeSelect put into _number last (empty: none proposed).
   QString Proposal;
 

@@ -13,6 +13,7 @@
 
 #include "Collections.h"
 #include "Errors.h"
+#include "Log.h"
 #include "TConnection.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -20,6 +21,8 @@
 #include "Tdata.h"
 
 namespace {
+
+const QString kEmptyNameText = QStringLiteral("Необходимо заполнить поле \"Наименование\".");
 
 double amount(const QLineEdit* e) {
   QString t = e->text().trimmed();
@@ -48,6 +51,8 @@ TfmProductEditor::TfmProductEditor(TConnection* db, QWidget* parent) : QDialog(p
   cbUnits->setEditable(true);
   cbUnits->setToolTip(QStringLiteral("18"));
   cbUnits->BeforePopup = [this] { InitPopup(); };
+  connect(cbUnits->lineEdit(), &QLineEdit::textEdited, this, [this] { m_unitEdited = true; });
+  connect(cbUnits, &QComboBox::activated, this, [this] { m_unitEdited = true; });
   form->addRow(QStringLiteral("Ед. измерения:"), cbUnits);
   textPrice = amountEdit(QStringLiteral("textPrice"));
   form->addRow(QStringLiteral("Цена продажи:"), textPrice);
@@ -170,6 +175,10 @@ void TfmProductEditor::FormShow() {
   mmNote->setPlainText(m_loaded.Note);
   Saved = false;
   NameChanged = false;
+  m_unitEdited = false;
+  // Typing starts in the name, whichever field had the focus last time.
+  textName->setFocus();
+  textName->selectAll();
 }
 
 void TfmProductEditor::InitPopup() {
@@ -178,7 +187,9 @@ void TfmProductEditor::InitPopup() {
   cbUnits->clear();
   try {
     for (const auto& item : Collections::Values(*db(), list.toLongLong())) cbUnits->addItem(item.Name);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The list drops down empty; what is typed is still taken.
+    Log::Write(QStringLiteral("Список единиц измерения не прочитан"), e.what());
   }
   cbUnits->setEditText(text);
 }
@@ -186,7 +197,9 @@ void TfmProductEditor::InitPopup() {
 TProductCard TfmProductEditor::CardValues() const {
   TProductCard c;
   c.Name = textName->text();
-  c.Units = cbUnits->currentText();
+  // Text that reached the unit field other than by the user's typing or
+  // choice there never becomes a unit.
+  c.Units = m_unitEdited ? cbUnits->currentText() : m_loaded.Units;
   for (int i = 0; i < 8; ++i) c.Prices[i] = amount(priceEdit(i));
   c.Kvant = amount(kvant);
   c.IdentNum = txtProdId->text();
@@ -200,6 +213,11 @@ TProductCard TfmProductEditor::CardValues() const {
 
 void TfmProductEditor::btnOk_Click() {
   setFocus();
+  if (textName->text().trimmed().isEmpty()) {
+    TPrompter::Instance().Warning(kEmptyNameText);
+    textName->setFocus();
+    return;
+  }
   const TSession& s = TSession::Current();
   try {
     bool exists = false;
@@ -212,7 +230,9 @@ void TfmProductEditor::btnOk_Click() {
     TPrompter::Instance().Error(e.Text());
     return;
   } catch (const std::exception& e) {
-    TPrompter::Instance().Error(QString::fromUtf8(e.what()));
+    // Not one of ours: the user gets our words, the log the reason.
+    Log::Write(QStringLiteral("Товар не сохранен"), e.what());
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить товар."));
     return;
   }
   Saved = true;

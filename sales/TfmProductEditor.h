@@ -62,5 +62,8 @@ private:
 
   TConnection* m_db;
   TProductCard m_loaded;
+  // The user typed or picked in the unit field since the card was shown:
+  // only then does its text become the product's unit (and a list value).
+  bool m_unitEdited = false;
 };
 

@@ -35,6 +35,9 @@
 #include "TSession.h"
 #include "HoverHelp.h"
 #include "RoleRights.h"
+#include "ClientRegistry.h"
+#include "SaleRights.h"
+#include "TPropertyGrid.h"
 #include "THoverHelp.h"
 
 namespace {
@@ -247,6 +250,9 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
 
 void TfmSaleEditor::FormShow() {
   m_leaving = false;
+  // What an earlier opening locked comes back before the pages load, which
+  // set their commands by what they show.
+  releaseSaleRights();
   applyOpeningRights();
   if (Host && THelpForm::CurrentHelpTopic != kOpeningTopic) Host->ShowQuickHelp(kOpeningTopic);
   ExpensesSum = 0;
@@ -280,6 +286,7 @@ void TfmSaleEditor::FormShow() {
   OpenRelations();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
+  applySaleRights();
   Saved = false;
 }
 
@@ -348,6 +355,63 @@ void TfmSaleEditor::applyOpeningRights() {
   if (auto* w = findChild<QWidget*>(QStringLiteral("RzToolButton10")))
     if (!session.IsAdmin())
       w->setEnabled(session.MayDeleteTemplates && !disabledByRole(QStringLiteral("RzToolButton10"), session));
+}
+
+bool TfmSaleEditor::RequireChange() {
+  if (m_mayChange) return true;
+  TPrompter::Instance().Warning(kNoRightsText);
+  return false;
+}
+
+void TfmSaleEditor::releaseSaleRights() {
+  for (const QPointer<QWidget>& w : std::as_const(m_lockedOff))
+    if (w) w->setEnabled(true);
+  for (const QPointer<QWidget>& w : std::as_const(m_lockedReadOnly)) {
+    if (auto* grid = qobject_cast<TPropertyGrid*>(w.data())) grid->SetReadOnly(false);
+    else if (w) w->setProperty("readOnly", false);
+  }
+  m_lockedOff.clear();
+  m_lockedReadOnly.clear();
+  m_mayChange = true;
+}
+
+void TfmSaleEditor::applySaleRights() {
+  releaseSaleRights();
+  m_mayChange = SaleRights::MayChangeSale(*m_db, TSession::Current(), Tag);
+  if (m_mayChange) return;
+  // The fields show their values and take no typing; the commands that change
+  // the sale, its lines, payments, expenses, persons, documents, relations,
+  // parameters and files are disabled. Viewing, printing and saving a file
+  // to disk stay.
+  const QList<QWidget*> fields = {textNumber, textSumm,      textSummNDS,        textSummNoDiscount, mmNote,
+                                  commentStatus, nDiscount, cxMemo1};
+  for (TPropertyGrid* grid : {expenseVerticalGrid, relVerticalGrid, infoGrid}) {
+    if (!grid || grid->IsReadOnly()) continue;
+    grid->SetReadOnly(true);
+    m_lockedReadOnly << grid;
+  }
+  for (QWidget* w : fields) {
+    if (!w) continue;
+    if (w->property("readOnly").isValid()) {
+      if (w->property("readOnly").toBool()) continue;
+      w->setProperty("readOnly", true);
+      m_lockedReadOnly << w;
+    } else if (w->isEnabled()) {
+      w->setEnabled(false);
+      m_lockedOff << w;
+    }
+  }
+  const QList<QWidget*> commands = {
+      btnOk,          cbDate,         cbCurrency,    rgCloseState1,  textDateShipment, btnProdAdd,     btnProdEdit,
+      btnProdDelete,  RzToolButton6,  btnApplyDisc,  btnSpisanie,    btnReserv,        btnLoadSpecif,  btnPayAdd,
+      btnPayEdit,     btnPayDelete,   RzToolButton17, RzToolButton18, RzToolButton19,  RzToolButton1,  deleteUserBtn,
+      RzToolButton2,  RzToolButton3,  btnDocAdd,     btnDocDelete,   relAddButton,     relEditButton,  relDeleteButton,
+      relPlanCheck,   saveInfoButton, btnFileAdd,    RzToolButton21, btnFileDelete};
+  for (QWidget* w : commands) {
+    if (!w || !w->isEnabled()) continue;
+    w->setEnabled(false);
+    m_lockedOff << w;
+  }
 }
 
 void TfmSaleEditor::checkRadio(int code, const QString& storedName) {
@@ -449,10 +513,11 @@ void TfmSaleEditor::RefreshDebt() {
 // ------------------------------------------------------------------ ways out
 
 void TfmSaleEditor::btnOkClick() {
-  if (TSession::Current().IsGuest()) return;
+  if (!RequireChange()) return;
   if (!SaveSale()) return;
   try {
-    SaveSaleParams();
+    // A refused list value keeps the editor open with the typed text.
+    if (!SaveSaleParams()) return;
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
@@ -502,7 +567,8 @@ void TfmSaleEditor::done(int result) {
 }
 
 void TfmSaleEditor::closeEvent(QCloseEvent* event) {
-  if (m_leaving || TSession::Current().IsGuest()) {
+  // Who may not change the sale has nothing to save: no question.
+  if (m_leaving || !m_mayChange || TSession::Current().IsGuest()) {
     event->accept();
     if (!m_leaving) finish();
     return;

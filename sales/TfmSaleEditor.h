@@ -253,6 +253,10 @@ public:
 
   // The opening sequence; showing the window runs it.
   void FormShow();
+  // May the user change this sale (role and edit right on its client)? A
+  // command that is reached although he may not shows the rights message.
+  bool MayChangeSale() const { return m_mayChange; }
+  bool RequireChange();
   // Writes the main fields; false when refused (the window says why).
   bool SaveSale();
   // The paid sum and the debt: labels and the sale's f_dept, f_payment.
@@ -305,7 +309,9 @@ public:
   std::function<bool(TOtherParamForm&)> ExecParamDialog;
   void LoadSaleParams();
   TPropertyRow* BuildParamRow(const OtherParams::TParamRow& param);
-  void SaveSaleParams();  // throws TAppError
+  // Stores the values; false when a typed list value was refused (the rights
+  // message shown, the typed text kept in its row). Throws TAppError.
+  bool SaveSaleParams();
   void saveInfoButtonClick();
   void btnAddOtherTypeClick();
   void OthermenuPopup();
@@ -372,6 +378,10 @@ private:
   void reopenLinesAt(const QVariant& key);
   void loadRow();
   void applyOpeningRights();
+  // Makes the editor read-only for a user who may not change the sale (and
+  // gives back what it took at an earlier opening).
+  void applySaleRights();
+  void releaseSaleRights();
   void prepareNew();
   void checkRadio(int code, const QString& storedName);
   int checkedCode() const;
@@ -384,6 +394,9 @@ private:
   TConnection* m_db;
   bool m_leaving = false;  // closing through one of our own ways out
   bool m_rightsApplied = false;
+  bool m_mayChange = true;
+  QVector<QPointer<QWidget>> m_lockedOff;       // disabled by applySaleRights
+  QVector<QPointer<QWidget>> m_lockedReadOnly;  // made read-only by applySaleRights
   QString m_storedStatusName;
 };
 

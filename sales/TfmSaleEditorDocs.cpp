@@ -21,6 +21,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateEdit.h"
+#include "TemplateMenu.h"
 #include "TDocSH.h"
 #include "TGrid.h"
 #include "TGridSetup.h"
@@ -173,10 +174,12 @@ bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
   if (!m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {saleId}).isValid()) return false;
   Tag = int(saleId);
   ClientId = clientId;
+  releaseSaleRights();
   loadRow();
   OpenLines();
   ExpensesSum = SaleExtras::ExpensesTotal(*m_db, Tag);
   OpenDocs();
+  applySaleRights();
   return true;
 }
 
@@ -185,7 +188,7 @@ bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
 void TfmSaleEditor::btnDocAddClick() {
   DocSaved = false;
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   if (!prodQuery->Active() || prodQuery->IsEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\""));
     return;
@@ -196,6 +199,7 @@ void TfmSaleEditor::btnDocAddClick() {
   d.ParamData2->clearValue();
   d._status->setEditText(QString());
   d.EditMode = 0;
+  d.ReadOnly = false;
   if (ExecDocDialog(d) != QDialog::Accepted) return;
   TfmPreReport& p = *PreReport;
   p.ClientId = ClientId;
@@ -241,6 +245,8 @@ void TfmSaleEditor::btnDocEdit_Click() {
   TfmDocEditor& d = *DocEditor;
   for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
   const TSession& session = TSession::Current();
+  // A guest's button is disabled by his role; a user who may only see the
+  // sale gets the header read-only below.
   if (session.IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
   const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
   const auto text = [this](const char* field) { return TUtility::VarToText(docQuery->Value(QString::fromLatin1(field))); };
@@ -256,7 +262,11 @@ void TfmSaleEditor::btnDocEdit_Click() {
   d.ParamData2->setValue(storedDate(docQuery->Value(QStringLiteral("f_dopparamData2"))));
   d._status->setEditText(text("f_StatusName"));
   d.EditMode = 1;
-  if (ExecDocDialog(d) != QDialog::Accepted) return;
+  // Who may not change the sale sees the header read-only.
+  d.ReadOnly = !m_mayChange;
+  const int shown = ExecDocDialog(d);
+  d.ReadOnly = false;
+  if (shown != QDialog::Accepted || !m_mayChange) return;
   bool edited = false;
   try {
     edited = SaleDocs::Edit(*m_db, session, Tag, ClientId, doc, headerOf(d));
@@ -272,7 +282,7 @@ void TfmSaleEditor::btnDocEdit_Click() {
 }
 
 void TfmSaleEditor::btnDocDelete_Click() {
-  if (TSession::Current().IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
+  if (!docQuery->Active() || docQuery->IsEmpty() || !RequireChange()) return;
   const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
@@ -306,12 +316,9 @@ void TfmSaleEditor::LoadTemplateMenu() {
     tempEditMenu->removeAction(a);
     a->deleteLater();
   }
-  TDataSet forms(m_db);
-  forms.SQL = QStringLiteral("SELECT DocFormName, DocFormIndex FROM DocForms ORDER BY f_id");
-  forms.Open();
-  for (int row = 0; row < forms.RecordCount(); ++row) {
-    QAction* a = tempEditMenu->addAction(forms.ValueAt(row, 0).toString());
-    const int index = forms.ValueAt(row, 1).toInt();
+  for (const TemplateMenu::TItem& item : TemplateMenu::Items(*m_db)) {
+    QAction* a = tempEditMenu->addAction(item.Caption);
+    const int index = item.Index;
     a->setData(index);
     if (TemplateMenuMode == 1)
       connect(a, &QAction::triggered, this, [this, index] { tempClick(index); });
@@ -331,26 +338,24 @@ void TfmSaleEditor::RzToolButton4MouseDown() {
 }
 
 void TfmSaleEditor::tempClick(int docFormIndex) {
+  if (const QString refusal = TemplateMenu::DesignRefusal(*m_db, docFormIndex); !refusal.isEmpty()) {
+    TPrompter::Instance().Info(refusal);
+    return;
+  }
   if (ReportForm) ReportForm->DesignDocTemplate(docFormIndex);
 }
 
 void TfmSaleEditor::delClick(int docFormIndex) {
-  const TSession& session = TSession::Current();
-  if (!session.MayDeleteTemplates) return;
-  TDataSet form(m_db);
-  form.SQL = QStringLiteral("SELECT f_id, DocFormSys FROM DocForms WHERE DocFormIndex = @0 ORDER BY f_id LIMIT 1");
-  form.Params = {docFormIndex};
-  form.Open();
-  if (form.IsEmpty()) return;
-  if (form.Value(1).toInt() != 0) {
-    TPrompter::Instance().Warning(QStringLiteral("Данный шаблон является системным и его нельзя удалить!"));
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*m_db, TSession::Current(), docFormIndex);
+      !refusal.isEmpty()) {
+    TPrompter::Instance().Warning(refusal);
     return;
   }
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
   try {
-    m_db->Exec(QStringLiteral("DELETE FROM DocForms WHERE f_id = @0"), {form.Value(0)});
+    TemplateMenu::DeleteFirst(*m_db, docFormIndex);
   } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Message);
+    TPrompter::Instance().Error(e.Text());
     return;
   }
   LoadTemplateMenu();

@@ -127,6 +127,7 @@ void TfmSaleEditor::ExpensesTotal() {
 }
 
 void TfmSaleEditor::SaveExpense(bool change) {
+  if (!RequireChange()) return;
   setFocus();  // a value still being typed in the editor grid is taken
   expenseVerticalGrid->CommitEdit();
   TPropertyRow* type = expenseVerticalGrid->Row(QStringLiteral("expenseType"));
@@ -153,7 +154,7 @@ void TfmSaleEditor::RzToolButton18Click() { SaveExpense(true); }
 
 void TfmSaleEditor::RzToolButton19Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = cxGridDBTableView7->CurrentKey();
   if (expensesQuery->IsEmpty() || !current.isValid()) {
@@ -268,21 +269,21 @@ void TfmSaleEditor::BuildPersonMenus(qint64 clientId) {
 }
 
 void TfmSaleEditor::AddFace_Click(qint64 contactId) {
-  if (TSession::Current().IsGuest()) return;
+  if (!RequireChange()) return;
   const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), Tag, contactId, false);
   OpenPersons();
   cxGridDBTableView4->LocateKey(row);
 }
 
 void TfmSaleEditor::AddOurFace_Click(qint64 contactId) {
-  if (TSession::Current().IsGuest()) return;
+  if (!RequireChange()) return;
   const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), Tag, contactId, true);
   OpenPersons();
   cxGridDBTableView5->LocateKey(row);
 }
 
 void TfmSaleEditor::deletePerson(TGrid* grid, TDataSet* query) {
-  if (TSession::Current().IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = grid->CurrentKey();
   if (query->IsEmpty() || !current.isValid()) {

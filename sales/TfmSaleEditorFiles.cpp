@@ -14,6 +14,7 @@
 
 #include "ClientFiles.h"
 #include "Errors.h"
+#include "Log.h"
 #include "FileOpener.h"
 #include "FileStore.h"
 #include "SaleFiles.h"
@@ -111,7 +112,7 @@ bool TfmSaleEditor::fileRow() {
 
 void TfmSaleEditor::btnFileAdd_Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QString path = ask.OpenFileName(QString(), QString(), QString());
   if (path.isEmpty()) return;
@@ -125,7 +126,8 @@ void TfmSaleEditor::btnFileAdd_Click() {
   } catch (const TFileStoreError& e) {
     ask.Warning(e.Text());  // the store refused the content: its row was taken back
     return;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл продажи не загружен"), e.what());
     added = false;  // nothing was written: said below
   }
   if (!added) {
@@ -137,6 +139,7 @@ void TfmSaleEditor::btnFileAdd_Click() {
 }
 
 void TfmSaleEditor::RzToolButton21Click() {
+  if (!RequireChange()) return;
   const QString link = AskLink ? AskLink() : QString();
   if (link.isEmpty()) return;
   qint64 id = 0;
@@ -144,7 +147,8 @@ void TfmSaleEditor::RzToolButton21Click() {
   try {
     added = SF::AddLink(*m_db, TSession::Current(), {ClientId, Tag, textNumber->text()}, link, &id) ==
             SF::TResult::Done;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Ссылка продажи не добавлена"), e.what());
     added = false;
   }
   if (!added) {
@@ -157,7 +161,7 @@ void TfmSaleEditor::RzToolButton21Click() {
 
 void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
   const TSession& session = TSession::Current();
-  if (session.IsGuest() || paths.isEmpty()) return;
+  if (paths.isEmpty() || !RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!ask.AskYesNo(SF::kDropQuestion)) return;
   const std::unique_ptr<FileStore> store = OpenFileStore(*m_db);
@@ -168,7 +172,8 @@ void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
     } catch (const TFileStoreError& e) {
       ask.Warning(e.Text() + QLatin1Char('\n') + SF::FileNameOf(path));
       continue;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Перетащенный файл продажи не загружен"), e.what());
       added = false;
     }
     // A file that cannot be stored is named; the next one is still stored.
@@ -202,7 +207,8 @@ void TfmSaleEditor::btnFileExec_Click() {
     try {
       opened = StoredFiles::Open(*OpenFileStore(*m_db), TFileKind::Sale, id, extension) ==
                StoredFiles::TOpenResult::Opened;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Файл продажи не открыт"), e.what());
       opened = false;
     }
   }
@@ -221,7 +227,8 @@ void TfmSaleEditor::btnFileSaveClick() {
   bool saved = false;
   try {
     saved = StoredFiles::SaveTo(*OpenFileStore(*m_db), TFileKind::Sale, id, path);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл продажи не сохранен на диск"), e.what());
     saved = false;
   }
   if (!saved) ask.Warning(ClientFiles::kSaveFailedText);
@@ -229,7 +236,7 @@ void TfmSaleEditor::btnFileSaveClick() {
 
 void TfmSaleEditor::btnFileDelete_Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!fileRow()) {
     ask.Info(QStringLiteral("В списке нет записей."));

@@ -278,7 +278,7 @@ void TfmSaleEditor::RecalcSaleTotals() {
 
 void TfmSaleEditor::AddProduct_Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   fmNewProduct->ProductId = 0;
   fmNewProduct->SaleLineId = 0;
   ExecLineDialog(*fmNewProduct);
@@ -299,7 +299,7 @@ void TfmSaleEditor::AddProduct_Click() {
 
 void TfmSaleEditor::btnProdEdit_Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   if (!prodQuery->Active() || prodQuery->IsEmpty()) return;
   const QVariant line = cxGridDBTableView2->CurrentKey();
   if (!line.isValid()) return;
@@ -326,7 +326,7 @@ void TfmSaleEditor::btnProdEdit_Click() {
 
 void TfmSaleEditor::btnProdDeleteClick() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   try {
     if (StockMoves::CountWriteOffsAndReserves(*m_db, Tag) > 0 &&
@@ -348,7 +348,7 @@ void TfmSaleEditor::btnProdDeleteClick() {
 
 void TfmSaleEditor::btnApplyDiscClick() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   const double d = nDiscount->value();
   const QVariant current = cxGridDBTableView2->CurrentKey();
   try {
@@ -372,7 +372,7 @@ void TfmSaleEditor::btnApplyDiscClick() {
 // ------------------------------------------------------------------ write-off and reservation
 
 void TfmSaleEditor::SpResProduct(int kind) {
-  if (TSession::Current().IsGuest()) return;
+  if (!RequireChange()) return;
   const QVariant line = spisGrid->CurrentKey();
   if (!line.isValid()) return;
   // The product of the line; a line whose product is gone does nothing.

@@ -12,9 +12,13 @@
 #include <QVBoxLayout>
 
 #include "ClientMainInfo.h"
+#include "Guarded.h"
+#include "ClientRegistry.h"
+#include "Collections.h"
 #include "TWindowHost.h"
 #include "Errors.h"
 #include "OtherParams.h"
+#include "ParamRows.h"
 #include "RoleRights.h"
 #include "TConnection.h"
 #include "TOtherParamForm.h"
@@ -30,8 +34,9 @@ namespace {
 const QString kUnsavedQuestion = QStringLiteral(
     "При редактировании доп. параметра текущие изменения доп. параметров пропадут. Сохранить изменения?");
 
-const char* const kStoredText = "storedText";  // the text as stored
-const char* const kTouched = "userChanged";    // changed by the user since it was built
+const QString kSaveFailed = QStringLiteral("Не удалось сохранить: ");
+using ParamRows::kStoredText;
+using ParamRows::kTouched;
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QToolButton(parent);
@@ -39,15 +44,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) 
   b->setText(text);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return b;
-}
-
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
-  }
 }
 
 }  // namespace
@@ -108,9 +104,9 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
 
   ExecParamDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
   connect(saveInfoButton, &QToolButton::clicked, this, &TfmSaleEditor::saveInfoButtonClick);
-  connect(btnAddOtherType, &QToolButton::clicked, this, [this] { guarded([this] { btnAddOtherTypeClick(); }); });
-  connect(Othermenu, &QMenu::aboutToShow, this, [this] { guarded([this] { OthermenuPopup(); }); });
-  connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { guarded([this] { otherEditMenuPopup(); }); });
+  connect(btnAddOtherType, &QToolButton::clicked, this, [this] { Guarded([this] { btnAddOtherTypeClick(); }, kSaveFailed); });
+  connect(Othermenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { OthermenuPopup(); }, kSaveFailed); });
+  connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { otherEditMenuPopup(); }, kSaveFailed); });
   // Every edit and every typed character marks the values as changed.
   connect(infoGrid, &TPropertyGrid::changed, this, [this](TPropertyRow* row) {
     row->setProperty(kTouched, true);
@@ -129,45 +125,15 @@ void TfmSaleEditor::LoadSaleParams() {
 }
 
 TPropertyRow* TfmSaleEditor::BuildParamRow(const TParamRow& param) {
-  const TParamType& type = param.Type;
-  const TValueKind kind = KindOf(type);
-  TEditorKind editor = TEditorKind::Line;
-  if (kind == TValueKind::Date) editor = TEditorKind::Date;
-  else if (kind == TValueKind::Number) editor = TEditorKind::Money;
-  else if (kind == TValueKind::List) editor = TEditorKind::EditCombo;
-  TPropertyRow* row =
-      infoGrid->AddRow(QStringLiteral("otherParamRow") + QString::number(type.Id), type.TypeName, editor, otherCategory);
-  row->Hint = QString::number(type.Collection);
-  row->setProperty("Tag", type.Id);
-  row->setProperty(kStoredText, param.ValueText);
-  row->setProperty(kTouched, false);
-  switch (kind) {
-    case TValueKind::Date:
-      row->SetValue(ReadDate(param.ValueText));
-      break;
-    case TValueKind::Number: {
-      // No value, or a text that is no number, shows 0.
-      double value = 0;
-      row->SetValue(ReadNumber(param.ValueText, value) ? value : 0.0);
-      break;
-    }
-    case TValueKind::List: {
-      TConnection* db = m_db;
-      const QString list = row->Hint;
-      row->SetItemsSource([db, list] { return ClientMainInfo::ListValues(*db, list); });
-      row->SetValue(param.ValueText);
-      break;
-    }
-    case TValueKind::Text:
-      row->SetValue(param.ValueText);
-      break;
-  }
-  return row;
+  return ParamRows::AddRow(infoGrid, otherCategory, *m_db, param);
 }
 
-void TfmSaleEditor::SaveSaleParams() {
+bool TfmSaleEditor::SaveSaleParams() {
   infoGrid->CommitEdit();
+  const TSession& session = TSession::Current();
+  const bool mayAddListValues = Collections::MayChangeCollections(session);
   QVector<TParamValue> values;
+  QVector<bool> refused;
   for (TPropertyRow* row : infoGrid->RowsOf(otherCategory)) {
     TParamValue v;
     v.TypeId = row->property("Tag").toInt();
@@ -183,15 +149,25 @@ void TfmSaleEditor::SaveSaleParams() {
     } else {
       v.Text = row->Text();
     }
+    // A value typed into a list that the user may not add to is not stored:
+    // the stored value stays, and the row keeps what he typed.
+    const bool refuse = row->Kind() == TEditorKind::EditCombo && !mayAddListValues &&
+                        row->property(kTouched).toBool() && !v.Text.isEmpty() &&
+                        !ClientMainInfo::ListValues(*m_db, row->Hint).contains(v.Text);
+    if (refuse) v.Text = row->property(kStoredText).toString();
+    refused << refuse;
     values << v;
   }
-  SaveSaleValues(*m_db, TSession::Current(), Tag, textNumber->text(), values);
+  SaveSaleValues(*m_db, session, Tag, textNumber->text(), values);
   const QVector<TPropertyRow*> rows = infoGrid->RowsOf(otherCategory);
   for (int i = 0; i < rows.size(); ++i) {
+    if (refused[i]) continue;
     rows[i]->setProperty(kStoredText, values[i].Text);
     rows[i]->setProperty(kTouched, false);
   }
-  ParamsChanged = false;
+  ParamsChanged = refused.contains(true);
+  if (ParamsChanged) TPrompter::Instance().Warning(kNoRightsText);
+  return !ParamsChanged;
 }
 
 void TfmSaleEditor::saveInfoButtonClick() {
@@ -202,7 +178,10 @@ void TfmSaleEditor::saveInfoButtonClick() {
   if (Host) Host->ShowWait(true, QStringLiteral("Сохранение..."));
   cxMemo1->setFocus();
   try {
-    SaveSaleParams();
+    if (!SaveSaleParams()) {
+      if (Host) Host->ShowWait(false, QString());
+      return;
+    }
   } catch (const TAppError& e) {
     if (Host) Host->ShowWait(false, QString());
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
@@ -218,8 +197,7 @@ bool TfmSaleEditor::askSaveParams() {
   if (answer == 0) return false;
   if (answer > 0) {
     cxMemo1->setFocus();
-    SaveSaleParams();
-    ParamsChanged = false;
+    if (!SaveSaleParams()) return false;
   }
   return true;
 }
@@ -256,7 +234,7 @@ void TfmSaleEditor::BuildTypeMenu(QMenu* menu, bool deleting) {
     item->setToolTip(QString::number(type.Collection));
     const int id = type.Id;
     connect(item, &QAction::triggered, this, [this, deleting, id] {
-      guarded([&] { deleting ? btnDeleteOtherTypeClick(id) : editOtherBtnClick(id); });
+      Guarded([&] { deleting ? btnDeleteOtherTypeClick(id) : editOtherBtnClick(id); }, kSaveFailed);
     });
   }
 }

@@ -115,6 +115,7 @@ bool TfmSaleEditor::PayDialog(qint64 payId) {
 }
 
 void TfmSaleEditor::btnPayAddClick() {
+  if (!RequireChange()) return;
   if (PayDialog(0) && CurrentDebt() < 0 &&
       !TPrompter::Instance().AskOkCancel(QStringLiteral("Сумма оплат превысила задолженность!"))) {
     // Cancel takes back the payment just added, with its deletion line.
@@ -133,6 +134,7 @@ void TfmSaleEditor::btnPayAddClick() {
 }
 
 void TfmSaleEditor::btnPayEdit_Click() {
+  if (!RequireChange()) return;
   if (!payQuery->Active() || payQuery->IsEmpty() || !otherGridDBTableView->CurrentKey().isValid())
     PayDialog(0);
   else
@@ -150,7 +152,7 @@ void TfmSaleEditor::btnPayEdit_Click() {
 
 void TfmSaleEditor::btnPayDelete_Click() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = otherGridDBTableView->CurrentKey();
   if (!payQuery->Active() || payQuery->IsEmpty()) {

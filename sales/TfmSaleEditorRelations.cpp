@@ -175,6 +175,7 @@ TRelationRows TfmSaleEditor::relationRows() const {
 }
 
 void TfmSaleEditor::SaveRelation(bool change) {
+  if (!RequireChange()) return;
   relVerticalGrid->CommitEdit();  // a value still being typed is taken
   relPlanCheck->setFocus();
   qint64 id = 0;
@@ -207,7 +208,7 @@ void TfmSaleEditor::relEditButtonClick() {
 
 void TfmSaleEditor::relDeleteButtonClick() {
   const TSession& session = TSession::Current();
-  if (session.IsGuest()) return;
+  if (!RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = relGrid->CurrentKey();
   if (relQuery->IsEmpty() || !current.isValid()) {

@@ -5,6 +5,7 @@
 #include "TfmSaleEditor.h"
 
 void TfmSaleEditor::btnLoadSpecifClick() {
+  if (!RequireChange()) return;
   // A guest adds no lines; the button then does nothing.
   if (!ExcelImport::MayImportGoodsList(TSession::Current())) return;
   if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, this);

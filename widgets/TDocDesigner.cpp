@@ -152,7 +152,30 @@ bool TDocDesigner::Save() {
     return false;
   }
   for (auto* part : Parts) part->SetModified(false);
+  m_pageChanged = false;
   return true;
+}
+
+bool TDocDesigner::IsModified() const {
+  if (m_pageChanged) return true;
+  for (auto* part : Parts)
+    if (part->IsModified()) return true;
+  return false;
+}
+
+void TDocDesigner::reject() {
+  if (IsModified()) {
+    switch (TPrompter::Instance().AskYesNoCancel(QStringLiteral("Сохранить изменения?"))) {
+      case 1:
+        if (!Save()) return;
+        break;
+      case -1:
+        break;
+      default:
+        return;
+    }
+  }
+  QDialog::reject();
 }
 
 void TDocDesigner::InsertField(const QString& placeholder) {
@@ -261,6 +284,7 @@ void TDocDesigner::EditPageSetup() {
   page.RightMm = right->value();
   page.BottomMm = bottom->value();
   m_template.Page = page;
+  m_pageChanged = true;
 }
 
 void TDocDesigner::ShowPreview() {

@@ -53,6 +53,13 @@ public:
   // The preview's engine, prepared by ShowPreview.
   TReportEngine& PreviewEngine() { return m_engine; }
   QString FileName() const { return m_file; }
+  // Something was changed since the template was loaded or saved.
+  bool IsModified() const;
+
+protected:
+  // Esc, the title bar and "Закрыть": with unsaved changes the user is asked
+  // whether to save them first (Cancel keeps the designer open).
+  void reject() override;
 
 private:
   QTextEdit* currentEditor() const;
@@ -60,4 +67,5 @@ private:
   QString m_file;
   TDocTemplate m_template;  // page settings and images
   TReportEngine m_engine;
+  bool m_pageChanged = false;  // page settings changed since loaded or saved
 };

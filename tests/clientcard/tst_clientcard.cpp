@@ -474,6 +474,37 @@ private slots:
     QCOMPARE(db().Scalar(QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt(), 2);
   }
 
+  // The owner changes only when the user changes its row: an empty owner
+  // stays empty on a save without a history line, and an administrator
+  // gives the client another owner from the card.
+  void ownerChangesOnlyWhenTheUserChangesIt() {
+    addUser(QStringLiteral("пётр"), kRoleUser);
+    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName) VALUES (5301, 'Ничей', 'Ничей')"));
+    const auto owner = [this] {
+      return db().Scalar(QStringLiteral("SELECT IFNULL(f_vladelec, '') FROM Clients WHERE f_InternalId = 5301")).toString();
+    };
+    const auto ownerLines = [this] {
+      return db().Scalar(QStringLiteral("SELECT group_concat(f_Text, '|') FROM HistoryJournal WHERE f_objectId = 5301 "
+                                        "AND f_Text LIKE '%Изменен владелец%'"))
+          .toString();
+    };
+    auto card = makeCard();
+    QVERIFY(card->OpenClient(5301));
+    QCOMPARE(card->VladelecRow->Text(), QString());
+    card->VladelecRow->RefreshItems();  // the list offers logins; none is taken
+    edit(card->clientFaxRow, QStringLiteral("111"));
+    QVERIFY(card->clientFaxRow->Commit());
+    QVERIFY(card->SaveInfo(0));
+    QCOMPARE(owner(), QString());
+    QCOMPARE(ownerLines(), QString());
+
+    edit(card->VladelecRow, QStringLiteral("пётр"));
+    QVERIFY(card->VladelecRow->Commit());
+    QVERIFY(card->SaveInfo(0));
+    QCOMPARE(owner(), QStringLiteral("пётр"));
+    QCOMPARE(ownerLines(), QStringLiteral("Для клиента \"Ничей\" Изменен владелец на \"пётр\""));
+  }
+
   void newClientInAFolderGetsItsRights() {
     const int ivan = addUser(QStringLiteral("иван"), kRoleUser);
     const int anna = addUser(QStringLiteral("анна"), kRoleUser);

@@ -368,6 +368,46 @@ private slots:
     QVERIFY(m_prompter->Saw(kNoRightsText));
   }
 
+  // A user who may only see the client: the tab's change commands are
+  // disabled, and reached anyway they say why and change nothing.
+  void viewOnlyUserChangesNoSale() {
+    const qint64 sale = addSale(501, 1, QStringLiteral("2024-01-10"), 100);
+    db().Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number, f_Note) VALUES (@0, 1, 'Предложение')"), {sale});
+    db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (501, @0, 0)"), {m_user});
+    logIn(kRoleUser);
+    auto card = openTab(501);
+    TClientSalesTab* tab = TClientSalesTab::Of(card.get());
+    QCoreApplication::processEvents();
+    QCOMPARE(tab->DocGrid->RowCount(), 1);
+    for (QToolButton* b : {tab->DocCreate, tab->DocDelete, tab->stageInsert, tab->stageEdit})
+      QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QStringList runs;
+    tab->ExecStageEditor = [&](TfmStageEditor& e) {
+      runs << QString::number(e.StageId);
+      e.Saved = true;
+      return 0;
+    };
+    tab->stageInsertClick();
+    tab->stageEditClick();
+    QVERIFY(runs.isEmpty());
+    QCOMPARE(m_prompter->shown.value(0).text, kNoRightsText);
+    QCOMPARE(m_prompter->shown.value(1).text, kNoRightsText);
+    m_prompter->Clear();
+    tab->DocDeleteClick();
+    QCOMPARE(m_prompter->shown.value(0).text, kNoRightsText);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sales")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Stages")), 1);
+
+    // The same card on a client he may edit gives the commands back.
+    db().Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName) VALUES (502, 'ООО Лютик', 'Лютик')"));
+    db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (502, @0, 1)"), {m_user});
+    card->OpenClient(502);
+    tab->LoadSales();
+    QCoreApplication::processEvents();
+    for (QToolButton* b : {tab->DocCreate, tab->DocDelete, tab->stageInsert, tab->stageEdit})
+      QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+  }
+
   // "Открыть продажу" of the relations tab opens the relation's sale.
   void relationOpensItsSale() {
     const qint64 sale = addSale(501, 4, QStringLiteral("2024-01-10"), 100);

@@ -299,6 +299,49 @@ private slots:
                                                QStringLiteral("Закрыть окно без сохранения изменений?")}));
   }
 
+  // Typed changes are not lost without a word, whichever way the card is
+  // closed: Esc, the title bar, "Закрыть без сохранения". Unchanged, it closes at once.
+  void contactCardAsksBeforeLosingChanges_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("title bar") << QStringLiteral("close");
+    QTest::newRow("Закрыть без сохранения") << QStringLiteral("menu");
+  }
+  void contactCardAsksBeforeLosingChanges() {
+    QFETCH(QString, way);
+    const qint64 id = addContact(addClient(506, QStringLiteral("Клиент")), QStringLiteral("Иванов"), QStringLiteral("Пётр"));
+    TcontactEditorForm form(m_db.get());
+    form.Tag = int(id);
+    form.show();
+    const auto leave = [&] {
+      if (way == QLatin1String("esc")) QTest::keyClick(&form, Qt::Key_Escape);
+      else if (way == QLatin1String("close")) form.close();
+      else form.closeButton->trigger();
+    };
+    m_prompter->Clear();
+    type(form.emailEdit, QStringLiteral("ivanov@example.ru"));
+    m_prompter->Answer(false);
+    leave();
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.emailEdit->text(), QStringLiteral("ivanov@example.ru"));
+    QCOMPARE(m_prompter->Texts(), QStringList{QStringLiteral("Закрыть окно без сохранения изменений?")});
+    m_prompter->Answer(true);
+    leave();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(m_prompter->Texts().size(), 2);
+    QVERIFY(db().Scalar(QStringLiteral("SELECT IFNULL(f_EMail, '') FROM Contacts WHERE f_Id = @0"), {id}).toString().isEmpty());
+
+    // Saved, or not changed at all: Esc and the title bar close without a question.
+    if (way == QLatin1String("menu")) return;
+    form.show();
+    type(form.emailEdit, QStringLiteral("petrov@example.ru"));
+    form.saveButton->trigger();
+    m_prompter->Clear();
+    leave();
+    QVERIFY(!form.isVisible());
+    QVERIFY(m_prompter->Texts().isEmpty());
+  }
+
   void contactCardExistingAndMissing() {
     const qint64 n = addClient(505, QStringLiteral("Клиент"));
     const qint64 id = addContact(n, QStringLiteral("Иванов"), QStringLiteral("Пётр"));

@@ -217,6 +217,58 @@ private slots:
     QVERIFY(t.BodyHtml.contains(QStringLiteral("Договор")));
   }
 
+  // What was typed in the designer is not lost without a word, whichever way
+  // it is closed: No leaves the file as it was, Cancel keeps the designer
+  // open, Yes saves; unchanged, it closes at once.
+  void designerAsksBeforeLosingChanges_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::newRow("title bar") << QStringLiteral("close");
+    QTest::newRow("Закрыть") << QStringLiteral("menu");
+  }
+  void designerAsksBeforeLosingChanges() {
+    QFETCH(QString, way);
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("doc.fr3"));
+    TDocDesigner designer(file, {});
+    QAction* closeAction = nullptr;
+    for (QAction* a : designer.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("Закрыть")) closeAction = a;
+    QVERIFY(closeAction);
+    const auto leave = [&] {
+      if (way == QLatin1String("esc")) QTest::keyClick(&designer, Qt::Key_Escape);
+      else if (way == QLatin1String("close")) designer.close();
+      else closeAction->trigger();
+    };
+    designer.show();
+    leave();  // nothing changed: no question
+    QVERIFY(!designer.isVisible());
+    QVERIFY(prompter.shown.isEmpty());
+
+    designer.show();
+    designer.Parts[1]->Editor->textCursor().insertText(QStringLiteral("Счет на оплату"));
+    prompter.Answer(0);  // Cancel
+    leave();
+    QVERIFY(designer.isVisible());
+    QCOMPARE(prompter.shown.value(0).text, QStringLiteral("Сохранить изменения?"));
+    prompter.Answer(-1);  // No: closed, nothing written
+    leave();
+    QVERIFY(!designer.isVisible());
+    QVERIFY(!QFile::exists(file));
+
+    designer.show();
+    prompter.Answer(1);  // Yes: saved, then closed
+    leave();
+    QVERIFY(!designer.isVisible());
+    QCOMPARE(prompter.shown.size(), 3);
+    TDocTemplate t;
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(TDocTemplate::Parse(saved.readAll(), t));
+    QVERIFY(t.BodyHtml.contains(QStringLiteral("Счет на оплату")));
+  }
+
   void managerActions() {
     ScriptedPrompter prompter;
     QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/reports/template.fr3"), tree->Root() + QStringLiteral("/Reports/template.fr3"));

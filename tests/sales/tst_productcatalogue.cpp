@@ -333,6 +333,65 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE f_Name = 'не сохранится'")), 0);
   }
 
+  // "Добавление нового товара / услуги": the name has the focus at every
+  // opening, an empty name is refused, and only what the user types or picks
+  // in the unit field becomes a unit of the list.
+  void productDialogNameUnitsAndFocus() {
+    open();
+    root()->setExpanded(true);
+    select(node(paint));
+    const auto units = [this] {
+      TDataSet q(db.get());
+      q.SQL = QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Collection = 18 ORDER BY f_Id");
+      q.Open();
+      QStringList out;
+      for (int r = 0; r < q.RecordCount(); ++r) out << q.ValueAt(r, 0).toString();
+      return out;
+    };
+    QStringList focused;
+    form->ExecCard = [&](TfmProductEditor& card) -> int {
+      ++cards;
+      card.show();
+      focused << (card.focusWidget() ? card.focusWidget()->objectName() : QString());
+      [&] { QCOMPARE(card.windowTitle(), QStringLiteral("Добавление нового товара / услуги")); }();
+      // An empty name: refused, the card stays open.
+      card.btnOk_Click();
+      [&] { QVERIFY(card.isVisible()); }();
+      card.textName->setText(QStringLiteral("Бумага А4 500 л."));
+      card.textPrice->setText(QStringLiteral("25.50"));
+      card.cbUnits->setFocus();  // the focus left elsewhere at closing
+      card.cbUnits->setEditText(QStringLiteral("1000"));  // not typed there by the user
+      card.btnOk_Click();
+      card.hide();
+      return card.result();
+    };
+    form->btnProductAdd_Click();
+    QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Необходимо заполнить поле \"Наименование\".")});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE f_Name = ''")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE f_Name = 'Бумага А4 500 л.' AND f_Units = 0")), 1);
+    QCOMPARE(units(), QStringList());
+
+    // The next opening: the name has the focus again; a unit typed in its field is kept.
+    form->ExecCard = [&](TfmProductEditor& card) -> int {
+      ++cards;
+      card.show();
+      focused << (card.focusWidget() ? card.focusWidget()->objectName() : QString());
+      card.textName->setText(QStringLiteral("Скрепки"));
+      card.cbUnits->lineEdit()->setText(QStringLiteral("пачка"));
+      emit card.cbUnits->lineEdit()->textEdited(QStringLiteral("пачка"));
+      card.btnOk_Click();
+      card.hide();
+      return card.result();
+    };
+    form->btnProductAdd_Click();
+    QCOMPARE(focused, (QStringList{QStringLiteral("textName"), QStringLiteral("textName")}));
+    QCOMPARE(units(), QStringList{QStringLiteral("пачка")});
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Units) FROM Products "
+                                       "WHERE f_Name = 'Скрепки'"))
+                 .toString(),
+             QStringLiteral("пачка"));
+  }
+
   void deleteProduct() {
     open();
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Number) VALUES (12)"));

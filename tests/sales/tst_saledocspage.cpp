@@ -281,7 +281,8 @@ private slots:
     QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
     QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 0);
-    QVERIFY(prompter.shown.isEmpty());
+    // The add and the two deletes are refused with the rights message.
+    QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     editor->BtnPrintPreviewClick();
     QCOMPARE(previews.size(), 1);
@@ -340,6 +341,21 @@ private slots:
     editor->ShowTemplateManager = [&] { ++managers; };
     editor->RzToolButton10->click();
     QCOMPARE(managers, 1);
+  }
+
+  // The hidden template menu refuses as the main window's does: a user
+  // without the template right is told so, a system template is not designed.
+  void templateMenuRefusals() {
+    ScriptedPrompter prompter;
+    TSession::Current().MayDeleteTemplates = false;
+    open();
+    editor->RzToolButton4MouseDown();
+    editor->tempEditMenu->actions().at(1)->trigger();  // "Акт", not a system one
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 2);
+    editor->tempEditBtnMouseDown();
+    editor->tempEditMenu->actions().at(0)->trigger();  // "Счет", a system one
+    QCOMPARE(prompter.Texts().last(), QStringLiteral("Данный шаблон является системным и его нельзя изменить!"));
   }
 
   void entryPointsRunOnTheHiddenEditor() {

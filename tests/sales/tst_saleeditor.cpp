@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,9 @@
 #include "HoverHelp.h"
 #include <QToolButton>
 #include "TfmSaleEditor.h"
+#include "TfmDocEditor.h"
+#include "TfmPayEditor.h"
+#include "TDataSet.h"
 
 class TestSaleEditor : public QObject {
   Q_OBJECT
@@ -198,13 +202,94 @@ private slots:
     QVERIFY(!editor->btnOk->isEnabled());
     QVERIFY(!editor->findChild<QWidget*>(QStringLiteral("rgCloseState1"))->isEnabled());
     editor->mmNote->setPlainText(QStringLiteral("гость"));
-    editor->btnOkClick();  // refused in the handler too
+    editor->btnOkClick();  // refused in the handler too, saying why
     QVERIFY(editor->isVisible());
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.shown.value(0).text, QStringLiteral("Недостаточно прав для изменения данных."));
     editor->close();  // no question for a guest
     QVERIFY(!editor->isVisible());
-    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(prompter.shown.size(), 1);
     QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
   }
+  // Who may change an existing sale: the role and the edit right on its
+  // client. Otherwise the editor shows the sale read-only, its change commands
+  // are disabled, and a command reached anyway says why and writes nothing.
+  void changeRightsOfTheEditor_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("allowEdit");  // the user's ClientUsers.f_allowEdit; -1: nobody listed
+    QTest::addColumn<bool>("may");
+    QTest::newRow("user, edit right") << kRoleUser << 1 << true;
+    QTest::newRow("user, nobody listed") << kRoleUser << -1 << true;
+    QTest::newRow("user, view only") << kRoleUser << 0 << false;
+    QTest::newRow("guest") << kRoleGuest << -1 << false;
+  }
+  void changeRightsOfTheEditor() {
+    QFETCH(QString, role);
+    QFETCH(int, allowEdit);
+    QFETCH(bool, may);
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    db->Exec(QStringLiteral("INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_TypeName) VALUES (@0, '5', "
+                            "'01.03.2026', 'Счет')"),
+             {sale});
+    if (allowEdit >= 0)
+      db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, @1)"),
+               {client, allowEdit});
+    LogInAs(2, role);
+    editor = std::make_unique<TfmSaleEditor>(db.get());
+    int payDialogs = 0;
+    editor->ExecPayDialog = [&](TfmPayEditor&) {
+      ++payDialogs;
+      return 0;
+    };
+    bool docNumberReadOnly = false, docOkEnabled = false;
+    editor->ExecDocDialog = [&](TfmDocEditor& d) {
+      d.show();
+      docNumberReadOnly = d._number->isReadOnly();
+      docOkEnabled = d.btnOk->isEnabled();
+      d.hide();
+      return int(QDialog::Rejected);
+    };
+    open(int(sale));
+    for (QWidget* w : std::initializer_list<QWidget*>{editor->btnOk, editor->rgCloseState1, editor->btnPayAdd,
+                                                      editor->btnPayDelete, editor->btnDocAdd, editor->btnDocDelete,
+                                                      editor->btnProdAdd, editor->btnFileAdd, editor->relAddButton,
+                                                      editor->RzToolButton17})
+      QVERIFY2(w->isEnabled() == may, qPrintable(w->objectName()));
+    QCOMPARE(editor->mmNote->isReadOnly(), !may);
+    QCOMPARE(editor->textSumm->isReadOnly(), !may);
+    QVERIFY(editor->btnExit->isEnabled());  // viewing and leaving stay
+    QVERIFY(editor->docQuery->RecordCount() == 1);
+    editor->btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
+    QCOMPARE(docNumberReadOnly, !may && role != kRoleGuest);
+    QCOMPARE(docOkEnabled, may);
+    if (may) {
+      QVERIFY(prompter.shown.isEmpty());
+      return;
+    }
+    editor->mmNote->setPlainText(QStringLiteral("чужая правка"));
+    editor->btnOkClick();
+    editor->btnPayAddClick();
+    editor->btnDocDelete_Click();
+    QCOMPARE(payDialogs, 0);
+    QCOMPARE(prompter.shown.size(), 3);
+    for (const auto& shown : prompter.shown) QCOMPARE(shown.text, QStringLiteral("Недостаточно прав для изменения данных."));
+    QVERIFY(editor->isVisible());
+    editor->close();  // nothing to save: no question
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(prompter.shown.size(), 3);
+    QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Docs")).toInt(), 1);
+    if (role != kRoleUser) return;
+    // The same editor on a sale he may change gives the commands back.
+    db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
+    open(int(sale));
+    QVERIFY(editor->btnOk->isEnabled());
+    QVERIFY(editor->btnPayAdd->isEnabled());
+    QVERIFY(!editor->mmNote->isReadOnly());
+    QVERIFY(!editor->textSumm->isReadOnly());
+  }
+
   void earlierOpenSaleOffered() {
     ScriptedPrompter prompter;
     TSaleInteresForm form(db.get());
@@ -305,8 +390,8 @@ private slots:
     TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
     // The extra-parameter commands, and the button the document page puts on the window.
     const QList<QToolButton*> params = {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn};
-    auto* templates = new QToolButton(editor->PageControl->widget(TfmSaleEditor::kDocs));
-    templates->setObjectName(QStringLiteral("RzToolButton10"));
+    QToolButton* templates = editor->RzToolButton10;
+    QCOMPARE(templates->objectName(), QStringLiteral("RzToolButton10"));
     open(0);
     for (QToolButton* b : params) QTEST(b->isEnabled(), "params");
     QTEST(templates->isEnabled(), "templates");

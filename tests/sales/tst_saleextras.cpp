@@ -225,7 +225,8 @@ private slots:
     const QRect cell = editor->cxGridDBTableView4->View()->visualRect(editor->cxGridDBTableView4->Model()->index(0, 0));
     QTest::mouseDClick(editor->cxGridDBTableView4->View()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(shown, 0);
-    QCOMPARE(prompter.shown.size(), 0);
+    // The add and the delete say why; viewing stays silent.
+    QCOMPARE(prompter.Texts(), QStringList(2, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleContacts")), 1);
   }
 

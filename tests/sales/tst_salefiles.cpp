@@ -320,8 +320,8 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 0);
   }
 
-  // A guest sees the files, opens them and adds links, but adds, drops and
-  // deletes no file, even when the handlers are called.
+  // A guest sees and opens the files, but adds, drops and deletes no file
+  // and adds no link; a handler reached anyway shows the rights message.
   void guest() {
     const QString path = write(QStringLiteral("a.txt"), "a");
     const qint64 id = insertFile(QStringLiteral("Акт"), QStringLiteral("pdf"), "акт");
@@ -331,7 +331,7 @@ private slots:
     QVERIFY(!editor->btnFileAdd->isEnabled());
     QVERIFY(!editor->btnFileDelete->isEnabled());
     QVERIFY(editor->btnFileExec->isEnabled());
-    QVERIFY(editor->RzToolButton21->isEnabled());
+    QVERIFY(!editor->RzToolButton21->isEnabled());  // a link changes the sale too
     prompter.Answer(path);
     prompter.Answer(QStringLiteral("Описание"));
     prompter.Answer(true);
@@ -340,7 +340,7 @@ private slots:
     select(id);
     editor->btnFileDelete_Click();
     QCOMPARE(prompter.Pending(), 3);
-    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 1);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});

@@ -368,7 +368,9 @@ private slots:
     editor->btnApplyDiscClick();
     editor->SpResProduct(0);
     QVERIFY(!dialogShown);
-    QVERIFY(prompter.shown.isEmpty());
+    // Each command reached says why it does nothing.
+    QVERIFY(!prompter.shown.isEmpty());
+    for (const QString& text : prompter.Texts()) QCOMPARE(text, QStringLiteral("Недостаточно прав для изменения данных."));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 2);
     // The dialog's Enter path does nothing for a guest either.

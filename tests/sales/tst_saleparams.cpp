@@ -165,6 +165,34 @@ private slots:
     QCOMPARE(lines().size(), 5);
   }
 
+  // A user who may not add to the lists types a value that is not in one:
+  // the save says why, stores nothing for it and keeps his text; a value of
+  // the list is stored.
+  void typedListValueWithoutTheListRight() {
+    const int list = define(QStringLiteral("Канал"), 502, true, QStringLiteral("String"));
+    store(list, 502, QStringLiteral("Сайт"), sale);
+    db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (502, 'Выставка')"));
+    LogInAs(2, kRoleUser, QStringLiteral("пётр"), false);
+    ScriptedPrompter prompter;
+    open();
+    row(list)->SetValue(QStringLiteral("Реклама"));
+    emit editor->infoGrid->changed(row(list));
+    editor->btnOk->click();
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
+    QVERIFY(editor->isVisible());
+    QCOMPARE(row(list)->Text(), QStringLiteral("Реклама"));
+    QCOMPARE(stored(list), QStringLiteral("Сайт"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Value = 'Реклама'")), 0);
+    QCOMPARE(lines(), QStringList());
+
+    row(list)->SetValue(QStringLiteral("Выставка"));
+    emit editor->infoGrid->changed(row(list));
+    editor->btnOk->click();
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(stored(list), QStringLiteral("Выставка"));
+    QCOMPARE(prompter.Texts().size(), 1);
+  }
+
   // "Сохранить" stores at once; the stored number keeps its decimal text.
   void saveButton() {
     const int number = define(QStringLiteral("Вес"), 504, false, QStringLiteral("Float"));

@@ -345,10 +345,10 @@ private slots:
     LogInAs(3, kRoleGuest);
     open(1000);
     QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
-    // Deleting is refused in silence, by the button and by the key.
+    // Deleting is refused with the rights message, by the button and by the key.
     editor->btnPayDelete_Click();
     QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
-    QCOMPARE(prompter.shown.size(), 0);
+    QCOMPARE(prompter.Texts(), QStringList(2, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
     // A guest adds no payment either.
     pay(100);

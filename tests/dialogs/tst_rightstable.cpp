@@ -1,0 +1,110 @@
+// The role table names controls by objectName: a name that no built window
+// has restricts nothing. Every row must find its control.
+#include <QtTest>
+#include <memory>
+
+#include "ApplyRights.h"
+#include "RoleRights.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TDocSH.h"
+#include "TMainForm.h"
+#include "TReportForm.h"
+#include "TSession.h"
+#include "TclientEditorForm.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TfmNewProduct.h"
+#include "TfmProductTreeForm.h"
+#include "TfmSaleEditor.h"
+#include "TfmStageEditor.h"
+#include "TfrmReqnBank.h"
+
+class TestRightsTable : public QObject {
+  Q_OBJECT
+
+private slots:
+  void everyNameIsAControl() {
+    TestTree tree;
+    auto db = tree.Connect();
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
+    ScriptedPrompter prompter;
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    // The windows the rows name, as the program builds them; "main" is the
+    // main window with the windows it owns.
+    TMainForm mainForm;
+    TfrmReqnBank reqnBank(db.get());
+    TclientEditorForm card(db.get());
+    TfmSaleEditor saleEditor(db.get());
+    TReportForm reportForm(db.get(), tree.Bin());
+    TDocSH docTemplates(db.get(), tree.Bin(), &reportForm);
+    TfmProductTreeForm productTree(db.get());
+    TfmStageEditor stageEditor(db.get());
+    TfmNewProduct newProduct(db.get());
+    const QHash<QString, QList<QWidget*>> windows = {
+        {QStringLiteral("main"), {&mainForm, &reqnBank}},
+        {QStringLiteral("card"), {&card}},
+        {QStringLiteral("saleEditor"), {&saleEditor}},
+        {QStringLiteral("docTemplates"), {&docTemplates}},
+        {QStringLiteral("productTree"), {&productTree}},
+        {QStringLiteral("stageEditor"), {&stageEditor}},
+        {QStringLiteral("newProduct"), {&newProduct}},
+    };
+    QStringList missing;
+    for (const TRightRule& rule : RoleRights::Rules()) {
+      const QString window = QString::fromLatin1(rule.Window);
+      const QString name = QString::fromLatin1(rule.Control);
+      QVERIFY2(windows.contains(window), qPrintable(window));
+      bool found = false;
+      for (QWidget* w : windows.value(window))
+        found = found || w->objectName() == name || w->findChild<QObject*>(name) != nullptr;
+      if (!found) missing << window + QLatin1Char('/') + name;
+    }
+    for (const RoleRights::TFeatureTab& tab : RoleRights::FeatureTabs())
+      if (!mainForm.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
+    // Rows whose controls belong to the main window's own pages and to the
+    // reference lists window ("Прочие справочники" with its three buttons,
+    // the settings tool bar, the persons pop-up menu): they are mended with
+    // those windows. Any other name that matches nothing fails at once.
+    const QStringList elsewhere = {QStringLiteral("main/TabSheet5"), QStringLiteral("main/cxButton1"),
+                                   QStringLiteral("main/cxButton2"), QStringLiteral("main/cxButton3"),
+                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu"),
+                                   // the sale editor's lines bar is a layout, not a control, so far
+                                   QStringLiteral("saleEditor/RzToolbar2")};
+    QStringList unexpected;
+    for (const QString& name : missing)
+      if (!elsewhere.contains(name)) unexpected << name;
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(", "))));
+    QEXPECT_FAIL("", "rows of the main window's pages and the reference lists window still match nothing", Continue);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    TclientEditorForm::DefaultProgramDir.clear();
+    TSession::Current().Clear();
+  }
+
+  // The six names that once matched nothing now reach their controls.
+  void formerlyDeadRowsTakeEffect() {
+    TestTree tree;
+    auto db = tree.Connect();
+    LogInAs(2, kRoleGuest);
+    ScriptedPrompter prompter;
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    TclientEditorForm card(db.get());
+    RoleRights::Apply(&card, QStringLiteral("card"), TSession::Current());
+    for (const char* name : {"DocCreate", "DocDelete"}) {
+      auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(w && !w->isEnabled(), name);
+    }
+    TMainForm mainForm;
+    RoleRights::Apply(&mainForm, QStringLiteral("main"), TSession::Current());
+    QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
+    TfrmReqnBank reqnBank(db.get());
+    reqnBank.show();
+    QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
+    reqnBank.hide();
+    TclientEditorForm::DefaultProgramDir.clear();
+    TSession::Current().Clear();
+  }
+};
+
+QTEST_MAIN(TestRightsTable)
+#include "tst_rightstable.moc"
