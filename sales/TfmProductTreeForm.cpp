@@ -29,6 +29,9 @@
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmProductEditor.h"
+#include "TfrmAddPrihod.h"
+#include "TDateEdit.h"
+#include "TNumberEdit.h"
 
 namespace {
 
@@ -218,6 +221,10 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   btnToExcel->setObjectName(QStringLiteral("btnToExcel"));
   btnToExcel->setAutoDefault(false);
   row->addWidget(btnToExcel);
+  btnAddZakupka = new QPushButton(QStringLiteral("Добавить закупку"), pane);
+  btnAddZakupka->setObjectName(QStringLiteral("btnAddZakupka"));
+  btnAddZakupka->setAutoDefault(false);
+  row->addWidget(btnAddZakupka);
   col->addLayout(row);
   qProdCard = new TDataSet(db(), this);
   prodsGrid = new TGrid(pane);
@@ -227,6 +234,7 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   col->addWidget(prodsGrid, 1);
   connect(cmbFilter, &QComboBox::currentIndexChanged, this, [this] { cmbFilterPropertiesChange(); });
   connect(btnToExcel, &QPushButton::clicked, this, [this] { btnToExcelClick(); });
+  connect(btnAddZakupka, &QPushButton::clicked, this, [this] { btnAddZakupkaClick(); });
 }
 
 TConnection* TfmProductTreeForm::db() const { return m_db; }
@@ -282,6 +290,8 @@ void TfmProductTreeForm::FormShow() {
   PickedProductId = 0;
   mmGroupNote->clear();
   RzLabel1->setText(QStringLiteral("Комментарии к \"\" :"));
+  // A picker offers no receipt: it is the receipt dialog's own catalogue, or a sale's.
+  btnAddZakupka->setVisible(PickMode == 0);
   applyChangeRights();
 }
 
@@ -387,8 +397,10 @@ void TfmProductTreeForm::ShowProductOperations(int state) {
     const QString name = db()->Scalar(QStringLiteral("SELECT f_Name FROM Products WHERE f_Id = @0"), {id}).toString();
     lblProdName->setText(QStringLiteral("Операции по товару (услуге): \"%1\"").arg(name));
     ProductMovements::Open(*qProdCard, id, state);
+    // Receipts show their quantity under "Приход".
     static const char* const columns[][2] = {{"f_date", "Дата продажи"}, {"f_contrName", "Контрагент"},
-                                             {"f_writeOff", ""},         {"f_price", "Цена"},
+                                             {"f_debtor", ""},           {"f_writeOff", ""},
+                                             {"f_price", "Цена"},
                                              {"f_summ", "Сумма"},        {"f_StatusText", "Статус"},
                                              {"f_DateShipment", "Дата отгрузки"}};
     QStringList shown;
@@ -424,6 +436,36 @@ void TfmProductTreeForm::SetOperationsWidth(int width) {
 
 void TfmProductTreeForm::cmbFilterPropertiesChange() {
   ShowProductOperations(ProductMovements::FilterState(cmbFilter->currentIndex()));
+}
+
+void TfmProductTreeForm::btnAddZakupkaClick() {
+  if (TSession::Current().IsGuest()) return;  // a guest's changes do nothing and say nothing
+  if (!productQuery->Active() || productQuery->IsEmpty()) return;
+  const int product = CurrentProductId();
+  if (product == 0) return;
+  if (!m_receipt) m_receipt = new TfrmAddPrihod(m_db, this);
+  TfrmAddPrihod* d = m_receipt;
+  d->setWindowTitle(QStringLiteral("Добавление закупки"));
+  d->SetProduct(product);
+  d->Postav->Tag = 0;
+  d->Postav->clear();
+  d->DatePrihod->clearValue();
+  d->NomerPrihoda->clear();
+  d->Kolvo->setValue(0);
+  d->zCena->setValue(0);
+  const int rc = ExecReceipt ? ExecReceipt(*d) : d->exec();
+  if (rc != QDialog::Accepted) return;
+  try {
+    Receipts::Add(*db(), TSession::Current(), d->Input());
+  } catch (const TAppError& e) {
+    TUtility::Warning(e.Text());
+    return;
+  }
+  // The stock column and the movements follow.
+  const QVariant key = productsGrid->CurrentKey();
+  TUtility::Reopen(productQuery);
+  if (key.isValid()) productsGrid->LocateKey(key);
+  ShowProductOperations();
 }
 
 void TfmProductTreeForm::btnToExcelClick() {
