@@ -469,7 +469,8 @@ void TfmProductTreeForm::btnAddZakupkaClick() {
 }
 
 void TfmProductTreeForm::btnToExcelClick() {
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"), {}, QStringLiteral("Excel (*.xlsx)"));
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"),
+                                                    QStringLiteral("Операции по товару.xlsx"), QStringLiteral("Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
   try {

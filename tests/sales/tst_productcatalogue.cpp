@@ -462,6 +462,7 @@ private slots:
     const QString path = dir.filePath(QStringLiteral("movements"));
     prompter->Answer(path);
     form->btnToExcelClick();
+    QCOMPARE(prompter->proposed, QStringList{QStringLiteral("Операции по товару.xlsx")});
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(path + QStringLiteral(".xlsx"));
     QCOMPARE(sheet.RowCount(), 4);
     QStringList head;
