@@ -221,11 +221,15 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   btnToExcel->setObjectName(QStringLiteral("btnToExcel"));
   btnToExcel->setAutoDefault(false);
   row->addWidget(btnToExcel);
+  col->addLayout(row);
+  // On a row of its own, so the pane stays as narrow as before.
+  auto* receiptRow = new QHBoxLayout;
   btnAddZakupka = new QPushButton(QStringLiteral("Добавить закупку"), pane);
   btnAddZakupka->setObjectName(QStringLiteral("btnAddZakupka"));
   btnAddZakupka->setAutoDefault(false);
-  row->addWidget(btnAddZakupka);
-  col->addLayout(row);
+  receiptRow->addWidget(btnAddZakupka);
+  receiptRow->addStretch(1);
+  col->addLayout(receiptRow);
   qProdCard = new TDataSet(db(), this);
   prodsGrid = new TGrid(pane);
   prodsGrid->setObjectName(QStringLiteral("prodsGrid"));
