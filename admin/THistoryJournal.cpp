@@ -108,7 +108,8 @@ void THistoryJournal::btnRefreshClick() {
 }
 
 void THistoryJournal::btnExportClick() {
-  QString path = TPrompter::Instance().SaveFileName(QString(), QString(), QStringLiteral("Excel (*.xlsx)"));
+  QString path = TPrompter::Instance().SaveFileName(QString(), QStringLiteral("Журнал изменений.xlsx"),
+                                                    QStringLiteral("Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
     path += QStringLiteral(".xlsx");

@@ -31,12 +31,16 @@ TfmLanConnect::TfmLanConnect(const QString& programDir, QWidget* parent)
 
   auto* step1 = new QGroupBox(QStringLiteral("Шаг 1. Сетевой доступ к базе"), this);
   auto* step1Layout = new QVBoxLayout(step1);
-  step1Layout->addWidget(wrappedLabel(
+  // The folder as this installation has it (the full version's is likely the same).
+  lblShare = wrappedLabel(
       QStringLiteral("(если Вы работаете по сети) Для того, чтобы подключиться к базе данных полной версии "
                      "программы, вначале необходимо открыть полный доступ по сети к папке, в которой "
                      "находится база данных. Для этого на компьютере, где установлена полная версия, "
-                     "откройте доступ по сети в папке C: \\ Orvanta \\ data"),
-      step1));
+                     "откройте доступ по сети в папке ") +
+          DataFolder(ProgramDir),
+      step1);
+  lblShare->setObjectName(QStringLiteral("lblShare"));
+  step1Layout->addWidget(lblShare);
   layout->addWidget(step1);
 
   auto* step2 = new QGroupBox(QStringLiteral("Шаг 2. Подключение к базе"), this);
@@ -65,6 +69,10 @@ TfmLanConnect::TfmLanConnect(const QString& programDir, QWidget* parent)
 
   resize(520, 320);
   setFixedSize(sizeHint().expandedTo(QSize(520, 320)));
+}
+
+QString TfmLanConnect::DataFolder(const QString& programDir) {
+  return QDir::toNativeSeparators(QDir::cleanPath(QDir(programDir).absoluteFilePath(QStringLiteral("../data"))));
 }
 
 void TfmLanConnect::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,6 +17,7 @@ public:
   // folder of the running program.
   explicit TfmLanConnect(const QString& programDir = {}, QWidget* parent = nullptr);
 
+  QLabel* lblShare;           // step 1, naming the data folder of this installation
   QPlainTextEdit* m;          // the chosen path as text
   QLineEdit* Path;            // the chosen path (hidden)
   QPushButton* btnChoosePath;  // "Указать путь к базе данных"
@@ -26,6 +28,8 @@ public:
   // Shows a window of its own modally:
   // the chosen database path, or an empty text when the user gave up.
   static QString Choose(const QString& programDir);
+  // The data folder beside the program folder, as this system writes paths.
+  static QString DataFolder(const QString& programDir);
 
 public slots:
   void ChoosePathClick();

@@ -162,6 +162,13 @@ void TfrmOtherSpr::btnAddClick() {
   QString text;
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Добавление"), QStringLiteral("Укажите новое значение"), text))
     return;
+  // A value the list holds already is not added twice: the user is told and it is selected.
+  const qint64 existing = Collections::FindValue(*m_connection, m_list, QString(text).replace(QLatin1Char('\''), QLatin1Char('"')));
+  if (existing != 0) {
+    TUtility::Warning(Collections::DuplicateText(*m_connection, existing));
+    loadValues(existing);
+    return;
+  }
   const QString id = Collections::GetValueId(*m_connection, QString::number(m_list), text,
                                              Collections::MayChangeCollections(TSession::Current()));
   loadValues(id.toLongLong());
@@ -175,6 +182,10 @@ void TfrmOtherSpr::btnEditClick() {
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Редактирование"), QStringLiteral("Укажите новое значение"),
                                         text))
     return;
+  if (const qint64 other = Collections::FindValue(*m_connection, m_list, text, id); other != 0) {
+    TUtility::Warning(Collections::DuplicateText(*m_connection, other));
+    return;
+  }
   Collections::RenameValue(*m_connection, TSession::Current(), id, text);
   loadValues(id);
 }

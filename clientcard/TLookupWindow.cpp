@@ -1,10 +1,13 @@
 #include "TLookupWindow.h"
 
-#include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,12 +26,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   return b;
 }
-
-// The busy cursor while a request blocks the window.
-struct TBusyCursor {
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -70,8 +67,27 @@ TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setMaximumHeight(120);
 
+  waitPanel = new QWidget(this);
+  waitPanel->setObjectName(QStringLiteral("waitPanel"));
+  auto* waitRow = new QHBoxLayout(waitPanel);
+  waitRow->setContentsMargins(0, 0, 0, 0);
+  waitLabel = new QLabel(QStringLiteral("Идёт запрос к сервису подсказок..."), waitPanel);
+  waitLabel->setObjectName(QStringLiteral("waitLabel"));
+  waitBar = new QProgressBar(waitPanel);
+  waitBar->setObjectName(QStringLiteral("waitBar"));
+  waitBar->setRange(0, 0);  // busy: the time of an answer is not known
+  waitBar->setTextVisible(false);
+  cancelSearch = new QPushButton(QStringLiteral("Отмена"), waitPanel);
+  cancelSearch->setObjectName(QStringLiteral("cancelSearch"));
+  cancelSearch->setAutoDefault(false);
+  waitRow->addWidget(waitLabel);
+  waitRow->addWidget(waitBar, 1);
+  waitRow->addWidget(cancelSearch);
+  waitPanel->hide();
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(waitPanel);
   layout->addWidget(cxVerticalGrid1, 1);
   layout->addWidget(Label2);
   layout->addWidget(Memo1);
@@ -79,6 +95,7 @@ TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption
   connect(search, &QToolButton::clicked, this, [this] { searchClick(); });
   connect(load, &QToolButton::clicked, this, [this] { loadClick(); });
   connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
+  connect(cancelSearch, &QPushButton::clicked, this, [this] { cancelSearchClick(); });
   connect(INNSTR, &QLineEdit::returnPressed, search, &QToolButton::click);
 }
 
@@ -113,6 +130,7 @@ Suggestions::TValues TLookupWindow::rowValues() {
 void TLookupWindow::clearValues() { showValues(Suggestions::EmptyValues(m_lookup)); }
 
 void TLookupWindow::searchClick() {
+  if (m_searching) return;
   m_found = false;
   clearValues();
   Memo1->setVisible(false);
@@ -121,17 +139,44 @@ void TLookupWindow::searchClick() {
   client.Key = ServiceKey();
   client.ConnectTimeoutMs = ConnectTimeoutMs;
   client.TimeoutMs = TimeoutMs;
+  client.Abort = &m_abort;
+  const QString query = INNSTR->text();
+  const Suggestions::TLookup lookup = m_lookup;
   Suggestions::TValues values;
   Suggestions::TSearchResult result;
-  {
-    TBusyCursor busy;
-    result = Suggestions::Search(client, m_lookup, INNSTR->text(), values);
-  }
+
+  // The request runs on its own thread; this one keeps drawing the window and
+  // answers «Отмена» until the request ends.
+  m_abort = false;
+  m_searching = true;
+  for (QWidget* w : std::initializer_list<QWidget*>{search, load, INNSTR}) w->setEnabled(false);
+  waitPanel->show();
+  QThread* worker = QThread::create([&] { result = Suggestions::Search(client, lookup, query, values); });
+  QEventLoop loop;
+  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  delete worker;
+  waitPanel->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{search, load, INNSTR}) w->setEnabled(true);
+  m_searching = false;
+
+  if (result.Cancelled) return;  // the user stopped it: nothing to tell
   Memo1->setPlainText(result.Memo);
   showValues(values);
   m_found = result.Answer == Suggestions::TAnswer::Found;
   if (result.Answer == Suggestions::TAnswer::Unusable) Memo1->setVisible(true);
   if (!result.Message.isEmpty()) TPrompter::Instance().Info(result.Message);
+}
+
+void TLookupWindow::cancelSearchClick() {
+  if (m_searching) m_abort = true;
+}
+
+void TLookupWindow::reject() {
+  cancelSearchClick();
+  QDialog::reject();
 }
 
 void TLookupWindow::writeFound(const std::function<void(const Suggestions::TValues&)>& write) {

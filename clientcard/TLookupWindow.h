@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <atomic>
 #include <functional>
 
 #include "Suggestions.h"
@@ -8,13 +9,16 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QToolButton;
 class TConnection;
 
 // What the company, bank and address lookup windows share: the search edit,
 // the buttons "Найти", "Загрузить" and "Закрыть", the grid of found values,
 // the notice about the service and the memo with the raw answer. A search
-// asks the suggestions service (key and base address from apidata.ini) and
+// asks the suggestions service (key and base address from apidata.ini) on a
+// thread of its own while the window shows the wait line with «Отмена», and
 // puts what it found into the rows; a load works only on a found answer.
 class TLookupWindow : public QDialog {
   Q_OBJECT
@@ -29,6 +33,11 @@ public:
   TPropertyGrid* cxVerticalGrid1;
   QLabel* Label2;
   QPlainTextEdit* Memo1;
+  // The wait line of a running search: its text, a busy bar and «Отмена».
+  QWidget* waitPanel;
+  QLabel* waitLabel;
+  QProgressBar* waitBar;
+  QPushButton* cancelSearch;
 
   // The database the loads write to; none: the data module's.
   TConnection* Connection = nullptr;
@@ -38,8 +47,14 @@ public:
 
   // The key of the service: the main window's copy, read at start.
   static QString ServiceKey();
-  // Runs the search (the button "Найти", Enter in the search edit).
+  // Runs the search (the button "Найти", Enter in the search edit). The
+  // window keeps answering meanwhile; the call returns when the search ended.
   virtual void searchClick();
+  // «Отмена» of the wait line: the running search ends without an answer.
+  void cancelSearchClick();
+  bool Searching() const { return m_searching; }
+  // Closing the window (Esc, "Закрыть") also ends a running search.
+  void reject() override;
   virtual void loadClick() = 0;
   void RzToolButton1Click() { reject(); }
 
@@ -63,4 +78,8 @@ protected:
   Suggestions::TValues Values;
   // The last search found something that has not been loaded yet.
   bool m_found = false;
+
+private:
+  std::atomic<bool> m_abort{false};
+  bool m_searching = false;
 };

@@ -1,6 +1,7 @@
 #include "TfmFastClientList.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -76,6 +77,8 @@ TfmFastClientList::TfmFastClientList(TConnection* connection, QWidget* parent)
   connect(grid->View(), &QAbstractItemView::doubleClicked, this, [this] { cxGridDBTableView1CellDblClick(); });
   filter->installEventFilter(this);
   grid->View()->installEventFilter(this);
+  // Room for a name and its taxpayer number.
+  resize(640, 420);
 }
 
 void TfmFastClientList::SetConnection(TConnection* connection) {
@@ -101,6 +104,14 @@ void TfmFastClientList::LoadList() {
   Query->Params = params;
   Query->Open();
   ShowOnlyColumns(grid, kColumns);
+  // The name takes the room the number and the date leave.
+  QHeaderView* header = grid->View()->horizontalHeader();
+  for (const auto& [field, mode] : {std::pair{"f_INN", QHeaderView::ResizeToContents},
+                                    std::pair{"f_Name", QHeaderView::Stretch},
+                                    std::pair{"f_CreateDate", QHeaderView::ResizeToContents}}) {
+    const int column = grid->Model()->FieldColumn(QString::fromLatin1(field));
+    if (column >= 0) header->setSectionResizeMode(column, mode);
+  }
   const bool rows = grid->RowCount() > 0;
   if (rows) {
     grid->SetCurrentRow(grid->Model()->SourceRow(0));
@@ -128,7 +139,18 @@ bool TfmFastClientList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == filter && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab)
     return true;  // the Tab key is swallowed
-  if (watched == filter && event->type() == QEvent::KeyRelease) LoadList();
+  // Enter in the filter takes the first client found, as OK does.
+  if (watched == filter && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (btnOk->isEnabled()) btnOk->click();
+      return true;
+    }
+  }
+  if (watched == filter && event->type() == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) LoadList();
+  }
   if (watched == grid->View() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && btnOk->isEnabled()) {

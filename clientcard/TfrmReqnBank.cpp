@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,7 +94,11 @@ QToolButton* toolButton(QWidget* parent, QLayout* layout, const char* name, cons
 TfrmReqnBank::TfrmReqnBank(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("frmReqnBank"));
   setWindowTitle(QStringLiteral("Реквизиты и банки"));
-  resize(1100, 700);
+  // It fits a 1024 × 768 screen, and a smaller one.
+  QSize size(1000, 680);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(24, 48));
+  resize(size);
   auto* outer = new QHBoxLayout(this);
   auto* split = new QSplitter(Qt::Horizontal, this);
   outer->addWidget(split);
@@ -107,6 +114,21 @@ TfrmReqnBank::TfrmReqnBank(TConnection* connection, QWidget* parent) : QDialog(p
   split->setStretchFactor(1, 2);
   buildPages();
   UserBankDialog = new TfmUserBank(this);
+  // The users page is the window "Пользователи" of the settings.
+  connect(Requisits, &QTabWidget::currentChanged, this, [this] {
+    setWindowTitle(Requisits->currentWidget() == UsersPage ? QStringLiteral("Пользователи")
+                                                           : QStringLiteral("Реквизиты и банки"));
+  });
+}
+
+bool TfrmReqnBank::eventFilter(QObject* watched, QEvent* event) {
+  // The users list is a dialog of its own, which would close itself on Esc.
+  if (watched == UsersForm && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TConnection& TfrmReqnBank::db() const { return *m_connection; }
@@ -280,6 +302,7 @@ void TfrmReqnBank::buildPages() {
   usersLayout->setContentsMargins(0, 0, 0, 0);
   UsersForm = new TUsersForm(&db(), UsersPage);
   UsersForm->setWindowFlags(Qt::Widget);
+  UsersForm->installEventFilter(this);
   UsersForm->OpenHelp = [](const QString& key) {
     if (!ClientCardHost().ShowButtonHelp) return false;
     ClientCardHost().ShowButtonHelp(key);

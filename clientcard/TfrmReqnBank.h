@@ -62,6 +62,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // Esc in the embedded users list closes this window, not the list.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void buildOrganisations(QWidget* parent);

@@ -93,6 +93,17 @@ QVector<TItem> Values(TConnection& db, qint64 list) {
       {list});
 }
 
+qint64 FindValue(TConnection& db, qint64 list, const QString& text, qint64 except) {
+  const QVariant id = db.Scalar(QStringLiteral("SELECT f_Id FROM CollectionValue WHERE f_Collection = @0 AND "
+                                               "f_Value = @1 AND f_Id <> @2 ORDER BY f_Id LIMIT 1"),
+                                {list, text, except});
+  return id.isValid() ? id.toLongLong() : 0;
+}
+
+QString DuplicateText(TConnection& db, qint64 id) {
+  return QStringLiteral("Значение \"%1\" уже есть в справочнике.").arg(GetValue(db, QString::number(id)));
+}
+
 bool RenameValue(TConnection& db, const TSession& session, qint64 id, const QString& text) {
   if (!MayEditValues(db, session)) return false;
   db.Exec(QStringLiteral("UPDATE CollectionValue SET f_Value = @0 WHERE f_Id = @1"), {text, id});

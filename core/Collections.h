@@ -49,6 +49,12 @@ QVector<TItem> ParamTypes(TConnection& db, const QString& tip);
 // The values of one list by text; Value is the value id.
 QVector<TItem> Values(TConnection& db, qint64 list);
 
+// The id of the list's value with this text, compared as the list compares
+// (case folded, Cyrillic too); 0 when there is none other than except.
+qint64 FindValue(TConnection& db, qint64 list, const QString& text, qint64 except = 0);
+// "Значение "…" уже есть в справочнике." for a value found by FindValue.
+QString DuplicateText(TConnection& db, qint64 id);
+
 // Editor operations. Both check MayEditValues and return false (changing
 // nothing) when the user may not edit. The new text is stored as typed.
 bool RenameValue(TConnection& db, const TSession& session, qint64 id, const QString& text);

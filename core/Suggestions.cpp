@@ -15,6 +15,7 @@
 #include "ClientNumbers.h"
 #include "Collections.h"
 #include "Errors.h"
+#include "Log.h"
 #include "Seams.h"
 #include "TConnection.h"
 #include "TLookupClient.h"
@@ -283,23 +284,55 @@ TSearchResult Search(const TLookupClient& client, TLookup lookup, const QString&
   values = EmptyValues(lookup);
   TSearchResult result;
   const TLookupReply reply = client.Post(Path(lookup), query);
+  const auto fail = [&](const QString& reason, const QString& detail, const QString& memoNote = {}) {
+    result.Memo = memoNote.isEmpty() ? reason : reason + QLatin1Char('\n') + memoNote;
+    result.Message = kLoadFailed + QLatin1Char('\n') + reason;
+    Log::Write(QStringLiteral("Сервис подсказок: ") + reason, withoutKey(detail, client.Key));
+  };
   if (!reply.Answered()) {
-    result.Memo = withoutKey(reply.Error, client.Key);
-    result.Message = kLoadFailed;
+    switch (reply.Failure) {
+      case TLookupFailure::Cancelled:
+        result.Cancelled = true;
+        result.Memo = kCancelledText;
+        break;
+      case TLookupFailure::Timeout:
+        fail(kTimeoutText, reply.Detail);
+        break;
+      case TLookupFailure::Unreachable:
+        fail(kUnavailableText, reply.Detail);
+        break;
+      default:
+        fail(withoutKey(reply.Error, client.Key) + QLatin1Char('.'), reply.Detail);
+        break;
+    }
     return result;
   }
-  result.Memo = withoutKey(QString::fromUtf8(reply.Body), client.Key);
+  // A refusal's body may be the server's own page or English: it goes to the log only.
+  const QString detail = QStringLiteral("HTTP %1: %2").arg(reply.Status).arg(QString::fromUtf8(reply.Body.left(2000)));
   if (!reply.Success()) {
-    // The service's refusal (a wrong key, a limit, its own failure) is no answer.
-    if (result.Memo.trimmed().isEmpty())
-      result.Memo = QStringLiteral("Код ответа сервиса: ") + QString::number(reply.Status);
-    result.Message = kLoadFailed;
+    QString reason;
+    if (reply.Status == 401 || reply.Status == 403) reason = kKeyText;
+    else if (reply.Status == 402 || reply.Status == 429) reason = kLimitText;
+    else if (reply.Status >= 500) reason = kUnavailableText;
+    else reason = QStringLiteral("Сервис подсказок отклонил запрос.");
+    fail(reason, detail, QStringLiteral("Код ответа сервиса: %1").arg(reply.Status));
+    return result;
+  }
+  // An empty answer is an answer that found nothing.
+  if (reply.Body.trimmed().isEmpty()) {
+    result.Answer = TAnswer::NotFound;
+    result.Message = NotFoundText(lookup);
     return result;
   }
   TValues found = values;
   result.Answer = ReadAnswer(lookup, reply.Body, found);
+  if (result.Answer == TAnswer::Unusable) {
+    fail(kUnreadableText, detail);
+    return result;
+  }
+  result.Memo = withoutKey(QString::fromUtf8(reply.Body), client.Key);
   if (result.Answer == TAnswer::Found) values = found;
-  else result.Message = result.Answer == TAnswer::NotFound ? NotFoundText(lookup) : kLoadFailed;
+  else result.Message = NotFoundText(lookup);
   return result;
 }
 

@@ -20,6 +20,14 @@ inline const QString kBankPath = QStringLiteral("/suggestions/api/4_1/rs/findByI
 inline const QString kAddressPath = QStringLiteral("/suggestions/api/4_1/rs/suggest/address");
 
 inline const QString kLoadFailed = QStringLiteral("Не удалось загрузить данные!");
+// Why a search brought nothing usable: each follows kLoadFailed on its own line.
+inline const QString kUnavailableText = QStringLiteral("Сервис подсказок недоступен. Попробуйте позже.");
+inline const QString kTimeoutText = QStringLiteral("Сервис подсказок не ответил вовремя. Попробуйте позже.");
+inline const QString kKeyText = QStringLiteral(
+    "Ключ API сервиса подсказок неверен или не указан (параметр \"DadataAPIKey\" в файле \"apidata.ini\").");
+inline const QString kLimitText = QStringLiteral("Исчерпан лимит запросов к сервису подсказок. Попробуйте позже.");
+inline const QString kUnreadableText = QStringLiteral("Ответ сервиса подсказок не удалось прочитать.");
+inline const QString kCancelledText = QStringLiteral("Запрос отменён.");
 inline const QString kLoaded = QStringLiteral("Данные загружены!");
 
 QString Path(TLookup lookup);
@@ -56,11 +64,16 @@ TAnswer ReadAnswer(TLookup lookup, const QByteArray& body, TValues& values);
 
 struct TSearchResult {
   TAnswer Answer = TAnswer::Unusable;
-  QString Memo;     // the raw answer, or why none came (the key never appears in it)
-  QString Message;  // what to tell the user; empty when something was found
+  // The answer when the service found something or nothing; else why there is
+  // none, in Russian (a refusal's body and the library's words go to the log
+  // only). The key never appears in it.
+  QString Memo;
+  QString Message;  // what to tell the user; empty when something was found, or when cancelled
+  bool Cancelled = false;  // the client's Abort stopped the request
 };
 // One search: values become the lookup's empty values, then, when the
-// service found something, the values of its answer.
+// service found something, the values of its answer. It touches no database
+// and may run on any thread.
 TSearchResult Search(const TLookupClient& client, TLookup lookup, const QString& query, TValues& values);
 
 // Loads of a found company (the values of a Party lookup). Each load is one

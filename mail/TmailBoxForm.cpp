@@ -12,11 +12,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ApiKey.h"
 #include "MailBook.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "TSmtpSender.h"
+#include "TsmtpSettingsForm.h"
 
 TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("mailBoxForm"));
@@ -67,6 +70,7 @@ TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   addBtn = button("addBtn", QStringLiteral("Новый"));
   saveBtn = button("saveBtn", QStringLiteral("Сохранить"));
   deleteBtn = button("deleteBtn", QStringLiteral("Удалить"));
+  checkBtn = button("checkBtn", QStringLiteral("Проверить"));
   RzToolButton4 = new QToolButton(this);
   RzToolButton4->setObjectName(QStringLiteral("RzToolButton4"));
   RzToolButton4->setText(QStringLiteral("?"));
@@ -82,6 +86,7 @@ TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   connect(addBtn, &QPushButton::clicked, this, [this] { addBtnClick(); });
   connect(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
   connect(deleteBtn, &QPushButton::clicked, this, [this] { deleteBtnClick(); });
+  connect(checkBtn, &QPushButton::clicked, this, [this] { checkBtnClick(); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
     if (ShowButtonHelp) ShowButtonHelp(RzToolButton4->toolTip());
   });
@@ -179,6 +184,16 @@ void TmailBoxForm::deleteBtnClick() {
   const qint64 first = CurrentBox();
   fillEdits(first);
   Tag = int(first);
+}
+
+void TmailBoxForm::checkBtnClick() {
+  TSmtpAccount account;
+  account.Host = host->text().trimmed();
+  account.Port = editPort->value() > 0 ? editPort->value() : 25;
+  account.Security = TSmtpSecurity(qBound(0, Encryption->currentIndex(), 2));
+  account.Login = usename->text();
+  account.CaFile = ApiKey::ReadSetting(QStringLiteral("SmtpCaFile"));
+  TsmtpSettingsForm::TellConnection(account);
 }
 
 void TmailBoxForm::keyReleaseEvent(QKeyEvent* event) {

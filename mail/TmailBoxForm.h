@@ -27,6 +27,7 @@ public:
   QLineEdit* password;
   QLineEdit* senderName;  // "Имя отправителя", shown beside the address in From
   QPushButton *addBtn, *saveBtn, *deleteBtn, *RzButton1;
+  QPushButton* checkBtn;  // "Проверить": connects with what the edits say
   QToolButton* RzToolButton4;
   std::function<void(const QString&)> ShowButtonHelp;
 
@@ -38,6 +39,7 @@ public:
   void addBtnClick();
   void saveBtnClick();
   void deleteBtnClick();
+  void checkBtnClick();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -100,8 +100,6 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   // "Стоп" and "Пауза" are enabled while a mailing runs.
   stopBtn->setEnabled(false);
   pauseBtn->setEnabled(false);
-  pauseBtn->hide();
-  historyBtn->hide();
   topRow->addWidget(sendPanel);
   SendMessageLbl = new QLabel(top);
   SendMessageLbl->setObjectName(QStringLiteral("SendMessageLbl"));
@@ -129,10 +127,11 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   sendMenu = new QMenu(this);
   sendMenu->setObjectName(QStringLiteral("sendMenu"));
   sendToAddressItem = item(sendMenu, "sendToAddressItem", QStringLiteral("По адресу"));
-  sendToAddressItem->setVisible(false);
   sendMenu->addSeparator();
   sendToGroupItem = item(sendMenu, "sendToGroupItem", QStringLiteral("Группе"));
-  sendToGroupItem->setVisible(false);
+  // "Отправить" sends to the group; its arrow offers one letter to the chosen address.
+  sendBtn->setMenu(sendMenu);
+  sendBtn->setPopupMode(QToolButton::MenuButtonPopup);
   layout->addWidget(top);
 
   auto* split = new QSplitter(Qt::Horizontal, this);

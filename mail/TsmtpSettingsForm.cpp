@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ApiKey.h"
+#include "Log.h"
 #include "TPrompter.h"
 #include "TSmtpSender.h"
 
@@ -55,10 +56,19 @@ void TsmtpSettingsForm::RzButton1Click() {
   account.Port = Port;
   account.Login = usename->text();
   account.Password = password->text();
+  TellConnection(account);
+}
+
+bool TsmtpSettingsForm::TellConnection(const TSmtpAccount& given) {
+  TSmtpAccount account = given;
   account.StepTimeoutMs = 5000;
-  const bool connected = TSmtpSender::TestConnect(account).Ok;
-  if (!connected)
+  const TSmtpResult result = TSmtpSender::TestConnect(account);
+  const bool connected = result.Ok;
+  if (!connected) {
+    Log::Write(QStringLiteral("Проверка соединения с %1:%2 не удалась").arg(account.Host).arg(account.Port), result.Detail);
     TPrompter::Instance().Info(QStringLiteral("Ошибка при соединении. Возможно Вы указали неправильные данные."));
+  }
   TPrompter::Instance().Info(QStringLiteral("Соединение ") +
                              (connected ? QStringLiteral("прошло успешно") : QStringLiteral("не выполнено")));
+  return connected;
 }

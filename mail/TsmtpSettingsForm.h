@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+struct TSmtpAccount;
+
 class QLineEdit;
 class QPushButton;
 
@@ -14,6 +16,9 @@ public:
   void LoadSettings();
   // "Проверить": connects with a 5 s time-out and tells how it went.
   void RzButton1Click();
+  // Connects to the account's server (5 s at most for each step) and tells
+  // the user how it went; the mail-box window's "Проверить" uses it too.
+  static bool TellConnection(const TSmtpAccount& account);
 
   QLineEdit *host, *usename, *password;
   QPushButton *RzButton1, *okBtn, *cancelBtn;

@@ -31,6 +31,48 @@ QByteArray headerSafe(const QString& text) {
   return out;
 }
 
+// Asked by the library while a request runs, at least once a second.
+int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* abort = static_cast<const std::atomic<bool>*>(user);
+  return abort && abort->load() ? 1 : 0;
+}
+
+// The user's text of a failed request; the library's own words go to Detail.
+void describeFailure(CURLcode code, TLookupReply& reply) {
+  switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+      reply.Failure = TLookupFailure::Cancelled;
+      reply.Error = QStringLiteral("Запрос отменён");
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      reply.Failure = TLookupFailure::Timeout;
+      reply.Error = QStringLiteral("Сервис подсказок не ответил вовремя");
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      reply.Failure = TLookupFailure::Unreachable;
+      reply.Error = QStringLiteral("Не удалось соединиться с сервисом подсказок");
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      reply.Failure = TLookupFailure::Tls;
+      reply.Error = QStringLiteral("Не удалось установить защищённое соединение с сервисом подсказок");
+      break;
+    default:
+      reply.Failure = TLookupFailure::Other;
+      reply.Error = QStringLiteral("Ошибка запроса к сервису подсказок");
+      break;
+  }
+}
+
 struct CurlHandle {
   CURL* h = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -66,12 +108,20 @@ TLookupReply TLookupClient::Post(const QString& path, const QString& query) cons
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
   const QString url = base + path;
   reply.Error = CheckAddress(url);
-  if (!reply.Error.isEmpty()) return reply;
+  if (!reply.Error.isEmpty()) {
+    reply.Failure = TLookupFailure::BadAddress;
+    return reply;
+  }
+  if (Abort && Abort->load()) {
+    describeFailure(CURLE_ABORTED_BY_CALLBACK, reply);
+    return reply;
+  }
 
   initCurl();
   CurlHandle c;
   if (!c.h) {
     reply.Error = QStringLiteral("Не удалось подготовить запрос к сервису подсказок");
+    reply.Failure = TLookupFailure::Other;
     return reply;
   }
   const QByteArray urlBytes = url.toUtf8();
@@ -96,11 +146,14 @@ TLookupReply TLookupClient::Post(const QString& path, const QString& query) cons
   curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &reply.Body);
   curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+  curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(Abort));
 
   const CURLcode code = curl_easy_perform(c.h);
   if (code != CURLE_OK) {
-    const QString detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-    reply.Error = QStringLiteral("Ошибка запроса к сервису подсказок: ") + detail;
+    reply.Detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+    describeFailure(code, reply);
     reply.Body.clear();
     return reply;
   }

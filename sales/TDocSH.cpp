@@ -48,6 +48,8 @@ TDocSH::TDocSH(TConnection* db, const QString& programDir, TReportForm* reportFo
   button(RzToolButton16, "RzToolButton16", QStringLiteral("Удалить"), &TDocSH::RzToolButton16Click);
   button(RzToolButton17, "RzToolButton17", QStringLiteral("Справка"), &TDocSH::RzToolButton17Click);
   RzToolButton17->setToolTip(QStringLiteral("TemplateDocs"));
+  // Every command stays on the bar: the window is never narrower than it.
+  bar->setMinimumWidth(bar->sizeHint().width());
   Grid = new QTableWidget(this);
   Grid->setObjectName(QStringLiteral("Grid"));
   Grid->setColumnCount(2);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +68,11 @@ QTableView* gridView(QWidget* parent, const char* name, QAbstractItemModel* mode
   v->setModel(model);
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
   v->horizontalHeader()->setDefaultSectionSize(120);
+  // A caption is never cut: each column is at least as wide as its caption.
+  QObject::connect(model, &QAbstractItemModel::modelReset, v, [v] {
+    QHeaderView* h = v->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) h->resizeSection(i, std::max(120, h->sectionSizeHint(i)));
+  });
   return v;
 }
 
@@ -198,13 +204,12 @@ TfmExcelExport::TfmExcelExport(TConnection* db, QWidget* parent) : QDialog(paren
     _group = new QLineEdit(DocsTabSheet);
     _group->setObjectName(QStringLiteral("_group"));
     _group->setReadOnly(true);
-    auto* ellipsis = _group->addAction(QIcon(), QLineEdit::TrailingPosition);
-    ellipsis->setText(QStringLiteral("…"));
-    ellipsis->setObjectName(QStringLiteral("_groupButton"));
-    connect(ellipsis, &QAction::triggered, this, &TfmExcelExport::_groupPropertiesButtonClick);
+    _groupButton = button(DocsTabSheet, "_groupButton", QStringLiteral("Выбрать группу"));
+    connect(_groupButton, &QPushButton::clicked, this, &TfmExcelExport::_groupPropertiesButtonClick);
     cxButton1 = button(DocsTabSheet, "cxButton1", QStringLiteral("Выбрать файл Excel"));
     cxButton4 = button(DocsTabSheet, "cxButton4", QStringLiteral("Загрузить список товаров (услуг)"));
     top->addWidget(_group, 1);
+    top->addWidget(_groupButton);
     top->addWidget(cxButton1);
     top->addWidget(cxButton4);
     c->addLayout(top);

@@ -50,6 +50,7 @@ public:
   QPushButton* ExcelLoad;  // "Загрузка(новая)", hidden by the layout
   // Page 2.
   QLineEdit* _group;
+  QPushButton* _groupButton;  // "Выбрать группу": the group chooser
   QPushButton* cxButton1;
   QPushButton* cxButton4;
   QTableView* sg2;

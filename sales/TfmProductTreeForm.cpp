@@ -29,6 +29,9 @@
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmProductEditor.h"
+#include "TfrmAddPrihod.h"
+#include "TDateEdit.h"
+#include "TNumberEdit.h"
 
 namespace {
 
@@ -219,6 +222,14 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   btnToExcel->setAutoDefault(false);
   row->addWidget(btnToExcel);
   col->addLayout(row);
+  // On a row of its own, so the pane stays as narrow as before.
+  auto* receiptRow = new QHBoxLayout;
+  btnAddZakupka = new QPushButton(QStringLiteral("Добавить закупку"), pane);
+  btnAddZakupka->setObjectName(QStringLiteral("btnAddZakupka"));
+  btnAddZakupka->setAutoDefault(false);
+  receiptRow->addWidget(btnAddZakupka);
+  receiptRow->addStretch(1);
+  col->addLayout(receiptRow);
   qProdCard = new TDataSet(db(), this);
   prodsGrid = new TGrid(pane);
   prodsGrid->setObjectName(QStringLiteral("prodsGrid"));
@@ -227,6 +238,7 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
   col->addWidget(prodsGrid, 1);
   connect(cmbFilter, &QComboBox::currentIndexChanged, this, [this] { cmbFilterPropertiesChange(); });
   connect(btnToExcel, &QPushButton::clicked, this, [this] { btnToExcelClick(); });
+  connect(btnAddZakupka, &QPushButton::clicked, this, [this] { btnAddZakupkaClick(); });
 }
 
 TConnection* TfmProductTreeForm::db() const { return m_db; }
@@ -282,6 +294,8 @@ void TfmProductTreeForm::FormShow() {
   PickedProductId = 0;
   mmGroupNote->clear();
   RzLabel1->setText(QStringLiteral("Комментарии к \"\" :"));
+  // A picker offers no receipt: it is the receipt dialog's own catalogue, or a sale's.
+  btnAddZakupka->setVisible(PickMode == 0);
   applyChangeRights();
 }
 
@@ -387,8 +401,10 @@ void TfmProductTreeForm::ShowProductOperations(int state) {
     const QString name = db()->Scalar(QStringLiteral("SELECT f_Name FROM Products WHERE f_Id = @0"), {id}).toString();
     lblProdName->setText(QStringLiteral("Операции по товару (услуге): \"%1\"").arg(name));
     ProductMovements::Open(*qProdCard, id, state);
+    // Receipts show their quantity under "Приход".
     static const char* const columns[][2] = {{"f_date", "Дата продажи"}, {"f_contrName", "Контрагент"},
-                                             {"f_writeOff", ""},         {"f_price", "Цена"},
+                                             {"f_debtor", ""},           {"f_writeOff", ""},
+                                             {"f_price", "Цена"},
                                              {"f_summ", "Сумма"},        {"f_StatusText", "Статус"},
                                              {"f_DateShipment", "Дата отгрузки"}};
     QStringList shown;
@@ -426,8 +442,39 @@ void TfmProductTreeForm::cmbFilterPropertiesChange() {
   ShowProductOperations(ProductMovements::FilterState(cmbFilter->currentIndex()));
 }
 
+void TfmProductTreeForm::btnAddZakupkaClick() {
+  if (TSession::Current().IsGuest()) return;  // a guest's changes do nothing and say nothing
+  if (!productQuery->Active() || productQuery->IsEmpty()) return;
+  const int product = CurrentProductId();
+  if (product == 0) return;
+  if (!m_receipt) m_receipt = new TfrmAddPrihod(m_db, this);
+  TfrmAddPrihod* d = m_receipt;
+  d->setWindowTitle(QStringLiteral("Добавление закупки"));
+  d->SetProduct(product);
+  d->Postav->Tag = 0;
+  d->Postav->clear();
+  d->DatePrihod->clearValue();
+  d->NomerPrihoda->clear();
+  d->Kolvo->setValue(0);
+  d->zCena->setValue(0);
+  const int rc = ExecReceipt ? ExecReceipt(*d) : d->exec();
+  if (rc != QDialog::Accepted) return;
+  try {
+    Receipts::Add(*db(), TSession::Current(), d->Input());
+  } catch (const TAppError& e) {
+    TUtility::Warning(e.Text());
+    return;
+  }
+  // The stock column and the movements follow.
+  const QVariant key = productsGrid->CurrentKey();
+  TUtility::Reopen(productQuery);
+  if (key.isValid()) productsGrid->LocateKey(key);
+  ShowProductOperations();
+}
+
 void TfmProductTreeForm::btnToExcelClick() {
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"), {}, QStringLiteral("Excel (*.xlsx)"));
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"),
+                                                    QStringLiteral("Операции по товару.xlsx"), QStringLiteral("Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
   try {

@@ -18,6 +18,7 @@ class TDataSet;
 class TGrid;
 class TProductFolderView;
 class TfmProductEditor;
+class TfrmAddPrihod;
 
 // The product catalogue: the folder tree under "Все позиции" with the
 // folder's comment, the products of the selected folder with the search box
@@ -64,6 +65,7 @@ public:
   QLabel* lblProdName;
   QComboBox* cmbFilter;
   QPushButton* btnToExcel;
+  QPushButton* btnAddZakupka;  // "Добавить закупку" of the current product
   TGrid* prodsGrid;
   TDataSet* qProdCard;
   QLabel* textSize;
@@ -88,6 +90,8 @@ public:
   void BtnSaveGroupNote_Click();
   void cmbFilterPropertiesChange();
   void btnToExcelClick();
+  // A goods receipt of the current product through the receipt dialog.
+  void btnAddZakupkaClick();
   // Double click on a product row, or Enter in the grid (byEnter).
   void PickCurrent(bool byEnter = false);
   void DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys);
@@ -102,6 +106,8 @@ public:
 
   // Shows the product card modally; tests replace it.
   std::function<int(TfmProductEditor&)> ExecCard;
+  // Shows the receipt dialog modally; tests replace it.
+  std::function<int(TfrmAddPrihod&)> ExecReceipt;
   // Help of a tool button (the main window's ShowButtonHelp).
   std::function<void(QObject*)> ShowButtonHelp;
   // The main window's services (wait window, help, lists); none: nothing happens.
@@ -118,6 +124,7 @@ protected:
 private:
   TConnection* db() const;
   TfmProductEditor* editor();
+  TfrmAddPrihod* m_receipt = nullptr;  // made on first use: it holds a catalogue of its own
   void buildLeft(QWidget* left);
   void buildCentre(QWidget* centre);
   void buildOperations(QWidget* pane);

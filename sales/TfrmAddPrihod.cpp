@@ -106,6 +106,10 @@ void TfrmAddPrihod::ProductPropertiesButtonClick() {
     ProductTree->exec();
   const int id = ProductTree->PickedProductId;
   if (id == 0) return;
+  SetProduct(id);
+}
+
+void TfrmAddPrihod::SetProduct(int id) {
   TDataSet q(db());
   q.SQL = QStringLiteral(
       "SELECT *, (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Units) AS f_UnitsName FROM Products "

@@ -54,6 +54,8 @@ public:
 
   void PostavPropertiesButtonClick();
   void ProductPropertiesButtonClick();
+  // Shows the product (name, unit, description) and keeps its id in Product.Tag.
+  void SetProduct(int id);
   // What the dialog holds, as a receipt.
   Receipts::TReceiptInput Input() const;
 

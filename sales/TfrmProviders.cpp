@@ -87,12 +87,12 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
   lblInfo = new QLabel(QStringLiteral("Приходы от поставщика: "), panelPrixod);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   panelPrixod->layout()->addWidget(lblInfo);
-  btnAddZakupka = pushButton(panelPrixod, "btnAddZakupka", QStringLiteral("Добавить"));
+  btnAddZakupka = pushButton(panelPrixod, "btnAddZakupka", QStringLiteral("Добавить закупку"));
   btnRedZak = pushButton(panelPrixod, "btnRedZak", QStringLiteral("Редактировать закупку"));
   btnDelZak = pushButton(panelPrixod, "btnDelZak", QStringLiteral("Удалить закупку"));
   btnPrihod = pushButton(panelPrixod, "btnPrihod", QStringLiteral("Добавить"));
   btnPrihod->hide();
-  panelPrixod->hide();
+  qobject_cast<QHBoxLayout*>(panelPrixod->layout())->insertStretch(1);
   dvig->addWidget(panelPrixod);
   QPrixod = new TDataSet(this->db(), this);
   prixodGrid = new TGrid(DvigPanel);
@@ -111,13 +111,11 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
   prixodGrid->View()->setSelectionMode(QAbstractItemView::SingleSelection);
   prixodGrid->View()->horizontalHeader()->setStretchLastSection(true);
   prixodGrid->View()->installEventFilter(this);
-  prixodGrid->hide();
   dvig->addWidget(prixodGrid, 1);
   spInfo = new QLabel(DvigPanel);
   spInfo->setObjectName(QStringLiteral("spInfo"));
   dvig->addWidget(spInfo);
-  DvigPanel->hide();
-  col->addWidget(DvigPanel);
+  col->addWidget(DvigPanel, 1);
 
   connect(AddBtn, &QToolButton::clicked, this, [this] { AddBtnClick(); });
   connect(btnRed, &QToolButton::clicked, this, [this] { btnRedClick(); });

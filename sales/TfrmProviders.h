@@ -16,8 +16,9 @@ class TfrmAddPrihod;
 // The providers window: the provider list with its search and status texts,
 // the provider card, deletion, and the receipts of the current provider with
 // their dialog. It is shown borderless inside a panel of its host; the button
-// row and the lower panel (receipts and status pane) stay hidden, and the host
-// drives the commands from its own tool bar.
+// row stays hidden (the host drives the provider commands from its own tool
+// bar), and the lower panel shows the receipts with their buttons and the
+// status pane.
 class TfrmProviders : public QDialog {
   Q_OBJECT
 public:
@@ -36,7 +37,7 @@ public:
   QWidget* PanelGrid;
   TGrid* provGrid;
   TDataSet* ProviderQuery;
-  // The lower panel (hidden): the receipts and the status pane.
+  // The lower panel: the receipts and the status pane.
   QWidget* DvigPanel;
   QWidget* panelPrixod;
   QPushButton* btnAddZakupka;

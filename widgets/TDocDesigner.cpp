@@ -1,5 +1,7 @@
 #include "TDocDesigner.h"
 
+#include <QRegularExpression>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -67,17 +69,8 @@ TDocDesigner::TDocDesigner(const QString& file, const QVector<TReportDataset>& s
   layout->addWidget(bar);
   bar->addAction(QStringLiteral("Сохранить"), this, [this] { Save(); })->setObjectName("actSave");
   bar->addSeparator();
-  bar->addAction(QStringLiteral("Таблица"), this, [this] {
-    QString size = QStringLiteral("2x3");
-    if (!TPrompter::Instance().InputQuery(QStringLiteral("Таблица"), QStringLiteral("Строк x столбцов"), size)) return;
-    const QStringList parts = size.split(QLatin1Char('x'));
-    const int rows = parts.value(0).trimmed().toInt(), columns = parts.value(1).trimmed().toInt();
-    if (rows < 1 || columns < 1 || rows > 100 || columns > 30) {
-      TPrompter::Instance().Warning(QStringLiteral("Укажите размер таблицы в виде 2x3"));
-      return;
-    }
-    InsertTable(rows, columns);
-  });
+  actTable = bar->addAction(QStringLiteral("Таблица"), this, [this] { InsertTableAsked(); });
+  actTable->setObjectName(QStringLiteral("actTable"));
   bar->addAction(QStringLiteral("Добавить строку"), this, &TDocDesigner::InsertRow);
   bar->addAction(QStringLiteral("Добавить столбец"), this, &TDocDesigner::InsertColumn);
   bar->addAction(QStringLiteral("Удалить строку"), this, &TDocDesigner::RemoveRow);
@@ -183,6 +176,26 @@ void TDocDesigner::InsertField(const QString& placeholder) {
   currentEditor()->setFocus();
 }
 
+bool TDocDesigner::ParseTableSize(const QString& text, int& rows, int& columns) {
+  static const QRegularExpression size(QStringLiteral("^\\s*(\\d{1,3})\\s*[xXхХ×*]\\s*(\\d{1,3})\\s*$"));
+  const QRegularExpressionMatch m = size.match(text);
+  if (!m.hasMatch()) return false;
+  rows = m.captured(1).toInt();
+  columns = m.captured(2).toInt();
+  return rows >= 1 && columns >= 1 && rows <= 100 && columns <= 30;
+}
+
+void TDocDesigner::InsertTableAsked() {
+  QString size = QStringLiteral("2x3");
+  if (!TPrompter::Instance().InputQuery(QStringLiteral("Таблица"), QStringLiteral("Строк x столбцов"), size)) return;
+  int rows = 0, columns = 0;
+  if (!ParseTableSize(size, rows, columns)) {
+    TPrompter::Instance().Warning(QStringLiteral("Укажите размер таблицы в виде 2x3"));
+    return;
+  }
+  InsertTable(rows, columns);
+}
+
 void TDocDesigner::InsertTable(int rows, int columns) {
   QTextTableFormat format;
   format.setBorder(1);
@@ -190,7 +203,12 @@ void TDocDesigner::InsertTable(int rows, int columns) {
   format.setCellPadding(2);
   format.setCellSpacing(0);
   format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-  currentEditor()->textCursor().insertTable(rows, columns, format);
+  QTextEdit* editor = currentEditor();
+  QTextCursor c = editor->textCursor();
+  QTextTable* table = c.insertTable(rows, columns, format);
+  // The typing goes on in the table.
+  editor->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+  editor->setFocus();
 }
 
 void TDocDesigner::InsertRow() {

@@ -5,6 +5,7 @@
 #include "TDocTemplate.h"
 #include "TReportEngine.h"
 
+class QAction;
 class QTabWidget;
 class QTextEdit;
 class THtmlLetterEditor;
@@ -42,7 +43,14 @@ public:
   // Writes the template into the working file; false after a message.
   bool Save();
   void InsertField(const QString& placeholder);
+  // Puts the cursor into the new table's first cell.
   void InsertTable(int rows, int columns);
+  // "Таблица": asks the size as rows × columns ("2x3"; the Russian "х", "×"
+  // and "*" are read as well).
+  void InsertTableAsked();
+  // False when the text is no size of 1–100 rows and 1–30 columns.
+  static bool ParseTableSize(const QString& text, int& rows, int& columns);
+  QAction* actTable;
   void InsertRow();
   void InsertColumn();
   void RemoveRow();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 #include <QDir>
@@ -173,6 +174,14 @@ void THelpWindow::KeepOnScreen(QWidget* window) {
   const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() - outer.width() + 1));
   const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() - outer.height() + 1));
   if (x != frame.x() || y != frame.y()) window->move(x, y);  // move() places the frame
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString THelpWindow::CurrentPage() const {

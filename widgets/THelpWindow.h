@@ -50,6 +50,10 @@ public:
   // available area of its screen.
   static void KeepOnScreen(QWidget* window);
 
+protected:
+  // Esc closes the window.
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   THelpWindow();
   void followLink(const QUrl& url);

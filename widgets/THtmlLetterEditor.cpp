@@ -1,5 +1,7 @@
 #include "THtmlLetterEditor.h"
 
+#include <QKeyEvent>
+
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
@@ -86,6 +88,22 @@ const QStringList& THtmlLetterEditor::ColorNames() {
   return names;
 }
 
+const QStringList& THtmlLetterEditor::ColorCaptions() {
+  static const QStringList names = {"Чёрный",  "Серебристый", "Серый",    "Белый",  "Бордовый",    "Красный",
+                                    "Фиолетовый", "Фуксия",   "Зелёный",  "Салатовый", "Оливковый", "Жёлтый",
+                                    "Тёмно-синий", "Синий",   "Сине-зелёный", "Голубой"};
+  return names;
+}
+
+void TLetterTextEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Bold) && OnBold && !isReadOnly()) {
+    OnBold();
+    event->accept();
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
 int THtmlLetterEditor::PointSize(int htmlSize) {
   static const int points[] = {8, 10, 12, 14, 18, 24, 36};
   return points[qBound(1, htmlSize, 7) - 1];
@@ -115,16 +133,16 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   fontSize = new QComboBox(ToolBar);
   fontSize->setObjectName(QStringLiteral("fontSize"));
   fontSize->setToolTip(QStringLiteral("Размер шрифта"));
-  for (int i = 1; i <= 7; ++i) fontSize->addItem(QString::number(i));
-  fontSize->setCurrentIndex(2);  // "3"
+  for (int i = 1; i <= 7; ++i) fontSize->addItem(QString::number(PointSize(i)), i);
+  fontSize->setCurrentIndex(2);  // "12"
   const auto colours = [this](const char* name, const QString& hint, const QString& initial) {
     auto* c = new QComboBox(ToolBar);
     c->setObjectName(QString::fromLatin1(name));
     c->setToolTip(hint);
-    for (const QString& n : ColorNames()) {
+    for (int i = 0; i < ColorNames().size(); ++i) {
       QPixmap swatch(12, 12);
-      swatch.fill(QColor(n));
-      c->addItem(QIcon(swatch), n);
+      swatch.fill(QColor(ColorNames().at(i)));
+      c->addItem(QIcon(swatch), ColorCaptions().at(i), ColorNames().at(i));
     }
     c->setCurrentIndex(int(ColorNames().indexOf(initial)));
     return c;
@@ -165,6 +183,9 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   Editor = new TLetterTextEdit(this);
   Editor->setObjectName(QStringLiteral("Editor"));
   Editor->setAcceptRichText(true);
+  Editor->OnBold = [this] {
+    if (BtnBold->isEnabled()) ToggleBold();
+  };
   layout->addWidget(Editor, 1);
   connect(Editor->document(), &QTextDocument::modificationChanged, this, &THtmlLetterEditor::ModifiedChanged);
   SetEditable(false);
@@ -245,9 +266,9 @@ void THtmlLetterEditor::ApplyFontSettings() {
   }
   QTextCharFormat f;
   f.setFontFamilies(QStringList{fontName->currentText()});
-  f.setFontPointSize(PointSize(fontSize->currentText().toInt()));
-  f.setForeground(QColor(fontColor->currentText()));
-  f.setBackground(QColor(backColor->currentText()));
+  f.setFontPointSize(PointSize(fontSize->currentData().toInt()));
+  f.setForeground(QColor(fontColor->currentData().toString()));
+  f.setBackground(QColor(backColor->currentData().toString()));
   Editor->mergeCurrentCharFormat(f);
 }
 

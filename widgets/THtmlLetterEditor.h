@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QByteArray>
 #include <QSet>
 #include <QUrl>
@@ -26,9 +27,12 @@ public:
   int FetchTimeoutMs = 3000;
   // Pictures still being fetched.
   int PendingImages() const { return int(m_pending.size()); }
+  // Ctrl+B: the editor's "Жирный текст" (none: the key does nothing).
+  std::function<void()> OnBold;
 
 protected:
   QVariant loadResource(int type, const QUrl& name) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void fetch(const QUrl& url);
@@ -50,15 +54,17 @@ public:
 
   QToolBar* ToolBar;
   QFontComboBox* fontName;  // "Шрифт"
-  QComboBox* fontSize;      // "1" … "7"
-  QComboBox* fontColor;     // HTML 4 colour names, black at start
-  QComboBox* backColor;     // HTML 4 colour names, white at start
+  QComboBox* fontSize;      // point sizes "8" … "36" (HTML sizes 1 … 7 as item data), "12" at start
+  QComboBox* fontColor;     // Russian colour names (HTML 4 names as item data), "Чёрный" at start
+  QComboBox* backColor;     // the same, "Белый" at start
   QToolButton *BtnBold, *BtnItalic, *BtnUnderline, *BtnLeftJustify, *BtnCenterJustify, *BtnRightJustify,
       *BtnMoveAllLeft, *BtnMoveAllRight, *BtnBullets, *BtnInsertImage, *BtnAttachFiles, *BtnAlignBottom;
   TLetterTextEdit* Editor;
 
   // The sixteen colour names of HTML 4, in the order of the lists.
   static const QStringList& ColorNames();
+  // Their Russian names, in the same order.
+  static const QStringList& ColorCaptions();
   // The point size of an HTML font size "1" … "7".
   static int PointSize(int htmlSize);
 

@@ -1,5 +1,9 @@
 #include "TQtPrompter.h"
 
+#include <QStandardPaths>
+
+#include <QDir>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -77,15 +81,22 @@ QString TQtPrompter::OpenFileName(const QString& caption, const QString& dir, co
                                       dir, filter);
 }
 
+QString TQtPrompter::SaveStart(const QString& proposed) {
+  if (!proposed.isEmpty() && QDir::isAbsolutePath(proposed)) return proposed;
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QDir::homePath();
+  return proposed.isEmpty() ? documents : QDir(documents).filePath(proposed);
+}
+
 QString TQtPrompter::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
   return QFileDialog::getSaveFileName(parentWindow(), caption.isEmpty() ? Caption() : caption,
-                                      dir, filter);
+                                      SaveStart(dir), filter);
 }
 
 QString TQtPrompter::SaveFileNameNoReplaceQuestion(const QString& caption, const QString& dir,
                                                    const QString& filter) {
-  return QFileDialog::getSaveFileName(parentWindow(), caption.isEmpty() ? Caption() : caption, dir, filter, nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
+  return QFileDialog::getSaveFileName(parentWindow(), caption.isEmpty() ? Caption() : caption, SaveStart(dir), filter,
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString TQtPrompter::ExistingDirectory(const QString& caption, const QString& dir) {

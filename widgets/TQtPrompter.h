@@ -19,4 +19,8 @@ public:
   QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
   QString SaveFileNameNoReplaceQuestion(const QString& caption, const QString& dir, const QString& filter) override;
   QString ExistingDirectory(const QString& caption, const QString& dir) override;
+
+  // Where a save dialog starts: a full path as it is; a bare or relative file
+  // name, or nothing, in the user's documents folder.
+  static QString SaveStart(const QString& proposed);
 };

@@ -131,7 +131,12 @@ void TReportPreviewWidget::PageSetup() {
 }
 
 QString TReportPreviewWidget::askFile(const QString& filter, const QString& suffix) {
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Экспорт"), QString(), filter);
+  // A name that cannot be a file name (slashes, nothing) proposes "Документ".
+  QString name = FileName.trimmed();
+  name.replace(QLatin1Char('/'), QLatin1Char('_'));
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name = QStringLiteral("Документ");
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Экспорт"),
+                                                    suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix, filter);
   if (!path.isEmpty() && !suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
   return path;
 }

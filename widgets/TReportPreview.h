@@ -37,6 +37,8 @@ public:
   void ExportPicture();
   void Find();
   int CurrentPage() const;  // 1-based
+  // The file name an export proposes, without its extension.
+  QString FileName = QStringLiteral("Документ");
   // Exports without asking (the name already chosen); false after a message.
   bool ExportTo(const QString& kind, const QString& path);
 

@@ -176,6 +176,8 @@ private slots:
     w.btnExportClick();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);
     QCOMPARE(prompter.shown.size(), 1);
+    // The dialog proposes a file name (in the documents folder, by the prompter).
+    QCOMPARE(prompter.proposed, QStringList{QStringLiteral("Журнал изменений.xlsx")});
   }
 };
 

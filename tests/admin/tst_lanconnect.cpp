@@ -1,6 +1,7 @@
 // The location window "Подключение к базе" writes the chosen path.
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -25,6 +26,11 @@ private slots:
     TfmLanConnect window(dir.path());
     QCOMPARE(window.windowTitle(), QStringLiteral("Подключение к базе"));
     QCOMPARE(window.btnChoosePath->text(), QStringLiteral("Указать путь к базе данных"));
+    // Step 1 names the data folder beside this program folder, written as this system writes paths.
+    const QString data = QFileInfo(dir.path()).absolutePath() + QStringLiteral("/data");
+    QVERIFY2(window.lblShare->text().endsWith(QStringLiteral("откройте доступ по сети в папке ") + data),
+             qPrintable(window.lblShare->text()));
+    QVERIFY(!window.lblShare->text().contains(QStringLiteral("C:")));
     window.show();
     QVERIFY(!window.Confirmed);
 

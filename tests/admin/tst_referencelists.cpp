@@ -74,11 +74,26 @@ private slots:
 
     prompter.Answer(QStringLiteral("Тверь"));
     w.btnAddClick();
-    prompter.Answer(QStringLiteral("тверь"));  // the same value: nothing new
+    prompter.Answer(QStringLiteral("тверь"));  // the same value: nothing new, and the user is told why
     w.btnAddClick();
     QCOMPARE(prompter.shown.first().text, QStringLiteral("Добавление / Укажите новое значение"));
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("Значение \"Тверь\" уже есть в справочнике."));
     QCOMPARE(w.lstValues->count(), 1);
     QCOMPARE(countValues(*db, 6), 1);
+    // Renaming a value to another one's text is refused the same way.
+    prompter.Answer(QStringLiteral("Псков"));
+    w.btnAddClick();
+    QCOMPARE(w.lstValues->count(), 2);
+    QCOMPARE(w.lstValues->currentItem()->text(), QStringLiteral("Псков"));
+    prompter.Answer(QStringLiteral("ТВЕРЬ"));
+    w.btnEditClick();
+    QCOMPARE(prompter.shown.last().text, QStringLiteral("Значение \"Тверь\" уже есть в справочнике."));
+    QCOMPARE(w.lstValues->item(0)->text(), QStringLiteral("Псков"));
+    QCOMPARE(w.lstValues->item(1)->text(), QStringLiteral("Тверь"));
+    prompter.Answer(true);
+    w.btnDeleteClick();
+    QCOMPARE(countValues(*db, 6), 1);
+    w.lstValues->setCurrentRow(0);
 
     // Renamed text is stored as typed.
     prompter.Answer(QStringLiteral("Д'Артаньяновка"));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -193,27 +194,36 @@ private slots:
     QVERIFY(w->TargetId.isEmpty());
   }
 
-  // An answer that cannot be used: the message, the raw answer or the error
-  // in the memo, empty rows, and nothing to load afterwards.
+  // An answer that cannot be used: the Russian reason told and in the memo
+  // (never the raw answer), empty rows, and nothing to load afterwards.
   void unusableAnswers_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<double>("delay");
     QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("memo");
-    QTest::newRow("not JSON") << 200 << QByteArray("Bad Gateway") << 0.0 << false << "Bad Gateway";
-    QTest::newRow("no suggestions") << 200 << QByteArray(R"({"detail": "x"})") << 0.0 << false << "detail";
+    QTest::addColumn<QString>("reason");
+    const QString unavailable = QStringLiteral("Сервис подсказок недоступен. Попробуйте позже.");
+    const QString key = QStringLiteral(
+        "Ключ API сервиса подсказок неверен или не указан (параметр \"DadataAPIKey\" в файле \"apidata.ini\").");
+    QTest::newRow("server error") << 500 << QByteArray("<html><body>Internal Server Error</body></html>") << 0.0
+                                  << false << unavailable;
     QTest::newRow("wrong key, echoed")
-        << 403 << (R"({"detail": "token )" + kKey.toUtf8() + R"( refused"})") << 0.0 << false << "token *** refused";
-    QTest::newRow("time-out") << 200 << kParty << 3.0 << false << "сервису подсказок";
-    QTest::newRow("refused") << 200 << kParty << 0.0 << true << "сервису подсказок";
+        << 403 << (R"({"detail": "token )" + kKey.toUtf8() + R"( refused"})") << 0.0 << false << key;
+    QTest::newRow("limit") << 429 << QByteArray(R"({"detail": "Too many requests"})") << 0.0 << false
+                           << "Исчерпан лимит запросов к сервису подсказок. Попробуйте позже.";
+    QTest::newRow("not JSON") << 200 << QByteArray("Bad Gateway") << 0.0 << false
+                              << "Ответ сервиса подсказок не удалось прочитать.";
+    QTest::newRow("no suggestions") << 200 << QByteArray(R"({"detail": "x"})") << 0.0 << false
+                                    << "Ответ сервиса подсказок не удалось прочитать.";
+    QTest::newRow("time-out") << 200 << kParty << 3.0 << false << "Сервис подсказок не ответил вовремя. Попробуйте позже.";
+    QTest::newRow("refused") << 200 << kParty << 0.0 << true << unavailable;
   }
   void unusableAnswers() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(double, delay);
     QFETCH(bool, refused);
-    QFETCH(QString, memo);
+    QFETCH(QString, reason);
     server->SetAnswer(kPartyPath, {status, body, delay});
     if (refused) writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpServer::RefusedPort()));
     auto w = window<TLoadClientINN>();
@@ -221,15 +231,63 @@ private slots:
     w->SearchText = QStringLiteral("5001007322");
     w->show();
     w->search->click();
-    QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Не удалось загрузить данные!")});
+    QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Не удалось загрузить данные!\n") + reason});
     QVERIFY(w->Memo1->isVisible());
-    QVERIFY2(w->Memo1->toPlainText().contains(memo), qPrintable(w->Memo1->toPlainText()));
+    QVERIFY2(w->Memo1->toPlainText().startsWith(reason), qPrintable(w->Memo1->toPlainText()));
+    if (!body.isEmpty()) QVERIFY(!w->Memo1->toPlainText().contains(QString::fromUtf8(body.left(12))));
+    for (const char* english : {"Error", "error", "timed out", "Connection", "Gateway", "detail"})
+      QVERIFY2(!w->Memo1->toPlainText().contains(QLatin1String(english)), english);
     QVERIFY(rowsEmpty(*w));
     checkNoKey(*w);
     const int clients = scalar(QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt();
     w->load->click();
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt(), clients);
     QCOMPARE(prompter->shown.size(), 1);
+  }
+
+  // A service that hangs: the window keeps answering while it waits, shows
+  // the wait line, and «Отмена» or Esc ends the request at once; nothing is
+  // told and nothing can be loaded.
+  void searchRunsInTheBackground_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Отмена") << false;
+    QTest::newRow("Esc") << true;
+  }
+  void searchRunsInTheBackground() {
+    QFETCH(bool, byEscape);
+    server->SetAnswer(kPartyPath, {200, kParty, 20.0});
+    auto w = window<TLoadClientINN>();
+    w->TimeoutMs = 60000;
+    w->Mode = 0;
+    w->SearchText = QStringLiteral("5001007322");
+    w->show();
+    QVERIFY(w->waitPanel->isHidden());
+    bool waitShown = false, searchLocked = false, asked = false;
+    QString waitText;
+    // Runs while the search is under way: the window answers events.
+    QTimer::singleShot(0, w.get(), [&] {
+      waitShown = w->waitPanel->isVisible() && w->cancelSearch->isVisible() && w->cancelSearch->isEnabled();
+      waitText = w->waitLabel->text();
+      searchLocked = !w->search->isEnabled() && !w->load->isEnabled();
+      QTRY_VERIFY(!server->Requests().isEmpty());
+      asked = w->Searching();
+      if (byEscape) QTest::keyClick(w.get(), Qt::Key_Escape);
+      else w->cancelSearch->click();
+    });
+    w->search->click();
+    QVERIFY(waitShown);
+    QCOMPARE(waitText, QStringLiteral("Идёт запрос к сервису подсказок..."));
+    QVERIFY(searchLocked);
+    QVERIFY(asked);
+    QVERIFY(!w->Searching());
+    QVERIFY(prompter->shown.isEmpty());
+    QVERIFY(rowsEmpty(*w));
+    QVERIFY(w->waitPanel->isHidden());
+    QCOMPARE(w->isVisible(), !byEscape);
+    QVERIFY(w->search->isEnabled());
+    const int clients = scalar(QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt();
+    w->load->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt(), clients);
   }
 
   // Each window's own not-found text; Enter in the search edit searches.

@@ -31,6 +31,7 @@
 #include "TfmUserBank.h"
 #include "TfrmReqnBank.h"
 #include "TfrmSotrudnik.h"
+#include "TUsersForm.h"
 
 namespace {
 // A command of the main window's settings page, found by its name.
@@ -286,6 +287,28 @@ private slots:
                        form.orgGrid->View()->visualRect(cell).center());
     QCOMPARE(m_prompter->shown.size(), role == kRoleGuest ? 0 : 1);
     QCOMPARE(snapshot(), before);
+  }
+
+  // The users page is titled "Пользователи"; the window fits 1024 × 768; Esc
+  // with the focus in the users list closes the window, and the list stays.
+  void usersPageTitleSizeAndEsc() {
+    TfrmReqnBank w(m_db.get());
+    QVERIFY(w.width() <= 1024 && w.height() <= 768);
+    QVERIFY(w.minimumSizeHint().width() <= 1024);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Реквизиты и банки"));
+    w.Requisits->setCurrentWidget(w.UsersPage);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Пользователи"));
+    bool listShown = false;
+    inNextModal<TfrmReqnBank>(&w, [&](TfrmReqnBank* d) {
+      d->UsersForm->grid->setFocus();
+      QTest::keyClick(d->UsersForm->grid, Qt::Key_Escape);
+      listShown = d->UsersForm->isVisibleTo(d);
+      if (d->isVisible()) d->done(42);  // Esc did nothing
+    });
+    QCOMPARE(w.exec(), int(QDialog::Rejected));
+    QVERIFY(listShown);
+    w.Requisits->setCurrentWidget(w.Recv);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Реквизиты и банки"));
   }
 
   void settingsButtonsOpenTheirPage() {

@@ -3,12 +3,14 @@
 // client, an existing client, an own organisation and bank accounts.
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ApiKey.h"
 #include "Errors.h"
 #include "FakeHttpServer.h"
 #include "Seams.h"
+#include "Log.h"
 #include "Suggestions.h"
 #include "TConnection.h"
 #include "TLookupClient.h"
@@ -194,25 +196,40 @@ private slots:
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("memo");  // a part of the memo
     const int unusable = int(TAnswer::Unusable);
+    const int notFound = int(TAnswer::NotFound);
+    const QString failed = QStringLiteral("Не удалось загрузить данные!\n");
     QTest::newRow("found") << 200 << kBank << 0.0 << false << int(TAnswer::Found) << "" << "044525225";
-    QTest::newRow("not found") << 200 << QByteArray(R"({"suggestions": []})") << 0.0 << false
-                               << int(TAnswer::NotFound) << "Данные не найдены! Возможно введен не корректный БИК!"
-                               << "suggestions";
+    QTest::newRow("not found") << 200 << QByteArray(R"({"suggestions": []})") << 0.0 << false << notFound
+                               << "Данные не найдены! Возможно введен не корректный БИК!" << "suggestions";
+    QTest::newRow("empty answer") << 200 << QByteArray("  \n") << 0.0 << false << notFound
+                                  << "Данные не найдены! Возможно введен не корректный БИК!" << "";
     QTest::newRow("malformed") << 200 << QByteArray("{\"suggestions\": [") << 0.0 << false << unusable
-                               << "Не удалось загрузить данные!" << "{\"suggestions\": [";
+                               << failed + "Ответ сервиса подсказок не удалось прочитать."
+                               << "Ответ сервиса подсказок не удалось прочитать.";
+    QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Bad Gateway</body></html>") << 0.0 << false
+                                  << unusable << failed + "Ответ сервиса подсказок не удалось прочитать."
+                                  << "Ответ сервиса подсказок не удалось прочитать.";
+    const QString key = QStringLiteral(
+        "Ключ API сервиса подсказок неверен или не указан (параметр \"DadataAPIKey\" в файле \"apidata.ini\").");
     QTest::newRow("wrong key") << 403 << QByteArray(R"({"family": "CLIENT_ERROR"})") << 0.0 << false << unusable
-                               << "Не удалось загрузить данные!" << "CLIENT_ERROR";
-    QTest::newRow("server error with a usable body") << 500 << kBank << 0.0 << false << unusable
-                                                     << "Не удалось загрузить данные!" << "044525225";
-    QTest::newRow("empty refusal") << 429 << QByteArray() << 0.0 << false << unusable
-                                   << "Не удалось загрузить данные!" << "429";
-    QTest::newRow("time-out") << 200 << kBank << 3.0 << false << unusable << "Не удалось загрузить данные!"
-                              << "сервису подсказок";
-    QTest::newRow("refused") << 200 << kBank << 0.0 << true << unusable << "Не удалось загрузить данные!"
-                             << "сервису подсказок";
+                               << failed + key << key + "\nКод ответа сервиса: 403";
+    QTest::newRow("no key") << 401 << QByteArray() << 0.0 << false << unusable << failed + key
+                            << key + "\nКод ответа сервиса: 401";
+    QTest::newRow("server error with a usable body")
+        << 500 << kBank << 0.0 << false << unusable << failed + "Сервис подсказок недоступен. Попробуйте позже."
+        << "Сервис подсказок недоступен. Попробуйте позже.\nКод ответа сервиса: 500";
+    QTest::newRow("limit") << 429 << QByteArray("Too Many Requests") << 0.0 << false << unusable
+                           << failed + "Исчерпан лимит запросов к сервису подсказок. Попробуйте позже."
+                           << "Исчерпан лимит запросов к сервису подсказок. Попробуйте позже.\nКод ответа сервиса: 429";
+    QTest::newRow("time-out") << 200 << kBank << 3.0 << false << unusable
+                              << failed + "Сервис подсказок не ответил вовремя. Попробуйте позже."
+                              << "Сервис подсказок не ответил вовремя. Попробуйте позже.";
+    QTest::newRow("refused") << 200 << kBank << 0.0 << true << unusable
+                             << failed + "Сервис подсказок недоступен. Попробуйте позже."
+                             << "Сервис подсказок недоступен. Попробуйте позже.";
     QTest::newRow("answer repeating the key")
-        << 401 << (R"({"detail": "bad token )" + kKey.toUtf8() + R"("})") << 0.0 << false << unusable
-        << "Не удалось загрузить данные!" << "bad token ***";
+        << 401 << (R"({"detail": "bad token )" + kKey.toUtf8() + R"("})") << 0.0 << false << unusable << failed + key
+        << key + "\nКод ответа сервиса: 401";
   }
   void search() {
     QFETCH(int, status);
@@ -231,10 +248,22 @@ private slots:
     client.Key = kKey;
     client.TimeoutMs = 500;
     TValues values = {{QStringLiteral("f_BIK"), QStringLiteral("old")}};
+    QTemporaryDir logDir;
+    Log::SetFilePath(logDir.filePath(QStringLiteral("log.txt")));
     const TSearchResult result = Search(client, TLookup::Bank, QStringLiteral("044525225"), values);
+    Log::SetFilePath({});
+    QFile logFile(logDir.filePath(QStringLiteral("log.txt")));
+    const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+    // The technical detail of a refusal is in the log, without the key.
+    if (answer == int(TAnswer::Unusable) && !refused && delay == 0)
+      QVERIFY2(log.contains(QStringLiteral("HTTP %1").arg(status)), qPrintable(log));
+    QVERIFY(!log.contains(kKey));
     QCOMPARE(int(result.Answer), answer);
     QCOMPARE(result.Message, message);
-    QVERIFY2(result.Memo.contains(memo), qPrintable(result.Memo));
+    // A found or empty answer is shown as it came; a failure only by its reason, never by the body.
+    if (answer == int(TAnswer::Unusable)) QCOMPARE(result.Memo, memo);
+    else QVERIFY2(result.Memo.contains(memo), qPrintable(result.Memo));
+    QVERIFY(!result.Cancelled);
     QVERIFY(!result.Memo.contains(kKey));
     QVERIFY(!result.Message.contains(kKey));
     QCOMPARE(values.value(QStringLiteral("f_BIK")),

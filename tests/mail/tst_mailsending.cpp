@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,6 +44,7 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "THtmlLetterEditor.h"
+#include "TmailBoxForm.h"
 #include "TmailerForm.h"
 #include "TsmtpSettingsForm.h"
 
@@ -391,6 +394,48 @@ private slots:
     h->hide();
   }
 
+  // The mailer's own bar pauses a run and opens the history, where the paused
+  // run is started again with "Запустить".
+  void pauseAndHistoryFromTheMailer() {
+    ScriptedPrompter p;
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    mailer().FormShow();
+    QVERIFY(!mailer().pauseBtn->isHidden());
+    QVERIFY(!mailer().historyBtn->isHidden());
+    QCOMPARE(mailer().historyBtn->text(), QStringLiteral("Статус рассылок"));
+    useGate(true);
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    mailer().sendBtn->click();
+    QTRY_VERIFY(mailer().pauseBtn->isEnabled());
+    p.Clear();
+    p.Answer(true);
+    mailer().pauseBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Приостановить процесс рассылки для группы Клиенты?"});
+    m_gate.release(3);
+    QTRY_VERIFY(!mailer().Running());
+    QCOMPARE(m_sentTo, QStringList{"a@x.ru"});
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory"), QStringLiteral("Пауза"));
+
+    // "Статус рассылок" shows the history modally; "Запустить" sends the rest.
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    bool shown = false;
+    useGate(false);
+    QTimer::singleShot(0, h, [&] {
+      shown = h->isVisible() && h->isModal();
+      h->HistoryTab->setCurrentWidget(h->PausedSendings);
+      h->vPause->SetCurrentRow(0);
+      answerRelation(mailer(), MailRun::kRelationNone);
+      h->btnStartt->click();
+      h->close();
+    });
+    mailer().historyBtn->click();
+    QVERIFY(shown);
+    QTRY_VERIFY(!mailer().Running());
+    QCOMPARE(m_sentTo, (QStringList{"a@x.ru", "b@x.ru", "c@x.ru"}));
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory"), QStringLiteral("Отправлено"));
+  }
+
   void singleLetterAndConnectionTest() {
     FakeSmtpServer server;
     QVERIFY(server.Started());
@@ -400,7 +445,10 @@ private slots:
     MailBook::SaveBox(db(), TSession::Current(), b, {});
     const qint64 address = addAddress(QStringLiteral("client@x.ru"), 12);
     mailer().FormShow();
-    QVERIFY(!mailer().sendToAddressItem->isVisible());
+    // "По адресу" sits in the menu of "Отправить".
+    QCOMPARE(mailer().sendBtn->menu(), mailer().sendMenu);
+    QVERIFY(mailer().sendMenu->actions().contains(mailer().sendToAddressItem));
+    QVERIFY(mailer().sendToAddressItem->isVisible());
     mailer().groupsTableView->expandAll();
     QTreeWidgetItem* g = mailer().groupsTableView->topLevelItem(0);
     mailer().groupsTableView->setCurrentItem(g->child(0));
@@ -445,6 +493,23 @@ private slots:
     p.Clear();
     t->RzButton1Click();
     QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+
+    // The mail-box window's "Проверить" connects with what its edits say.
+    TmailBoxForm* w = mailer().MailBoxWindow;
+    mailer().mailBoxBtn->click();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->checkBtn->isVisible());
+    QCOMPARE(w->checkBtn->text(), QStringLiteral("Проверить"));
+    emit w->tableView->itemClicked(w->tableView->topLevelItem(0), 0);
+    QCOMPARE(w->editPort->value(), int(server.Port()));
+    p.Clear();
+    w->checkBtn->click();
+    QCOMPARE(p.Texts(), QStringList{"Соединение прошло успешно"});
+    w->editPort->setValue(FakeHttpServer::RefusedPort());
+    p.Clear();
+    w->checkBtn->click();
+    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+    w->close();
   }
 };
 

@@ -103,19 +103,34 @@ private slots:
   void transportFailures_data() {
     QTest::addColumn<QString>("base");
     QTest::addColumn<int>("timeoutMs");
-    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpServer::RefusedPort()) << 5000;
-    QTest::newRow("time-out") << QString() << 300;
-    QTest::newRow("plain http elsewhere") << QStringLiteral("http://example.com") << 5000;
-    QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1") << 5000;
-    QTest::newRow("no address") << QStringLiteral("not a url") << 5000;
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1").arg(FakeHttpServer::RefusedPort()) << 5000 << false
+                             << int(TLookupFailure::Unreachable) << "Не удалось соединиться с сервисом подсказок";
+    QTest::newRow("time-out") << QString() << 300 << false << int(TLookupFailure::Timeout)
+                              << "Сервис подсказок не ответил вовремя";
+    QTest::newRow("cancelled") << QString() << 5000 << true << int(TLookupFailure::Cancelled) << "Запрос отменён";
+    QTest::newRow("plain http elsewhere") << QStringLiteral("http://example.com") << 5000 << false
+                                          << int(TLookupFailure::BadAddress)
+                                          << "Адрес сервиса подсказок должен начинаться с https://: http://example.com/suggestions";
+    QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1") << 5000 << false << int(TLookupFailure::BadAddress)
+                                  << "Адрес сервиса подсказок должен начинаться с https://: ftp://127.0.0.1/suggestions";
+    QTest::newRow("no address") << QStringLiteral("not a url") << 5000 << false << int(TLookupFailure::BadAddress)
+                                << "Неверный адрес сервиса подсказок";
   }
   void transportFailures() {
     QFETCH(QString, base);
     QFETCH(int, timeoutMs);
+    QFETCH(bool, cancelled);
+    QFETCH(int, failure);
+    QFETCH(QString, error);
+    std::atomic<bool> abort{cancelled};
     server->SetDefault({200, R"({"suggestions": []})", 3});
     TLookupClient c = client();
     if (!base.isEmpty()) c.BaseUrl = base;
     c.TimeoutMs = timeoutMs;
+    c.Abort = &abort;
     QElapsedTimer timer;
     timer.start();
     const TLookupReply reply = c.Post(kPath, QStringLiteral("1"));
@@ -123,8 +138,12 @@ private slots:
     QVERIFY(!reply.Answered());
     QVERIFY(!reply.Success());
     QVERIFY(reply.Body.isEmpty());
-    QVERIFY(!reply.Error.isEmpty());
+    // The user's words are Russian; the library's own are kept apart for the log.
+    QCOMPARE(int(reply.Failure), failure);
+    QVERIFY2(reply.Error.startsWith(error), qPrintable(reply.Error));
     QVERIFY(!reply.Error.contains(kKey));
+    QVERIFY(!reply.Detail.contains(kKey));
+    if (cancelled) QVERIFY(server->Requests().isEmpty());
     if (base.isEmpty() || base.contains(QLatin1String("127.0.0.1:"))) return;
     QVERIFY(server->Requests().isEmpty());  // nothing was sent
   }

@@ -279,6 +279,11 @@ private slots:
     });
     TDocSH manager(db.get(), tree->Bin(), form.get());
     manager.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    // The whole tool bar shows, none of it behind the bar's overflow button.
+    for (QToolButton* b : {manager.RzToolButton8, manager.RzToolButton15, manager.RzToolButton18,
+                           manager.RzToolButton19, manager.RzToolButton16, manager.RzToolButton17})
+      QVERIFY2(b->isVisible(), qPrintable(b->text()));
     QCOMPARE(manager.Grid->rowCount(), 5);
     QCOMPARE(manager.Grid->horizontalHeaderItem(1)->text(), QStringLiteral("Системный"));
     QCOMPARE(manager.Grid->item(0, 1)->checkState(), Qt::Checked);

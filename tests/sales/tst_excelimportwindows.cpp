@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QtTest>
 #include <memory>
 
@@ -164,7 +165,9 @@ private slots:
       d.SelectedName = QStringLiteral("Крепёж");
       return 1;
     };
-    w._groupPropertiesButtonClick();
+    QVERIFY(w._groupButton->isVisible());
+    QCOMPARE(w._groupButton->text(), QStringLiteral("Выбрать группу"));
+    w._groupButton->click();
     QCOMPARE(w.ProductGroupId, group);
     QCOMPARE(w._group->text(), QStringLiteral("Крепёж"));
     prompter->Answer(path);
@@ -172,6 +175,12 @@ private slots:
     QVERIFY(w.cxButton4->isEnabled());
     QCOMPARE(w.sg2->model()->columnCount(), 14);
     QCOMPARE(w.sg2->model()->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Остаток"));
+    // No caption is cut: each column is as wide as its caption needs.
+    for (int c = 0; c < w.sg2->model()->columnCount(); ++c) {
+      const QString caption = w.sg2->model()->headerData(c, Qt::Horizontal).toString();
+      QVERIFY2(w.sg2->columnWidth(c) >= w.sg2->horizontalHeader()->fontMetrics().horizontalAdvance(caption),
+               qPrintable(caption));
+    }
     // "No" to the question writes nothing.
     prompter->Answer(false);
     w.cxButton4->click();

@@ -30,6 +30,9 @@
 #include "TfmGroupTreeForm.h"
 #include "TfmProductEditor.h"
 #include "TfmProductTreeForm.h"
+#include "TfrmAddPrihod.h"
+#include "TfrmSelectProv.h"
+#include "TNumberEdit.h"
 
 namespace {
 
@@ -519,6 +522,7 @@ private slots:
     const QString path = dir.filePath(QStringLiteral("movements"));
     prompter->Answer(path);
     form->btnToExcelClick();
+    QCOMPARE(prompter->proposed, QStringList{QStringLiteral("Операции по товару.xlsx")});
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(path + QStringLiteral(".xlsx"));
     QCOMPARE(sheet.RowCount(), 4);
     QStringList head;
@@ -531,6 +535,58 @@ private slots:
     QCOMPARE(sheet.Text(3, status), QString());
     prompter->Answer(QString());
     form->btnToExcelClick();  // Cancel writes nothing
+  }
+
+  // "Добавить закупку" of the movements pane: a receipt of the current product
+  // raises its stock and shows among its movements under "Приход".
+  void receiptFromTheMovementsPane() {
+    db->Exec(QStringLiteral("INSERT INTO Providers (f_FullName) VALUES ('ООО Поставка')"));
+    const int provider = int(db->LastInsertId());
+    open();
+    QVERIFY(!form->btnAddZakupka->isHidden());
+    QCOMPARE(form->btnAddZakupka->text(), QStringLiteral("Добавить закупку"));
+    form->productsGrid->SetCurrentRow(0);  // "Молоток", 5 in stock
+    QString caption, shownProduct;
+    form->ExecReceipt = [&](TfrmAddPrihod& d) {
+      caption = d.windowTitle();
+      shownProduct = d.Product->text();
+      d.ExecProviders = [provider](TfrmSelectProv& p) {
+        p.SelectedId = provider;
+        p.SelectedName = QStringLiteral("ООО Поставка");
+        return int(QDialog::Accepted);
+      };
+      d.PostavPropertiesButtonClick();
+      d.NomerPrihoda->setText(QStringLiteral("П-9"));
+      d.Kolvo->setValue(4);
+      d.zCena->setValue(3);
+      return int(QDialog::Accepted);
+    };
+    form->btnAddZakupka->click();
+    QCOMPARE(caption, QStringLiteral("Добавление закупки"));
+    QCOMPARE(shownProduct, QStringLiteral("Молоток"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_factq FROM Products WHERE f_Id = 1")).toDouble(), 9.0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_type || '|' || f_contr || '|' || f_syscomment || '|' || f_summ "
+                                       "FROM ProductOperations")).toString(),
+             QStringLiteral("0|%1|П-9|12.0").arg(provider));
+    // The list shows the new stock on the same product, the pane the receipt.
+    QCOMPARE(form->productQuery->ValueAt(form->productsGrid->CurrentRow(), form->productQuery->FieldIndex("f_Name")).toString(),
+             QStringLiteral("Молоток"));
+    QCOMPARE(form->productQuery->ValueAt(form->productsGrid->CurrentRow(), form->productQuery->FieldIndex("f_factq")).toDouble(), 9.0);
+    QCOMPARE(form->qProdCard->RecordCount(), 1);
+    QCOMPARE(form->qProdCard->Value(QStringLiteral("f_contrName")).toString(), QStringLiteral("ООО Поставка"));
+    QVERIFY(form->prodsGrid->VisibleFields().contains(QStringLiteral("f_debtor")));
+    QCOMPARE(form->prodsGrid->Model()->Caption(form->prodsGrid->Model()->FieldColumn(QStringLiteral("f_debtor"))),
+             QStringLiteral("Приход (кол-во): 4 "));
+
+    // Cancelled: nothing; a guest: nothing.
+    form->ExecReceipt = [](TfrmAddPrihod&) { return int(QDialog::Rejected); };
+    form->btnAddZakupka->click();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 1);
+    // The catalogue as a picker offers no receipt.
+    form->hide();
+    form->PickMode = 1;
+    form->show();
+    QVERIFY(form->btnAddZakupka->isHidden());
   }
 
   void groupChooser() {

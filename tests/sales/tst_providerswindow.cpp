@@ -122,8 +122,12 @@ private slots:
     QCOMPARE(form->provGrid->VisibleFields(),
              (QStringList{"f_provId", "f_FullName", "f_ShortName", "f_Urad", "f_Factad", "f_Korad", "f_Phone", "f_Email", "f_Web"}));
     QVERIFY(form->PanelButs->isHidden());
-    QVERIFY(form->DvigPanel->isHidden());
-    QVERIFY(form->prixodGrid->isHidden());
+    // The receipts and their commands are on the window.
+    QVERIFY(form->DvigPanel->isVisible());
+    QVERIFY(form->prixodGrid->isVisible());
+    QVERIFY(form->btnAddZakupka->isVisible());
+    QVERIFY(form->btnRedZak->isVisible() && form->btnDelZak->isVisible());
+    QCOMPARE(form->btnAddZakupka->text(), QStringLiteral("Добавить закупку"));
     QVERIFY(form->provGrid->FilterRowVisible());
     QCOMPARE(form->spInfo->text(), QStringLiteral("Всего поставщиков: 2"));
     QCOMPARE(form->prixodGrid->VisibleFields(),
@@ -269,7 +273,7 @@ private slots:
       dlg.zCena->setValue(2);
       return int(QDialog::Accepted);
     };
-    form->btnPrihodClick();
+    form->btnAddZakupka->click();
     QCOMPARE(caption, QStringLiteral("Добавление закупки"));
     QCOMPARE(startProvider, QStringLiteral("Бета"));
     QCOMPARE(d->Munit->text(), QStringLiteral("шт"));

@@ -34,6 +34,7 @@ void prepare(THtmlLetterEditor& e) {
 QString saved(const THtmlLetterEditor& e) { return Cp1251::DecodeHtml(e.SaveBytes()); }
 
 void choose(QComboBox* box, const QString& text) {
+  QVERIFY2(box->findText(text) >= 0, qPrintable(text));
   box->setCurrentIndex(box->findText(text));
   emit box->activated(box->currentIndex());
 }
@@ -124,13 +125,13 @@ private slots:
       e.BtnAlignBottom->click();
     }) << QStringList{"<hr"} << QStringList();
     // One font control applies all four.
-    QTest::newRow("size applies all") << Command([](THtmlLetterEditor& e) { choose(e.fontSize, "5"); })
+    QTest::newRow("size applies all") << Command([](THtmlLetterEditor& e) { choose(e.fontSize, "18"); })
                                       << QStringList{"font-size:18pt", "color:#000000", "background-color:#ffffff",
                                                      "font-family:"}
                                       << QStringList();
-    QTest::newRow("text colour") << Command([](THtmlLetterEditor& e) { choose(e.fontColor, "red"); })
+    QTest::newRow("text colour") << Command([](THtmlLetterEditor& e) { choose(e.fontColor, "Красный"); })
                                  << QStringList{"color:#ff0000", "font-size:12pt"} << QStringList();
-    QTest::newRow("background") << Command([](THtmlLetterEditor& e) { choose(e.backColor, "yellow"); })
+    QTest::newRow("background") << Command([](THtmlLetterEditor& e) { choose(e.backColor, "Жёлтый"); })
                                 << QStringList{"background-color:#ffff00"} << QStringList();
   }
   void commandEffect() {
@@ -147,6 +148,32 @@ private slots:
     QVERIFY(prompter.shown.isEmpty());
   }
 
+  // The colour lists speak Russian and start at black text on white.
+  void colourNames() {
+    THtmlLetterEditor e;
+    QStringList texts;
+    for (int i = 0; i < e.fontColor->count(); ++i) texts << e.fontColor->itemText(i);
+    QCOMPARE(texts, (QStringList{"Чёрный", "Серебристый", "Серый", "Белый", "Бордовый", "Красный", "Фиолетовый",
+                                 "Фуксия", "Зелёный", "Салатовый", "Оливковый", "Жёлтый", "Тёмно-синий", "Синий",
+                                 "Сине-зелёный", "Голубой"}));
+    QCOMPARE(e.fontColor->currentText(), QStringLiteral("Чёрный"));
+    QCOMPARE(e.backColor->currentText(), QStringLiteral("Белый"));
+  }
+
+  // Ctrl+B makes the selection bold and back, as "Жирный текст" does; not in a
+  // letter that is only shown.
+  void ctrlBIsBold() {
+    THtmlLetterEditor e;
+    prepare(e);
+    QTest::keyClick(e.Editor, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY2(saved(e).contains("font-weight:700"), qPrintable(saved(e)));
+    QTest::keyClick(e.Editor, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!saved(e).contains("font-weight:700"));
+    e.SetEditable(false);
+    QTest::keyClick(e.Editor, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!saved(e).contains("font-weight:700"));
+  }
+
   void imageSelectionRefuses() {
     ScriptedPrompter prompter;
     THtmlLetterEditor e;
@@ -158,7 +185,7 @@ private slots:
     e.Editor->setTextCursor(c);
     QVERIFY(e.ImageSelected());
     const QByteArray before = e.SaveBytes();
-    choose(e.fontColor, "red");
+    choose(e.fontColor, "Красный");
     e.InsertLink("http://example.ru/");
     e.BtnAttachFiles->click();
     QCOMPARE(prompter.Texts(), QStringList(3, THtmlLetterEditor::kNotSupportedText));
