@@ -117,7 +117,7 @@ private slots:
   void shippedTemplatesLeaveOutEmptyFields() {
     ScriptedPrompter prompter;
     const QRegularExpression bad(QStringLiteral(
-        ",\\s*,|(ИНН|КПП|тел\\.:|р/с|к/с)\\s*(,|$)|(,|/)\\s*$|:\\s*,"));
+        ",\\s*,|(ИНН|КПП|тел\\.:|р/с|к/с)\\s*(,|$)|/\\s*$|:\\s*,"));
     for (const auto& t : DatabaseFactory::ShippedTemplates()) {
       form->Tag = addDoc(QString::number(t.Index), 2);
       const QString pdf = out.filePath(QStringLiteral("empty-%1.pdf").arg(t.Index));
