@@ -222,12 +222,13 @@ TResult runRows(TConnection& db, const QString& key, int total, const std::funct
 double numberOf(const QVariant& value) {
   if (value.typeId() == QMetaType::Double) return value.toDouble();
   const QString text = TXlsxReader::ImportText(value);
-  bool ok = false;
-  const double d = QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-  if (!ok || !std::isfinite(d))
+  double d = 0;
+  if (!ReadDecimal(text, d))
     throw TConvertError(QStringLiteral("значение \"%1\" не является числом.").arg(text));
   return d;
 }
+
+QString captionKey(const QString& text) { return text.simplified().toCaseFolded(); }
 
 // The rows of the used range down to the last one holding a value: the rows
 // below it are empty (a stated dimension may reach far past the data).
@@ -247,6 +248,46 @@ void checkGridSize(qint64 rows, qint64 columns) {
 }
 
 }  // namespace
+
+bool ReadDecimal(const QString& given, double& value) {
+  static const QRegularExpression grouped(
+      QStringLiteral("^[+-]?\\d{1,3}(?:[ \\x{00A0}\\x{202F}\\x{2009}]\\d{3})+(?:[.,]\\d*)?$"));
+  static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}\\x{202F}\\x{2009}]"));
+  QString text = given.trimmed();
+  if (text.isEmpty()) return false;
+  if (grouped.match(text).hasMatch()) text.remove(blanks);
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double d = text.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return false;
+  value = d;
+  return true;
+}
+
+int HeaderRows(const TGrid& grid) {
+  const int rows = std::min<int>(kTitleRows, int(grid.Rows.size()));
+  for (int r = 0; r < rows; ++r) {
+    int filled = 0, matching = 0;
+    for (int c = 0; c < grid.Captions.size(); ++c) {
+      const QString text = grid.Cell(r, c).trimmed();
+      if (text.isEmpty() || grid.Captions[c].isEmpty()) continue;
+      ++filled;
+      if (captionKey(text) == captionKey(grid.Captions[c])) ++matching;
+    }
+    // The captions row: most of its texts are the captions of their columns.
+    if (matching > 0 && matching * 2 > filled) return r + 1;
+    // A title holds one text at most; a row of more is data, and captions
+    // come before the data.
+    if (filled > 1) return 0;
+  }
+  return 0;
+}
+
+QString LoadedMessage(const TResult& result) {
+  if (result.Skipped <= 0) return kLoaded;
+  return QStringLiteral("Данные успешно загружены. Пропущено строк заголовка: %1. Закрыть окно загрузки?")
+      .arg(result.Skipped);
+}
 
 // ---- Clients ---------------------------------------------------------------
 
@@ -337,7 +378,9 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
   Statements st(db);
   QHash<QString, QVariant> logins;
 
-  auto row = [&](int r) -> bool {
+  const int skipped = HeaderRows(grid);
+  auto row = [&](int i) -> bool {
+    const int r = i + skipped;
     auto cell = [&](const QString& caption) { return grid.Cell(r, column.value(caption, -1)); };
     if (grid.Cell(r, 0).isEmpty()) return false;
     QVector<QPair<QString, QVariant>> values{{QStringLiteral("f_folder"), folder}};
@@ -382,8 +425,10 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
       st.Run(QStringLiteral("INSERT INTO Relations (f_Client, f_Note) VALUES (@0, @1)"), {number, cell(kRelation)});
     return true;
   };
-  return runRows(db, runKey(QStringLiteral("clients"), folder, grid.Rows), int(grid.Rows.size()), row,
-                 [](int r) { return r + 1; }, progress);
+  TResult result = runRows(db, runKey(QStringLiteral("clients"), folder, grid.Rows), int(grid.Rows.size()) - skipped,
+                           row, [skipped](int i) { return i + skipped + 1; }, progress);
+  result.Skipped = skipped;
+  return result;
 }
 
 // ---- Products --------------------------------------------------------------
@@ -437,7 +482,9 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
   const bool mayAdd = Collections::MayChangeCollections(s);
   Statements st(db);
 
-  auto row = [&](int r) -> bool {
+  const int skipped = HeaderRows(grid);
+  auto row = [&](int i) -> bool {
+    const int r = i + skipped;
     const QString name = grid.Cell(r, 0);
     if (name.isEmpty()) return false;
     const QString ident = grid.Cell(r, 1);
@@ -449,9 +496,8 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
     QVariantList values{group, name, ident, grid.Cell(r, 11),
                         st.ValueId(kUnitsList, grid.Cell(r, 2), mayAdd).toLongLong()};
     for (const auto& [c, field] : numbers) {
-      bool ok = false;
-      const double v = grid.Cell(r, c).toDouble(&ok);
-      if (!ok || !std::isfinite(v)) continue;  // the column stays as it was
+      double v = 0;
+      if (!ReadDecimal(grid.Cell(r, c), v)) continue;  // the column stays as it was
       names << field;
       values << SaleStore::RoundMoney(v);
     }
@@ -471,8 +517,10 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
     }
     return true;
   };
-  return runRows(db, runKey(QStringLiteral("products"), group, grid.Rows), int(grid.Rows.size()), row,
-                 [](int r) { return r + 1; }, progress);
+  TResult result = runRows(db, runKey(QStringLiteral("products"), group, grid.Rows), int(grid.Rows.size()) - skipped,
+                           row, [skipped](int i) { return i + skipped + 1; }, progress);
+  result.Skipped = skipped;
+  return result;
 }
 
 // ---- Goods list of a sale -----------------------------------------------

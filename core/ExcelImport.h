@@ -28,6 +28,7 @@ using TProgress = std::function<void(int done, int total)>;
 struct TResult {
   int Done = 0;     // rows written, those of an earlier cut run included
   int Resumed = 0;  // rows an earlier run, cut short, had written already
+  int Skipped = 0;  // leading rows left out: the captions row and title rows above it
   int FailedRow = 0;
   QString Error;
 };
@@ -42,6 +43,21 @@ struct TGrid {
                                                                                     : QString();
   }
 };
+
+// A number typed in a cell: "." or "," as the decimal separator, blanks
+// (also non-breaking ones) between groups of three digits ("1 100,50").
+// False when the text is no number.
+bool ReadDecimal(const QString& text, double& value);
+
+// The leading rows of a grid that hold no data: a row whose texts are mostly
+// the captions of their columns, and the title rows (one text at most) above
+// it, looked for in the first kTitleRows rows; 0 when there is no such row.
+inline constexpr int kTitleRows = 10;
+int HeaderRows(const TGrid& grid);
+
+// The closing question of an import: kLoaded, saying how many leading rows
+// were left out when there were any.
+QString LoadedMessage(const TResult& result);
 
 // ---- Clients ---------------------------------------------------------------
 
@@ -70,7 +86,8 @@ TGrid ReadLinked(const TXlsxSheet& sheet, const QStringList& links);
 bool MayImportClients(const TSession& s);
 // Writes the grid's rows as new clients of the folder, with their contact,
 // relation, owner and access rows, up to the first row whose first cell is
-// empty. Throws TAppError without the right.
+// empty; the leading rows HeaderRows finds are left out. Throws TAppError
+// without the right.
 TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGrid& grid,
                       const TProgress& progress = {});
 
@@ -84,10 +101,11 @@ TGrid ReadProducts(const TXlsxSheet& sheet);
 bool MayImportProducts(const TSession& s);
 // The question asked before products are written.
 extern const QString kProductQuestion;
-// Writes the grid's rows up to the first empty name: a product whose
+// Writes the grid's rows up to the first empty name, the leading rows
+// HeaderRows finds left out: a product whose
 // identifier matches an existing one updates the first of them (moving it
-// into the group), any other row is a new product. A number cell that does
-// not convert leaves its column as it was. Throws TAppError without the right.
+// into the group), any other row is a new product. Numbers are read by
+// ReadDecimal; a number cell that does not convert leaves its column as it was. Throws TAppError without the right.
 TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGrid& grid,
                        const TProgress& progress = {});
 

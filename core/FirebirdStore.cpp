@@ -3,6 +3,7 @@
 #include <ibase.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -460,7 +461,8 @@ TRowPlace rowPlaceOf(TFileKind kind) {
 // A database that the upgrade has not reached yet gets the columns the store keeps.
 void ensureColumns(TConnection& db) {
   static const char* const columns[][2] = {
-      {"Files", "f_StoreId"}, {"RelFiles", "f_StoreId"}, {"SaleFiles", "f_StoreId"}, {"Reg", "f_StoreBase"}};
+      {"Files", "f_StoreId"}, {"RelFiles", "f_StoreId"}, {"SaleFiles", "f_StoreId"}, {"Reg", "f_StoreBase"},
+      {"Reg", "f_StoreFile"}};
   for (const auto& [table, column] : columns) {
     const QString t = QString::fromLatin1(table);
     const QString c = QString::fromLatin1(column);
@@ -470,17 +472,47 @@ void ensureColumns(TConnection& db) {
   }
 }
 
-// The database's number in the store, given on first need.
+// Which file a database is (its device and file number, read without
+// opening it); "" where that cannot be told.
+QString fileIdentity(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat st;
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+#else
+  Q_UNUSED(path);
+  return {};
+#endif
+}
+
+// The database's number in the store, given on first need. The number is
+// kept with the file it was given to: a copy of the database (a restored
+// backup, a copied file) is another file and draws a number of its own, so
+// that it never settles (and removes) the original's pending contents. A
+// number kept without its file (an older database) is this file's.
 qint64 baseOf(TConnection& db) {
   ensureColumns(db);
+  const QString here = fileIdentity(db.Path());
   const QVariant stored = db.Scalar(QStringLiteral("SELECT f_StoreBase FROM Reg ORDER BY f_id LIMIT 1"));
-  if (stored.isValid() && !stored.isNull() && stored.toLongLong() > 0) return stored.toLongLong();
+  const QString storedFile =
+      db.Scalar(QStringLiteral("SELECT f_StoreFile FROM Reg ORDER BY f_id LIMIT 1")).toString();
+  if (stored.isValid() && !stored.isNull() && stored.toLongLong() > 0) {
+    if (here.isEmpty() || storedFile == here) return stored.toLongLong();
+    if (storedFile.isEmpty()) {
+      db.Exec(QStringLiteral("UPDATE Reg SET f_StoreFile = @0 WHERE f_id = (SELECT MIN(f_id) FROM Reg)"), {here});
+      return stored.toLongLong();
+    }
+    Log::Write(QStringLiteral("База данных скопирована: ей дан свой номер в хранилище файлов"),
+               storedFile + QStringLiteral(" -> ") + here);
+  }
   const qint64 base = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+  const QVariant file = here.isEmpty() ? QVariant() : QVariant(here);
   // A NULL cell reads like no row at all: the rows are counted.
   if (db.Scalar(QStringLiteral("SELECT count(*) FROM Reg")).toLongLong() > 0)
-    db.Exec(QStringLiteral("UPDATE Reg SET f_StoreBase = @0 WHERE f_id = (SELECT MIN(f_id) FROM Reg)"), {base});
+    db.Exec(QStringLiteral("UPDATE Reg SET f_StoreBase = @0, f_StoreFile = @1 WHERE f_id = (SELECT MIN(f_id) FROM Reg)"),
+            {base, file});
   else
-    db.Exec(QStringLiteral("INSERT INTO Reg (f_StoreBase) VALUES (@0)"), {base});
+    db.Exec(QStringLiteral("INSERT INTO Reg (f_StoreBase, f_StoreFile) VALUES (@0, @1)"), {base, file});
   return base;
 }
 

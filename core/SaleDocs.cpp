@@ -295,6 +295,11 @@ TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 cl
                         h.TypeName + QStringLiteral(") № ") + out.Number + QStringLiteral(" от ") + h.Date);
   SaleStore::TouchClient(db, client);
   tr.Commit();
+  const bool noName = !org.Present() || valueOf(TSnapshotColumn{"", TSource::Organisation, "", TForm::OrgName, nullptr, nullptr}, org).trimmed().isEmpty();
+  if ((noName || org.Text("f_INN").trimmed().isEmpty()) && !session.OwnRequisitesWarned) {
+    session.OwnRequisitesWarned = true;
+    out.Warning = kNoOwnRequisites;
+  }
   return out;
 }
 

@@ -96,13 +96,21 @@ const std::vector<TSnapshotColumn>& SnapshotColumns();
 struct TCreated {
   qint64 DocId = 0;  // 0: nothing written (a guest)
   QString Number;    // the number stored
+  QString Warning;   // kNoOwnRequisites, to be shown, or ""
 };
+// Said once a session, at the first document created while our
+// organisation's name or taxpayer number is empty.
+inline const QString kNoOwnRequisites = QStringLiteral(
+    "Не заполнены реквизиты вашей организации (наименование, ИНН): в документах они будут пустыми. "
+    "Заполните их на странице «Реквизиты организации и банки».");
 // Creates a document of the sale in one transaction: the Docs row, its lines
 // (f_Index 1, 2, 3 … in the lines' order), the template's counter advanced,
 // the history line and the client's change stamp. With numberIsProposal the
 // number stored is the counter read inside the transaction. Throws TAppError
 // on a database failure (nothing is written then) and on an extra number that
-// is no number.
+// is no number. Warning is kNoOwnRequisites the first time in a session that
+// a document is created while our organisation's name or taxpayer number is
+// empty.
 TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 client, const THeader& header,
                 const TChoice& choice, const TFigures& figures, bool numberIsProposal);
 

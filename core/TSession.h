@@ -25,6 +25,9 @@ struct TSession {
   int EnterCode = 0;                       // session code written to Users.f_EnterCode
   bool MainMayChangeCollections = false;   // own flag or administrator
   bool MayDeleteTemplates = false;         // own flag or administrator
+  // Whether this session was told that our organisation's requisites are
+  // empty (told once, at the first document created without them).
+  mutable bool OwnRequisitesWarned = false;
 
   bool IsAdmin() const { return UserAccess == QStringLiteral("администратор"); }
   bool IsGuest() const { return UserAccess == QStringLiteral("гость"); }

@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,10 +28,16 @@
 #include "TDataSet.h"
 #include "TXlsxWriter.h"
 
+#include <unzip.h>
+#include <zip.h>
+
 namespace {
 // Templates are laid out at 96 dots per inch, whatever the screen.
 constexpr double kLayoutDpi = 96.0;
 constexpr int kDoneState = 1;  // a block whose placeholders were filled
+// Character properties of a filled placeholder's text: its value and format.
+constexpr int kValueProperty = QTextFormat::UserProperty + 1;
+constexpr int kFormatProperty = QTextFormat::UserProperty + 2;
 
 double mmToPx(double mm) { return mm / 25.4 * kLayoutDpi; }
 
@@ -352,9 +359,14 @@ void TReportEngine::fill(QTextDocument& doc, bool allowRepeat) {
     explicit TEditBlock(QTextDocument* d) : cursor(d) { cursor.beginEditBlock(); }
     ~TEditBlock() { cursor.endEditBlock(); }
   } editBlock(&doc);
-  const auto valueOf = [this](const TPlaceholder& p, const Binding& b, bool body) -> QString {
+  // The value of a placeholder: the data set's own value (invalid for a
+  // built-in), the text is what it prints.
+  const auto valueOf = [this](const TPlaceholder& p, const Binding& b, bool body, QVariant& raw) -> QString {
     if (p.Set.isEmpty()) {
-      if (p.Field == QLatin1String("date")) return m_date;
+      if (p.Field == QLatin1String("date")) {
+        raw = Seams::Today();
+        return m_date;
+      }
       return body ? QString() : QStringLiteral("[#") + p.Field + QLatin1Char(']');
     }
     const TReportDataset* set = Dataset(p.Set);
@@ -366,19 +378,61 @@ void TReportEngine::fill(QTextDocument& doc, bool allowRepeat) {
     }
     const int row = (b.set == set) ? b.row : 0;
     if (row >= set->Rows.size()) return {};
-    return FormatValue(set->Rows[row].value(column), p.Format);
+    raw = set->Rows[row].value(column);
+    return FormatValue(raw, p.Format);
+  };
+  // An optional part "[?…?]" of a paragraph (a separator and its field,
+  // ", ИНН [Документ.\"Польз. ИНН\"]") is printed without its marks when every
+  // placeholder in it gives a text, and left out when one gives none.
+  const auto optionalParts = [&](QTextBlock block, const Binding& b) {
+    const QString text = block.text();
+    QVector<QPair<int, int>> parts;  // the opening mark, the closing mark
+    for (qsizetype open = text.indexOf(QLatin1String("[?")); open >= 0;) {
+      const qsizetype close = text.indexOf(QLatin1String("?]"), open + 2);
+      if (close < 0) break;
+      parts << qMakePair(int(open), int(close));
+      open = text.indexOf(QLatin1String("[?"), close + 2);
+    }
+    for (int k = int(parts.size()) - 1; k >= 0; --k) {
+      const auto [open, close] = parts[k];
+      bool filled = true;
+      for (const TPlaceholder& p : TPlaceholder::FindAll(text.mid(open + 2, close - open - 2))) {
+        QVariant raw;
+        if (valueOf(p, b, allowRepeat, raw).isEmpty()) filled = false;
+      }
+      QTextCursor c(block);
+      const auto remove = [&](int from, int to) {
+        c.setPosition(block.position() + from);
+        c.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+      };
+      if (!filled) {
+        remove(open, close + 2);
+      } else {
+        remove(close, close + 2);
+        remove(open, open + 2);
+      }
+    }
   };
   const auto substitute = [&](QTextBlock block, const Binding& b) {
+    optionalParts(block, b);
     const QString text = block.text();
     const auto found = TPlaceholder::FindAll(text);
     for (int i = int(found.size()) - 1; i >= 0; --i) {
       const TPlaceholder& p = found[i];
       QTextCursor c(block);
       c.setPosition(block.position() + p.Start + 1);
-      const QTextCharFormat format = c.charFormat();
+      QTextCharFormat format = c.charFormat();
       c.setPosition(block.position() + p.Start);
       c.setPosition(block.position() + p.Start + p.Length, QTextCursor::KeepAnchor);
-      c.insertText(valueOf(p, b, allowRepeat), format);
+      QVariant raw;
+      const QString value = valueOf(p, b, allowRepeat, raw);
+      // The typed value travels with its text, for the exports that keep types.
+      if (raw.isValid() && !raw.isNull() && !value.isEmpty()) {
+        format.setProperty(kValueProperty, raw);
+        format.setProperty(kFormatProperty, p.Format);
+      }
+      c.insertText(value, format);
     }
     block.setUserState(kDoneState);
   };
@@ -427,16 +481,34 @@ void TReportEngine::fill(QTextDocument& doc, bool allowRepeat) {
           continue;
         }
         const int columns = table->columns();
+        // A repeated row takes its template row's cell formats: the cell's
+        // own (padding, background) and its first paragraph's (alignment),
+        // which a pasted fragment does not carry.
         QVector<QTextDocumentFragment> fragments;
-        for (int c = 0; c < columns; ++c) fragments << cellFragment(table->cellAt(r, c));
+        QVector<QTextCharFormat> cellFormats;
+        QVector<QTextBlockFormat> blockFormats;
+        QVector<QTextCharFormat> blockCharFormats;
+        for (int c = 0; c < columns; ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          fragments << cellFragment(cell);
+          cellFormats << cell.format();
+          const QTextBlock first = doc.findBlock(cell.firstPosition());
+          blockFormats << first.blockFormat();
+          blockCharFormats << first.charFormat();
+        }
         if (n > 1) {
           table->insertRows(r + 1, n - 1);
           for (int k = 1; k < n; ++k)
             for (int c = 0; c < columns; ++c) {
-              const QTextTableCell cell = table->cellAt(r + k, c);
+              QTextTableCell cell = table->cellAt(r + k, c);
               if (cell.column() != c) continue;  // a spanned cell
+              cell.setFormat(cellFormats[c]);
               QTextCursor cursor = cell.firstCursorPosition();
+              cursor.setBlockFormat(blockFormats[c]);
+              cursor.setBlockCharFormat(blockCharFormats[c]);
               cursor.insertFragment(fragments[c]);
+              QTextCursor first = table->cellAt(r + k, c).firstCursorPosition();
+              first.setBlockFormat(blockFormats[c]);
             }
         }
         for (int k = 0; k < n; ++k)
@@ -602,25 +674,305 @@ void TReportEngine::ExportPdf(const QString& path) const {
   if (!QFileInfo(path).isFile()) fileError(path);
 }
 
+namespace {
+// One file of a zip package.
+struct TZipEntry {
+  QString Name;
+  QByteArray Data;
+};
+
+QVector<TZipEntry> readZip(const QString& path) {
+  QVector<TZipEntry> entries;
+  unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+  if (!zip) fileError(path);
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    char name[512];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK) {
+      unzClose(zip);
+      fileError(path);
+    }
+    TZipEntry e;
+    e.Name = QString::fromUtf8(name);
+    char buffer[65536];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) e.Data.append(buffer, n);
+    unzCloseCurrentFile(zip);
+    if (n < 0) {
+      unzClose(zip);
+      fileError(path);
+    }
+    entries << e;
+  }
+  unzClose(zip);
+  return entries;
+}
+
+// Writes a package: "mimetype" first and stored, as ODF asks, the rest deflated.
+void writeZip(const QString& path, const QVector<TZipEntry>& entries) {
+  zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+  if (!zip) fileError(path);
+  bool ok = true;
+  for (const TZipEntry& e : entries) {
+    zip_fileinfo info{};
+    const bool stored = e.Name == QLatin1String("mimetype");
+    ok = ok && zipOpenNewFileInZip(zip, e.Name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zip, e.Data.constData(), unsigned(e.Data.size())) == ZIP_OK;
+    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  if (zipClose(zip, nullptr) != ZIP_OK || !ok) fileError(path);
+}
+
+// Every table of a document gets the widths its columns are laid out with,
+// as lengths (points): a writer of open documents keeps those, where it
+// drops shares of the width and columns sized by their content.
+void fixColumnWidths(QTextDocument& doc) {
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+      walk(child);
+      auto* table = qobject_cast<QTextTable*>(child);
+      if (!table || table->columns() == 0) continue;
+      const int columns = table->columns();
+      QVector<double> left(columns, -1);
+      for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < columns; ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          if (cell.row() != r || cell.column() != c) continue;
+          const double x = layout->blockBoundingRect(doc.findBlock(cell.firstPosition())).left();
+          if (left[c] < 0 || x < left[c]) left[c] = x;
+        }
+      const QRectF box = layout->frameBoundingRect(table);
+      QVector<QTextLength> widths;
+      for (int c = 0; c < columns; ++c) {
+        const double from = left[c] < 0 ? box.left() : left[c];
+        double to = box.right();
+        for (int k = c + 1; k < columns; ++k)
+          if (left[k] >= 0) { to = left[k]; break; }
+        widths << QTextLength(QTextLength::FixedLength, std::max(1.0, (to - from)) * 72.0 / kLayoutDpi);
+      }
+      QTextTableFormat format = table->format();
+      format.setColumnWidthConstraints(widths);
+      table->setFormat(format);
+    }
+  };
+  walk(doc.rootFrame());
+}
+
+// The open document of a text document: content.xml and the other files.
+QVector<TZipEntry> odfPackage(const QTextDocument& source, const QString& temp, const QString& path,
+                              double width) {
+  std::unique_ptr<QTextDocument> doc(source.clone());
+  doc->documentLayout()->setPaintDevice(layoutDevice());
+  doc->setDocumentMargin(0);
+  doc->setTextWidth(width);
+  // Widths as laid out, taken before the page size splits the document.
+  fixColumnWidths(*doc);
+  QTextDocumentWriter writer(temp, "odf");
+  const bool written = writer.write(doc.get());
+  if (!written) {
+    QFile::remove(temp);
+    fileError(path);
+  }
+  QVector<TZipEntry> entries = readZip(temp);
+  QFile::remove(temp);
+  return entries;
+}
+
+QByteArray entryData(const QVector<TZipEntry>& entries, const QString& name) {
+  for (const TZipEntry& e : entries)
+    if (e.Name == name) return e.Data;
+  return {};
+}
+
+QString between(const QString& xml, const QString& open, const QString& close) {
+  const qsizetype from = xml.indexOf(open);
+  if (from < 0) return {};
+  const qsizetype to = xml.indexOf(close, from + open.size());
+  return to < 0 ? QString() : xml.mid(from + open.size(), to - from - open.size());
+}
+
+// The styles and the text of a header or a footer, its style names given a
+// prefix so that they do not meet the body's; page numbers become fields.
+void decorationXml(const QVector<TZipEntry>& package, const QString& prefix, QString& styles, QString& text,
+                   QString& namespaces) {
+  const QString content = QString::fromUtf8(entryData(package, QStringLiteral("content.xml")));
+  static const QRegularExpression names(QStringLiteral(
+      "((?:style|text|table|draw):(?:name|style-name|parent-style-name|list-style-name))=\"([^\"]+)\""));
+  const auto renamed = [&](QString xml) {
+    return xml.replace(names, QStringLiteral("\\1=\"") + prefix + QStringLiteral("\\2\""));
+  };
+  styles += renamed(between(content, QStringLiteral("<office:automatic-styles>"),
+                            QStringLiteral("</office:automatic-styles>")));
+  text = renamed(between(content, QStringLiteral("<office:text>"), QStringLiteral("</office:text>")));
+  text.replace(QStringLiteral("[#pages]"), QStringLiteral("<text:page-count>1</text:page-count>"));
+  text.replace(QStringLiteral("[#page]"), QStringLiteral("<text:page-number text:select-page=\"current\">1</text:page-number>"));
+  if (namespaces.isEmpty()) {
+    static const QRegularExpression ns(QStringLiteral("xmlns:[A-Za-z0-9]+=\"[^\"]*\""));
+    const QString root = between(content, QStringLiteral("<office:document-content"), QStringLiteral(">"));
+    for (auto it = ns.globalMatch(root); it.hasNext();) namespaces += QLatin1Char(' ') + it.next().captured(0);
+  }
+}
+
+QString mm(double value) { return QString::number(value, 'f', 2) + QStringLiteral("mm"); }
+}  // namespace
+
 void TReportEngine::ExportOdt(const QString& path) const {
   if (!m_body) fileError(path);
-  std::unique_ptr<QTextDocument> doc(m_body->clone());
-  QTextCursor start(doc.get());
-  if (m_header && !m_header->isEmpty()) {
-    auto header = pageDecoration(m_header.get(), 0);
-    start.insertFragment(QTextDocumentFragment(header.get()));
-    start.insertBlock();
+  const QFileInfo info(path);
+  const QString temp = info.absoluteDir().filePath(QStringLiteral(".~") + info.fileName());
+  QVector<TZipEntry> entries = odfPackage(*m_body, temp, path, m_contentWidth);
+  // The header and the footer go on the page style, where every page shows them.
+  QString namespaces, styles, header, footer;
+  if (m_header && !m_header->isEmpty())
+    decorationXml(odfPackage(*m_header, temp, path, m_contentWidth), QStringLiteral("H"), styles, header, namespaces);
+  if (m_footer && !m_footer->isEmpty())
+    decorationXml(odfPackage(*m_footer, temp, path, m_contentWidth), QStringLiteral("F"), styles, footer, namespaces);
+  if (namespaces.isEmpty()) {
+    static const QRegularExpression ns(QStringLiteral("xmlns:[A-Za-z0-9]+=\"[^\"]*\""));
+    const QString content = QString::fromUtf8(entryData(entries, QStringLiteral("content.xml")));
+    const QString root = between(content, QStringLiteral("<office:document-content"), QStringLiteral(">"));
+    for (auto it = ns.globalMatch(root); it.hasNext();) namespaces += QLatin1Char(' ') + it.next().captured(0);
   }
-  if (m_footer && !m_footer->isEmpty()) {
-    QTextCursor end(doc.get());
-    end.movePosition(QTextCursor::End);
-    end.insertBlock();
-    auto footer = pageDecoration(m_footer.get(), PageCount() - 1);
-    end.insertFragment(QTextDocumentFragment(footer.get()));
+  const QSizeF sheet = m_page.SheetMm();
+  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + namespaces +
+                QStringLiteral(" office:version=\"1.2\"><office:automatic-styles>") +
+                QStringLiteral("<style:page-layout style:name=\"OrvantaPage\"><style:page-layout-properties "
+                               "fo:page-width=\"%1\" fo:page-height=\"%2\" style:print-orientation=\"%3\" "
+                               "fo:margin-left=\"%4\" fo:margin-top=\"%5\" fo:margin-right=\"%6\" "
+                               "fo:margin-bottom=\"%7\"/>")
+                    .arg(mm(sheet.width()), mm(sheet.height()),
+                         sheet.width() > sheet.height() ? QStringLiteral("landscape") : QStringLiteral("portrait"),
+                         mm(m_page.LeftMm), mm(m_page.TopMm), mm(m_page.RightMm), mm(m_page.BottomMm)) +
+                QStringLiteral("<style:header-style><style:header-footer-properties fo:min-height=\"0mm\" "
+                               "fo:margin-bottom=\"2mm\"/></style:header-style><style:footer-style>"
+                               "<style:header-footer-properties fo:min-height=\"0mm\" fo:margin-top=\"2mm\"/>"
+                               "</style:footer-style></style:page-layout>") +
+                styles +
+                QStringLiteral("</office:automatic-styles><office:master-styles><style:master-page "
+                               "style:name=\"Standard\" style:page-layout-name=\"OrvantaPage\">");
+  if (!header.isEmpty()) xml += QStringLiteral("<style:header>") + header + QStringLiteral("</style:header>");
+  if (!footer.isEmpty()) xml += QStringLiteral("<style:footer>") + footer + QStringLiteral("</style:footer>");
+  xml += QStringLiteral("</style:master-page></office:master-styles></office:document-styles>\n");
+  QVector<TZipEntry> out;
+  for (const TZipEntry& e : entries) {
+    if (e.Name == QLatin1String("styles.xml")) continue;
+    if (e.Name == QLatin1String("META-INF/manifest.xml")) {
+      QString manifest = QString::fromUtf8(e.Data);
+      manifest.replace(QStringLiteral("</manifest:manifest>"),
+                       QStringLiteral("<manifest:file-entry manifest:media-type=\"text/xml\" "
+                                      "manifest:full-path=\"styles.xml\"/></manifest:manifest>"));
+      out << TZipEntry{e.Name, manifest.toUtf8()};
+      continue;
+    }
+    out << e;
+    if (e.Name == QLatin1String("mimetype")) out << TZipEntry{QStringLiteral("styles.xml"), xml.toUtf8()};
   }
-  QTextDocumentWriter writer(path, "odf");
-  if (!writer.write(doc.get())) fileError(path);
+  QFile::remove(temp);
+  try {
+    writeZip(temp, out);
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
+  if (QFile::exists(path) && !QFile::remove(path)) {
+    QFile::remove(temp);
+    fileError(path);
+  }
+  if (!QFile::rename(temp, path)) {
+    QFile::remove(temp);
+    fileError(path);
+  }
 }
+
+namespace {
+// What one cell of a workbook holds: the text, and the typed value when the
+// text is one placeholder's value alone.
+struct TTypedText {
+  QString Text;
+  QVariant Value;
+  QString Format;
+};
+
+TTypedText typedText(const QTextDocument* doc, const QString& text, int from, int to) {
+  TTypedText out;
+  out.Text = text;
+  int typed = 0;
+  bool other = false;
+  QString typedPart;
+  QVariant value;
+  QString format;
+  for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid() || fragment.position() < from || fragment.position() > to) continue;
+      const QTextCharFormat f = fragment.charFormat();
+      if (f.hasProperty(kValueProperty)) {
+        ++typed;
+        typedPart = fragment.text();
+        value = f.property(kValueProperty);
+        format = f.stringProperty(kFormatProperty);
+      } else if (!fragment.text().trimmed().isEmpty()) {
+        other = true;
+      }
+    }
+  }
+  if (typed == 1 && !other && typedPart.trimmed() == text.trimmed()) {
+    out.Value = value;
+    out.Format = format;
+  }
+  return out;
+}
+
+bool isNumberType(int type) {
+  return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
+         type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+}
+
+// A cell as its value's type says: numbers as numbers in the form the
+// document prints them, dates as dates, everything else as its text.
+void writeTyped(TXlsxWriter& xlsx, int row, int column, const TTypedText& cell) {
+  const QVariant& v = cell.Value;
+  const QString& f = cell.Format;
+  if (v.isValid() && !v.isNull()) {
+    double number = 0;
+    if (f == QLatin1String("money") && toNumber(v, number)) {
+      xlsx.WriteNumber(row, column, number, QStringLiteral("#,##0.00"));
+      return;
+    }
+    if (f == QLatin1String("int") && toNumber(v, number)) {
+      xlsx.WriteNumber(row, column, double(qRound64(number)), QStringLiteral("0"));
+      return;
+    }
+    if (f.startsWith(QLatin1String("num:"))) {
+      bool ok = false;
+      const int decimals = f.mid(4).toInt(&ok);
+      if (ok && decimals >= 0 && decimals <= 10 && toNumber(v, number)) {
+        xlsx.WriteNumber(row, column, number,
+                         decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"));
+        return;
+      }
+    }
+    if (f.isEmpty() && isNumberType(v.typeId())) {
+      xlsx.WriteNumber(row, column, v.toDouble(), QString());
+      return;
+    }
+    if (f.isEmpty() && v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid()) {
+      const QDateTime dt = v.toDateTime();
+      xlsx.WriteDate(row, column, dt,
+                     dt.time() == QTime(0, 0) ? QStringLiteral("dd.mm.yyyy") : QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+      return;
+    }
+    if ((f == QLatin1String("date") || (f.isEmpty() && v.typeId() == QMetaType::QDate)) && toDate(v).isValid()) {
+      xlsx.WriteDate(row, column, QDateTime(toDate(v), QTime(0, 0)), QStringLiteral("dd.mm.yyyy"));
+      return;
+    }
+  }
+  if (!cell.Text.isEmpty()) xlsx.WriteString(row, column, cell.Text);
+}
+}  // namespace
 
 void TReportEngine::ExportXlsx(const QString& path) const {
   TXlsxWriter xlsx(path);
@@ -635,19 +987,20 @@ void TReportEngine::ExportXlsx(const QString& path) const {
             for (int c = 0; c < table->columns(); ++c) {
               const QTextTableCell cell = table->cellAt(r, c);
               if (cell.row() != r || cell.column() != c) continue;
-              const QString text = cellText(table, r, c);
-              if (!text.isEmpty()) xlsx.WriteString(row, c, text);
+              writeTyped(xlsx, row, c,
+                         typedText(doc, cellText(table, r, c), cell.firstPosition(), cell.lastPosition()));
             }
             ++row;
           }
         } else {
           QTextCursor c(frame->firstCursorPosition());
           c.setPosition(frame->lastPosition(), QTextCursor::KeepAnchor);
-          xlsx.WriteString(row++, 0, c.selectedText().replace(QChar(0x2029), QLatin1Char('\n')));
+          xlsx.WriteString(row++, 0, c.selectedText());
         }
       } else {
-        const QString text = it.currentBlock().text();
-        if (!text.isEmpty()) xlsx.WriteString(row, 0, text);
+        const QTextBlock block = it.currentBlock();
+        writeTyped(xlsx, row, 0,
+                   typedText(doc, block.text(), block.position(), block.position() + block.length() - 1));
         ++row;
       }
     }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Errors.h"
@@ -344,9 +345,136 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
 
 // ---- .xls (BIFF) through FreeXL ------------------------------------------
 
+// The stored numbers of one sheet of an .xls file, by row << 16 | column.
+// FreeXL gives a number under a date-only format as its day alone; the
+// stored number keeps the time. Read from the compound file's "Workbook"
+// stream: NUMBER, RK and MULRK records. Anything unexpected gives what was
+// read so far (the day FreeXL gave then stays).
+class XlsNumbers {
+public:
+  static QHash<quint32, double> Read(const QString& path, int sheetIndex) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(kMaxEntrySize)) return {};
+    const QByteArray bytes = file.readAll();
+    const QByteArray stream = workbookStream(bytes);
+    return sheetNumbers(stream, sheetIndex);
+  }
+
+private:
+  static quint16 u16(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 2 > b.size()) return 0;
+    return quint16(quint8(b[at])) | quint16(quint8(b[at + 1])) << 8;
+  }
+  static quint32 u32(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 4 > b.size()) return 0;
+    return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16;
+  }
+  static double rk(quint32 v) {
+    double d = 0;
+    if (v & 0x02) {
+      d = double(qint32(v) >> 2);
+    } else {
+      const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
+      std::memcpy(&d, &bits, sizeof d);
+    }
+    return (v & 0x01) ? d / 100.0 : d;
+  }
+
+  static QByteArray workbookStream(const QByteArray& f) {
+    static const QByteArray magic = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    if (!f.startsWith(magic)) return {};
+    const int shift = u16(f, 0x1E);
+    if (shift != 9 && shift != 12) return {};
+    const qint64 size = qint64(1) << shift;
+    const auto sectorAt = [&](quint32 n) { return (qint64(n) + 1) * size; };
+    const qint64 sectors = f.size() / size;
+    // The FAT: its sectors listed in the header, then in the DIFAT chain.
+    QVector<quint32> fatSectors;
+    for (int i = 0; i < 109; ++i) {
+      const quint32 s = u32(f, 0x4C + 4 * i);
+      if (s < 0xFFFFFFFAu) fatSectors << s;
+    }
+    quint32 difat = u32(f, 0x44);
+    for (int guard = 0; difat < 0xFFFFFFFAu && guard < sectors; ++guard) {
+      const qint64 at = sectorAt(difat);
+      for (qint64 i = 0; i < size / 4 - 1; ++i) {
+        const quint32 s = u32(f, at + 4 * i);
+        if (s < 0xFFFFFFFAu) fatSectors << s;
+      }
+      difat = u32(f, at + size - 4);
+    }
+    QVector<quint32> fat;
+    for (quint32 s : fatSectors) {
+      if (qint64(s) >= sectors) return {};
+      for (qint64 i = 0; i < size / 4; ++i) fat << u32(f, sectorAt(s) + 4 * i);
+    }
+    const auto chain = [&](quint32 start, qint64 limit) {
+      QByteArray out;
+      for (qint64 guard = 0; start < 0xFFFFFFFAu && guard < sectors && out.size() < limit; ++guard) {
+        if (qint64(start) >= sectors || start >= quint32(fat.size())) return QByteArray();
+        out += f.mid(sectorAt(start), size);
+        start = fat[start];
+      }
+      return out.left(limit);
+    };
+    const QByteArray directory = chain(u32(f, 0x30), f.size());
+    for (qint64 at = 0; at + 128 <= directory.size(); at += 128) {
+      const int nameBytes = std::min<int>(64, u16(directory, at + 0x40));
+      const QString name =
+          QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.constData() + at), std::max(0, nameBytes / 2 - 1));
+      if (directory[at + 0x42] != 2) continue;  // a stream
+      if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
+      const qint64 length = u32(directory, at + 0x78);
+      if (length < 4096) return {};  // kept in the small-block stream: not read here
+      return chain(u32(directory, at + 0x74), length);
+    }
+    return {};
+  }
+
+  static QHash<quint32, double> sheetNumbers(const QByteArray& w, int sheetIndex) {
+    QHash<quint32, double> out;
+    // The workbook globals name the sheets with their BOF offsets.
+    QVector<quint32> offsets;
+    qint64 at = 0;
+    while (at + 4 <= w.size()) {
+      const quint16 type = u16(w, at), length = u16(w, at + 2);
+      if (type == 0x0085) offsets << u32(w, at + 4);
+      at += 4 + length;
+      if (type == 0x000A) break;  // EOF of the globals
+    }
+    if (sheetIndex < 0 || sheetIndex >= offsets.size()) return out;
+    at = offsets[sheetIndex];
+    bool first = true;
+    while (at + 4 <= w.size()) {
+      const quint16 type = u16(w, at), length = u16(w, at + 2);
+      const qint64 data = at + 4;
+      if (data + length > w.size()) break;
+      if (first && type != 0x0809) break;  // the sheet's BOF
+      first = false;
+      if (type == 0x0203 && length >= 14) {
+        double d = 0;
+        std::memcpy(&d, w.constData() + data + 6, sizeof d);
+        out.insert(quint32(u16(w, data)) << 16 | u16(w, data + 2), d);
+      } else if (type == 0x027E && length >= 10) {
+        out.insert(quint32(u16(w, data)) << 16 | u16(w, data + 2), rk(u32(w, data + 6)));
+      } else if (type == 0x00BD && length >= 6) {
+        const quint32 row = u16(w, data);
+        const quint16 firstColumn = u16(w, data + 2);
+        const int count = (length - 6) / 6;
+        for (int i = 0; i < count; ++i)
+          out.insert(row << 16 | quint16(firstColumn + i), rk(u32(w, data + 4 + 6 * i + 2)));
+      } else if (type == 0x000A) {
+        break;
+      }
+      at = data + length;
+    }
+    return out;
+  }
+};
+
 class XlsBook {
 public:
-  explicit XlsBook(const QString& path) {
+  explicit XlsBook(const QString& path) : m_path(path) {
     const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
     if (rc != FREEXL_OK) fail(rc);
     unsigned int info = 0;
@@ -381,12 +509,15 @@ public:
     rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
     if (rc != FREEXL_OK) fail(rc);
     qsizetype cellCount = 0;
+    QHash<quint32, double> numbers;
+    bool numbersRead = false;
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue v;
         rc = freexl_get_cell_value(m_handle, r, c, &v);
         if (rc != FREEXL_OK) fail(rc);
         TXlsxCell cell;
+        bool dayOnly = false;
         switch (v.type) {
           case FREEXL_CELL_INT:
             cell.Value = double(v.value.int_value);
@@ -398,9 +529,19 @@ public:
           case FREEXL_CELL_SST_TEXT:
             cell.Value = QString::fromUtf8(v.value.text_value);
             break;
-          case FREEXL_CELL_DATE:
-            cell.Value = QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate), QTime(0, 0));
+          case FREEXL_CELL_DATE: {
+            // The stored number keeps a time a date-only format does not show.
+            if (!numbersRead) {
+              numbers = XlsNumbers::Read(m_path, index);
+              numbersRead = true;
+            }
+            const auto stored = numbers.constFind(quint32(r) << 16 | c);
+            const QDate day = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
+            const QDateTime whole = stored != numbers.cend() ? fromSerial(*stored, m_date1904) : QDateTime();
+            cell.Value = whole.isValid() && whole.date() == day ? whole : QDateTime(day, QTime(0, 0));
+            dayOnly = true;  // shown as its format shows it
             break;
+          }
           case FREEXL_CELL_DATETIME:
             cell.Value = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
                                                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -413,7 +554,8 @@ public:
             continue;
         }
         if (cell.Value.typeId() == QMetaType::QDateTime && !cell.Value.toDateTime().isValid()) continue;
-        cell.Text = TXlsxReader::ImportText(cell.Value);
+        cell.Text = dayOnly ? cell.Value.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"))
+                            : TXlsxReader::ImportText(cell.Value);
         if (++cellCount > kMaxXlsxCells) throw tooManyCells(sheet.Name);
         sheet.SetCell(int(r), c, cell);
       }
@@ -438,6 +580,7 @@ private:
       default: throw TFileError(QStringLiteral("файл повреждён"));
     }
   }
+  QString m_path;
   const void* m_handle = nullptr;
   int m_sheetCount = 0;
   bool m_date1904 = false;
@@ -570,7 +713,7 @@ QString TXlsxReader::FormatNumber(double value, const QString& formatCode) {
   if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ||
       code == QLatin1String("@")) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15) return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'G', 15);
   }
   const bool percent = code.contains(QLatin1Char('%'));
   if (percent) value *= 100;
@@ -636,7 +779,7 @@ QString TXlsxReader::ImportText(const QVariant& value) {
       const double d = value.toDouble();
       if (!std::isfinite(d)) return {};
       if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-      return QString::number(d, 'g', 15);
+      return QString::number(d, 'G', 15);
     }
     case QMetaType::Bool:
       return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");

@@ -24,6 +24,8 @@ TXlsxWriter::TXlsxWriter(const QString& path) : m_path(path) {
   TCellFormat bold;
   bold.Bold = true;
   m_bold = makeFormat(bold);
+  m_wrap = makeFormat({});
+  format_set_text_wrap(m_wrap);
   m_plain = {nullptr, makeFormat({}, "dd.mm.yyyy"), makeFormat({}, "dd.mm.yyyy hh:mm:ss")};
   TCellFormat strong = bold;
   strong.FontName = QStringLiteral("Times New Roman");
@@ -66,13 +68,25 @@ lxw_format* TXlsxWriter::makeFormat(const TCellFormat& f, const char* numberForm
   return format;
 }
 
-void TXlsxWriter::writeText(int row, int column, const QString& text, lxw_format* format) {
+lxw_format* TXlsxWriter::numberFormat(const QString& code) {
+  if (code.isEmpty()) return nullptr;
+  lxw_format*& format = m_numberFormats[code];
+  if (!format) format = makeFormat({}, code.toUtf8().constData());
+  return format;
+}
+
+void TXlsxWriter::writeText(int row, int column, const QString& given, lxw_format* format) {
   // An empty text leaves the cell empty; with a format the cell still carries
   // it (its borders and font show).
-  if (text.isEmpty()) {
+  if (given.isEmpty()) {
     if (format) check(worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), format), "blank");
     return;
   }
+  // A text document's line and paragraph separators are line breaks in a cell.
+  QString text = given;
+  text.replace(QChar(0x2028), QLatin1Char('\n')).replace(QChar(0x2029), QLatin1Char('\n'));
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (!format && text.contains(QLatin1Char('\n'))) format = m_wrap;
   check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), format),
         "string");
 }
@@ -121,6 +135,20 @@ void TXlsxWriter::WriteHeader(int row, int column, const QString& text) { writeT
 void TXlsxWriter::WriteString(int row, int column, const QString& text) { writeText(row, column, text, nullptr); }
 
 void TXlsxWriter::WriteNumber(int row, int column, double value) { writeValue(row, column, value, m_plain); }
+
+void TXlsxWriter::WriteNumber(int row, int column, double value, const QString& code) {
+  check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, numberFormat(code)), "number");
+}
+
+void TXlsxWriter::WriteDate(int row, int column, const QDateTime& value, const QString& code) {
+  if (!value.isValid()) return;
+  const QTime t = value.time();
+  lxw_datetime dt{value.date().year(), value.date().month(), value.date().day(), t.hour(), t.minute(),
+                  t.second() + t.msec() / 1000.0};
+  check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &dt,
+                                 numberFormat(code.isEmpty() ? QStringLiteral("dd.mm.yyyy") : code)),
+        "date");
+}
 
 void TXlsxWriter::WriteDateTime(int row, int column, const QDateTime& value, bool withTime) {
   writeDateTime(row, column, value, withTime, m_plain);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -23,8 +24,16 @@ public:
   void AddSheet(const QString& name);
 
   void WriteHeader(int row, int column, const QString& text);  // bold
+  // A text; its line breaks (also U+2028 and U+2029) are line breaks in the
+  // cell, which then wraps.
   void WriteString(int row, int column, const QString& text);
   void WriteNumber(int row, int column, double value);
+  // A number shown in an Excel number format ("#,##0.00", "0.000"); an empty
+  // format is Excel's general one.
+  void WriteNumber(int row, int column, double value, const QString& numberFormat);
+  // A date with its time kept whole, shown in an Excel number format
+  // ("dd.mm.yyyy": the time is kept but not shown).
+  void WriteDate(int row, int column, const QDateTime& value, const QString& numberFormat);
   // A date shown "dd.mm.yyyy", or with the time "dd.mm.yyyy hh:mm:ss".
   void WriteDateTime(int row, int column, const QDateTime& value, bool withTime);
   // By the value's type: numbers as numbers, dates as dates, Booleans as
@@ -62,6 +71,7 @@ private:
   };
   void check(int error, const char* what) const;
   lxw_format* makeFormat(const TCellFormat& format, const char* numberFormat = nullptr);
+  lxw_format* numberFormat(const QString& code);
   void writeText(int row, int column, const QString& text, lxw_format* format);
   void writeDateTime(int row, int column, const QDateTime& value, bool withTime, const TStyle& style);
   void writeValue(int row, int column, const QVariant& value, const TStyle& style);
@@ -70,6 +80,8 @@ private:
   lxw_workbook* m_workbook = nullptr;
   lxw_worksheet* m_sheet = nullptr;
   lxw_format* m_bold = nullptr;
+  lxw_format* m_wrap = nullptr;
+  QHash<QString, lxw_format*> m_numberFormats;
   TStyle m_plain;
   TStyle m_strong;
   QVector<lxw_format*> m_formats;

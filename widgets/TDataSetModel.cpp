@@ -162,6 +162,10 @@ void TDataSetModel::SetDateFormat(const QString& field, const QString& format) {
   if (c >= 0 && m_rowCount > 0) emit dataChanged(index(0, c), index(m_rowCount - 1, c));
 }
 
+QString TDataSetModel::DateFormat(int column) const {
+  return m_dateFormats.value(lower(FieldName(column)));
+}
+
 void TDataSetModel::SetMoneyField(const QString& field, bool money) {
   m_moneyFields.insert(lower(field), money);
   const int c = FieldColumn(field);

@@ -37,6 +37,8 @@ public:
   QString Caption(int column) const;
   // Date (and time) format of a field, "dd.MM.yyyy" unless set.
   void SetDateFormat(const QString& field, const QString& format);
+  // The date format a column is shown in: its own, or "" for the default.
+  QString DateFormat(int column) const;
   // Shows a field as money even when its declared type does not say so.
   void SetMoneyField(const QString& field, bool money = true);
   bool IsMoneyColumn(int column) const;

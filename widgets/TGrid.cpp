@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "Errors.h"
 #include "Log.h"
+#include "SqlDialect.h"
 #include "TXlsxWriter.h"
 
 namespace {
@@ -728,6 +730,45 @@ bool TGrid::LoadLayout(const QString& path) {
 
 // ---------------------------------------------------------------- export
 
+namespace {
+// An Excel number format for a Qt date format: months "MM" and minutes "mm"
+// are both "mm" there (Excel tells them by their neighbours), hours "hh".
+QString excelDateFormat(const QString& qtFormat) {
+  QString out;
+  for (const QChar c : qtFormat) {
+    if (c == QLatin1Char('M')) out += QLatin1Char('m');
+    else if (c == QLatin1Char('H')) out += QLatin1Char('h');
+    else if (c == QLatin1Char('A') || c == QLatin1Char('a')) out += QStringLiteral("AM/PM");
+    else out += c;
+  }
+  return out;
+}
+
+// The Qt date format a shown text is written in, or "" when it is no date.
+QString shownDateFormat(const QString& text) {
+  static const QString formats[] = {QStringLiteral("dd.MM.yyyy HH:mm:ss"), QStringLiteral("dd.MM.yyyy HH:mm"),
+                                    QStringLiteral("dd.MM.yyyy")};
+  for (const QString& f : formats)
+    if (QDateTime::fromString(text.trimmed(), f).isValid()) return f;
+  return {};
+}
+
+// Reaches the delegate's own reading of a cell (what it paints), which it
+// keeps protected.
+struct TDelegateAccess : QStyledItemDelegate {
+  using QStyledItemDelegate::initStyleOption;
+};
+}  // namespace
+
+QString TGrid::shownText(int row, int column) const {
+  const QModelIndex index = m_model->index(row, column);
+  auto* delegate = qobject_cast<QStyledItemDelegate*>(m_view->itemDelegateForIndex(index));
+  if (!delegate) return m_model->Text(row, column);
+  QStyleOptionViewItem option;
+  (delegate->*(&TDelegateAccess::initStyleOption))(&option, index);
+  return option.text;
+}
+
 void TGrid::ExportToExcel(const QString& path, const QString& sheetName) const {
   QVector<int> columns;
   for (int v = 0; v < ColumnCount(); ++v) {
@@ -740,31 +781,54 @@ void TGrid::ExportToExcel(const QString& path, const QString& sheetName) const {
     w.WriteHeader(0, k, m_model->Caption(columns[k]));
     w.SetColumnWidth(k, std::max(8.0, sectionWidth(columns[k]) / 7.0));
   }
+  // Each cell as the grid shows it, typed: numbers and dates as such, in the
+  // form the grid shows them (a date's time is kept even where only the day
+  // is shown); a text a window shows otherwise (a date kept as text) as shown.
   for (int r = 0; r < RowCount(); ++r) {
     for (int k = 0; k < columns.size(); ++k) {
       const int c = columns[k];
       const QVariant v = m_model->Value(r, c);
       if (!v.isValid() || v.isNull()) continue;
+      if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+        QString format = m_model->DateFormat(c);
+        if (format.isEmpty())
+          format = dt.date() == QDate(1899, 12, 30) ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM.yyyy");
+        w.WriteDate(r + 1, k, dt, excelDateFormat(format));
+        continue;
+      }
       switch (m_model->FieldKind(c)) {
-        case TFieldKind::Text:
-          w.WriteString(r + 1, k, m_model->Text(r, c));
-          break;
-        case TFieldKind::DateTime:
-          if (v.typeId() == QMetaType::QDateTime)
-            w.WriteDateTime(r + 1, k, v.toDateTime(), v.toDateTime().time() != QTime(0, 0));
-          else
-            w.WriteString(r + 1, k, m_model->Text(r, c));
-          break;
         case TFieldKind::Blob:
+          break;
+        case TFieldKind::Boolean:
+          w.WriteValue(r + 1, k, v.toBool());
           break;
         case TFieldKind::Money:
         case TFieldKind::Float:
+        case TFieldKind::Integer:
           // Money goes out in whole kopecks, as the grid shows it.
-          if (m_model->IsMoneyColumn(c)) w.WriteNumber(r + 1, k, std::round(v.toDouble() * 100.0) / 100.0);
+          if (m_model->IsMoneyColumn(c)) w.WriteNumber(r + 1, k, std::round(v.toDouble() * 100.0) / 100.0, QStringLiteral("#,##0.00"));
           else w.WriteValue(r + 1, k, v);
           break;
-        default:
-          w.WriteValue(r + 1, k, v);
+        default: {
+          if (v.typeId() != QMetaType::QString) {
+            if (m_model->IsMoneyColumn(c) && v.canConvert<double>())
+              w.WriteNumber(r + 1, k, std::round(v.toDouble() * 100.0) / 100.0, QStringLiteral("#,##0.00"));
+            else
+              w.WriteValue(r + 1, k, v);
+            break;
+          }
+          const QString text = m_model->Text(r, c);
+          const QString shown = shownText(r, c);
+          if (shown == text) {
+            w.WriteString(r + 1, k, text);
+            break;
+          }
+          const QString format = shownDateFormat(shown);
+          const QDateTime dt = format.isEmpty() ? QDateTime() : SqlDialect::ParseDateTime(v.toString());
+          if (dt.isValid()) w.WriteDate(r + 1, k, dt, excelDateFormat(format));
+          else w.WriteString(r + 1, k, shown);
+        }
       }
     }
   }

@@ -118,6 +118,8 @@ private:
   };
   int column(const QString& field) const { return m_model->FieldColumn(field); }
   int sectionWidth(int column) const;
+  // The text the grid shows in a cell: its delegate's, which a window may set.
+  QString shownText(int row, int column) const;
   QString fieldsSignature() const;
   void rememberColumns();
   void applyPendingWidths();

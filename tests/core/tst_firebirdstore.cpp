@@ -377,9 +377,8 @@ private slots:
   // Two databases on one store, and a restored copy of one of them that
   // draws its row ids again: every add works and every file shows its own content.
   void databasesSharingTheStore() {
-    // A restored copy keeps its original's number in the store, so a content the copy adds
-    // later is not told apart yet: the copy must draw a number of its own first.
-    QSKIP("a restored copy does not yet draw a store number of its own");
+    // A second database and a restored copy each keep their contents apart
+    // from the original's: a copy draws a store number of its own.
     SetFileStoreFactory([this](TConnection& c) { return std::make_unique<TFirebirdFileStore>(m_fb, c); });
     TestTree otherTree;
     auto other = otherTree.Connect();
@@ -418,6 +417,12 @@ private slots:
     QCOMPARE(fromCopy.data(), QByteArray("в копии"));
     // The original's content made after the copy is not the copy's to remove.
     QCOMPARE(TFirebirdFileStore::Tidy(m_fb, copy), 0);
+    QCOMPARE(stored(TFileKind::Client, later), QByteArray("после копии"));
+    const QString number = QStringLiteral("SELECT f_StoreBase FROM Reg ORDER BY f_id LIMIT 1");
+    QVERIFY(copy.Scalar(number).toLongLong() > 0);
+    QVERIFY(copy.Scalar(number).toLongLong() != db().Scalar(number).toLongLong());
+    // The original keeps its number.
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 0);
     QCOMPARE(stored(TFileKind::Client, later), QByteArray("после копии"));
   }
 

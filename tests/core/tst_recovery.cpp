@@ -15,6 +15,7 @@
 
 #include "Cp1251.h"
 #include "DatabaseCheck.h"
+#include "ExcelImport.h"
 #include "FakeSmtpServer.h"
 #include "MailBook.h"
 #include "MailRun.h"
@@ -291,6 +292,37 @@ private slots:
 
   // A new client in a restricted folder, the workstation killed at every row
   // change in turn: afterwards the client is either missing or complete.
+  // An import cut by a crash keeps the batches it committed; run again, it
+  // goes on after them and writes no row twice.
+  void cutImportResumesWithoutDoubles() {
+    TestTree tree;
+    QVERIFY(killedAt(tree.DatabasePath(), 1100, QStringLiteral("products"), 1500));
+    TConnection c(tree.DatabasePath());
+    c.Open();
+    const QString ours = QStringLiteral("SELECT count(*) FROM Products WHERE f_IdentNum LIKE 'ID-%'");
+    const int before = c.Scalar(ours).toInt();
+    QVERIFY2(before > 0 && before < 1100, qPrintable(QString::number(before)));
+    ExcelImport::TGrid grid;
+    grid.Captions = ExcelImport::ProductCaptions();
+    for (int i = 1; i <= 1500; ++i)
+      grid.Rows << QStringList{QStringLiteral("Товар %1").arg(i), QStringLiteral("ID-%1").arg(i), QStringLiteral("шт"),
+                               QStringLiteral("10,50")};
+    TSession s = administrator();
+    s.CanSklad = true;
+    s.MayChangeCollections = true;
+    const ExcelImport::TResult r = ExcelImport::ImportProducts(c, s, 0, grid);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Resumed, before);
+    QCOMPARE(r.Done, 1500);
+    QCOMPARE(c.Scalar(ours).toInt(), 1500);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(DISTINCT f_IdentNum) FROM Products WHERE f_IdentNum LIKE 'ID-%'"))
+                 .toInt(),
+             1500);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT sum(f_Price) FROM Products WHERE f_IdentNum LIKE 'ID-%'")).toDouble(),
+             15750.0);
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM ImportRuns")).toInt(), 0);
+  }
+
   void newClientIsAllOrNothing() {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("k.ovdb"));

@@ -129,6 +129,46 @@ private slots:
     Seams::SetNow({});
   }
 
+  // A document created while our organisation has no name or taxpayer
+  // number is created, and the session is told so once.
+  void emptyOwnRequisitesWarnOnce_data() {
+    QTest::addColumn<QString>("insert");  // our organisation's row, "" for none
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("no row") << "" << true;
+    QTest::newRow("no taxpayer number")
+        << "INSERT INTO UserInfo (f_Name, f_usingName, f_current) VALUES ('ООО «Наша»', 0, 1)" << true;
+    QTest::newRow("no name")
+        << "INSERT INTO UserInfo (f_Name, f_INN, f_usingName, f_current) VALUES ('', '7700000001', 0, 1)" << true;
+    QTest::newRow("short name used and empty")
+        << "INSERT INTO UserInfo (f_Name, f_shortName, f_INN, f_usingName, f_current) "
+           "VALUES ('ООО «Наша»', '', '7700000001', 1, 1)"
+        << true;
+    QTest::newRow("filled")
+        << "INSERT INTO UserInfo (f_Name, f_INN, f_usingName, f_current) VALUES ('ООО «Наша»', '7700000001', 0, 1)"
+        << false;
+  }
+  void emptyOwnRequisitesWarnOnce() {
+    QFETCH(QString, insert);
+    QFETCH(bool, warned);
+    if (!insert.isEmpty()) db->Exec(insert);
+    const SaleDocs::TCreated first =
+        SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true);
+    QVERIFY(first.DocId > 0);
+    QCOMPARE(first.Warning, warned ? QStringLiteral("Не заполнены реквизиты вашей организации (наименование, ИНН): в "
+                                                    "документах они будут пустыми. Заполните их на странице "
+                                                    "«Реквизиты организации и банки».")
+                                   : QString());
+    const SaleDocs::TCreated second =
+        SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true);
+    QVERIFY(second.DocId > first.DocId);
+    QCOMPARE(second.Warning, QString());
+    // A new session is told again.
+    LogInAs(1, kRoleAdmin);
+    QCOMPARE(SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true)
+                 .Warning.isEmpty(),
+             !warned);
+  }
+
   // ---- the snapshot, one table of cases
 
   void snapshot_data() {

@@ -313,11 +313,14 @@ private slots:
     src().Exec(QStringLiteral("CREATE INDEX ixBroken ON HistoryJournal (f_type)"));
     for (int i = 0; i < 50; ++i)
       src().Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES (@0)"), {QString::number(i)});
-    // The index's pages become those of another table.
+    // The index is struck from the schema while its pages stay: the file
+    // opens, attaches and reads, and only its own check finds pages that
+    // nothing uses.
     src().Exec(QStringLiteral("PRAGMA writable_schema = ON"));
-    src().Exec(QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = "
-                              "'Clients') WHERE name = 'ixBroken'"));
+    src().Exec(QStringLiteral("DELETE FROM sqlite_master WHERE name = 'ixBroken'"));
     src().Exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    QCOMPARE(src().Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = 710")).toString(),
+             QStringLiteral("Из повреждённой"));
     const auto r = run();
     QVERIFY(!r.Ok);
     QVERIFY2(r.Message.startsWith(Synchronisation::WrongFileText()), qPrintable(r.Message));

@@ -13,6 +13,8 @@
 #include "SqlDialect.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TXlsxReader.h"
+#include <QTemporaryDir>
 #include "TMainForm.h"
 #include "TclientListForm.h"
 
@@ -213,6 +215,33 @@ private slots:
     QVERIFY(!g->IsColumnVisible(QStringLiteral("f_InternalId")));
     QVERIFY(g->IsColumnVisible(QStringLiteral("f_Name")));
     QCOMPARE(SqlDialect::ParseDateTime(q->Value(QStringLiteral("Value8")).toString()).date(), QDate(2024, 12, 31));
+  }
+
+  // The list's export holds what the list shows: the last relation, kept as
+  // text by the statement and shown as a day, goes out as a date.
+  void exportWritesWhatTheListShows() {
+    RegistryFixture::LogIn(kRoleAdmin, 1);
+    fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (101, '2024-03-05 14:30:00')"));
+    TMainForm f;
+    f.LoadClientRegistry(fx->db.get());
+    TGrid* g = f.ClientList->listGrid;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
+    g->ExportToExcel(path);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    int column = -1, nameColumn = -1;
+    for (int c = 0; c < sheet.ColumnCount(); ++c) {
+      if (sheet.Text(0, c) == QStringLiteral("Посл. отношение")) column = c;
+      if (sheet.Text(0, c) == QStringLiteral("Краткое наименование (фамилия инициалы)")) nameColumn = c;
+    }
+    QVERIFY(column >= 0);
+    QVERIFY(nameColumn >= 0);
+    int row = -1;
+    for (int r = 1; r < sheet.RowCount(); ++r)
+      if (sheet.Text(r, nameColumn) == QStringLiteral("ООО «Ромашка»")) row = r;
+    QVERIFY(row > 0);
+    QCOMPARE(sheet.Text(row, column), QStringLiteral("05.03.2024"));
+    QCOMPARE(sheet.Value(row, column), QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 30))));
   }
 
   void searchModes_data() {

@@ -227,7 +227,6 @@ private slots:
     const QString content = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY(content.contains(QStringLiteral("Стул")));
     QVERIFY(content.contains(QStringLiteral("2.50")));
-    QVERIFY(content.contains(QStringLiteral("Счет")));
     // XLSX: table cells are cells, other blocks rows.
     const QString xlsx = dir.filePath(QStringLiteral("a.xlsx"));
     e.ExportXlsx(xlsx);
@@ -246,6 +245,127 @@ private slots:
       QCOMPARE(image.width(), qRound(210 / 25.4 * 50));
       QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::white));
     }
+  }
+
+  // The workbook of a document holds what the document prints, typed: a cell
+  // that is one placeholder's number or date alone is a number or a date in
+  // the form printed; texts stay texts; line breaks are line breaks.
+  void xlsxExportIsTyped() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"),
+                         {QStringLiteral("n"), QStringLiteral("name"), QStringLiteral("summ"), QStringLiteral("qty"),
+                          QStringLiteral("day"), QStringLiteral("inn")},
+                         {{1, QStringLiteral("Стол"), 1234.5, 2.0, QStringLiteral("2026-01-31 00:00:00"),
+                           QStringLiteral("007701")},
+                          {2, QStringLiteral("Стул"), QStringLiteral("99,5"), 0.25, QStringLiteral("2025-12-01"),
+                           QStringLiteral("7701")}}));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<p>Строка один<br>строка два</p><table><tr><td>[Продукты.\"n\"]</td><td>[Продукты.\"name\"]</td>"
+        "<td>[Продукты.\"summ\":money]</td><td>[Продукты.\"qty\":num:3]</td><td>[Продукты.\"day\":date]</td>"
+        "<td>[Продукты.\"inn\"]</td><td>[Продукты.\"summ\":money] руб.</td><td>Адрес<br>дом 1</td></tr></table>");
+    e.Prepare(t);
+    const QString xlsx = dir.filePath(QStringLiteral("typed.xlsx"));
+    e.ExportXlsx(xlsx);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
+    QCOMPARE(sheet.Text(0, 0), QStringLiteral("Строка один\nстрока два"));
+    QCOMPARE(sheet.Value(1, 0).typeId(), int(QMetaType::Double));
+    QCOMPARE(sheet.Value(1, 0).toDouble(), 1.0);
+    QCOMPARE(sheet.Value(1, 1), QVariant(QStringLiteral("Стол")));
+    QCOMPARE(sheet.Value(1, 2).typeId(), int(QMetaType::Double));
+    QCOMPARE(sheet.Value(1, 2).toDouble(), 1234.5);
+    QCOMPARE(sheet.Text(1, 2), QStringLiteral("1 234.50"));
+    QCOMPARE(sheet.Value(2, 2).toDouble(), 99.5);
+    QCOMPARE(sheet.Text(1, 3), QStringLiteral("2.000"));
+    QCOMPARE(sheet.Value(2, 3).toDouble(), 0.25);
+    QCOMPARE(sheet.Value(1, 4), QVariant(QDateTime(QDate(2026, 1, 31), QTime(0, 0))));
+    QCOMPARE(sheet.Text(2, 4), QStringLiteral("01.12.2025"));
+    QCOMPARE(sheet.Value(1, 5), QVariant(QStringLiteral("007701")));
+    QCOMPARE(sheet.Value(1, 6), QVariant(QStringLiteral("1 234.50 руб.")));
+    QCOMPARE(sheet.Text(1, 7), QStringLiteral("Адрес\nдом 1"));
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 8; ++c) QVERIFY(!sheet.Text(r, c).contains(QChar(0x2028)));
+  }
+
+  // Every repeated row of a table keeps its template cells' alignment: the
+  // amounts of both lines of an invoice end at the same right edge.
+  void repeatedRowsKeepAlignment() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"), {QStringLiteral("name"), QStringLiteral("summ")},
+                         {{QStringLiteral("Стол"), 5.0}, {QStringLiteral("Стул"), 12345.5}}));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<table width=100% border=1><tr><td>Товар</td><td align=right>Сумма</td></tr>"
+        "<tr><td>[Продукты.\"name\"]</td><td align=right>[Продукты.\"summ\":money]</td></tr></table>");
+    e.Prepare(t);
+    const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));
+    e.ExportPdf(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(-1);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    QHash<QString, QPair<double, double>> boxes;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      boxes.insert(m.captured(3), qMakePair(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    QVERIFY2(boxes.contains(QStringLiteral("5.00")) && boxes.contains(QStringLiteral("345.50")) &&
+                 boxes.contains(QStringLiteral("Сумма")),
+             qPrintable(html));
+    const double caption = boxes.value(QStringLiteral("Сумма")).second;
+    const double first = boxes.value(QStringLiteral("5.00")).second;
+    const double second = boxes.value(QStringLiteral("345.50")).second;
+    QVERIFY2(qAbs(first - caption) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(first).arg(caption)));
+    QVERIFY2(qAbs(second - caption) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(second).arg(caption)));
+  }
+
+  // The open document keeps the table's column widths as lengths, and the
+  // header and footer on its page style (every page), not in the text.
+  void odtKeepsWidthsAndPageDecorations() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"), {QStringLiteral("name")}, {{QStringLiteral("Стол")}}));
+    TDocTemplate t;
+    t.HeaderHtml = QStringLiteral("<p>Шапка счета</p>");
+    t.FooterHtml = QStringLiteral("<p>Страница [#page] из [#pages]</p>");
+    t.BodyHtml = QStringLiteral(
+        "<table width=100%><tr><td width=20%>[Продукты.\"name\"]</td><td width=80%>Описание</td></tr></table>");
+    e.Prepare(t);
+    const QString odt = dir.filePath(QStringLiteral("b.odt"));
+    e.ExportOdt(odt);
+    const auto part = [&](const QString& name) {
+      QProcess unzip;
+      unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, name});
+      unzip.waitForFinished(-1);
+      return QString::fromUtf8(unzip.readAllStandardOutput());
+    };
+    const QString content = part(QStringLiteral("content.xml"));
+    const QString styles = part(QStringLiteral("styles.xml"));
+    QVERIFY(content.contains(QStringLiteral("Стол")));
+    QVERIFY(!content.contains(QStringLiteral("Шапка счета")));
+    QVERIFY(!content.contains(QStringLiteral("Страница")));
+    const QString header = styles.section(QStringLiteral("<style:header>"), 1).section(QStringLiteral("</style:header>"), 0, 0);
+    const QString footer = styles.section(QStringLiteral("<style:footer>"), 1).section(QStringLiteral("</style:footer>"), 0, 0);
+    QVERIFY2(header.contains(QStringLiteral("Шапка счета")), qPrintable(styles));
+    QVERIFY(footer.contains(QStringLiteral("<text:page-number")));
+    QVERIFY(footer.contains(QStringLiteral("<text:page-count")));
+    QVERIFY(part(QStringLiteral("META-INF/manifest.xml")).contains(QStringLiteral("styles.xml")));
+    // Column widths in points, one to four as laid out.
+    const QRegularExpression width(QStringLiteral("style:column-width=\"([0-9.]+)pt\""));
+    QList<double> widths;
+    for (auto it = width.globalMatch(content); it.hasNext();) widths << it.next().captured(1).toDouble();
+    QCOMPARE(widths.size(), 2);
+    QVERIFY2(qAbs(widths[1] / widths[0] - 4.0) < 0.2, qPrintable(content));
+    // Both widths together span the page's text width (210 − 15 − 12 mm).
+    QVERIFY(qAbs(widths[0] + widths[1] - 183 / 25.4 * 72) < 3);
+    // The first entry of the package stays the stored "mimetype".
+    QFile f(odt);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(80);
+    QVERIFY2(head.contains("mimetypeapplication/vnd.oasis.opendocument.text"), head.toHex().constData());
   }
 
   void unwritableFile() {

@@ -87,6 +87,8 @@ private slots:
     QTest::newRow("fifteen digits") << QVariant(123456789012345.0) << "123456789012345";
     QTest::newRow("sum error") << QVariant(0.1 + 0.2) << "0.3";
     QTest::newRow("third") << QVariant(1.0 / 3) << "0.333333333333333";
+    QTest::newRow("large, Excel's exponent") << QVariant(123456789012345678.0) << "1.23456789012346E+17";
+    QTest::newRow("small, Excel's exponent") << QVariant(0.000012) << "1.2E-05";
     QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "05.03.2024";
     QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 30))) << "05.03.2024 09:07:30";
     QTest::newRow("true") << QVariant(true) << "True";
@@ -258,6 +260,8 @@ private slots:
                "ws.write(0, 3, datetime.date(2024, 2, 29), d)\n"
                "ws.write(0, 4, datetime.datetime(2024, 2, 29, 8, 30, 5), dt)\n"
                "ws.write(0, 6, 7701234567)\n"
+               "ws.write(0, 7, datetime.datetime(2024, 3, 1, 17, 45, 10), d)\n"
+               "ws.write(0, 8, 123456789012345678.0)\n"
                "ws.write(1, 0, 'второй')\n"
                "ws.write(3, 2, 0.1)\n"
                "ws2 = wb.add_sheet('Второй')\n"
@@ -270,8 +274,13 @@ private slots:
              (QStringList{"Ромашка", "12", "1234.5678", "29.02.2024", "29.02.2024 08:30:05", "", "7701234567"}));
     QCOMPARE(s.ImportText(1, 0), QStringLiteral("второй"));
     QCOMPARE(s.ImportText(3, 2), QStringLiteral("0.1"));
+    // A date with a time under a date-only format: shown as the day, its time kept.
+    QCOMPARE(s.Text(0, 7), QStringLiteral("01.03.2024"));
+    QCOMPARE(s.Value(0, 7), QVariant(QDateTime(QDate(2024, 3, 1), QTime(17, 45, 10))));
+    QCOMPARE(s.ImportText(0, 7), QStringLiteral("01.03.2024 17:45:10"));
+    QCOMPARE(s.ImportText(0, 8), QStringLiteral("1.23456789012346E+17"));
     QCOMPARE(s.LastRowCount(), 4);
-    QCOMPARE(s.LastColumnCount(), 7);
+    QCOMPARE(s.LastColumnCount(), 9);
   }
 
   void broken_data() {

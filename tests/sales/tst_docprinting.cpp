@@ -111,6 +111,53 @@ private slots:
     QVERIFY(text.contains(QStringLiteral("Страница 1 из 1")));
   }
 
+  // The shipped templates print no separator of an empty field: the
+  // document's supplier has a name and a taxpayer number only, the buyer a
+  // name only.
+  void shippedTemplatesLeaveOutEmptyFields() {
+    ScriptedPrompter prompter;
+    const QRegularExpression bad(QStringLiteral(
+        ",\\s*,|(ИНН|КПП|тел\\.:|р/с|к/с)\\s*(,|$)|/\\s*$|:\\s*,"));
+    for (const auto& t : DatabaseFactory::ShippedTemplates()) {
+      form->Tag = addDoc(QString::number(t.Index), 2);
+      const QString pdf = out.filePath(QStringLiteral("empty-%1.pdf").arg(t.Index));
+      form->ShowPreview = [&](TReportEngine& engine) { engine.ExportPdf(pdf); };
+      form->PrintDocument();
+      const QString text = pdfText(pdf);
+      QVERIFY2(text.contains(QStringLiteral("ООО «Поставщик»")), qPrintable(t.Name));
+      for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        QVERIFY2(!bad.match(line).hasMatch(), qPrintable(t.Name + QStringLiteral(": ") + line));
+      }
+      if (t.Name == QStringLiteral("Счет"))
+        QVERIFY2(text.contains(QStringLiteral("Поставщик: ООО «Поставщик», ИНН 7701\n")), qPrintable(text));
+    }
+  }
+
+  // The shipped invoice-facture gives its header columns room for their
+  // words, and prints the total in words.
+  void invoiceFactureHasRoomAndWords() {
+    ScriptedPrompter prompter;
+    form->Tag = addDoc(QStringLiteral("1004"), 2);
+    const QString pdf = out.filePath(QStringLiteral("facture.pdf"));
+    form->ShowPreview = [&](TReportEngine& engine) { engine.ExportPdf(pdf); };
+    form->PrintDocument();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(-1);
+    const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList words;
+    const QRegularExpression word(QStringLiteral("<word [^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) words << it.next().captured(1);
+    for (const QString& whole : {QStringLiteral("Наименование"), QStringLiteral("Количество"),
+                                 QStringLiteral("единицу"), QStringLiteral("Стоимость"), QStringLiteral("Налоговая"),
+                                 QStringLiteral("налога"), QStringLiteral("происхождения"),
+                                 QStringLiteral("таможенной"), QStringLiteral("декларации")})
+      QVERIFY2(words.contains(whole), qPrintable(whole + QStringLiteral(": ") + words.join(QLatin1Char(' '))));
+    QVERIFY2(pdfText(pdf).contains(QStringLiteral("Двенадцать тысяч триста сорок пять рублей 50 копеек")),
+             qPrintable(pdfText(pdf)));
+  }
+
   void everyShippedTemplateKnowsItsFields() {
     ScriptedPrompter prompter;
     for (const auto& t : DatabaseFactory::ShippedTemplates()) {

@@ -349,8 +349,9 @@ private slots:
                                 {"Шайба", "Z"}});
     const TResult r = ImportProducts(*db, session(kRoleUser, true, true), 9, g);
     QCOMPARE(r.Error, QString());
-    QCOMPARE(r.Done, 4);
-    QCOMPARE(count("SELECT COUNT(*) FROM Products"), 4);
+    QCOMPARE(r.Done, 3);
+    QCOMPARE(r.Skipped, 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products"), 3);
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = 'Z'"), 0);
     TDataSet q(db.get());
     q.SQL = "SELECT f_Name, f_IdentNum, f_Group, f_Price, f_PriceStart, f_PriceOpt, f_Note, f_Kvant, f_factq, f_Units "
@@ -371,11 +372,147 @@ private slots:
     // Empty identifiers always insert; money has four decimals.
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Гайка' AND f_Group = 9"), 2);
     QCOMPARE(scalar("SELECT f_Price FROM Products WHERE f_Name = 'Гайка' ORDER BY f_Id LIMIT 1").toDouble(), 1.2346);
-    // A title row is a product too.
-    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Наименование'"), 1);
+    // The captions row is no product.
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Name = 'Наименование'"), 0);
     // With the right the unit is added to list 18.
     ImportProducts(*db, session(kRoleUser, true, true), 0, grid(caps, {{"Винт", "V", "упак"}}));
     QCOMPARE(listValue(scalar("SELECT f_Units FROM Products WHERE f_IdentNum = 'V'")), QStringLiteral("упак"));
+  }
+
+  // Numbers typed with a decimal comma and blanks between digit groups are
+  // read alike by the product import and the goods-list import, from a real
+  // workbook whose cells are texts.
+  void decimalTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("number");  // invalid: no number
+    QTest::newRow("comma") << "80,00" << QVariant(80.0);
+    QTest::newRow("groups") << "1 100,50" << QVariant(1100.5);
+    QTest::newRow("non-breaking") << QString("1\u00A0100,50") << QVariant(1100.5);
+    QTest::newRow("narrow non-breaking") << QString("12\u202F345\u202F678,5") << QVariant(12345678.5);
+    QTest::newRow("short") << "2,5" << QVariant(2.5);
+    QTest::newRow("point") << "12.5" << QVariant(12.5);
+    QTest::newRow("negative") << "-1 000,25" << QVariant(-1000.25);
+    QTest::newRow("exponent") << "1.5E+3" << QVariant(1500.0);
+    QTest::newRow("bad group") << "1 10,5" << QVariant();
+    QTest::newRow("two separators") << "1,100.50" << QVariant();
+    QTest::newRow("word") << "дорого" << QVariant();
+  }
+  void decimalTexts() {
+    QFETCH(QString, text);
+    QFETCH(QVariant, number);
+    const QString path = tree->Root() + QStringLiteral("/numbers.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Лист1"));
+      const QStringList head{"Код", "Название", "Цена", "Кол-во"};
+      for (int c = 0; c < head.size(); ++c) w.WriteString(0, c, head[c]);
+      w.WriteString(1, 0, QStringLiteral("Болт"));
+      w.WriteString(1, 1, QStringLiteral("B-1"));
+      w.WriteString(1, 3, text);
+      w.WriteString(1, 4, text);
+      w.Close();
+    }
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    // The product import: the price column (the fourth) and the wholesale price.
+    const TGrid g = ReadProducts(sheet);
+    const TResult r = ImportProducts(*db, session(kRoleUser, true, true), 0, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 2);  // this sheet's first row names no product column: it is a product
+    const QVariant price = scalar("SELECT f_Price FROM Products WHERE f_IdentNum = 'B-1'");
+    const QVariant cost = scalar("SELECT f_PriceStart FROM Products WHERE f_IdentNum = 'B-1'");
+    if (number.isValid()) {
+      QCOMPARE(price.toDouble(), number.toDouble());
+      QCOMPARE(cost.toDouble(), number.toDouble());
+    } else {
+      QVERIFY2(price.isNull() || price.toDouble() == 0, qPrintable(price.toString()));
+    }
+    // The goods list: the same text as a price and a quantity.
+    const TTable t = ReadTable(sheet);
+    const qint64 id = sale();
+    const TResult goods = ImportGoodsList(*db, session(kRoleUser, false, false), id, t,
+                                          TSpecMap{"Код", "Название", "Кол-во", "F5", "", ""});
+    if (number.isValid()) {
+      QCOMPARE(goods.Error, QString());
+      QCOMPARE(scalar("SELECT f_PriceFloat FROM SaleProducts WHERE f_Sale = @0", {id}).toDouble(), number.toDouble());
+      QCOMPARE(scalar("SELECT f_SizeInt FROM SaleProducts WHERE f_Sale = @0", {id}).toDouble(), number.toDouble());
+    } else {
+      QCOMPARE(goods.Error, QStringLiteral("Строка 2: значение \"%1\" не является числом.").arg(text));
+    }
+  }
+
+  // A captions row, with title rows above it, is left out of the client and
+  // product imports, and the closing question says how many rows were.
+  void captionRowsAreSkipped_data() {
+    QTest::addColumn<bool>("products");
+    QTest::addColumn<QList<QStringList>>("rows");  // the sheet from A1
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<QStringList>("names");  // what was imported, in order
+    QTest::newRow("clients, captions row")
+        << false << QList<QStringList>{{"Полное наименование", "ИНН"}, {"ООО Альфа", "77"}, {"ООО Бета", "78"}} << 1
+        << QStringList{"ООО Альфа", "ООО Бета"};
+    QTest::newRow("clients, title rows and captions in another case")
+        << false
+        << QList<QStringList>{{"Выгрузка клиентов", ""}, {"", ""}, {"полное  наименование", "ИНН"}, {"ООО Альфа", "77"}}
+        << 3 << QStringList{"ООО Альфа"};
+    QTest::newRow("clients, no captions row")
+        << false << QList<QStringList>{{"ООО Альфа", "77"}, {"ИНН", "ИНН"}} << 0 << QStringList{"ООО Альфа", "ИНН"};
+    QTest::newRow("products, captions row")
+        << true << QList<QStringList>{{"Прайс на май", ""}, {"Наименование", "Идентификатор", "Единицы измерения", "Цена"},
+                                      {"Болт", "B-1", "шт", "80,00"}}
+        << 2 << QStringList{"Болт"};
+    QTest::newRow("products, none") << true << QList<QStringList>{{"Болт", "B-1"}, {"Гайка", "G-1"}} << 0
+                                    << QStringList{"Болт", "Гайка"};
+  }
+  void captionRowsAreSkipped() {
+    QFETCH(bool, products);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, skipped);
+    QFETCH(QStringList, names);
+    const QString path = tree->Root() + QStringLiteral("/titled.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Лист1"));
+      for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) w.WriteString(r, c, rows[r][c]);
+      w.Close();
+    }
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    TResult r;
+    QStringList got;
+    if (products) {
+      r = ImportProducts(*db, session(kRoleUser, true, true), 0, ReadProducts(sheet));
+      TDataSet q(db.get());
+      q.SQL = "SELECT f_Name FROM Products ORDER BY f_Id";
+      q.Open();
+      for (int i = 0; i < q.RecordCount(); ++i) got << q.RawAt(i, 0).toString();
+    } else {
+      r = ImportClients(*db, admin, 0,
+                        ReadLinked(sheet, {LinkText(QStringLiteral("Полное наименование"), "1"),
+                                           LinkText(QStringLiteral("ИНН"), "2")}));
+      TDataSet q(db.get());
+      q.SQL = "SELECT f_Name FROM Clients ORDER BY f_Id";
+      q.Open();
+      for (int i = 0; i < q.RecordCount(); ++i) got << q.RawAt(i, 0).toString();
+    }
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Skipped, skipped);
+    QCOMPARE(r.Done, int(names.size()));
+    QCOMPARE(got, names);
+    QCOMPARE(LoadedMessage(r),
+             skipped == 0 ? QStringLiteral("Данные успешно загружены. Закрыть окно загрузки?")
+                          : QStringLiteral("Данные успешно загружены. Пропущено строк заголовка: %1. "
+                                           "Закрыть окно загрузки?").arg(skipped));
+  }
+
+  // A failing row after a captions row is named by its sheet row.
+  void failingRowAfterCaptions() {
+    const TGrid g = grid({"Полное наименование", "Дата создания"},
+                         {{"Заголовок", ""}, {"Полное наименование", "Дата создания"}, {"ООО Альфа", ""}});
+    db->Exec("CREATE TRIGGER no_alpha BEFORE INSERT ON Clients WHEN NEW.f_Name = 'ООО Альфа' "
+             "BEGIN SELECT RAISE(ABORT, 'нельзя'); END");
+    const TResult r = ImportClients(*db, admin, 0, g);
+    QCOMPARE(r.Skipped, 2);
+    QCOMPARE(r.FailedRow, 3);
   }
 
   void goodsListChecks_data() {

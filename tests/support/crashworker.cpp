@@ -10,6 +10,7 @@
 //   crashworker - 0 fbterm S        waits for its end in the event loop, after attaching to the
 //                                   Firebird store when S is 1; prints "ready", and "closed" after a
 //                                   normal close
+//   crashworker DB K products N     the product import of N rows ("Товар i", "ID-i", "шт", "10,50")
 //   crashworker DB K mail B         the mailing of the first group and template, relations on,
 //                                   rows in batches of B; here K counts letters: it dies right
 //                                   after the server accepted the K-th, before the run heard so
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include "ClientMainInfo.h"
 #include "Errors.h"
+#include "ExcelImport.h"
 #include "MailRun.h"
 #include "TConnection.h"
 #include "TSession.h"
@@ -124,6 +126,16 @@ int main(int argc, char** argv) {
       if (ClientFiles::AddFile(c, store, admin, n, file.fileName(), QStringLiteral("Убитый файл")) !=
           ClientFiles::TResult::Done)
         return 6;
+    } else if (what == "products") {
+      ExcelImport::TGrid grid;
+      grid.Captions = ExcelImport::ProductCaptions();
+      for (int i = 1; i <= n; ++i)
+        grid.Rows << QStringList{QStringLiteral("Товар %1").arg(i), QStringLiteral("ID-%1").arg(i), QStringLiteral("шт"),
+                                 QStringLiteral("10,50")};
+      TSession s = admin;
+      s.CanSklad = true;
+      s.MayChangeCollections = true;
+      if (!ExcelImport::ImportProducts(c, s, 0, grid).Error.isEmpty()) return 7;
     } else if (what == "mail") {
       MailRun::TStartValues v;
       QString message;

@@ -467,10 +467,10 @@ private slots:
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
     const QList<QStringList> expected{
         {"Наименование", "f_Id", "Сумма", "Дата", "f_Flag"},
-        {"альфа", "2", "-12.5", "31.12.2023 10:20:00", "Нет"},
-        {"АЛЬФА-плюс", "4", "100", "01.01.2024", "Нет"},
-        {"Бета", "3", "0", "", "Да"},
-        {"Ёлка", "1", "1234567.89", "05.03.2024", "Да"},
+        {"альфа", "2", "-12.50", "31.12.2023", "Нет"},
+        {"АЛЬФА-плюс", "4", "100.00", "01.01.2024", "Нет"},
+        {"Бета", "3", "0.00", "", "Да"},
+        {"Ёлка", "1", "1 234 567.89", "05.03.2024", "Да"},
     };
     QCOMPARE(sheet.RowCount(), expected.size());
     QCOMPARE(sheet.ColumnCount(), 5);
@@ -478,13 +478,15 @@ private slots:
       for (int c = 0; c < expected[r].size(); ++c) QCOMPARE(sheet.Text(r, c), expected[r][c]);
     QCOMPARE(sheet.Value(2, 3).toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     QCOMPARE(sheet.Value(1, 2).toDouble(), -12.5);
+    // A date goes out as the grid shows it, its time kept in the value.
+    QCOMPARE(sheet.Value(1, 3).toDateTime(), QDateTime(QDate(2023, 12, 31), QTime(10, 20)));
     // Money goes out in whole kopecks, as the grid shows it.
     g->ClearFilters();
     g->ExportToExcel(path);
     const TXlsxSheet all = TXlsxReader::ReadSheet(path);
     QCOMPARE(all.Name, QStringLiteral("Лист1"));
     QCOMPARE(all.Text(5, 0), QStringLiteral("Ёлка"));
-    QCOMPARE(all.Text(5, 2), QStringLiteral("1234567.89"));
+    QCOMPARE(all.Text(5, 2), QStringLiteral("1 234 567.89"));
     QVERIFY_THROWS_EXCEPTION(TFileError, TXlsxReader::ReadSheet(dir.filePath(QStringLiteral("none.xlsx"))));
     writeText(dir.filePath(QStringLiteral("fake.xlsx")), QStringLiteral("not a zip"));
     QVERIFY_THROWS_EXCEPTION(TFileError, TXlsxReader::ReadSheet(dir.filePath(QStringLiteral("fake.xlsx"))));
