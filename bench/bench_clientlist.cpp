@@ -1,24 +1,28 @@
-// The client list over 100,000 clients filed in 1,000 folders, for an
-// administrator and for a user with 10,000 clients opened to him. Every figure
-// is taken in a fresh process (this program started again with --child), the
-// way a user meets the list after login, and the median of the runs is shown
-// beside its goal: the first painted rows, the whole list ready for sort and
-// filter, login to a ready main window, quick search, folder switches, a move
-// of 1,000 clients with the list's reload, and the memory of the process.
+// The client list over many clients (100,000 unless a number is given, say
+// 1000000) filed in 1,000 folders, for an administrator and for a user with
+// 10,000 clients opened to him. Every figure is taken in a fresh process, the
+// way a user meets the list after login: the first painted rows (at any size
+// within 0.3 s: the first screen does not wait for the rest), the whole list
+// ready for sort and filter, quick search, folder switches, a move of 1,000
+// clients with the list's reload, the peak memory of the process (at a
+// million within 500 MB), and login to a ready main window: its list painted,
+// the client card loaded after it.
+//
+// bench_clientlist [clients] [database]: the database of a size is filled
+// once and kept beside the program (data/clientlist-<clients>.ovdb) unless
+// one is named; a million clients take a few minutes to fill.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTableView>
-#include <algorithm>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "ClientFolders.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
@@ -26,62 +30,75 @@
 #include "TGrid.h"
 #include "TMainForm.h"
 #include "TSession.h"
+#include "TclientEditorForm.h"
 #include "TclientListForm.h"
+
 namespace {
 
-constexpr int kClients = 100000;
-constexpr int kGranted = 10000;
+constexpr int kDefaultClients = 100000;
+constexpr int kGranted = 10000;  // clients opened to the user, at any size
+constexpr int kFolders = 1000;
 
-// 10 top folders, 9 below each, 10 below each of those: 1,000 folders.
-void fill(const QString& path) {
-  DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
-  TConnection c(path);
-  c.Open();
-  TTransaction t(c);
-  c.Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'Менеджер', 'пользователь'), "
-                        "(3, 'Другой', 'пользователь')"));
-  int id = 0;
-  QList<int> top, middle;
-  for (int i = 0; i < 10; ++i) {
-    c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, 0)"), {++id, QStringLiteral("Регион %1").arg(i)});
-    top << id;
-  }
-  for (int p : top)
-    for (int i = 0; i < 9; ++i) {
-      c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, @2)"), {++id, QStringLiteral("Город %1").arg(i), p});
-      middle << id;
+// 10 top folders, 9 below each, 10 below each of those: 1,000 folders. The
+// clients come from the benches' shared filler; client i (number 1000 + 7 i)
+// has a type and an activity, one in two a parameter value, one in three a
+// relation; every client is the other user's, one in (clients / 10,000) the
+// manager's too. Written under a temporary name and renamed when complete.
+void fill(const QString& path, int clients) {
+  const QString part = path + QStringLiteral(".part");
+  QFile::remove(part);
+  DatabaseFactory::CreateDatabase(part, QStringLiteral("admin"));
+  {
+    TConnection c(part);
+    c.Open();
+    TTransaction t(c);
+    c.Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'Менеджер', 'пользователь'), "
+                          "(3, 'Другой', 'пользователь')"));
+    int id = 0;
+    QList<int> top, middle;
+    for (int i = 0; i < 10; ++i) {
+      c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, 0)"), {++id, QStringLiteral("Регион %1").arg(i)});
+      top << id;
     }
-  for (int p : middle)
-    for (int i = 0; i < 10; ++i)
-      c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, @2)"), {++id, QStringLiteral("Район %1").arg(i), p});
-  c.Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES (1, 'Отрасль', '1', 'String'), "
-                        "(2, 'Договор до', '1', 'Date'), (3, 'Оборот', '1', 'Float')"));
-  for (int i = 0; i < 200; ++i)
-    c.Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (@0, @1)"), {i % 20, QStringLiteral("Значение %1").arg(i)});
-  // The two folders the bench moves clients between keep them the users' own.
-  c.Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (998, 2, 1, 1), (998, 3, 1, 1), "
-                        "(999, 2, 1, 1), (999, 3, 1, 1)"));
-  for (int i = 0; i < kClients; ++i) {
-    const qint64 n = 1000 + qint64(i) * 7;
-    c.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_INN, f_Phone, f_EMail, f_folder, f_Type, "
-                          "f_Activity, f_createDate, f_vladelec, f_UrFullAddress) VALUES (@0, @1, @2, @3, '+7 495 123-45-67', @4, "
-                          "@5, @6, @7, @8, 'admin', 'г. Москва, ул. Тверская, д. 1')"),
-           {n, QStringLiteral("ООО «Клиент %1»").arg(i), QStringLiteral("Клиент %1").arg(i), QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0')),
-            QStringLiteral("c%1@почта.рф").arg(i), 1 + i % 1000, QString::number(1 + i % 200), QString::number(1 + (i * 3) % 200),
-            QStringLiteral("2023-%1-15 10:00:00").arg(1 + i % 12, 2, 10, QLatin1Char('0'))});
-    if (i % 2 == 0)
-      c.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (1, @0, @1)"), {n, QString::number(1 + i % 200)});
-    if (i % 3 == 0) c.Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (@0, '2024-01-01 00:00:00')"), {n});
-    // Every client is someone's; one in ten is also the manager's.
-    c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 3, 1)"), {n});
-    if (i % (kClients / kGranted) == 0) c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, 1)"), {n});
+    for (int p : top)
+      for (int i = 0; i < 9; ++i) {
+        c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, @2)"), {++id, QStringLiteral("Город %1").arg(i), p});
+        middle << id;
+      }
+    for (int p : middle)
+      for (int i = 0; i < 10; ++i)
+        c.Exec(QStringLiteral("INSERT INTO Folders (f_id, f_name, f_parent) VALUES (@0, @1, @2)"), {++id, QStringLiteral("Район %1").arg(i), p});
+    c.Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES (1, 'Отрасль', '1', 'String'), "
+                          "(2, 'Договор до', '1', 'Date'), (3, 'Оборот', '1', 'Float')"));
+    for (int i = 0; i < 200; ++i)
+      c.Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (@0, @1)"), {i % 20, QStringLiteral("Значение %1").arg(i)});
+    // The two folders the bench moves clients between keep them the users' own.
+    c.Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (998, 2, 1, 1), (998, 3, 1, 1), "
+                          "(999, 2, 1, 1), (999, 3, 1, 1)"));
+    Bench::TClients how;
+    how.Count = clients;
+    how.CreateDate.clear();  // spread over five years
+    how.Folders = kFolders;
+    how.Owner = QStringLiteral("admin");
+    Bench::FillClients(c, how);
+    // i of a client from its number.
+    const QString i = QStringLiteral("((f_InternalId - 1000) / 7)");
+    c.Exec(QStringLiteral("UPDATE Clients SET f_Type = CAST(1 + %1 % 200 AS TEXT), f_Activity = CAST(1 + (%1 * 3) % 200 AS TEXT)").arg(i));
+    c.Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) SELECT 1, f_InternalId, CAST(1 + %1 % 200 AS TEXT) "
+                          "FROM Clients WHERE %1 % 2 = 0").arg(i));
+    c.Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) SELECT f_InternalId, '2024-01-01 00:00:00' FROM Clients "
+                          "WHERE %1 % 3 = 0").arg(i));
+    c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 3, 1 FROM Clients"));
+    c.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT f_InternalId, 2, 1 FROM Clients "
+                          "WHERE %1 % @0 = 0").arg(i),
+           {std::max(1, clients / kGranted)});
+    t.Commit();
   }
-  t.Commit();
+  QFile::remove(path);
+  QFile::rename(part, path);
 }
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-void report(const char* key, double value) { std::printf("%s %.1f\n", key, value); }
 
 void login(const QString& role, int user) {
   TSession s;
@@ -93,15 +110,26 @@ void login(const QString& role, int user) {
 }
 
 // Paints the list's visible rows now, as the window system would.
-void paint(TclientListForm& list) {
-  list.listGrid->View()->viewport()->repaint();
+void paint(TclientListForm& list) { list.listGrid->View()->viewport()->repaint(); }
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
 }
 
-// One fresh process: the list's first open and the steps after it.
-int childList(const QString& path, const QString& role, int user) {
+// One fresh process: the list's first open and the steps after it. Goals of
+// the speed at 100,000 clients; at other sizes those figures are context,
+// except the first rows and the memory.
+int childList(const QString& path, bool admin, int clients) {
   TConnection c(path);
   c.Open();
-  login(role, user);
+  login(admin ? kRoleAdmin : kRoleUser, admin ? 1 : 2);
+  const bool base = clients == kDefaultClients;
+  const QString who = admin ? QStringLiteral("administrator: ") : QStringLiteral("user with 10,000 clients: ");
+  const auto figure = [&](const QString& what, double value, double goal, const QString& unit = QStringLiteral("ms")) {
+    Bench::Emit(who + what, value, goal, unit);
+  };
   TclientListForm list(nullptr);
   list.resize(1200, 800);
   list.SetConnection(&c);
@@ -112,28 +140,35 @@ int childList(const QString& path, const QString& role, int user) {
   t.start();
   list.LoadClients(0);
   paint(list);
-  report("first_paint", ms(t));
-  report("count_shown", list.ClientCount());
+  figure(QStringLiteral("open to the first painted rows"), ms(t), admin ? 300 : 0);
+  const int countShown = list.ClientCount();
   list.WaitComplete();
   QApplication::processEvents();
   paint(list);
-  report("whole_list", ms(t));
-  report("rows", list.RowCount());
+  figure(QStringLiteral("open to the whole list (sort, filter ready)"), ms(t), admin && base ? 800 : 0);
+  figure(QStringLiteral("rows of the list"), list.RowCount(), 0, QStringLiteral("rows"));
+  if (countShown != list.RowCount()) {
+    std::fprintf(stderr, "the count shown with the first rows (%d) is not the list's (%d)\n", countShown, list.RowCount());
+    return 3;
+  }
 
-  t.restart();
-  list.Search(QStringLiteral("клиент 4242"), 1);
-  list.WaitComplete();
-  report("search", ms(t));
-  t.restart();
-  list.LoadFolderClients(1);
-  list.WaitComplete();
-  paint(list);
-  report("region", ms(t));
-  t.restart();
-  list.LoadFolderClients(500);
-  list.WaitComplete();
-  paint(list);
-  report("district", ms(t));
+  figure(QStringLiteral("quick search by name"), Bench::TimeMs([&] {
+         list.Search(QStringLiteral("клиент 4242"), 1);
+         list.WaitComplete();
+       }),
+       base ? 500 : 0);
+  figure(QStringLiteral("switch to a region (100 folders)"), Bench::TimeMs([&] {
+         list.LoadFolderClients(1);
+         list.WaitComplete();
+         paint(list);
+       }),
+       base ? 500 : 0);
+  figure(QStringLiteral("switch to a district"), Bench::TimeMs([&] {
+         list.LoadFolderClients(500);
+         list.WaitComplete();
+         paint(list);
+       }),
+       base ? 500 : 0);
 
   // 1,000 clients of the list (the user's own) into one folder, then the list read again.
   list.LoadClients(0);
@@ -147,69 +182,79 @@ int childList(const QString& path, const QString& role, int user) {
   const int moved = int(FolderStore::MoveClients(c, TSession::Current(), ids, target).Done.size());
   list.Reload();
   paint(list);
-  report("move_first_paint", ms(t));
+  figure(QStringLiteral("move of %1 clients, to the first painted rows").arg(moved), ms(t), 0);
   list.WaitComplete();
   paint(list);
-  report("move_whole", ms(t));
-  report("moved", moved);
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  report("peak_mb", u.ru_maxrss / 1024.0);
+  figure(QStringLiteral("move of %1 clients, to the whole list").arg(moved), ms(t), base ? 2000 : 0);
+  figure(QStringLiteral("peak memory of the process"), peakMb(), base ? 300 : 500, QStringLiteral("MB"));
   return 0;
 }
 
-// One fresh process: from a confirmed login to the main window with its list painted.
-int childMain(const QString& path) {
+// Catches the first painting of the list's rows: the painting is done within
+// the event, and its end is the moment the window is ready.
+class TFirstRowsPaint : public QObject {
+public:
+  TFirstRowsPaint(TclientListForm* list, const QElapsedTimer& timer, std::function<bool()> cardLoaded)
+      : m_list(list), m_timer(timer), m_cardLoaded(std::move(cardLoaded)) {
+    m_list->listGrid->View()->viewport()->installEventFilter(this);
+  }
+  double ReadyMs = -1;
+  bool CardBefore = false;  // the card was loaded before the list was painted
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || m_inside || ReadyMs >= 0 || m_list->RowCount() == 0) return false;
+    CardBefore = m_cardLoaded();
+    m_inside = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_inside = false;
+    ReadyMs = m_timer.nsecsElapsed() / 1e6;
+    return true;
+  }
+
+private:
+  TclientListForm* m_list;
+  const QElapsedTimer& m_timer;
+  std::function<bool()> m_cardLoaded;
+  bool m_inside = false;
+};
+
+// One fresh process: from a confirmed login to the main window with the
+// list's first rows painted, as the program starts: the window is made and
+// given its database before the login, its first show does the rest.
+int childMain(const QString& path, int clients) {
   TConnection c(path);
   c.Open();
-  login(kRoleAdmin, 1);
   QTemporaryDir programDir;
-  QElapsedTimer t;
-  t.start();
+  TSession::Current().Clear();
   TMainForm f;
   f.ProgramDir = programDir.path();
-  f.LoadClientRegistry(&c);
-  if (!f.FormShow()) return 1;
+  f.LoadClientRegistry(&c);  // nobody logged in yet: no client is listed
+  login(kRoleAdmin, 1);
+  QElapsedTimer t;
+  t.start();
+  const auto cardLoaded = [&] {
+    return f.ClientEditor && f.ClientList->RowCount() > 0 && f.ClientEditor->Tag == f.ClientList->CurrentClientId();
+  };
+  TFirstRowsPaint probe(f.ClientList, t, cardLoaded);
   f.show();
-  QApplication::processEvents();
-  f.ClientList->listGrid->View()->viewport()->repaint();
-  report("main_ready", ms(t));
-  f.ClientList->WaitComplete();
-  report("main_whole_list", ms(t));
-  return 0;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Runs this program with args `runs` times; the median of each reported figure.
-QMap<QString, double> medians(const QStringList& args, int runs) {
-  QMap<QString, std::vector<double>> all;
-  for (int r = 0; r < runs; ++r) {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
-    p.waitForFinished(-1);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitCode() != 0) std::fprintf(stderr, "run failed: %s\n", qPrintable(QString::fromUtf8(p.readAllStandardError())));
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      const QStringList kv = line.split(QLatin1Char(' '));
-      if (kv.size() == 2) all[kv[0]].push_back(kv[1].toDouble());
-    }
+  double cardMs = -1;
+  while ((probe.ReadyMs < 0 || cardMs < 0) && t.elapsed() < 120000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (cardMs < 0 && cardLoaded()) cardMs = ms(t);
   }
-  QMap<QString, double> m;
-  for (auto it = all.cbegin(); it != all.cend(); ++it) m[it.key()] = median(it.value());
-  return m;
-}
-
-void line(const char* what, double value, const char* unit, double goal) {
-  if (goal > 0)
-    std::printf("  %-44s %8.0f %s   goal <= %.0f %s  %s\n", what, value, unit, goal, unit, value <= goal ? "met" : "MISSED");
-  else
-    std::printf("  %-44s %8.0f %s\n", what, value, unit);
+  if (probe.ReadyMs < 0 || cardMs < 0) {
+    std::fprintf(stderr, "the main window was not ready in 120 s\n");
+    return 1;
+  }
+  Bench::Emit(QStringLiteral("main window: login confirmed to its list painted"), probe.ReadyMs,
+              clients == kDefaultClients ? 500 : 0);
+  Bench::Emit(QStringLiteral("main window: login confirmed to the client card loaded"), cardMs, 0);
+  Bench::Emit(QStringLiteral("main window: the client card loaded after the list was painted (1 yes, 0 no)"),
+              probe.CardBefore ? 0 : 1, 1, QStringLiteral("yes"), false);
+  f.ClientList->WaitComplete();
+  Bench::Emit(QStringLiteral("main window: login confirmed to the whole list"), ms(t), 0);
+  return 0;
 }
 
 }  // namespace
@@ -217,37 +262,37 @@ void line(const char* what, double value, const char* unit, double goal) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QStringList args = app.arguments().mid(1);
-  if (args.value(0) == QLatin1String("--child")) {
-    if (args.value(1) == QLatin1String("main")) return childMain(args.value(2));
-    const bool admin = args.value(1) == QLatin1String("admin");
-    return childList(args.value(2), admin ? kRoleAdmin : kRoleUser, admin ? 1 : 2);
+  const QStringList args = Bench::ChildArgs(argc, argv);
+  if (Bench::IsChild(argc, argv)) {
+    const QString path = args.value(1);
+    const int clients = args.value(2).toInt();
+    if (args.value(0) == QLatin1String("main")) return childMain(path, clients);
+    return childList(path, args.value(0) == QLatin1String("admin"), clients);
   }
-  // Arguments: a database made by an earlier run (reused when it exists), the number of runs.
-  QTemporaryDir dir;
-  const QString path = args.size() > 0 ? args[0] : dir.filePath(QStringLiteral("bench.ovdb"));
-  const int runs = std::max(3, args.value(1, QStringLiteral("3")).toInt());
-  if (!QFile::exists(path)) fill(path);
-  std::printf("%d clients in 1,000 folders; medians of %d runs, each in a fresh process\n", kClients, runs);
-
-  for (const QString& who : {QStringLiteral("admin"), QStringLiteral("user")}) {
-    const QMap<QString, double> m = medians({who, path}, runs);
-    const bool admin = who == QLatin1String("admin");
-    std::printf("%s: %.0f rows, count shown with the first rows %.0f\n",
-                admin ? "administrator" : "user with 10,000 clients", m.value("rows"), m.value("count_shown"));
-    line("open to the first painted rows", m.value("first_paint"), "ms", admin ? 300 : 0);
-    line("open to the whole list (sort, filter ready)", m.value("whole_list"), "ms", admin ? 800 : 0);
-    line("quick search by name", m.value("search"), "ms", 500);
-    line("switch to a region (100 folders)", m.value("region"), "ms", 500);
-    line("switch to a district", m.value("district"), "ms", 500);
-    std::printf("  move %.0f clients with the list's reload:\n", m.value("moved"));
-    line("  to the first painted rows", m.value("move_first_paint"), "ms", 0);
-    line("  to the whole list", m.value("move_whole"), "ms", 2000);
-    line("peak memory of the process", m.value("peak_mb"), "MB", 300);
+  const int clients = args.value(0, QString::number(kDefaultClients)).toInt();
+  if (clients < kGranted) {
+    std::fprintf(stderr, "usage: bench_clientlist [clients, at least %d] [database]\n", kGranted);
+    return 2;
   }
-  const QMap<QString, double> m = medians({QStringLiteral("main"), path}, runs);
-  std::printf("main window (administrator):\n");
-  line("login confirmed to a ready main window", m.value("main_ready"), "ms", 1000);
-  line("login confirmed to the whole list", m.value("main_whole_list"), "ms", 0);
-  return 0;
+  QString path = args.value(1);
+  if (path.isEmpty()) {
+    const QString data = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    path = data + QStringLiteral("/clientlist-%1.ovdb").arg(clients);
+  }
+  if (!QFile::exists(path)) {
+    std::printf("filling %d clients into %s\n", clients, qPrintable(path));
+    std::fflush(stdout);
+    const double fillMs = Bench::TimeMs([&] { fill(path, clients); });
+    std::printf("filled in %.0f s\n", fillMs / 1000);
+  }
+  const int runs = Bench::Runs(5);
+  std::printf("%d clients in %d folders (%s); %d fresh processes for each figure\n", clients, kFolders, qPrintable(path), runs);
+  const QString size = QString::number(clients);
+  bool failed = false;
+  const Bench::TFigures figures = Bench::RunChildren(
+      {{QStringLiteral("admin"), path, size}, {QStringLiteral("user"), path, size}, {QStringLiteral("main"), path, size}}, runs,
+      &failed);
+  std::printf("\nfigures of %d fresh processes (wall time; the first open in each):\n", runs);
+  return Bench::Report(figures, failed);
 }

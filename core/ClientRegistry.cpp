@@ -189,6 +189,9 @@ QString FolderStatement(const QString& paramColumns, const QString& folderIds, c
 }
 
 QString ClientsCountStatement(int group, const QString& condition, const QString& access) {
+  // Every client, with no condition at all: SQLite counts the entries of its
+  // smallest index without looking at a row.
+  if (group == 0 && condition.isEmpty() && access == kTrue) return QStringLiteral("SELECT count(*) FROM Clients");
   return kCountHead + clientsWhere(group, condition, access);
 }
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "SqlDialect.h"
 #include "TConnection.h"
@@ -63,6 +65,7 @@ enum : quint8 {
   kShortText,  // length in one byte
   kText,       // length in four bytes
   kBlob,       // length in four bytes
+  kShared,     // a text stored earlier: its number in the shared texts, four bytes
 };
 
 constexpr size_t kChunkBytes = size_t(1) << 20;
@@ -84,9 +87,25 @@ inline const char* skipCell(const char* p) {
     case kInt64:
     case kFloat: return p + 9;
     case kShortText: return p + 2 + quint8(p[1]);
+    case kShared: return p + 5;
     default: return p + 5 + load<quint32>(p + 1);
   }
 }
+
+// The texts of one column seen so far while a result is read. A column whose
+// texts hardly repeat (names, numbers) stops being looked up after a while.
+struct TColumnTexts {
+  std::unordered_map<std::string_view, quint32> Index;  // text bytes (in the row store) -> shared number
+  quint32 Looked = 0;
+  quint32 Found = 0;
+  bool Off = false;
+};
+
+// Shorter texts cost no more than a reference to them.
+constexpr quint32 kMinSharedBytes = 4;
+// Every so many look-ups a column must have found at least a quarter of its texts.
+constexpr quint32 kSharedTrial = 4096;
+constexpr size_t kMaxSharedPerColumn = size_t(1) << 18;
 
 }  // namespace
 
@@ -99,6 +118,7 @@ TDataSet::~TDataSet() = default;
 
 void TDataSet::clearRows() {
   m_rows.clear();
+  m_shared.clear();
   m_rowCount = 0;
   m_chunk = 0;
   m_chunkBase = m_chunks.empty() ? nullptr : m_chunks[0].get();
@@ -190,6 +210,26 @@ void TDataSet::putCell(const Cell& cell) {
   }
 }
 
+void TDataSet::putShared(quint32 index) {
+  char* p = reserve(5);
+  p[0] = char(kShared);
+  std::memcpy(p + 1, &index, 4);
+  m_pos += 5;
+}
+
+void TDataSet::ReleaseSpareMemory() {
+  // Chunks after the one being written hold no row.
+  const size_t keep = m_chunkBase ? m_chunk + 1 : 0;
+  if (m_chunks.size() > keep) {
+    m_chunks.resize(keep);
+    m_chunkSizes.resize(keep);
+  }
+  m_chunks.shrink_to_fit();
+  m_chunkSizes.shrink_to_fit();
+  m_rows.shrink_to_fit();
+  m_shared.shrink_to_fit();
+}
+
 const char* TDataSet::writeRow(const std::vector<Cell>& cells) {
   beginRow();
   for (const Cell& c : cells) putCell(c);
@@ -199,6 +239,7 @@ const char* TDataSet::writeRow(const std::vector<Cell>& cells) {
 TDataSet::Cell TDataSet::cellAt(int row, int column) const {
   const char* p = m_rows[size_t(row)];
   for (int k = 0; k < column; ++k) p = skipCell(p);
+  if (quint8(*p) == kShared) p = m_shared[load<quint32>(p + 1)];
   Cell cell;
   switch (quint8(*p)) {
     case kNull: break;
@@ -291,6 +332,7 @@ void TDataSet::Open() {
     f.Kind = KindOfDeclType(f.DeclType);
   }
 
+  std::vector<TColumnTexts> texts(size_t(columns > 0 ? columns : 0));
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (m_hiddenRowid) m_rowids.push_back(sqlite3_column_int64(stmt, 0));
@@ -318,7 +360,32 @@ void TDataSet::Open() {
         default:
           cell.type = 0;
       }
-      putCell(cell);
+      TColumnTexts& seen = texts[size_t(c)];
+      if (cell.type != SQLITE_TEXT || cell.len < kMinSharedBytes || seen.Off) {
+        putCell(cell);
+        continue;
+      }
+      ++seen.Looked;
+      const auto it = seen.Index.find(std::string_view(cell.p, cell.len));
+      if (it != seen.Index.end()) {
+        ++seen.Found;
+        putShared(it->second);
+      } else {
+        putCell(cell);
+        // The text as stored: the cell just written ends at m_pos. Its bytes
+        // stay where they are until the rows are cleared (a row that moves
+        // to the next chunk leaves a copy behind).
+        const size_t header = cell.len <= 0xFF ? 2 : 5;
+        const char* stored = m_chunkBase + m_pos - header - cell.len;
+        if (seen.Index.size() < kMaxSharedPerColumn) {
+          seen.Index.emplace(std::string_view(stored + header, cell.len), quint32(m_shared.size()));
+          m_shared.push_back(stored);
+        }
+      }
+      if (seen.Looked % kSharedTrial == 0 && seen.Found < seen.Looked / 4) {
+        seen.Off = true;
+        seen.Index = {};
+      }
     }
     m_rows.push_back(endRow());
   }
@@ -346,6 +413,8 @@ void TDataSet::TakeRows(TDataSet& other) {
   std::vector<TField> fields = std::move(other.m_fields);
   std::vector<const char*> rows;
   rows.swap(other.m_rows);
+  std::vector<const char*> shared;
+  shared.swap(other.m_shared);
   std::vector<std::unique_ptr<char[]>> chunks;
   chunks.swap(other.m_chunks);
   std::vector<size_t> chunkSizes;
@@ -366,6 +435,7 @@ void TDataSet::TakeRows(TDataSet& other) {
   m_keyField = -1;
   m_fields = std::move(fields);
   m_rows.swap(rows);
+  m_shared.swap(shared);
   m_chunks.swap(chunks);
   m_chunkSizes.swap(chunkSizes);
   m_chunk = chunk;

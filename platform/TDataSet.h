@@ -27,8 +27,10 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert };
 // Edit/Insert/Post/Delete become UPDATE/INSERT/DELETE on the statement's base
 // table (the table of its first column that comes from a table) by its key.
 // Values are kept compactly (the text bytes as SQLite gives them) and converted
-// to QVariant by the field's kind only when they are read. The memory of the
-// rows is kept by Close and reused by the next Open.
+// to QVariant by the field's kind only when they are read; a text that repeats
+// in a column (a type name, an address, a date) is stored once and referred to
+// by the later rows. The memory of the rows is kept by Close and reused by the
+// next Open.
 class TDataSet : public QObject {
   Q_OBJECT
 public:
@@ -51,6 +53,10 @@ public:
   // opened them; other is left closed. Emits Reset.
   void TakeRows(TDataSet& other);
   TDataSetState State() const { return m_state; }
+  // Gives back the memory kept for rows beyond those now held (a large
+  // earlier result's), as when the rows are about to be replaced by a set
+  // read elsewhere (TakeRows).
+  void ReleaseSpareMemory();
 
   int RecordCount() const { return m_rowCount; }
   bool IsEmpty() const { return m_rowCount == 0; }
@@ -139,12 +145,16 @@ private:
   const char* endRow() { return m_chunkBase + m_rowBegin; }
   void putCell(const Cell& cell);
   const char* writeRow(const std::vector<Cell>& cells);
+  // A reference to the text kept in m_shared[index].
+  void putShared(quint32 index);
   // Rewrites a row with new values of some columns (values as ConvertForKind gives them).
   void replaceCells(int row, const QVector<int>& columns, const QVariantList& values);
 
   TConnection* m_connection;
   std::vector<TField> m_fields;
   std::vector<const char*> m_rows;  // the start of each row's bytes
+  // Text cells (their tags) that later equal texts of the same column refer to.
+  std::vector<const char*> m_shared;
   std::vector<std::unique_ptr<char[]>> m_chunks;
   std::vector<size_t> m_chunkSizes;
   size_t m_chunk = 0;         // chunk being written

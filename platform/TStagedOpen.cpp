@@ -67,6 +67,9 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
     m_target->SQL = sql;
     return;
   }
+  // The whole result comes as new rows: the memory an earlier whole list
+  // left behind in the data set goes now, not after both are held.
+  m_target->ReleaseSpareMemory();
   auto read = std::make_shared<Read>();
   read->path = m_target->Connection()->Path();
   read->busyTimeoutMs = m_target->Connection()->BusyTimeoutMs;

@@ -94,6 +94,76 @@ private slots:
     same(d, all);
   }
 
+  // Texts that repeat down a column are kept once in the row buffer: every
+  // row still reads its own text, whether repeated, distinct or null, on both
+  // sides of the point where a column of distinct texts stops being looked
+  // up; an edit of the row that holds a text others share changes that row
+  // alone; the rows survive a hand-over (TakeRows), a smaller reopen with its
+  // spare memory given back, and a larger one.
+  void repeatedTextsReadBack() {
+    const QStringList repeated{QStringLiteral("abc"), QStringLiteral("abcd"), QStringLiteral("г. Москва, ул. Тверская, д. 1"),
+                               QString(255, QLatin1Char('x')), QString(300, QChar(0x0416))};
+    {
+      TTransaction t(*db);
+      for (int i = 0; i < 10000; ++i)
+        db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Def, f_Num) VALUES (@0, @1, @2)"),
+                 {i % 11 == 0 ? QVariant() : QVariant(repeated[i % repeated.size()]),
+                  i < 5000 ? QStringLiteral("имя %1").arg(i) : QStringLiteral("повтор"), i});
+      t.Commit();
+    }
+    const QString all = QStringLiteral("SELECT f_Id, f_Name, f_Def, f_Num FROM T ORDER BY f_Id");
+    const auto check = [&](const TDataSet& d, int rows) {
+      QCOMPARE(d.RecordCount(), rows);
+      for (int r = 0; r < rows; ++r) {
+        const QVariant name = d.RawAt(r, 1);
+        if (r % 11 == 0) QVERIFY2(!name.isValid() && d.IsNullAt(r, 1), qPrintable(QString::number(r)));
+        else QVERIFY2(name == repeated[r % repeated.size()], qPrintable(QString::number(r)));
+        QVERIFY2(d.RawAt(r, 2) == (r < 5000 ? QStringLiteral("имя %1").arg(r) : QStringLiteral("повтор")), qPrintable(QString::number(r)));
+        QVERIFY2(d.RawAt(r, 3).toInt() == r, qPrintable(QString::number(r)));
+      }
+    };
+    TDataSet d(db.get());
+    d.SQL = all;
+    d.Open();
+    check(d, 10000);
+    // Row 2 holds the first "г. Москва…"; rows 7, 12, … share it.
+    d.MoveTo(2);
+    d.Edit();
+    d.SetFieldValue(QStringLiteral("f_Name"), QStringLiteral("правка"));
+    d.Post();
+    QCOMPARE(d.RawAt(2, 1).toString(), QStringLiteral("правка"));
+    QCOMPARE(d.RawAt(7, 1).toString(), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
+    QCOMPARE(d.RawAt(9997, 1).toString(), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM T WHERE f_Name = 'г. Москва, ул. Тверская, д. 1'")).toInt(), 1817);
+    // A row that refers to a shared text changes alone too.
+    d.MoveTo(12);
+    d.Edit();
+    d.SetFieldValue(QStringLiteral("f_Def"), QStringLiteral("другое"));
+    d.Post();
+    QCOMPARE(d.RawAt(12, 1).toString(), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
+    QCOMPARE(d.RawAt(12, 2).toString(), QStringLiteral("другое"));
+    QCOMPARE(d.RawAt(17, 1).toString(), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
+
+    // Back to the file's texts, read elsewhere and handed over.
+    db->Exec(QStringLiteral("UPDATE T SET f_Name = 'г. Москва, ул. Тверская, д. 1' WHERE f_Id = 3"));
+    db->Exec(QStringLiteral("UPDATE T SET f_Def = 'имя 12' WHERE f_Id = 13"));
+    TConnection other(db->Path());
+    other.Open();
+    TDataSet read(&other);
+    read.SQL = all;
+    read.Open();
+    d.SQL = QStringLiteral("SELECT f_Id, f_Name, f_Def, f_Num FROM T WHERE f_Id <= 3 ORDER BY f_Id");
+    d.Open();
+    check(d, 3);
+    d.ReleaseSpareMemory();
+    check(d, 3);
+    d.TakeRows(read);
+    check(d, 10000);
+    d.SQL = all;
+    d.Open();
+    check(d, 10000);
+  }
+
   // Texts just below, at and above the one-byte length of the row buffer
   // read back whole: from the file, and after an edit in the buffer.
   void textLengthsAroundTheShortBound_data() {

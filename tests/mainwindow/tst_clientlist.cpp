@@ -151,6 +151,48 @@ private slots:
     QCOMPARE(list.ClientCount(), 1);
   }
 
+  // The number shown with the first rows, before the rest is read, is the
+  // number of clients the whole list then holds: all of them for an
+  // administrator (counted without a condition), only the visible ones for a
+  // user and a guest, also in a group and in a folder.
+  void countBeforeTheWholeList_data() {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("count");
+    QTest::newRow("администратор, все клиенты") << "admin" << "all" << 5;
+    QTest::newRow("пользователь, все клиенты") << "ivan" << "all" << 4;
+    QTest::newRow("гость, все клиенты") << "guest" << "all" << 2;
+    QTest::newRow("администратор, группа") << "admin" << "group" << 3;
+    QTest::newRow("пользователь, группа") << "ivan" << "group" << 2;
+    QTest::newRow("администратор, папка") << "admin" << "folder" << 4;
+    QTest::newRow("пользователь, папка") << "ivan" << "folder" << 3;
+  }
+  void countBeforeTheWholeList() {
+    QFETCH(QString, who);
+    QFETCH(QString, where);
+    QFETCH(int, count);
+    if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
+    else if (who == QLatin1String("ivan")) RegistryFixture::LogIn(kRoleUser, ivan);
+    else RegistryFixture::LogIn(kRoleGuest, guest);
+    // Group 5: 101, 103, 104; folder "Север": every client but 102.
+    fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
+    fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (101, 5), (103, 5), (104, 5)"));
+    const int north = fx->AddFolder(QStringLiteral("Север"));
+    for (int n : {101, 103, 104, 105}) fx->Set(n, QStringLiteral("f_folder"), north);
+    TclientListForm list(nullptr);
+    list.SetConnection(fx->db.get());
+    list.FirstRows = 1;
+    if (where == QLatin1String("group")) list.LoadClients(5);
+    else if (where == QLatin1String("folder")) list.LoadFolderClients(north);
+    else list.LoadClients(0);
+    QVERIFY(!list.Complete());
+    QCOMPARE(list.RowCount(), 1);
+    QCOMPARE(list.ClientCount(), count);
+    list.WaitComplete();
+    QCOMPARE(list.RowCount(), count);
+    QCOMPARE(list.ClientCount(), count);
+  }
+
   void salesAndRelationsFollowTheirClient() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     const TSession& s = TSession::Current();
