@@ -112,6 +112,14 @@ QString IdList(const QList<int>& ids) {
   return parts.join(QLatin1Char(','));
 }
 
+QString IdList(const QList<qint64>& ids, qsizetype from, qsizetype to) {
+  if (to < 0) to = ids.size();
+  QStringList parts;
+  parts.reserve(to - from);
+  for (qsizetype i = from; i < to; ++i) parts << QString::number(ids[i]);
+  return parts.join(QLatin1Char(','));
+}
+
 TGrantResult GrantAllClients(TConnection& db, int user, int mode, const TAccessProgress& progress, int chunkRows) {
   const QVector<qint64> clients = clientNumbers(db, QStringLiteral("SELECT f_InternalId FROM Clients ORDER BY f_Id"));
   return inChunks(db, clients, chunkRows, progress, [&](const QString& list) {

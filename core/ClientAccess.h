@@ -43,6 +43,8 @@ inline constexpr int kChunkRows = 5000;
 // links that form a loop end the walk instead of running it forever.
 QList<int> FolderWithSubfolders(TConnection& db, int folder);
 QString IdList(const QList<int>& ids);  // "3,7,12"
+// Numbers from..to (to < 0: to the end) of a list of keys, comma-separated, for an IN (…) of SQL.
+QString IdList(const QList<qint64>& ids, qsizetype from = 0, qsizetype to = -1);
 
 // Opens every client to the user: mode 1 adds a view row where the user has
 // none for the client; mode 2 lets the user edit every client he has a row for.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "ClientAccess.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "TConnection.h"
@@ -13,14 +14,6 @@ namespace {
 
 void requireChange(const TSession& s) {
   if (!ClientVisibility::MayChange(s)) throw TAppError(kNoRightsText);
-}
-
-QString numberList(const QList<qint64>& numbers, int from = 0, int to = -1) {
-  if (to < 0) to = int(numbers.size());
-  QStringList parts;
-  parts.reserve(to - from);
-  for (int i = from; i < to; ++i) parts << QString::number(numbers[i]);
-  return parts.join(QLatin1Char(','));
 }
 
 // A LIKE pattern that matches the text literally at its start (escape "\").
@@ -220,7 +213,7 @@ TClientChange MoveClients(TConnection& db, const TSession& s, const QList<qint64
   const QVector<TFolderRight> rights = ClientAccess::ReadFolderRights(db, folder);
   TTransaction t(db);
   for (int from = 0; from < allowed.size(); from += kClientsPerStatement) {
-    const QString list = numberList(allowed, from, std::min(int(allowed.size()), from + kClientsPerStatement));
+    const QString list = ClientAccess::IdList(allowed, from, std::min(int(allowed.size()), from + kClientsPerStatement));
     db.Exec(QStringLiteral("UPDATE Clients SET f_folder = @0 WHERE f_InternalId IN (%1)").arg(list), {folder});
     // The client's openings become the folder's rights.
     db.Exec(QStringLiteral("DELETE FROM ClientUsers WHERE f_client IN (%1)").arg(list));

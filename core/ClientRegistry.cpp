@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "ClientAccess.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "TConnection.h"
@@ -23,13 +24,6 @@ QString listedOrOpen(int user, const QString& clientColumn, const QString& right
 }
 
 const QString kClientsColumn = QStringLiteral("Clients.f_internalId");
-
-QString numberList(const QList<qint64>& numbers) {
-  QStringList parts;
-  parts.reserve(numbers.size());
-  for (qint64 n : numbers) parts << QString::number(n);
-  return parts.join(QLatin1Char(','));
-}
 
 }  // namespace
 
@@ -273,7 +267,7 @@ QList<qint64> Editable(TConnection& db, const TSession& s, const QList<qint64>& 
   // One statement: every existing client with his edit and view flags.
   TSmartQuery q(&db);
   q.Open(QStringLiteral("SELECT f_InternalId, f_Name, (%1) AS may_edit, (%2) AS may_see FROM Clients WHERE f_InternalId IN (%3)")
-             .arg(ClientVisibility::ClientEditCondition(s), ClientVisibility::ClientAccessCondition(s), numberList(unique)));
+             .arg(ClientVisibility::ClientEditCondition(s), ClientVisibility::ClientAccessCondition(s), ClientAccess::IdList(unique)));
   QSet<qint64> editable;
   QHash<qint64, QString> refusedSeen;
   QSet<qint64> refusedHidden;

@@ -1,4 +1,5 @@
 #include "TLookupClient.h"
+#include "CurlInit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,11 +11,6 @@ namespace {
 
 // An answer larger than this is cut off as a failure (the service sends a few kilobytes).
 constexpr size_t kMaxBody = 8 * 1024 * 1024;
-
-void initCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<QByteArray*>(user);
@@ -117,7 +113,7 @@ TLookupReply TLookupClient::Post(const QString& path, const QString& query) cons
     return reply;
   }
 
-  initCurl();
+  CurlGlobalInit();
   CurlHandle c;
   if (!c.h) {
     reply.Error = QStringLiteral("Не удалось подготовить запрос к сервису подсказок");

@@ -1,4 +1,5 @@
 #include "TSmtpSender.h"
+#include "CurlInit.h"
 
 #include <QHash>
 #include <QLocale>
@@ -17,11 +18,6 @@
 #include "Seams.h"
 
 namespace {
-
-void initCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Upload {
   const QByteArray* bytes = nullptr;
@@ -279,7 +275,7 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
     r.Error = QStringLiteral("неверный адрес почтового сервера");
     return r;
   }
-  initCurl();
+  CurlGlobalInit();
   const QByteArray key = url.toUtf8() + '\n' + account.Login.toUtf8() + '\n' + account.Password.toUtf8() + '\n' +
                          QByteArray::number(int(account.Security)) + '\n' + account.CaFile.toLocal8Bit() + '\n' +
                          QByteArray::number(account.StepTimeoutMs);
@@ -353,7 +349,7 @@ TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account) {
     r.Error = QStringLiteral("неверный адрес почтового сервера");
     return r;
   }
-  initCurl();
+  CurlGlobalInit();
   CURL* h = curl_easy_init();
   if (!h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
   char errorText[CURL_ERROR_SIZE] = {0};
