@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "CardToolButton.h"
 #include "ClientCardHost.h"
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
@@ -30,24 +31,15 @@ const QString kSaveRowsQuestion = QStringLiteral("Сохранить текущ�
 using ParamRows::kStoredText;
 using ParamRows::kTouched;
 
-QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
-  return b;
-}
-
 }  // namespace
 
 TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("otherParams"));
   RunDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
   QToolBar* bar = card->infoToolbar;
-  btnAddOtherType = button(bar, "btnAddOtherType", QStringLiteral("Добавить параметр"));
-  btnDeleteOtherType = button(bar, "btnDeleteOtherType", QStringLiteral("Удалить параметр"));
-  editOtherBtn = button(bar, "editOtherBtn", QStringLiteral("Редактировать параметр"));
+  btnAddOtherType = AddToolButton(bar, "btnAddOtherType", QStringLiteral("Добавить параметр"));
+  btnDeleteOtherType = AddToolButton(bar, "btnDeleteOtherType", QStringLiteral("Удалить параметр"));
+  editOtherBtn = AddToolButton(bar, "editOtherBtn", QStringLiteral("Редактировать параметр"));
   Othermenu = new QMenu(btnDeleteOtherType);
   Othermenu->setObjectName(QStringLiteral("Othermenu"));
   otherEditMenu = new QMenu(editOtherBtn);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CardToolButton.h"
 #include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ClientMainInfo.h"
@@ -29,18 +30,9 @@
 #include "TclientEditorForm.h"
 
 using namespace ClientBanks;
-namespace CR = ClientRequisites;
+namespace CRq = ClientRequisites;
 
 namespace {
-
-QToolButton* button(QToolBar* bar, const char* name, const QString& caption) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
-  return b;
-}
 
 const QString kSaveClientFirst = QStringLiteral("Сначала необходимо сохранить сведения о клиенте");
 constexpr int kUpperBank = 220, kUpperRequisites = 330;
@@ -62,19 +54,19 @@ TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m
   QWidget* body = card->Page(ClientCardTabs::kBanks);
   RzToolbar6 = new QToolBar(body);
   RzToolbar6->setObjectName(QStringLiteral("RzToolbar6"));
-  btnSaveCodes = button(RzToolbar6, "btnSaveCodes", QStringLiteral("Сохранить изменения"));
-  btnResetCodes = button(RzToolbar6, "btnResetCodes", QStringLiteral("Отменить "));
+  btnSaveCodes = AddToolButton(RzToolbar6, "btnSaveCodes", QStringLiteral("Сохранить изменения"));
+  btnResetCodes = AddToolButton(RzToolbar6, "btnResetCodes", QStringLiteral("Отменить "));
   body->layout()->addWidget(RzToolbar6);
 
   bangToolbar = new QToolBar(body);
   bangToolbar->setObjectName(QStringLiteral("bangToolbar"));
-  newBangButton = button(bangToolbar, "newBangButton", QStringLiteral("Добавить "));
+  newBangButton = AddToolButton(bangToolbar, "newBangButton", QStringLiteral("Добавить "));
   newBangButton->setProperty("Tag", 1);
-  editBangButton = button(bangToolbar, "editBangButton", QStringLiteral("Сохранить изменения"));
+  editBangButton = AddToolButton(bangToolbar, "editBangButton", QStringLiteral("Сохранить изменения"));
   editBangButton->setProperty("Tag", 2);
-  LoadBangButton = button(bangToolbar, "LoadBangButton", QStringLiteral("Отменить "));
-  deleteBangButton = button(bangToolbar, "deleteBangButton", QStringLiteral("Удалить "));
-  RzToolButton19 = button(bangToolbar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
+  LoadBangButton = AddToolButton(bangToolbar, "LoadBangButton", QStringLiteral("Отменить "));
+  deleteBangButton = AddToolButton(bangToolbar, "deleteBangButton", QStringLiteral("Удалить "));
+  RzToolButton19 = AddToolButton(bangToolbar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
   bangToolbar->hide();
   body->layout()->addWidget(bangToolbar);
 
@@ -111,7 +103,7 @@ TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m
   card->Hooks.LoadBanks = [this] { LoadBanks(); };
   card->Hooks.SaveBank = [this] { newBangButtonClick(2); };
   card->Hooks.Requisites = [this] {
-    const CR::TRequisiteValues v = RequisiteValues();
+    const CRq::TRequisiteValues v = RequisiteValues();
     return std::optional<ClientMainInfo::TRequisites>(ClientMainInfo::TRequisites{
         v.KPP, v.OKPO, v.PFR, v.OKOPF, v.OGNR, v.OKATO, v.FSS, v.OKSF, v.FOSM6, v.OKVED, v.RegOrg, v.IssueDate,
         v.SerialNumber});
@@ -149,7 +141,7 @@ void TClientRequisites::buildRequisites() {
   layout->addWidget(cxVerticalGrid2);
   TPropertyRow* category = cxVerticalGrid2->AddCategory(QStringLiteral("codesCategory"),
                                                         QStringLiteral("Коды и регистрация"));
-  for (const CR::TRequisiteField& f : CR::Fields()) {
+  for (const CRq::TRequisiteField& f : CRq::Fields()) {
     const QString name = QString::fromLatin1(f.Row);
     TEditorKind kind = TEditorKind::Line;
     if (name == QLatin1String("issueDateRow")) kind = TEditorKind::Date;
@@ -220,9 +212,9 @@ void TClientRequisites::buildBanks() {
 // ---------------------------------------------------------------------------
 // Requisites
 
-CR::TRequisiteValues TClientRequisites::RequisiteValues() const {
-  CR::TRequisiteValues v;
-  const auto& fields = CR::Fields();
+CRq::TRequisiteValues TClientRequisites::RequisiteValues() const {
+  CRq::TRequisiteValues v;
+  const auto& fields = CRq::Fields();
   for (int i = 0; i < int(fields.size()); ++i) {
     TPropertyRow* row = RequisiteRows[i];
     v.*(fields[i].Field) = row->Kind() == TEditorKind::Date ? OtherParams::DateText(row->Value().toDate())
@@ -232,9 +224,9 @@ CR::TRequisiteValues TClientRequisites::RequisiteValues() const {
 }
 
 void TClientRequisites::LoadRequisites() {
-  const auto& fields = CR::Fields();
-  CR::TRequisiteValues v;
-  if (m_card->Tag != 0 && !CR::Load(m_card->Db(), m_card->Tag, v)) return;  // the rows keep what they showed
+  const auto& fields = CRq::Fields();
+  CRq::TRequisiteValues v;
+  if (m_card->Tag != 0 && !CRq::Load(m_card->Db(), m_card->Tag, v)) return;  // the rows keep what they showed
   for (int i = 0; i < int(fields.size()); ++i) {
     TPropertyRow* row = RequisiteRows[i];
     const QString text = v.*(fields[i].Field);
@@ -256,12 +248,12 @@ void TClientRequisites::btnSaveCodesClick() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  const CR::TSaveResult result = CR::Save(m_card->Db(), session, m_card->Tag, RequisiteValues());
-  if (result == CR::TSaveResult::Refused) {
+  const CRq::TSaveResult result = CRq::Save(m_card->Db(), session, m_card->Tag, RequisiteValues());
+  if (result == CRq::TSaveResult::Refused) {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  if (result == CR::TSaveResult::Missing) {
+  if (result == CRq::TSaveResult::Missing) {
     TUtility::Info(kSaveClientFirst);
     return;
   }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CardToolButton.h"
 #include "ClientCardTabs.h"
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
@@ -28,7 +29,7 @@ namespace CC = ClientContacts;
 
 namespace {
 
-const TGridColumns kColumns = {
+const TGridColumns kContactsColumns = {
     {"f_FullName", "Полное имя"},         {"f_PostName", "Должность"}, {"f_EMail", "E-Mail"},
     {"f_WorkPhone", "Рабочий телефон"},   {"f_ICQ", "ICQ"},             {"f_Family_inic", "Фамилия и инициалы"},
 };
@@ -36,15 +37,6 @@ const TGridColumns kColumns = {
 const QString kSample = QStringLiteral(
     "Фамилия и должность в родительном падеже используются в некоторых документах (акт, договор). Образец: "
     "\"...в лице генерального директора Петрова А.И....\"");
-
-QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
-  return b;
-}
 
 }  // namespace
 
@@ -54,12 +46,12 @@ TClientContactsTab::TClientContactsTab(TclientEditorForm* card) : QWidget(card->
   layout->setContentsMargins(0, 0, 0, 0);
   contactToolbar = new QToolBar(this);
   contactToolbar->setObjectName(QStringLiteral("contactToolbar"));
-  contactAddButton = toolButton(contactToolbar, "contactAddButton", QStringLiteral("Добавить "));
+  contactAddButton = AddToolButton(contactToolbar, "contactAddButton", QStringLiteral("Добавить "));
   contactAddButton->setProperty("Tag", 1);
-  contactEditButton = toolButton(contactToolbar, "contactEditButton", QStringLiteral("Сохранить изменения"));
+  contactEditButton = AddToolButton(contactToolbar, "contactEditButton", QStringLiteral("Сохранить изменения"));
   contactEditButton->setProperty("Tag", 2);
-  contactLoadButton = toolButton(contactToolbar, "contactLoadButton", QStringLiteral("Отменить "));
-  contactDeleteButton = toolButton(contactToolbar, "contactDeleteButton", QStringLiteral("Удалить "));
+  contactLoadButton = AddToolButton(contactToolbar, "contactLoadButton", QStringLiteral("Отменить "));
+  contactDeleteButton = AddToolButton(contactToolbar, "contactDeleteButton", QStringLiteral("Удалить "));
   layout->addWidget(contactToolbar);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
@@ -71,7 +63,7 @@ TClientContactsTab::TClientContactsTab(TclientEditorForm* card) : QWidget(card->
   contactGrid->SetDataSet(contactQuery);
   contactGrid->SetKeyField(QStringLiteral("f_Id"));
   contactGrid->SetFilterRowVisible(true);
-  SetGridCaptions(contactGrid, kColumns);
+  SetGridCaptions(contactGrid, kContactsColumns);
   AddEmptyListLabel(contactGrid);
   contactGrid->LoadColumnWidths(layoutFile());
   contactVerticalGrid = new TPropertyGrid(split);
@@ -173,7 +165,7 @@ void TClientContactsTab::clearRows() {
     if (!r->IsCategory() && r != contactInfo1) r->SetValue(QVariant());
 }
 
-void TClientContactsTab::arrangeColumns() { ShowOnlyColumns(contactGrid, kColumns); }
+void TClientContactsTab::arrangeColumns() { ShowOnlyColumns(contactGrid, kContactsColumns); }
 
 qint64 TClientContactsTab::currentId() const {
   if (!contactQuery->Active() || contactQuery->IsEmpty()) return 0;

@@ -32,7 +32,7 @@ namespace CF = ClientFiles;
 
 namespace {
 
-const TGridColumns kColumns = {{"f_Note", "Описание"}, {"f_isLink", "Ссылка"}};
+const TGridColumns kFilesColumns = {{"f_Note", "Описание"}, {"f_isLink", "Ссылка"}};
 
 }  // namespace
 
@@ -57,7 +57,7 @@ TClientFilesTab::TClientFilesTab(TclientEditorForm* card)
   cxGrid2->View()->setObjectName(QStringLiteral("cxGridDBTableView5"));
   cxGrid2->SetDataSet(fileQuery);
   cxGrid2->SetKeyField(QStringLiteral("f_id"));
-  SetGridCaptions(cxGrid2, kColumns);
+  SetGridCaptions(cxGrid2, kFilesColumns);
   AddEmptyListLabel(cxGrid2);
   layout->addWidget(cxGrid2, 1);
 
@@ -100,7 +100,7 @@ void TClientFilesTab::reload(qint64 current) {
   fileQuery->SQL = CF::ListSql();
   fileQuery->Params = {m_card->Tag};
   fileQuery->Open();
-  ShowOnlyColumns(cxGrid2, kColumns);
+  ShowOnlyColumns(cxGrid2, kFilesColumns);
   cxGrid2->View()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   if (current != 0) cxGrid2->LocateKey(QVariant(current));
   else if (cxGrid2->RowCount() > 0) cxGrid2->SetCurrentRow(0);

@@ -34,7 +34,7 @@ namespace CR = ClientRelations;
 
 namespace {
 
-const TGridColumns kColumns = {
+const TGridColumns kRelationsColumns = {
     {"f_RelationNumber", "Номер отношения"},
     {"f_TypeName", "Тип отношения"},
     {"f_MethodName", "Способ"},
@@ -113,7 +113,7 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
   relGrid->SetDataSet(relQuery);
   relGrid->SetKeyField(QStringLiteral("f_Id"));
   relGrid->SetFilterRowVisible(true);
-  SetGridCaptions(relGrid, kColumns);
+  SetGridCaptions(relGrid, kRelationsColumns);
   relGrid->SetCaption(QStringLiteral("f_Id"), QStringLiteral("Id"));
   AddEmptyListLabel(relGrid);
   relGrid->LoadColumnWidths(layoutFile());
@@ -198,7 +198,7 @@ TConnection& TClientRelationsTab::db() const { return m_card->Db(); }
 
 QString TClientRelationsTab::layoutFile() const { return TGrid::LayoutFile(m_card->ProgramDir, QStringLiteral("relGrid")); }
 
-void TClientRelationsTab::arrangeColumns() { ShowOnlyColumns(relGrid, kColumns); }
+void TClientRelationsTab::arrangeColumns() { ShowOnlyColumns(relGrid, kRelationsColumns); }
 
 qint64 TClientRelationsTab::currentId() const {
   if (!relQuery->Active() || relQuery->IsEmpty()) return 0;

@@ -26,7 +26,7 @@
 
 namespace {
 
-const TGridColumns kColumns = {
+const TGridColumns kRemindersColumns = {
     {"f_Date", "Дата / Время"},
     {"f_Status", "Статус"},
     {"f_Note", "Напоминание"},
@@ -77,7 +77,7 @@ TClientRemindersTab::TClientRemindersTab(TclientEditorForm* card)
   cxGrid1->SetDataSet(rememberQuery);
   cxGrid1->SetKeyField(QStringLiteral("f_id"));
   cxGrid1->SetFilterRowVisible(true);
-  SetGridCaptions(cxGrid1, kColumns);
+  SetGridCaptions(cxGrid1, kRemindersColumns);
   AddEmptyListLabel(cxGrid1);
   cxGrid1->LoadColumnWidths(layoutFile());
   layout->addWidget(cxGrid1, 1);
@@ -120,7 +120,7 @@ TConnection& TClientRemindersTab::db() const { return m_card->Db(); }
 
 QString TClientRemindersTab::layoutFile() const { return TGrid::LayoutFile(m_card->ProgramDir, QStringLiteral("cxGrid1")); }
 
-void TClientRemindersTab::arrangeColumns() { ShowOnlyColumns(cxGrid1, kColumns); }
+void TClientRemindersTab::arrangeColumns() { ShowOnlyColumns(cxGrid1, kRemindersColumns); }
 
 qint64 TClientRemindersTab::currentId() const {
   if (!rememberQuery->Active() || rememberQuery->IsEmpty()) return 0;

@@ -12,22 +12,11 @@
 #include <QVBoxLayout>
 
 #include "ApiKey.h"
+#include "CardToolButton.h"
 #include "Errors.h"
 #include "TLookupClient.h"
 #include "TPrompter.h"
 #include "Tdata.h"
-
-namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
-}  // namespace
 
 TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption, const QString& prompt,
                              QWidget* parent)
@@ -40,9 +29,9 @@ TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption
   Label1->setObjectName(QStringLiteral("Label1"));
   INNSTR = new QLineEdit(this);
   INNSTR->setObjectName(QStringLiteral("INNSTR"));
-  search = toolButton(this, "search", QStringLiteral("Найти"));
-  load = toolButton(this, "load", QStringLiteral("Загрузить"));
-  RzToolButton1 = toolButton(this, "RzToolButton1", QStringLiteral("Закрыть"));
+  search = MakeToolButton(this, "search", QStringLiteral("Найти"));
+  load = MakeToolButton(this, "load", QStringLiteral("Загрузить"));
+  RzToolButton1 = MakeToolButton(this, "RzToolButton1", QStringLiteral("Закрыть"));
   top->addWidget(Label1);
   top->addWidget(INNSTR, 1);
   top->addWidget(search);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CardToolButton.h"
 #include "ClientAccess.h"
 #include "ClientAddressesTab.h"
 #include "ClientCardExcel.h"
@@ -59,15 +60,6 @@ namespace {
 template <typename... Args, typename F>
 void call(const F& f, Args&&... args) {
   if (f) f(std::forward<Args>(args)...);
-}
-
-QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption) {
-  auto* b = new QToolButton(bar);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addWidget(b);
-  return b;
 }
 
 const QString kLeaveQuestion = QStringLiteral("Сохранить изменения?");
@@ -153,14 +145,14 @@ TConnection& TclientEditorForm::db() const { return *m_connection; }
 void TclientEditorForm::buildToolbar() {
   RzToolbar7 = new QToolBar(this);
   RzToolbar7->setObjectName(QStringLiteral("RzToolbar7"));
-  saveInfoButton = toolButton(RzToolbar7, "saveInfoButton", QStringLiteral("Сохранить изменения"));
-  btnClientPrint = toolButton(RzToolbar7, "btnClientPrint", QStringLiteral("Карточка клиента (Excel)"));
-  RzToolButton20 = toolButton(RzToolbar7, "RzToolButton20", QStringLiteral("Печать"));
-  cxButton1 = toolButton(RzToolbar7, "cxButton1", QStringLiteral("Настройка вкладок"));
-  BtnClose = toolButton(RzToolbar7, "BtnClose", QStringLiteral("Закрыть"));
+  saveInfoButton = AddToolButton(RzToolbar7, "saveInfoButton", QStringLiteral("Сохранить изменения"));
+  btnClientPrint = AddToolButton(RzToolbar7, "btnClientPrint", QStringLiteral("Карточка клиента (Excel)"));
+  RzToolButton20 = AddToolButton(RzToolbar7, "RzToolButton20", QStringLiteral("Печать"));
+  cxButton1 = AddToolButton(RzToolbar7, "cxButton1", QStringLiteral("Настройка вкладок"));
+  BtnClose = AddToolButton(RzToolbar7, "BtnClose", QStringLiteral("Закрыть"));
   RzToolbar7->addSeparator();
-  RzToolButton15 = toolButton(RzToolbar7, "RzToolButton15", QStringLiteral("Новый клиент"));
-  RzToolButton18 = toolButton(RzToolbar7, "RzToolButton18", QStringLiteral("Загрузить по ИНН"));
+  RzToolButton15 = AddToolButton(RzToolbar7, "RzToolButton15", QStringLiteral("Новый клиент"));
+  RzToolButton18 = AddToolButton(RzToolbar7, "RzToolButton18", QStringLiteral("Загрузить по ИНН"));
   connect(saveInfoButton, &QToolButton::clicked, this, &TclientEditorForm::saveInfoButtonClick);
   connect(btnClientPrint, &QToolButton::clicked, this, [this] { call(Hooks.ExportCard); });
   connect(RzToolButton20, &QToolButton::clicked, this, [this] { call(Hooks.PrintCard); });
@@ -238,7 +230,7 @@ void TclientEditorForm::buildInfoPage() {
   QWidget* body = m_pageBodies[kInfo];
   infoToolbar = new QToolBar(body);
   infoToolbar->setObjectName(QStringLiteral("infoToolbar"));
-  resetInfoButton = toolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
+  resetInfoButton = AddToolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
   connect(resetInfoButton, &QToolButton::clicked, this, &TclientEditorForm::resetInfoButtonClick);
   body->layout()->addWidget(infoToolbar);
 

@@ -12,7 +12,7 @@
 #include "Tdata.h"
 
 namespace {
-const TGridColumns kColumns = {
+const TGridColumns kBankColumns = {
     {"f_Name", "Название"},
     {"f_CityName", "Город"},
     {"f_Branch", "Филиал"},
@@ -28,7 +28,7 @@ TfmBankList::TfmBankList(TConnection* connection, QWidget* parent) : QDialog(par
   grid = new TGrid(this);
   grid->setObjectName(QStringLiteral("cxGrid1"));
   grid->SetDataSet(query);
-  SetGridCaptions(grid, kColumns);
+  SetGridCaptions(grid, kBankColumns);
   layout->addWidget(grid, 1);
   btnOk = new QPushButton(QStringLiteral("Выбрать"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -48,7 +48,7 @@ void TfmBankList::FormShow() {
   query->SQL = Pickers::BankListSql();
   query->Params = {ClientId};
   query->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kBankColumns);
 }
 
 void TfmBankList::btnOkClick() {

@@ -12,7 +12,7 @@
 #include "Tdata.h"
 
 namespace {
-const TGridColumns kColumns = {{"f_FullName", "Полное имя"}, {"f_PostName", "Должность"}, {"f_EMail", "E-Mail"}};
+const TGridColumns kContactListColumns = {{"f_FullName", "Полное имя"}, {"f_PostName", "Должность"}, {"f_EMail", "E-Mail"}};
 }
 
 TfmContactList::TfmContactList(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
@@ -25,7 +25,7 @@ TfmContactList::TfmContactList(TConnection* connection, QWidget* parent) : QDial
   grid->SetDataSet(query);
   grid->SetKeyField(QStringLiteral("f_Id"));
   grid->SetFilterRowVisible(true);
-  SetGridCaptions(grid, kColumns);
+  SetGridCaptions(grid, kContactListColumns);
   layout->addWidget(grid, 1);
   btnOk = new QPushButton(QStringLiteral("Выбрать"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -46,7 +46,7 @@ void TfmContactList::LoadContacts() {
       "WHERE f_Client = @0");
   query->Params = {ClientId};
   query->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kContactListColumns);
   if (grid->RowCount() > 0) grid->SetCurrentRow(grid->Model()->SourceRow(0));
 }
 

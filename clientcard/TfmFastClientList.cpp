@@ -20,7 +20,7 @@
 #include "Tdata.h"
 
 namespace {
-const TGridColumns kColumns = {
+const TGridColumns kFastListColumns = {
     {"f_INN", "ИНН"},
     {"f_Name", "Наименование"},
     {"f_CreateDate", "Дата создания"},
@@ -55,7 +55,7 @@ TfmFastClientList::TfmFastClientList(TConnection* connection, QWidget* parent)
   grid->SetDataSet(Query);
   grid->SetKeyField(QStringLiteral("f_InternalId"));
   grid->SetFilterRowVisible(true);
-  SetGridCaptions(grid, kColumns);
+  SetGridCaptions(grid, kFastListColumns);
   layout->addWidget(grid, 1);
   auto* buttons = new QHBoxLayout;
   btnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -103,7 +103,7 @@ void TfmFastClientList::LoadList() {
   Query->SQL = Pickers::ClientListSql(TSession::Current(), filter->text(), params);
   Query->Params = params;
   Query->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kFastListColumns);
   // The name takes the room the number and the date leave.
   QHeaderView* header = grid->View()->horizontalHeader();
   for (const auto& [field, mode] : {std::pair{"f_INN", QHeaderView::ResizeToContents},

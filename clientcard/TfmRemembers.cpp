@@ -27,7 +27,7 @@
 
 namespace {
 
-const TGridColumns kColumns = {
+const TGridColumns kRemembersColumns = {
     {"f_Date", "Дата"},
     {"f_ClientName", "Клиент"},
     {"f_Status", "Статус"},
@@ -61,7 +61,7 @@ TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(p
   grid->SetDataSet(CalQuery);
   grid->SetKeyField(QStringLiteral("f_id"));
   grid->SetFilterRowVisible(true);
-  SetGridCaptions(grid, kColumns);
+  SetGridCaptions(grid, kRemembersColumns);
   grid->SetSummary(QStringLiteral("f_Date"), TGrid::TSummaryKind::Rows);
   AddEmptyListLabel(grid);
   layout->addWidget(grid, 1);
@@ -113,7 +113,7 @@ bool TfmRemembers::OpenList(bool today) {
   CalQuery->SQL = Reminders::OpenListSql(TSession::Current(), today);
   CalQuery->Params = Reminders::OpenListParams(TSession::Current(), today);
   CalQuery->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kRemembersColumns);
   if (CalQuery->IsEmpty()) {
     CloseOnPaint = 1;
     // The window goes as soon as it is drawn again.
@@ -136,7 +136,7 @@ void TfmRemembers::reopen() {
   const qint64 id = currentId();
   const int row = grid->CurrentRow();
   CalQuery->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kRemembersColumns);
   if (!grid->LocateKey(QVariant(id)) && grid->RowCount() > 0)
     grid->SetCurrentRow(grid->Model()->SourceRow(qMin(qMax(row, 0), grid->RowCount() - 1)));
 }

@@ -19,7 +19,7 @@
 namespace OO = OwnOrganisations;
 
 namespace {
-const TGridColumns kColumns = {{"f_fullname", "ФИО"},
+const TGridColumns kStaffColumns = {{"f_fullname", "ФИО"},
                                {"f_ValueDol", "Должность"},
                                {"f_EMail", "Электронная почта"},
                                {"f_login", "Логин доступа в программу"}};
@@ -52,7 +52,7 @@ TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, QWidget* parent) : QWidget
   grid->SetDataSet(ourFaceQuery);
   grid->SetKeyField(QStringLiteral("f_Id"));
   grid->SetFilterRowVisible(true);
-  SetGridCaptions(grid, kColumns);
+  SetGridCaptions(grid, kStaffColumns);
   layout->addWidget(grid, 1);
 
   connect(addOurFaceBtn, &QToolButton::clicked, this, &TfrmSotrudnik::addOurFaceBtnClick);
@@ -75,7 +75,7 @@ void TfrmSotrudnik::Reopen() {
   ourFaceQuery->SQL = OO::EmployeeListSql();
   ourFaceQuery->Params.clear();
   ourFaceQuery->Open();
-  ShowOnlyColumns(grid, kColumns);
+  ShowOnlyColumns(grid, kStaffColumns);
   if (!(key.isValid() && grid->LocateKey(key)) && grid->RowCount() > 0)
     grid->SetCurrentRow(grid->Model()->SourceRow(0));
 }

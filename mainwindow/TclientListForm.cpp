@@ -27,7 +27,7 @@ struct TListColumn {
 };
 
 // The columns of the list in their order; the parameter columns follow them.
-const TListColumn kColumns[] = {
+const TListColumn kClientListColumns[] = {
     {"f_Name", "Полное наименование (ФИО)"},
     {"f_ShortName", "Краткое наименование (фамилия инициалы)"},
     {"f_INN", "ИНН"},
@@ -128,7 +128,7 @@ TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(par
   listGrid->SetRowsDraggable(true);
   listGrid->SetFilterRowVisible(true);
   listGrid->SetSummary(QStringLiteral("f_ShortName"), TGrid::TSummaryKind::Count);
-  for (const TListColumn& c : kColumns)
+  for (const TListColumn& c : kClientListColumns)
     listGrid->SetCaption(QString::fromLatin1(c.Field), QString::fromUtf8(c.Caption));
   m_dateFields = QStringList{kRelDate};
   listGrid->View()->setItemDelegate(new TClientRowDelegate(listGrid, &m_dateFields));
@@ -197,7 +197,7 @@ void TclientListForm::arrangeColumns() {
   }
   int position = 0;
   listGrid->SetColumnPosition(QStringLiteral("f_InternalId"), position++);
-  for (const TListColumn& c : kColumns) listGrid->SetColumnPosition(QString::fromLatin1(c.Field), position++);
+  for (const TListColumn& c : kClientListColumns) listGrid->SetColumnPosition(QString::fromLatin1(c.Field), position++);
   for (const TParamColumn& p : m_params) {
     listGrid->SetColumnPosition(p.Field(), position++);
     if (!m_arrangedParams.contains(p.Id)) {

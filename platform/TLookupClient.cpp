@@ -27,12 +27,6 @@ QByteArray headerSafe(const QString& text) {
   return out;
 }
 
-// Asked by the library while a request runs, at least once a second.
-int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* abort = static_cast<const std::atomic<bool>*>(user);
-  return abort && abort->load() ? 1 : 0;
-}
-
 // The user's text of a failed request; the library's own words go to Detail.
 void describeFailure(CURLcode code, TLookupReply& reply) {
   switch (code) {
@@ -143,7 +137,7 @@ TLookupReply TLookupClient::Post(const QString& path, const QString& query) cons
   curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &reply.Body);
   curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+  curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, CurlCheckAbort);
   curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(Abort));
 
   const CURLcode code = curl_easy_perform(c.h);

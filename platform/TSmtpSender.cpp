@@ -59,12 +59,6 @@ size_t keepReply(char* data, size_t size, size_t count, void* user) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// Called about once a second while a step waits, and as data moves.
-int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* abort = static_cast<const std::atomic<bool>*>(user);
-  return abort && abort->load() ? 1 : 0;
-}
-
 TSmtpResult failure(TSmtpFailure kind, const QString& detail = {}) { return TSmtpResult::Failed(kind, detail); }
 
 int replyCode(const QByteArray& reply) { return reply.size() >= 3 ? reply.left(3).toInt() : 0; }
@@ -192,7 +186,7 @@ void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QB
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, qMax(1L, (step + 999) / 1000));
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CurlCheckAbort);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort);
   if (account.Security == TSmtpSecurity::None) {
     curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));

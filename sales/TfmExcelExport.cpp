@@ -26,7 +26,7 @@ using namespace ExcelImport;
 // The rows read from a workbook, shown as they are.
 class TImportGridModel : public QAbstractTableModel {
 public:
-  TImportGridModel(const TGrid* grid, QObject* parent) : QAbstractTableModel(parent), m_grid(grid) {}
+  TImportGridModel(const ExcelImport::TGrid* grid, QObject* parent) : QAbstractTableModel(parent), m_grid(grid) {}
   void Reset() {
     beginResetModel();
     endResetModel();
@@ -46,7 +46,7 @@ public:
   }
 
 private:
-  const TGrid* m_grid;
+  const ExcelImport::TGrid* m_grid;
 };
 
 namespace {
@@ -311,7 +311,7 @@ bool TfmExcelExport::run(const std::function<TResult(const TProgress&)>& import,
   return true;
 }
 
-void TfmExcelExport::finish(TGrid& grid, TImportGridModel* model) {
+void TfmExcelExport::finish(ExcelImport::TGrid& grid, TImportGridModel* model) {
   if (!TPrompter::Instance().AskYesNo(kLoaded)) return;
   grid.Rows.clear();
   model->Reset();

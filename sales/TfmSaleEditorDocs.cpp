@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
+#include "CardToolButton.h"
 #include "SaleDocs.h"
 #include "SaleExtras.h"
 #include "SqlDialect.h"
@@ -42,14 +43,6 @@ const std::vector<TColumn> kDocColumns = {
     {"f_TypeName", "Тип документа", true},
     {"f_StatusName", "Статус", true},
 };
-
-QToolButton* docButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
 
 void failed(const TAppError& e) {
   TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить документ: ") + e.Message);
@@ -89,15 +82,15 @@ void TfmSaleEditor::buildDocsPage(QWidget* page) {
   RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
   auto* bar = new QHBoxLayout(RzToolbar1);
   bar->setContentsMargins(0, 0, 0, 0);
-  btnDocAdd = docButton(RzToolbar1, "btnDocAdd", QStringLiteral("Добавить"));
-  BtnPrintPreview = docButton(RzToolbar1, "BtnPrintPreview", QStringLiteral("Просмотр"));
-  btnDocEdit = docButton(RzToolbar1, "btnDocEdit", QStringLiteral("Редактировать"));
-  btnDocDelete = docButton(RzToolbar1, "btnDocDelete", QStringLiteral("Удалить"));
-  RzToolButton10 = docButton(RzToolbar1, "RzToolButton10", QStringLiteral("Редактировать шаблоны документов"));
+  btnDocAdd = MakeToolButton(RzToolbar1, "btnDocAdd", QStringLiteral("Добавить"));
+  BtnPrintPreview = MakeToolButton(RzToolbar1, "BtnPrintPreview", QStringLiteral("Просмотр"));
+  btnDocEdit = MakeToolButton(RzToolbar1, "btnDocEdit", QStringLiteral("Редактировать"));
+  btnDocDelete = MakeToolButton(RzToolbar1, "btnDocDelete", QStringLiteral("Удалить"));
+  RzToolButton10 = MakeToolButton(RzToolbar1, "RzToolButton10", QStringLiteral("Редактировать шаблоны документов"));
   QFont bold = RzToolButton10->font();
   bold.setBold(true);
   RzToolButton10->setFont(bold);
-  RzToolButton7 = docButton(RzToolbar1, "RzToolButton7", QStringLiteral("?"));
+  RzToolButton7 = MakeToolButton(RzToolbar1, "RzToolButton7", QStringLiteral("?"));
   RzToolButton7->setToolTip(QStringLiteral("SaleDocs"));
   for (QToolButton* b : {btnDocAdd, BtnPrintPreview, btnDocEdit, btnDocDelete, RzToolButton10}) bar->addWidget(b);
   bar->addStretch();
@@ -110,8 +103,8 @@ void TfmSaleEditor::buildDocsPage(QWidget* page) {
   auto* bar6 = new QHBoxLayout(RzToolbar6);
   tempEditMenu = new QMenu(RzToolbar6);
   tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
-  RzToolButton9 = docButton(RzToolbar6, "RzToolButton9", QStringLiteral("Редакт. шаблоны документов"));
-  RzToolButton11 = docButton(RzToolbar6, "RzToolButton11", QStringLiteral("Удалить шаблоны документов"));
+  RzToolButton9 = MakeToolButton(RzToolbar6, "RzToolButton9", QStringLiteral("Редакт. шаблоны документов"));
+  RzToolButton11 = MakeToolButton(RzToolbar6, "RzToolButton11", QStringLiteral("Удалить шаблоны документов"));
   for (QToolButton* b : {RzToolButton9, RzToolButton11}) {
     b->setMenu(tempEditMenu);
     b->setPopupMode(QToolButton::InstantPopup);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Collections.h"
+#include "CardToolButton.h"
 #include "Errors.h"
 #include "SaleExtras.h"
 #include "SaleStore.h"
@@ -35,15 +36,7 @@ const std::vector<TColumn> kExpenseColumns = {
 };
 const std::vector<TColumn> kPersonColumns = {{"f_name", "Полное имя", true}};
 
-QToolButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
-void failed(const TAppError& e) { TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message); }
+void saveFailed(const TAppError& e) { TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message); }
 
 }  // namespace
 
@@ -75,10 +68,10 @@ void TfmSaleEditor::buildExpensesPage(QWidget* page) {
   RzToolbar9->setObjectName(QStringLiteral("RzToolbar9"));
   auto* bar = new QHBoxLayout(RzToolbar9);
   bar->setContentsMargins(0, 0, 0, 0);
-  RzToolButton17 = button(RzToolbar9, "RzToolButton17", QStringLiteral("Добавить "));
-  RzToolButton18 = button(RzToolbar9, "RzToolButton18", QStringLiteral("Сохранить изменения"));
-  RzToolButton19 = button(RzToolbar9, "RzToolButton19", QStringLiteral("Удалить"));
-  RzToolButton20 = button(RzToolbar9, "RzToolButton20", QStringLiteral("?"));
+  RzToolButton17 = MakeToolButton(RzToolbar9, "RzToolButton17", QStringLiteral("Добавить "));
+  RzToolButton18 = MakeToolButton(RzToolbar9, "RzToolButton18", QStringLiteral("Сохранить изменения"));
+  RzToolButton19 = MakeToolButton(RzToolbar9, "RzToolButton19", QStringLiteral("Удалить"));
+  RzToolButton20 = MakeToolButton(RzToolbar9, "RzToolButton20", QStringLiteral("?"));
   RzToolButton20->setToolTip(QStringLiteral("SaleRelation"));
   RzToolButton20->hide();
   cxCurrencyEdit1 = new TMoneySpin(RzToolbar9);
@@ -138,7 +131,7 @@ void TfmSaleEditor::SaveExpense(bool change) {
     SaleExtras::SaveExpense(*m_db, TSession::Current(), Tag, ClientId, id, change, textNumber->text(),
                             type->Value().toString(), summ->Value().toDouble());
   } catch (const TAppError& e) {
-    failed(e);
+    saveFailed(e);
     return;
   }
   cxCurrencyEdit1->setFocus();
@@ -165,7 +158,7 @@ void TfmSaleEditor::RzToolButton19Click() {
   try {
     SaleExtras::DeleteExpense(*m_db, session, Tag, current.toLongLong(), textNumber->text());
   } catch (const TAppError& e) {
-    failed(e);
+    saveFailed(e);
     return;
   }
   OpenExpenses();
@@ -202,14 +195,14 @@ void TfmSaleEditor::buildFacesPage(QWidget* page) {
     toolbar->setObjectName(QString::fromLatin1(toolbarName));
     auto* bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(0, 0, 0, 0);
-    add = button(toolbar, addName, QStringLiteral("Добавить"));
+    add = MakeToolButton(toolbar, addName, QStringLiteral("Добавить"));
     menu = new QMenu(add);
     menu->setObjectName(QString::fromLatin1(menuName));
     add->setMenu(menu);
     add->setPopupMode(QToolButton::InstantPopup);
-    del = button(toolbar, delName, QStringLiteral("Удалить"));
-    view = button(toolbar, viewName, QStringLiteral("Просмотр"));
-    QToolButton* help = button(toolbar, helpName, QStringLiteral("?"));
+    del = MakeToolButton(toolbar, delName, QStringLiteral("Удалить"));
+    view = MakeToolButton(toolbar, viewName, QStringLiteral("Просмотр"));
+    QToolButton* help = MakeToolButton(toolbar, helpName, QStringLiteral("?"));
     help->setToolTip(QStringLiteral("SaleExecute"));
     for (QToolButton* b : {add, del, view}) bar->addWidget(b);
     bar->addStretch();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ClientFiles.h"
+#include "CardToolButton.h"
 #include "Errors.h"
 #include "Log.h"
 #include "FileOpener.h"
@@ -35,14 +36,6 @@ namespace {
 
 const std::vector<TColumn> kFileColumns = {{"f_Note", "Описание", true}, {"f_isLink", "Ссылка", true}};
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 }  // namespace
 
 void TfmSaleEditor::buildFilesPage(QWidget* page) {
@@ -60,12 +53,12 @@ void TfmSaleEditor::buildFilesPage(QWidget* page) {
   RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
   auto* bar = new QHBoxLayout(RzToolbar4);
   bar->setContentsMargins(0, 0, 0, 0);
-  btnFileAdd = toolButton(RzToolbar4, "btnFileAdd", QStringLiteral("Добавить"));
-  RzToolButton21 = toolButton(RzToolbar4, "RzToolButton21", QStringLiteral("Добавить ссылку"));
-  btnFileExec = toolButton(RzToolbar4, "btnFileExec", QStringLiteral("Открыть"));
-  btnFileSave = toolButton(RzToolbar4, "btnFileSave", QStringLiteral("Сохранить на диск"));
-  btnFileDelete = toolButton(RzToolbar4, "btnFileDelete", QStringLiteral("Удалить"));
-  QToolButton* help = toolButton(RzToolbar4, "RzToolButton16", QStringLiteral("?"));
+  btnFileAdd = MakeToolButton(RzToolbar4, "btnFileAdd", QStringLiteral("Добавить"));
+  RzToolButton21 = MakeToolButton(RzToolbar4, "RzToolButton21", QStringLiteral("Добавить ссылку"));
+  btnFileExec = MakeToolButton(RzToolbar4, "btnFileExec", QStringLiteral("Открыть"));
+  btnFileSave = MakeToolButton(RzToolbar4, "btnFileSave", QStringLiteral("Сохранить на диск"));
+  btnFileDelete = MakeToolButton(RzToolbar4, "btnFileDelete", QStringLiteral("Удалить"));
+  QToolButton* help = MakeToolButton(RzToolbar4, "RzToolButton16", QStringLiteral("?"));
   help->setToolTip(QStringLiteral("SaleFiles"));
   for (QToolButton* b : {btnFileAdd, RzToolButton21, btnFileExec, btnFileSave, btnFileDelete}) bar->addWidget(b);
   bar->addStretch();

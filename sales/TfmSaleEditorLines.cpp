@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
+#include "CardToolButton.h"
 #include "TWindowHost.h"
 #include "SaleLines.h"
 #include "Seams.h"
@@ -71,14 +72,6 @@ const std::vector<TColumn> kWriteOffColumns = {
     {"f_prod", "f_prod", false},
 };
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 SaleLines::TLineInput lineInput(const TfmNewProduct& d) {
   SaleLines::TLineInput in;
   in.ProductId = d.ProductId;
@@ -102,7 +95,7 @@ SaleLines::TLineInput lineInput(const TfmNewProduct& d) {
   return in;
 }
 
-void failed(const TAppError& e) {
+void linesFailed(const TAppError& e) {
   TPrompter::Instance().Error(QStringLiteral("Не удалось изменить товары продажи: ") + e.Message);
 }
 
@@ -116,13 +109,13 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   col->setContentsMargins(0, 0, 0, 0);
 
   auto* toolbar = new QHBoxLayout;
-  btnProdAdd = toolButton(box, "btnProdAdd", QStringLiteral("Добавить товар (услугу)"));
-  btnProdEdit = toolButton(box, "btnProdEdit", QStringLiteral("Редактировать"));
-  btnProdDelete = toolButton(box, "btnProdDelete", QStringLiteral("Удалить"));
-  RzToolButton6 = toolButton(box, "RzToolButton6", QStringLiteral("?"));
+  btnProdAdd = MakeToolButton(box, "btnProdAdd", QStringLiteral("Добавить товар (услугу)"));
+  btnProdEdit = MakeToolButton(box, "btnProdEdit", QStringLiteral("Редактировать"));
+  btnProdDelete = MakeToolButton(box, "btnProdDelete", QStringLiteral("Удалить"));
+  RzToolButton6 = MakeToolButton(box, "RzToolButton6", QStringLiteral("?"));
   RzToolButton6->setToolTip(QStringLiteral("SaleProduct"));
   for (QToolButton* b : {btnProdAdd, btnProdEdit, btnProdDelete}) toolbar->addWidget(b);
-  btnLoadSpecif = toolButton(box, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
+  btnLoadSpecif = MakeToolButton(box, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
   toolbar->addWidget(btnLoadSpecif);
   toolbar->addStretch();
   toolbar->addWidget(RzToolButton6);
@@ -290,7 +283,7 @@ void TfmSaleEditor::AddProduct_Click() {
   try {
     line = SaleLines::AddLine(*m_db, session, Tag, textNumber->text(), in, apply);
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   reopenLinesAt(line);
@@ -316,7 +309,7 @@ void TfmSaleEditor::btnProdEdit_Click() {
   try {
     edited = SaleLines::EditLine(*m_db, session, Tag, line.toLongLong(), textNumber->text(), in, apply);
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   if (!edited) TPrompter::Instance().Warning(QStringLiteral("Товар продажи не найден: он удален другим пользователем."));
@@ -339,7 +332,7 @@ void TfmSaleEditor::btnProdDeleteClick() {
     if (!ask.AskYesNo(QStringLiteral("Удалить выбранные записи?"))) return;
     SaleLines::DeleteLines(*m_db, session, Tag, textNumber->text(), lines);
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   OpenLines();
@@ -361,7 +354,7 @@ void TfmSaleEditor::btnApplyDiscClick() {
       SaleLines::ApplyDiscount(*m_db, session, Tag, d, &name);
     }
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   reopenLinesAt(current);
@@ -388,7 +381,7 @@ void TfmSaleEditor::SpResProduct(int kind) {
     StockMoves::WriteOffOrReserve(*m_db, Tag, ClientId, line.toLongLong(), kind == 1, frmSpisanie->CountS->value(),
                                   Seams::Today());
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   reopenLinesAt(line);
@@ -410,7 +403,7 @@ void TfmSaleEditor::ShowOperations() {
   try {
     OperQ->Open();
   } catch (const TAppError& e) {
-    failed(e);
+    linesFailed(e);
     return;
   }
   layoutColumns(operGrid, kWriteOffColumns);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ClientMainInfo.h"
+#include "CardToolButton.h"
 #include "Guarded.h"
 #include "ClientRegistry.h"
 #include "Collections.h"
@@ -38,14 +39,6 @@ const QString kSaveFailed = QStringLiteral("Не удалось сохранит
 using ParamRows::kStoredText;
 using ParamRows::kTouched;
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 }  // namespace
 
 void TfmSaleEditor::buildParamsPage(QWidget* page) {
@@ -59,12 +52,12 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
   infoToolbar->setObjectName(QStringLiteral("infoToolbar"));
   auto* bar = new QHBoxLayout(infoToolbar);
   bar->setContentsMargins(0, 0, 0, 0);
-  saveInfoButton = toolButton(infoToolbar, "saveInfoButton", QStringLiteral("Сохранить"));
-  resetInfoButton = toolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
+  saveInfoButton = MakeToolButton(infoToolbar, "saveInfoButton", QStringLiteral("Сохранить"));
+  resetInfoButton = MakeToolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
   resetInfoButton->hide();
-  btnAddOtherType = toolButton(infoToolbar, "btnAddOtherType", QStringLiteral("Добавить"));
-  btnDeleteOtherType = toolButton(infoToolbar, "btnDeleteOtherType", QStringLiteral("Удалить"));
-  editOtherBtn = toolButton(infoToolbar, "editOtherBtn", QStringLiteral("Редактировать"));
+  btnAddOtherType = MakeToolButton(infoToolbar, "btnAddOtherType", QStringLiteral("Добавить"));
+  btnDeleteOtherType = MakeToolButton(infoToolbar, "btnDeleteOtherType", QStringLiteral("Удалить"));
+  editOtherBtn = MakeToolButton(infoToolbar, "editOtherBtn", QStringLiteral("Редактировать"));
   Othermenu = new QMenu(btnDeleteOtherType);
   Othermenu->setObjectName(QStringLiteral("Othermenu"));
   otherEditMenu = new QMenu(editOtherBtn);
@@ -74,7 +67,7 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
   btnDeleteOtherType->setPopupMode(QToolButton::InstantPopup);
   editOtherBtn->setMenu(otherEditMenu);
   editOtherBtn->setPopupMode(QToolButton::InstantPopup);
-  QToolButton* help = toolButton(infoToolbar, "RzToolButton5", QStringLiteral("?"));
+  QToolButton* help = MakeToolButton(infoToolbar, "RzToolButton5", QStringLiteral("?"));
   help->setToolTip(QStringLiteral("SaleParam"));
   for (QToolButton* b : {saveInfoButton, resetInfoButton, btnAddOtherType, btnDeleteOtherType, editOtherBtn})
     bar->addWidget(b);

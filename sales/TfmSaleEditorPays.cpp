@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
+#include "CardToolButton.h"
 #include "SalePays.h"
 #include "SaleStore.h"
 #include "TConnection.h"
@@ -30,23 +31,15 @@ const std::vector<TColumn> kPayColumns = {
     {"Hello", "Вид Валюты", false},  {"f_Note", "Комментарий", true},
 };
 
-QToolButton* payButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
 }  // namespace
 
 void TfmSaleEditor::buildPaysPage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   auto* toolbar = new QHBoxLayout;
-  btnPayAdd = payButton(page, "btnPayAdd", QStringLiteral("Добавить"));
-  btnPayEdit = payButton(page, "btnPayEdit", QStringLiteral("Редактировать"));
-  btnPayDelete = payButton(page, "btnPayDelete", QStringLiteral("Удалить"));
-  RzToolButton8 = payButton(page, "RzToolButton8", QStringLiteral("?"));
+  btnPayAdd = MakeToolButton(page, "btnPayAdd", QStringLiteral("Добавить"));
+  btnPayEdit = MakeToolButton(page, "btnPayEdit", QStringLiteral("Редактировать"));
+  btnPayDelete = MakeToolButton(page, "btnPayDelete", QStringLiteral("Удалить"));
+  RzToolButton8 = MakeToolButton(page, "RzToolButton8", QStringLiteral("?"));
   RzToolButton8->setToolTip(QStringLiteral("SalePayment"));
   for (QToolButton* b : {btnPayAdd, btnPayEdit, btnPayDelete}) toolbar->addWidget(b);
   toolbar->addStretch();

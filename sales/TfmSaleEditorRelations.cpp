@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ClientMainInfo.h"
+#include "CardToolButton.h"
 #include "Errors.h"
 #include "SaleRelations.h"
 #include "TConnection.h"
@@ -38,14 +39,6 @@ const std::vector<TColumn> kRelationColumns = {
     {"f_Id", "Id", false},
     {"f_userName", "Пользователь отношения", true},
 };
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
 
 }  // namespace
 
@@ -85,13 +78,13 @@ void TfmSaleEditor::buildRelationsPage(QWidget* page) {
   RzToolbar7->setObjectName(QStringLiteral("RzToolbar7"));
   auto* bar = new QHBoxLayout(RzToolbar7);
   bar->setContentsMargins(0, 0, 0, 0);
-  relAddButton = toolButton(RzToolbar7, "relAddButton", QStringLiteral("Добавить "));
-  relEditButton = toolButton(RzToolbar7, "relEditButton", QStringLiteral("Сохранить изменения"));
-  relDeleteButton = toolButton(RzToolbar7, "relDeleteButton", QStringLiteral("Удалить отношение"));
+  relAddButton = MakeToolButton(RzToolbar7, "relAddButton", QStringLiteral("Добавить "));
+  relEditButton = MakeToolButton(RzToolbar7, "relEditButton", QStringLiteral("Сохранить изменения"));
+  relDeleteButton = MakeToolButton(RzToolbar7, "relDeleteButton", QStringLiteral("Удалить отношение"));
   relPlanCheck = new QCheckBox(QStringLiteral("Планируемое отношение"), RzToolbar7);
   relPlanCheck->setObjectName(QStringLiteral("relPlanCheck"));
   relPlanCheck->setToolTip(ClientRelations::kPlanHint);
-  QToolButton* help = toolButton(RzToolbar7, "RzToolButton14", QStringLiteral("?"));
+  QToolButton* help = MakeToolButton(RzToolbar7, "RzToolButton14", QStringLiteral("?"));
   help->setToolTip(QStringLiteral("SaleRelation"));
   for (QWidget* w : std::initializer_list<QWidget*>{relAddButton, relEditButton, relDeleteButton, relPlanCheck})
     bar->addWidget(w);
