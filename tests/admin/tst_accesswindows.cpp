@@ -18,6 +18,9 @@
 #include "TfmFoldersAccess.h"
 #include "UsersAdmin.h"
 #include "../core/AccessFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_accesswindows {
 
 class TestAccessWindows : public AccessFixture {
   Q_OBJECT
@@ -202,5 +205,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestAccessWindows)
+ORVANTA_TEST_MAIN(TestAccessWindows);
+
+}  // namespace tst_accesswindows
 #include "tst_accesswindows.moc"

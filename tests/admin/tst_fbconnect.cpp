@@ -30,6 +30,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmFbConnect.h"
+#include "TestRegistry.h"
+
+namespace tst_fbconnect {
 
 namespace {
 
@@ -221,5 +224,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFbConnect)
+ORVANTA_TEST_MAIN(TestFbConnect);
+
+}  // namespace tst_fbconnect
 #include "tst_fbconnect.moc"

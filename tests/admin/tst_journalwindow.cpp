@@ -18,6 +18,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "UsersAdmin.h"
+#include "TestRegistry.h"
+
+namespace tst_journalwindow {
 
 namespace {
 QDateTime at(const QString& text) { return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
@@ -181,5 +184,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestJournalWindow)
+ORVANTA_TEST_MAIN(TestJournalWindow);
+
+}  // namespace tst_journalwindow
 #include "tst_journalwindow.moc"

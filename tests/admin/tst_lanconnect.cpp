@@ -15,6 +15,9 @@
 #include "Tdata.h"
 #include "TestTree.h"
 #include "TfmLanConnect.h"
+#include "TestRegistry.h"
+
+namespace tst_lanconnect {
 
 class TestLanConnect : public QObject {
   Q_OBJECT
@@ -61,5 +64,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestLanConnect)
+ORVANTA_TEST_MAIN(TestLanConnect);
+
+}  // namespace tst_lanconnect
 #include "tst_lanconnect.moc"

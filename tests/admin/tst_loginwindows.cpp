@@ -21,6 +21,9 @@
 #include "TenterForm.h"
 #include "TestTree.h"
 #include "../core/LoginFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_loginwindows {
 
 class TestLoginWindows : public LoginFixture {
   Q_OBJECT
@@ -197,5 +200,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestLoginWindows)
+ORVANTA_TEST_MAIN(TestLoginWindows);
+
+}  // namespace tst_loginwindows
 #include "tst_loginwindows.moc"

@@ -21,6 +21,9 @@
 #include "../core/CollectionsFixture.h"
 #include "CollectionCombo.h"
 #include "TfrmOtherSpr.h"
+#include "TestRegistry.h"
+
+namespace tst_referencelists {
 
 using namespace CollectionsFixture;
 
@@ -208,5 +211,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestReferenceLists)
+ORVANTA_TEST_MAIN(TestReferenceLists);
+
+}  // namespace tst_referencelists
 #include "tst_referencelists.moc"

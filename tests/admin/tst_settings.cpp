@@ -18,6 +18,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "UsersAdmin.h"
+#include "TestRegistry.h"
+
+namespace tst_settings {
 
 namespace {
 
@@ -279,5 +282,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSettings)
+ORVANTA_TEST_MAIN(TestSettings);
+
+}  // namespace tst_settings
 #include "tst_settings.moc"

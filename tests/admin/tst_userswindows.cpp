@@ -18,6 +18,9 @@
 #include "TuserEditorForm.h"
 #include "UsersAdmin.h"
 #include "../core/UsersFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_userswindows {
 
 class TestUsersWindows : public UsersFixture {
   Q_OBJECT
@@ -329,5 +332,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestUsersWindows)
+ORVANTA_TEST_MAIN(TestUsersWindows);
+
+}  // namespace tst_userswindows
 #include "tst_userswindows.moc"

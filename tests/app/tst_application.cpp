@@ -15,6 +15,9 @@
 #include "TPrompter.h"
 #include "TQtPrompter.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_application {
 
 namespace {
 
@@ -88,5 +91,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestApplication)
+ORVANTA_TEST_MAIN(TestApplication);
+
+}  // namespace tst_application
 #include "tst_application.moc"

@@ -28,6 +28,9 @@
 #include "TclientEditorForm.h"
 #include "TestTree.h"
 #include "TfmTabSettings.h"
+#include "TestRegistry.h"
+
+namespace tst_clientcard {
 
 namespace {
 
@@ -728,5 +731,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientCard)
+ORVANTA_TEST_MAIN(TestClientCard);
+
+}  // namespace tst_clientcard
 #include "tst_clientcard.moc"

@@ -28,6 +28,9 @@
 #include "TclientEditorForm.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientcardtabs {
 
 namespace {
 
@@ -378,5 +381,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientCardTabs)
+ORVANTA_TEST_MAIN(TestClientCardTabs);
+
+}  // namespace tst_clientcardtabs
 #include "tst_clientcardtabs.moc"

@@ -31,6 +31,9 @@
 #include "TclientEditorForm.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientfiles {
 
 namespace CT = ClientCardTabs;
 namespace CF = ClientFiles;
@@ -348,5 +351,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientFiles)
+ORVANTA_TEST_MAIN(TestClientFiles);
+
+}  // namespace tst_clientfiles
 #include "tst_clientfiles.moc"

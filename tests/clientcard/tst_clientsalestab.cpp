@@ -33,6 +33,9 @@
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_clientsalestab {
 
 namespace CT = ClientCardTabs;
 
@@ -521,5 +524,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientSalesTab)
+ORVANTA_TEST_MAIN(TestClientSalesTab);
+
+}  // namespace tst_clientsalestab
 #include "tst_clientsalestab.moc"

@@ -30,6 +30,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmContactList.h"
+#include "TestRegistry.h"
+
+namespace tst_contacts {
 
 namespace {
 
@@ -401,5 +404,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestContacts)
+ORVANTA_TEST_MAIN(TestContacts);
+
+}  // namespace tst_contacts
 #include "tst_contacts.moc"

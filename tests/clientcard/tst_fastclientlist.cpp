@@ -16,6 +16,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmFastClientList.h"
+#include "TestRegistry.h"
+
+namespace tst_fastclientlist {
 
 class TestFastClientList : public QObject {
   Q_OBJECT
@@ -81,5 +84,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFastClientList)
+ORVANTA_TEST_MAIN(TestFastClientList);
+
+}  // namespace tst_fastclientlist
 #include "tst_fastclientlist.moc"

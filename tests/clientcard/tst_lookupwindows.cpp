@@ -31,6 +31,9 @@
 #include "TfrmReqnBank.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_lookupwindows {
 
 using namespace Suggestions;
 
@@ -494,5 +497,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestLookupWindows)
+ORVANTA_TEST_MAIN(TestLookupWindows);
+
+}  // namespace tst_lookupwindows
 #include "tst_lookupwindows.moc"

@@ -32,6 +32,9 @@
 #include "TfrmReqnBank.h"
 #include "TfrmSotrudnik.h"
 #include "TUsersForm.h"
+#include "TestRegistry.h"
+
+namespace tst_ownorganisations {
 
 namespace {
 // A command of the main window's settings page, found by its name.
@@ -337,5 +340,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestOwnOrganisations)
+ORVANTA_TEST_MAIN(TestOwnOrganisations);
+
+}  // namespace tst_ownorganisations
 #include "tst_ownorganisations.moc"

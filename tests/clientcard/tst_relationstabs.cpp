@@ -36,6 +36,9 @@
 #include "TclientEditorForm.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_relationstabs {
 
 namespace CT = ClientCardTabs;
 
@@ -325,5 +328,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestRelationsTabs)
+ORVANTA_TEST_MAIN(TestRelationsTabs);
+
+}  // namespace tst_relationstabs
 #include "tst_relationstabs.moc"

@@ -31,6 +31,9 @@
 #include "TfmKLADR.h"
 #include "TfmRemembers.h"
 #include "TfmRemind.h"
+#include "TestRegistry.h"
+
+namespace tst_reminderwindows {
 
 namespace {
 
@@ -287,5 +290,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestReminderWindows)
+ORVANTA_TEST_MAIN(TestReminderWindows);
+
+}  // namespace tst_reminderwindows
 #include "tst_reminderwindows.moc"

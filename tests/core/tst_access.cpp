@@ -10,6 +10,9 @@
 #include "TestTree.h"
 #include "UsersAdmin.h"
 #include "AccessFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_access {
 
 class TestAccess : public AccessFixture {
   Q_OBJECT
@@ -136,5 +139,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestAccess)
+ORVANTA_TEST_MAIN(TestAccess);
+
+}  // namespace tst_access
 #include "tst_access.moc"

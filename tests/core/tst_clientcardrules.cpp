@@ -13,6 +13,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientcardrules {
 
 namespace {
 
@@ -382,5 +385,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestClientCardRules)
+ORVANTA_TEST_GUILESS_MAIN(TestClientCardRules);
+
+}  // namespace tst_clientcardrules
 #include "tst_clientcardrules.moc"

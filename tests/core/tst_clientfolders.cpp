@@ -8,6 +8,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientfolders {
 
 class TestClientFolders : public QObject {
   Q_OBJECT
@@ -51,5 +54,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientFolders)
+ORVANTA_TEST_MAIN(TestClientFolders);
+
+}  // namespace tst_clientfolders
 #include "tst_clientfolders.moc"

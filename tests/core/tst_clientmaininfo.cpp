@@ -14,6 +14,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientmaininfo {
 
 using namespace ClientMainInfo;
 
@@ -520,5 +523,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientMainInfo)
+ORVANTA_TEST_MAIN(TestClientMainInfo);
+
+}  // namespace tst_clientmaininfo
 #include "tst_clientmaininfo.moc"

@@ -10,6 +10,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_clientsales {
 
 namespace {
 
@@ -255,5 +258,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientSales)
+ORVANTA_TEST_MAIN(TestClientSales);
+
+}  // namespace tst_clientsales
 #include "tst_clientsales.moc"

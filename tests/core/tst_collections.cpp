@@ -11,6 +11,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "CollectionsFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_collections {
 
 using namespace CollectionsFixture;
 
@@ -145,5 +148,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestCollections)
+ORVANTA_TEST_MAIN(TestCollections);
+
+}  // namespace tst_collections
 #include "tst_collections.moc"

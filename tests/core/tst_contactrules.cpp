@@ -13,6 +13,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_contactrules {
 
 namespace CC = ClientContacts;
 namespace OO = OwnOrganisations;
@@ -382,5 +385,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestContactRules)
+ORVANTA_TEST_GUILESS_MAIN(TestContactRules);
+
+}  // namespace tst_contactrules
 #include "tst_contactrules.moc"

@@ -18,6 +18,9 @@
 #include "TSmartQuery.h"
 #include "Tdata.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_datamodule {
 
 namespace {
 const QString kConnectionError = QStringLiteral("Ошибка соединения с базой данных");
@@ -653,5 +656,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestDataModule)
+ORVANTA_TEST_MAIN(TestDataModule);
+
+}  // namespace tst_datamodule
 #include "tst_datamodule.moc"

@@ -19,6 +19,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_filestore {
 
 namespace CF = ClientFiles;
 namespace RF = RelationFiles;
@@ -377,5 +380,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestFileStore)
+ORVANTA_TEST_GUILESS_MAIN(TestFileStore);
+
+}  // namespace tst_filestore
 #include "tst_filestore.moc"

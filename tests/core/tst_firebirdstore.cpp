@@ -19,11 +19,15 @@
 #include "TConnection.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+Q_DECLARE_METATYPE(TFileKind)
+
+namespace tst_firebirdstore {
 
 namespace CF = ClientFiles;
 namespace RF = RelationFiles;
 
-Q_DECLARE_METATYPE(TFileKind)
 
 namespace {
 
@@ -559,5 +563,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFirebirdStore)
+ORVANTA_TEST_MAIN(TestFirebirdStore);
+
+}  // namespace tst_firebirdstore
 #include "tst_firebirdstore.moc"

@@ -10,9 +10,13 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+Q_DECLARE_METATYPE(TFreeComposition)
+
+namespace tst_freereport {
 
 using Ids = QList<qint64>;
-Q_DECLARE_METATYPE(TFreeComposition)
 
 namespace {
 const QString kAll = QStringLiteral(" true ");
@@ -267,5 +271,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFreeReport)
+ORVANTA_TEST_MAIN(TestFreeReport);
+
+}  // namespace tst_freereport
 #include "tst_freereport.moc"

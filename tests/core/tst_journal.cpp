@@ -14,6 +14,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "UsersAdmin.h"
+#include "TestRegistry.h"
+
+namespace tst_journal {
 
 namespace {
 QDateTime at(const QString& text) { return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
@@ -149,5 +152,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestJournal)
+ORVANTA_TEST_MAIN(TestJournal);
+
+}  // namespace tst_journal
 #include "tst_journal.moc"

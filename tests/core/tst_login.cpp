@@ -10,6 +10,9 @@
 #include "TSession.h"
 #include "TestTree.h"
 #include "LoginFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_login {
 
 class TestLogin : public LoginFixture {
   Q_OBJECT
@@ -112,5 +115,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestLogin)
+ORVANTA_TEST_MAIN(TestLogin);
+
+}  // namespace tst_login
 #include "tst_login.moc"

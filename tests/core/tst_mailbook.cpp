@@ -14,6 +14,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_mailbook {
 
 using namespace MailBook;
 
@@ -348,5 +351,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestMailBook)
+ORVANTA_TEST_GUILESS_MAIN(TestMailBook);
+
+}  // namespace tst_mailbook
 #include "tst_mailbook.moc"

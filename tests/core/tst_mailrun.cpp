@@ -19,6 +19,9 @@
 #include "TDataSet.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_mailrun {
 
 namespace {
 
@@ -465,5 +468,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestMailRun)
+ORVANTA_TEST_GUILESS_MAIN(TestMailRun);
+
+}  // namespace tst_mailrun
 #include "tst_mailrun.moc"

@@ -8,6 +8,9 @@
 #include "Money.h"
 #include "SaleStore.h"
 #include "TUtility.h"
+#include "TestRegistry.h"
+
+namespace tst_money {
 
 class TestMoney : public QObject {
   Q_OBJECT
@@ -161,5 +164,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMoney)
+ORVANTA_TEST_MAIN(TestMoney);
+
+}  // namespace tst_money
 #include "tst_money.moc"

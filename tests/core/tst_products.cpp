@@ -11,6 +11,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_products {
 
 namespace {
 
@@ -358,5 +361,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestProducts)
+ORVANTA_TEST_GUILESS_MAIN(TestProducts);
+
+}  // namespace tst_products
 #include "tst_products.moc"

@@ -11,6 +11,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_providers {
 
 namespace {
 
@@ -357,5 +360,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestProviders)
+ORVANTA_TEST_GUILESS_MAIN(TestProviders);
+
+}  // namespace tst_providers
 #include "tst_providers.moc"

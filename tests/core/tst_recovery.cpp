@@ -25,6 +25,9 @@
 #include "TSession.h"
 #include "Tdata.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_recovery {
 
 namespace {
 
@@ -551,5 +554,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestRecovery)
+ORVANTA_TEST_MAIN(TestRecovery);
+
+}  // namespace tst_recovery
 #include "tst_recovery.moc"

@@ -21,6 +21,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_relationrules {
 
 namespace CR = ClientRelations;
 namespace CU = ClientUserChecks;
@@ -498,5 +501,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestRelationRules)
+ORVANTA_TEST_GUILESS_MAIN(TestRelationRules);
+
+}  // namespace tst_relationrules
 #include "tst_relationrules.moc"

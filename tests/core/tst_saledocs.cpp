@@ -20,6 +20,9 @@
 #include "TUtility.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_saledocs {
 
 class TestSaleDocs : public QObject {
   Q_OBJECT
@@ -509,5 +512,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleDocs)
+ORVANTA_TEST_MAIN(TestSaleDocs);
+
+}  // namespace tst_saledocs
 #include "tst_saledocs.moc"

@@ -16,6 +16,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_salelines {
 
 namespace {
 
@@ -401,5 +404,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSaleLines)
+ORVANTA_TEST_GUILESS_MAIN(TestSaleLines);
+
+}  // namespace tst_salelines
 #include "tst_salelines.moc"

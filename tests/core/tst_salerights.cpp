@@ -19,6 +19,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_salerights {
 
 namespace {
 
@@ -199,5 +202,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleRights)
+ORVANTA_TEST_MAIN(TestSaleRights);
+
+}  // namespace tst_salerights
 #include "tst_salerights.moc"

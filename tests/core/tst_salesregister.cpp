@@ -12,6 +12,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_salesregister {
 
 using namespace SalesRegister;
 
@@ -298,5 +301,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSalesRegister)
+ORVANTA_TEST_MAIN(TestSalesRegister);
+
+}  // namespace tst_salesregister
 #include "tst_salesregister.moc"

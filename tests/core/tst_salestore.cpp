@@ -17,6 +17,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_salestore {
 
 namespace {
 
@@ -466,5 +469,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleStore)
+ORVANTA_TEST_MAIN(TestSaleStore);
+
+}  // namespace tst_salestore
 #include "tst_salestore.moc"

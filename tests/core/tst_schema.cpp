@@ -12,6 +12,9 @@
 #include "TConnection.h"
 #include "TSmartQuery.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_schema {
 
 namespace {
 QStringList columnsOf(TConnection& c, const QString& table) {
@@ -208,5 +211,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSchema)
+ORVANTA_TEST_GUILESS_MAIN(TestSchema);
+
+}  // namespace tst_schema
 #include "tst_schema.moc"

@@ -13,6 +13,9 @@
 #include "TDataSet.h"
 #include "TSmartQuery.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_smartquery {
 
 class TestSmartQuery : public QObject {
   Q_OBJECT
@@ -634,5 +637,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSmartQuery)
+ORVANTA_TEST_GUILESS_MAIN(TestSmartQuery);
+
+}  // namespace tst_smartquery
 #include "tst_smartquery.moc"

@@ -5,6 +5,9 @@
 #include "StandardReports.h"
 #include "Errors.h"
 #include "TDataSet.h"
+#include "TestRegistry.h"
+
+namespace tst_standardreports {
 
 using namespace StandardReports;
 
@@ -388,5 +391,7 @@ void TestStandardReports::statistics() {
   QCOMPARE(lines.last(), QStringLiteral("                      отказов 0 на сумму 0"));
 }
 
-QTEST_GUILESS_MAIN(TestStandardReports)
+ORVANTA_TEST_GUILESS_MAIN(TestStandardReports);
+
+}  // namespace tst_standardreports
 #include "tst_standardreports.moc"

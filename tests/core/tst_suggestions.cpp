@@ -17,10 +17,15 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+using TSuggestionsExpect = QMap<QString, QString>;
+Q_DECLARE_METATYPE(TSuggestionsExpect)
+
+namespace tst_suggestions {
 
 using namespace Suggestions;
 using TExpect = QMap<QString, QString>;
-Q_DECLARE_METATYPE(TExpect)
 
 namespace {
 
@@ -460,5 +465,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSuggestions)
+ORVANTA_TEST_GUILESS_MAIN(TestSuggestions);
+
+}  // namespace tst_suggestions
 #include "tst_suggestions.moc"

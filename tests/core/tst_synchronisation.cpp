@@ -13,6 +13,9 @@
 #include "TDataSet.h"
 #include "TSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_synchronisation {
 
 using CrmRows::Rows;
 
@@ -381,5 +384,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSynchronisation)
+ORVANTA_TEST_GUILESS_MAIN(TestSynchronisation);
+
+}  // namespace tst_synchronisation
 #include "tst_synchronisation.moc"

@@ -12,6 +12,9 @@
 #include "TSmartQuery.h"
 #include "Tdata.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_upgrade {
 
 namespace {
 
@@ -576,5 +579,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUpgrade)
+ORVANTA_TEST_GUILESS_MAIN(TestUpgrade);
+
+}  // namespace tst_upgrade
 #include "tst_upgrade.moc"

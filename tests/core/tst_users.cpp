@@ -9,6 +9,9 @@
 #include "TestTree.h"
 #include "UsersAdmin.h"
 #include "UsersFixture.h"
+#include "TestRegistry.h"
+
+namespace tst_users {
 
 class TestUsers : public UsersFixture {
   Q_OBJECT
@@ -105,5 +108,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestUsers)
+ORVANTA_TEST_MAIN(TestUsers);
+
+}  // namespace tst_users
 #include "tst_users.moc"

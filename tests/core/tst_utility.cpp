@@ -10,6 +10,9 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TUtility.h"
+#include "TestRegistry.h"
+
+namespace tst_utility {
 
 class TestUtility : public QObject {
   Q_OBJECT
@@ -209,5 +212,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestUtility)
+ORVANTA_TEST_MAIN(TestUtility);
+
+}  // namespace tst_utility
 #include "tst_utility.moc"

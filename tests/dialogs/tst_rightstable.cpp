@@ -19,6 +19,9 @@
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
 #include "TfrmReqnBank.h"
+#include "TestRegistry.h"
+
+namespace tst_rightstable {
 
 class TestRightsTable : public QObject {
   Q_OBJECT
@@ -106,5 +109,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestRightsTable)
+ORVANTA_TEST_MAIN(TestRightsTable);
+
+}  // namespace tst_rightstable
 #include "tst_rightstable.moc"

@@ -33,6 +33,9 @@
 #include "TmailBoxForm.h"
 #include "TmailTempHeaderForm.h"
 #include "TmailerForm.h"
+#include "TestRegistry.h"
+
+namespace tst_mailer {
 
 namespace {
 
@@ -402,5 +405,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMailer)
+ORVANTA_TEST_MAIN(TestMailer);
+
+}  // namespace tst_mailer
 #include "tst_mailer.moc"

@@ -47,6 +47,9 @@
 #include "TmailBoxForm.h"
 #include "TmailerForm.h"
 #include "TsmtpSettingsForm.h"
+#include "TestRegistry.h"
+
+namespace tst_mailsending {
 
 namespace {
 
@@ -513,5 +516,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMailSending)
+ORVANTA_TEST_MAIN(TestMailSending);
+
+}  // namespace tst_mailsending
 #include "tst_mailsending.moc"

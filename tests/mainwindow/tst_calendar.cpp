@@ -39,6 +39,9 @@
 #include "TclientListForm.h"
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
+#include "TestRegistry.h"
+
+namespace tst_calendar {
 
 namespace {
 // A command of the main window's settings page, found by its name.
@@ -596,5 +599,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestCalendar)
+ORVANTA_TEST_MAIN(TestCalendar);
+
+}  // namespace tst_calendar
 #include "tst_calendar.moc"

@@ -18,6 +18,9 @@
 #include "TPropertyGrid.h"
 #include "TclientEditorForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_cardtabs {
 
 class TestCardTabs : public QObject {
   Q_OBJECT
@@ -320,5 +323,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestCardTabs)
+ORVANTA_TEST_MAIN(TestCardTabs);
+
+}  // namespace tst_cardtabs
 #include "tst_cardtabs.moc"

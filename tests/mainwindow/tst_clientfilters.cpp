@@ -13,6 +13,9 @@
 #include "TClientGroupsBar.h"
 #include "TMainForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_clientfilters {
 
 using Ids = QList<qint64>;
 
@@ -131,5 +134,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientFilters)
+ORVANTA_TEST_MAIN(TestClientFilters);
+
+}  // namespace tst_clientfilters
 #include "tst_clientfilters.moc"

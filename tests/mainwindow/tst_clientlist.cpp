@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include "TMainForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_clientlist {
 
 using Ids = QList<qint64>;
 
@@ -483,5 +486,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientList)
+ORVANTA_TEST_MAIN(TestClientList);
+
+}  // namespace tst_clientlist
 #include "tst_clientlist.moc"

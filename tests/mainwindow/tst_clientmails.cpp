@@ -19,6 +19,9 @@
 #include "TXlsxReader.h"
 #include "TclientListForm.h"
 #include "TfmText.h"
+#include "TestRegistry.h"
+
+namespace tst_clientmails {
 
 class TestClientMails : public QObject {
   Q_OBJECT
@@ -290,5 +293,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestClientMails)
+ORVANTA_TEST_MAIN(TestClientMails);
+
+}  // namespace tst_clientmails
 #include "tst_clientmails.moc"

@@ -16,6 +16,9 @@
 #include "TGrid.h"
 #include "TMainForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_foldertree {
 
 using Ids = QList<qint64>;
 
@@ -332,5 +335,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFolderTree)
+ORVANTA_TEST_MAIN(TestFolderTree);
+
+}  // namespace tst_foldertree
 #include "tst_foldertree.moc"

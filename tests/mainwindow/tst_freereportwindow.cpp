@@ -21,6 +21,9 @@
 #include "TNameAndCommentForm.h"
 #include "TclientListForm.h"
 #include "TfmFreeReport.h"
+#include "TestRegistry.h"
+
+namespace tst_freereportwindow {
 
 using Ids = QList<qint64>;
 
@@ -257,5 +260,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestFreeReportWindow)
+ORVANTA_TEST_MAIN(TestFreeReportWindow);
+
+}  // namespace tst_freereportwindow
 #include "tst_freereportwindow.moc"

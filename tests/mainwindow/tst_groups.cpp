@@ -15,6 +15,9 @@
 #include "TGrid.h"
 #include "TMainForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_groups {
 
 using Ids = QList<qint64>;
 
@@ -181,5 +184,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestGroups)
+ORVANTA_TEST_MAIN(TestGroups);
+
+}  // namespace tst_groups
 #include "tst_groups.moc"

@@ -29,6 +29,9 @@
 #include "TclientListForm.h"
 #include "TestTree.h"
 #include "TfmRemembers.h"
+#include "TestRegistry.h"
+
+namespace tst_mainform {
 
 namespace {
 // A command of the main window's settings page, found by its name.
@@ -502,5 +505,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMainForm)
+ORVANTA_TEST_MAIN(TestMainForm);
+
+}  // namespace tst_mainform
 #include "tst_mainform.moc"

@@ -19,6 +19,9 @@
 #include "TestTree.h"
 #include "TMainForm.h"
 #include "TaboutForm.h"
+#include "TestRegistry.h"
+
+namespace tst_mainservices {
 
 namespace {
 
@@ -325,5 +328,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMainServices)
+ORVANTA_TEST_MAIN(TestMainServices);
+
+}  // namespace tst_mainservices
 #include "tst_mainservices.moc"

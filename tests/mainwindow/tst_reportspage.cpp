@@ -23,6 +23,9 @@
 #include "TXlsxReader.h"
 #include "TestSession.h"
 #include "TfmText.h"
+#include "TestRegistry.h"
+
+namespace tst_reportspage {
 
 namespace {
 
@@ -300,5 +303,7 @@ void TestReportsPage::statistics() {
   QCOMPARE(lines.size(), 13);
 }
 
-QTEST_MAIN(TestReportsPage)
+ORVANTA_TEST_MAIN(TestReportsPage);
+
+}  // namespace tst_reportspage
 #include "tst_reportspage.moc"

@@ -38,6 +38,9 @@
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfrmProviders.h"
+#include "TestRegistry.h"
+
+namespace tst_salespage {
 
 namespace {
 // A control of the main window's sales page, found by its name.
@@ -475,5 +478,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSalesPage)
+ORVANTA_TEST_MAIN(TestSalesPage);
+
+}  // namespace tst_salespage
 #include "tst_salespage.moc"

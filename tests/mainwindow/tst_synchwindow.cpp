@@ -14,6 +14,9 @@
 #include "TMainSettingsPage.h"
 #include "TReserveQuestionForm.h"
 #include "TclientListForm.h"
+#include "TestRegistry.h"
+
+namespace tst_synchwindow {
 
 namespace {
 // A command of the main window's settings page, found by its name.
@@ -132,5 +135,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSynchWindow)
+ORVANTA_TEST_MAIN(TestSynchWindow);
+
+}  // namespace tst_synchwindow
 #include "tst_synchwindow.moc"

@@ -7,6 +7,9 @@
 
 #include "FakeHttpServer.h"
 #include "TLookupClient.h"
+#include "TestRegistry.h"
+
+namespace tst_lookupclient {
 
 namespace {
 const QString kKey = QStringLiteral("k3y-0123456789abcdef");
@@ -166,5 +169,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestLookupClient)
+ORVANTA_TEST_GUILESS_MAIN(TestLookupClient);
+
+}  // namespace tst_lookupclient
 #include "tst_lookupclient.moc"

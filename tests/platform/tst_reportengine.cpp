@@ -9,6 +9,9 @@
 #include "TDocTemplate.h"
 #include "TReportEngine.h"
 #include "TXlsxReader.h"
+#include "TestRegistry.h"
+
+namespace tst_reportengine {
 
 namespace {
 TReportDataset makeSet(const QString& name, const QStringList& columns, const QVector<QVariantList>& rows,
@@ -406,5 +409,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestReportEngine)
+ORVANTA_TEST_MAIN(TestReportEngine);
+
+}  // namespace tst_reportengine
 #include "tst_reportengine.moc"

@@ -16,6 +16,9 @@
 #include "FakeHttpServer.h"
 #include "FakeSmtpServer.h"
 #include "TSmtpSender.h"
+#include "TestRegistry.h"
+
+namespace tst_smtpsender {
 
 namespace {
 
@@ -471,5 +474,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSmtpSender)
+ORVANTA_TEST_GUILESS_MAIN(TestSmtpSender);
+
+}  // namespace tst_smtpsender
 #include "tst_smtpsender.moc"

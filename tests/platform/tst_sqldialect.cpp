@@ -7,6 +7,9 @@
 #include "Seams.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
+#include "TestRegistry.h"
+
+namespace tst_sqldialect {
 
 class TestSqlDialect : public QObject {
   Q_OBJECT
@@ -218,5 +221,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestSqlDialect)
+ORVANTA_TEST_GUILESS_MAIN(TestSqlDialect);
+
+}  // namespace tst_sqldialect
 #include "tst_sqldialect.moc"

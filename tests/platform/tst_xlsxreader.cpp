@@ -11,6 +11,9 @@
 #include "Errors.h"
 #include "TXlsxReader.h"
 #include "TXlsxWriter.h"
+#include "TestRegistry.h"
+
+namespace tst_xlsxreader {
 
 namespace {
 
@@ -316,5 +319,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestXlsxReader)
+ORVANTA_TEST_GUILESS_MAIN(TestXlsxReader);
+
+}  // namespace tst_xlsxreader
 #include "tst_xlsxreader.moc"

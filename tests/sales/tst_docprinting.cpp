@@ -22,6 +22,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_docprinting {
 
 namespace {
 QString pdfText(const QString& pdf) {
@@ -401,5 +404,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestDocPrinting)
+ORVANTA_TEST_MAIN(TestDocPrinting);
+
+}  // namespace tst_docprinting
 #include "tst_docprinting.moc"

@@ -14,6 +14,9 @@
 #include "TXlsxReader.h"
 #include "TXlsxWriter.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_excelimport {
 
 using namespace ExcelImport;
 
@@ -615,5 +618,7 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestExcelImport)
+ORVANTA_TEST_GUILESS_MAIN(TestExcelImport);
+
+}  // namespace tst_excelimport
 #include "tst_excelimport.moc"

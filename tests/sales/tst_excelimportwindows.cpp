@@ -32,6 +32,9 @@
 #include "TfmExcelExport.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmSaleEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_excelimportwindows {
 
 class TestExcelImportWindows : public QObject {
   Q_OBJECT
@@ -293,5 +296,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestExcelImportWindows)
+ORVANTA_TEST_MAIN(TestExcelImportWindows);
+
+}  // namespace tst_excelimportwindows
 #include "tst_excelimportwindows.moc"

@@ -20,6 +20,9 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_printforms {
 
 class TestPrintForms : public QObject {
   Q_OBJECT
@@ -217,5 +220,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestPrintForms)
+ORVANTA_TEST_MAIN(TestPrintForms);
+
+}  // namespace tst_printforms
 #include "tst_printforms.moc"

@@ -33,6 +33,9 @@
 #include "TfrmAddPrihod.h"
 #include "TfrmSelectProv.h"
 #include "TNumberEdit.h"
+#include "TestRegistry.h"
+
+namespace tst_productcatalogue {
 
 namespace {
 
@@ -667,5 +670,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestProductCatalogue)
+ORVANTA_TEST_MAIN(TestProductCatalogue);
+
+}  // namespace tst_productcatalogue
 #include "tst_productcatalogue.moc"

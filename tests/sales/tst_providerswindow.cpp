@@ -30,6 +30,9 @@
 #include "TfrmAddPrihod.h"
 #include "TfrmProviders.h"
 #include "TfrmSelectProv.h"
+#include "TestRegistry.h"
+
+namespace tst_providerswindow {
 
 namespace {
 
@@ -406,5 +409,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestProvidersWindow)
+ORVANTA_TEST_MAIN(TestProvidersWindow);
+
+}  // namespace tst_providerswindow
 #include "tst_providerswindow.moc"

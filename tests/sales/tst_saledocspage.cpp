@@ -34,6 +34,9 @@
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
 #include "TfmUserBank.h"
+#include "TestRegistry.h"
+
+namespace tst_saledocspage {
 
 class TestSaleDocsPage : public QObject {
   Q_OBJECT
@@ -381,5 +384,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleDocsPage)
+ORVANTA_TEST_MAIN(TestSaleDocsPage);
+
+}  // namespace tst_saledocspage
 #include "tst_saledocspage.moc"

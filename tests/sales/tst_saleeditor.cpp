@@ -33,6 +33,9 @@
 #include "TfmDocEditor.h"
 #include "TfmPayEditor.h"
 #include "TDataSet.h"
+#include "TestRegistry.h"
+
+namespace tst_saleeditor {
 
 class TestSaleEditor : public QObject {
   Q_OBJECT
@@ -413,5 +416,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleEditor)
+ORVANTA_TEST_MAIN(TestSaleEditor);
+
+}  // namespace tst_saleeditor
 #include "tst_saleeditor.moc"

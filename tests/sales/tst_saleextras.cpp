@@ -27,6 +27,9 @@
 #include "TcontactEditorForm.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_saleextras {
 
 class TestSaleExtras : public QObject {
   Q_OBJECT
@@ -311,5 +314,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleExtras)
+ORVANTA_TEST_MAIN(TestSaleExtras);
+
+}  // namespace tst_saleextras
 #include "tst_saleextras.moc"

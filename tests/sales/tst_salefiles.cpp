@@ -22,6 +22,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_salefiles {
 
 class TestSaleFiles : public QObject {
   Q_OBJECT
@@ -359,5 +362,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleFiles)
+ORVANTA_TEST_MAIN(TestSaleFiles);
+
+}  // namespace tst_salefiles
 #include "tst_salefiles.moc"

@@ -31,6 +31,9 @@
 #include "TfmNewProduct.h"
 #include "TfmSaleEditor.h"
 #include "TfrmSpisanie.h"
+#include "TestRegistry.h"
+
+namespace tst_salelinespage {
 
 class TestSaleLinesPage : public QObject {
   Q_OBJECT
@@ -434,5 +437,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleLinesPage)
+ORVANTA_TEST_MAIN(TestSaleLinesPage);
+
+}  // namespace tst_salelinespage
 #include "tst_salelinespage.moc"

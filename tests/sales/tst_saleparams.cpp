@@ -22,6 +22,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_saleparams {
 
 class TestSaleParams : public QObject {
   Q_OBJECT
@@ -354,5 +357,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleParams)
+ORVANTA_TEST_MAIN(TestSaleParams);
+
+}  // namespace tst_saleparams
 #include "tst_saleparams.moc"

@@ -29,6 +29,9 @@
 #include "TestTree.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_salepays {
 
 class TestSalePays : public QObject {
   Q_OBJECT
@@ -357,5 +360,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSalePays)
+ORVANTA_TEST_MAIN(TestSalePays);
+
+}  // namespace tst_salepays
 #include "tst_salepays.moc"

@@ -21,6 +21,9 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_salerelations {
 
 class TestSaleRelations : public QObject {
   Q_OBJECT
@@ -296,5 +299,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestSaleRelations)
+ORVANTA_TEST_MAIN(TestSaleRelations);
+
+}  // namespace tst_salerelations
 #include "tst_salerelations.moc"

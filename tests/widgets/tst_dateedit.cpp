@@ -7,6 +7,9 @@
 
 #include "Seams.h"
 #include "TDateEdit.h"
+#include "TestRegistry.h"
+
+namespace tst_dateedit {
 
 class TestDateEdit : public QObject {
   Q_OBJECT
@@ -140,5 +143,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestDateEdit)
+ORVANTA_TEST_MAIN(TestDateEdit);
+
+}  // namespace tst_dateedit
 #include "tst_dateedit.moc"

@@ -11,6 +11,9 @@
 #include "ScriptedPrompter.h"
 #include "TDocDesigner.h"
 #include "THtmlLetterEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_docdesigner {
 
 class TestDocDesigner : public QObject {
   Q_OBJECT
@@ -68,5 +71,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestDocDesigner)
+ORVANTA_TEST_MAIN(TestDocDesigner);
+
+}  // namespace tst_docdesigner
 #include "tst_docdesigner.moc"

@@ -15,6 +15,9 @@
 #include "TDataSetModel.h"
 #include "TGrid.h"
 #include "TXlsxReader.h"
+#include "TestRegistry.h"
+
+namespace tst_grid {
 
 namespace {
 
@@ -578,5 +581,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestGrid)
+ORVANTA_TEST_MAIN(TestGrid);
+
+}  // namespace tst_grid
 #include "tst_grid.moc"

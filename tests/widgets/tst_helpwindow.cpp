@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "THelpWindow.h"
+#include "TestRegistry.h"
+
+namespace tst_helpwindow {
 
 class TestHelpWindow : public QObject {
   Q_OBJECT
@@ -49,5 +52,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestHelpWindow)
+ORVANTA_TEST_MAIN(TestHelpWindow);
+
+}  // namespace tst_helpwindow
 #include "tst_helpwindow.moc"

@@ -18,6 +18,9 @@
 #include "Cp1251.h"
 #include "ScriptedPrompter.h"
 #include "THtmlLetterEditor.h"
+#include "TestRegistry.h"
+
+namespace tst_htmleditor {
 
 namespace {
 
@@ -71,7 +74,9 @@ public:
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Command)
+}  // namespace tst_htmleditor
+Q_DECLARE_METATYPE(tst_htmleditor::Command)
+namespace tst_htmleditor {
 
 class TestHtmlEditor : public QObject {
   Q_OBJECT
@@ -288,5 +293,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestHtmlEditor)
+ORVANTA_TEST_MAIN(TestHtmlEditor);
+
+}  // namespace tst_htmleditor
 #include "tst_htmleditor.moc"

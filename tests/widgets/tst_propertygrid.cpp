@@ -16,8 +16,12 @@
 #include "ScriptedPrompter.h"
 #include "TDateEdit.h"
 #include "TPropertyGrid.h"
+#include "TestRegistry.h"
 
 Q_DECLARE_METATYPE(TEditorKind)
+
+namespace tst_propertygrid {
+
 
 namespace {
 QLineEdit* lineOf(TPropertyRow* row) {
@@ -473,5 +477,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestPropertyGrid)
+ORVANTA_TEST_MAIN(TestPropertyGrid);
+
+}  // namespace tst_propertygrid
 #include "tst_propertygrid.moc"

@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "TQtPrompter.h"
+#include "TestRegistry.h"
+
+namespace tst_qtprompter {
 
 class TestQtPrompter : public QObject {
   Q_OBJECT
@@ -39,5 +42,7 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestQtPrompter)
+ORVANTA_TEST_MAIN(TestQtPrompter);
+
+}  // namespace tst_qtprompter
 #include "tst_qtprompter.moc"
