@@ -17,27 +17,18 @@
 #include "Cp1251.h"
 #include "Seams.h"
 
-namespace {
-
-struct Upload {
+// What a session keeps of a letter on its way: the bytes being uploaded and
+// the server's replies.
+struct TSmtpUpload {
   const QByteArray* bytes = nullptr;
   qsizetype at = 0;
 };
-
-size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
-  auto* u = static_cast<Upload*>(user);
-  const qsizetype n = qMin(qsizetype(size * count), u->bytes->size() - u->at);
-  if (n <= 0) return 0;
-  memcpy(buffer, u->bytes->constData() + u->at, size_t(n));
-  u->at += n;
-  return size_t(n);
-}
 
 // The server's replies of one letter come through here: whether there was
 // any, and the last refusal (4xx, 5xx), the detail of a failure; the "221" of
 // the QUIT after it must not hide it. What we send (the login among it) never
 // passes here.
-struct Replies {
+struct TSmtpReplies {
   bool any = false;
   QByteArray refusal;
   void clear() {
@@ -46,8 +37,19 @@ struct Replies {
   }
 };
 
+namespace {
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
+  auto* u = static_cast<TSmtpUpload*>(user);
+  const qsizetype n = qMin(qsizetype(size * count), u->bytes->size() - u->at);
+  if (n <= 0) return 0;
+  memcpy(buffer, u->bytes->constData() + u->at, size_t(n));
+  u->at += n;
+  return size_t(n);
+}
+
 size_t keepReply(char* data, size_t size, size_t count, void* user) {
-  auto* r = static_cast<Replies*>(user);
+  auto* r = static_cast<TSmtpReplies*>(user);
   QByteArray line(data, qsizetype(size * count));
   line = line.trimmed();
   if (!line.isEmpty()) {
@@ -156,9 +158,9 @@ struct TSmtpSender::Session {
   curl_slist* rcpt = nullptr;
   QByteArray key;  // the account the handle was set up for
   QByteArray url, login, password, caFile, from;
-  Replies replies;
+  TSmtpReplies replies;
   char errorText[CURL_ERROR_SIZE] = {0};
-  Upload upload;
+  TSmtpUpload upload;
   std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
   ~Session() {
     curl_slist_free_all(rcpt);
@@ -169,7 +171,7 @@ struct TSmtpSender::Session {
 namespace {
 
 void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QByteArray& caFile, char* errorText,
-           Replies* replies, const std::atomic<bool>* abort) {
+           TSmtpReplies* replies, const std::atomic<bool>* abort) {
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
@@ -311,7 +313,7 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
   curl_easy_setopt(s.h, CURLOPT_MAIL_RCPT, s.rcpt);
   curl_easy_setopt(s.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
   for (int attempt = 0;; ++attempt) {
-    s.upload = Upload{&message, 0};
+    s.upload = TSmtpUpload{&message, 0};
     s.replies.clear();
     s.errorText[0] = 0;
     const CURLcode code = performWatched(s.h, s.socket, Abort);
@@ -347,7 +349,7 @@ TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account) {
   CURL* h = curl_easy_init();
   if (!h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
   char errorText[CURL_ERROR_SIZE] = {0};
-  Replies replies;
+  TSmtpReplies replies;
   const QByteArray urlBytes = url.toUtf8();
   const QByteArray caFile = account.CaFile.toLocal8Bit();
   setUp(h, account, urlBytes, caFile, errorText, &replies, nullptr);
