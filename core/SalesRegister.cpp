@@ -104,7 +104,7 @@ TStatement SalesStatement(const TSession& s, const TFilter& f, const QString& pa
   // select list cannot be used inside it.
   st.Sql = QStringLiteral("SELECT ") + paramColumns +
            QStringLiteral(
-               " Sales.*, CAST(f_SummToGrid AS REAL) AS f_SummToGrid_cur, NULL AS f_SummNoDiscountShown, "
+               " Sales.*, CAST(f_SummToGrid AS REAL) AS f_SummToGrid_cur, CAST(f_SummNoDiscount AS REAL) AS f_SummNoDiscountShown, "
                " (SELECT f_Login FROM Users WHERE f_id = Sales.f_user) AS f_user2, "
                " (SELECT f_Name FROM CloseStates WHERE f_Index = Sales.f_CloseState) AS f_StatusName, "
                " (SELECT f_CreateDate FROM Clients WHERE f_InternalId = Sales.f_Client) AS f_CreateDate, "

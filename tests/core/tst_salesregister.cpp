@@ -198,6 +198,20 @@ private slots:
     QCOMPARE(RoundedText(2.344), QStringLiteral("2.34"));
   }
 
+  // "Сумма без скидки" shows the stored sum before the discount (it was bound to nothing).
+  void sumBeforeDiscountIsShown() {
+    db().Exec(QStringLiteral("UPDATE Sales SET f_SummNoDiscount = 111.12 WHERE f_Id = @0"), {s1});
+    const TStatement st = SalesStatement(TSession::Current(), TFilter());
+    TDataSet q(&db());
+    q.SQL = st.Sql;
+    q.Params = st.Params;
+    q.Open();
+    QStringList shown;
+    for (int r = 0; r < q.RecordCount(); ++r)
+      if (q.ValueAt(r, q.FieldIndex(QStringLiteral("f_Id"))).toLongLong() == s1)
+        shown << q.ValueAt(r, q.FieldIndex(QStringLiteral("f_SummNoDiscountShown"))).toString();
+    QCOMPARE(shown, QStringList{QStringLiteral("111.12")});
+  }
   void sideCard() {
     const TSaleCard card = ReadCard(db(), s1);
     QVERIFY(card.Found);
