@@ -304,6 +304,7 @@ bool TfmExcelExport::run(const std::function<TResult(const TProgress&)>& import,
     result.Error = e.Text();
   }
   progress.reset();
+  m_lastResult = result;
   if (!result.Error.isEmpty()) {
     TPrompter::Instance().Warning(result.Error);
     return false;
@@ -312,7 +313,7 @@ bool TfmExcelExport::run(const std::function<TResult(const TProgress&)>& import,
 }
 
 void TfmExcelExport::finish(ExcelImport::TGrid& grid, TImportGridModel* model) {
-  if (!TPrompter::Instance().AskYesNo(kLoaded)) return;
+  if (!TPrompter::Instance().AskYesNo(LoadedMessage(m_lastResult))) return;
   grid.Rows.clear();
   model->Reset();
   accept();

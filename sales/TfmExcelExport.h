@@ -84,6 +84,7 @@ private:
   // Runs an import with a progress window; true when every row was written.
   bool run(const std::function<ExcelImport::TResult(const ExcelImport::TProgress&)>& import, int rows);
   void finish(ExcelImport::TGrid& grid, TImportGridModel* model);
+  ExcelImport::TResult m_lastResult;  // of the last run, for its closing question
 
   TConnection* m_db;
   ExcelImport::TGrid m_clients;

@@ -223,6 +223,7 @@ void TfmSaleEditor::btnDocAddClick() {
     return;
   }
   if (!created.DocId) return;
+  if (!created.Warning.isEmpty()) TPrompter::Instance().Warning(created.Warning);
   DocSaved = true;
   TUtility::Reopen(docQuery);
   if (ReportForm) {
