@@ -197,10 +197,13 @@ bool TMainForm::FormShow() {
   ApplyRights();
   if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
   LoadClientRegistry();
+  RestoreGridLayouts();          // the list's columns as the user left them
+  pageControl->setCurrentIndex(0);
+  clientWorkPanel->show();       // the card's place, so the list keeps its width
+  if (isVisible()) repaint();    // the list's first rows are on screen before the card is made
   m_productsPage->LoadProductPage();
   LoadClientCard();
-  RestoreGridLayouts();
-  pageControl->setCurrentIndex(0);
+  RestoreGridLayouts();          // and the grids the card and the products page brought
   if (QuickHelp) QuickHelp->ShowQuickHelp(1);
   ShowRemembers();
   EnterCodeTextTimer->start();
