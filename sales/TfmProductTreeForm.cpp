@@ -180,6 +180,9 @@ void TfmProductTreeForm::buildCentre(QWidget* centre) {
   col->addWidget(RzToolbar2);
 
   productQuery = new TDataSet(db(), this);
+  connect(productQuery, &TDataSet::Reset, this, &TfmProductTreeForm::showFolderStatus);
+  connect(productQuery, &TDataSet::RowRemoved, this, &TfmProductTreeForm::showFolderStatus);
+  connect(productQuery, &TDataSet::RowInserted, this, &TfmProductTreeForm::showFolderStatus);
   productsGrid = new TGrid(centre);
   productsGrid->setObjectName(QStringLiteral("productsGrid"));
   productsGrid->SetDataSet(productQuery);
@@ -506,7 +509,15 @@ void TfmProductTreeForm::folderTreeView_Change() {
 void TfmProductTreeForm::folderTreeViewClick() {
   QTreeWidgetItem* node = folderTreeView->currentItem();
   if (!node || TProductFolderView::IsPlaceholder(node)) return;
-  const int count = ProductFolderStore::ProductCount(*db(), TProductFolderView::FolderId(node));
+  m_folderStatusShown = true;
+  showFolderStatus();
+}
+
+void TfmProductTreeForm::showFolderStatus() {
+  if (!m_folderStatusShown) return;
+  QTreeWidgetItem* node = folderTreeView->currentItem();
+  if (!node || TProductFolderView::IsPlaceholder(node)) return;
+  const int count = productQuery->Active() ? productQuery->RecordCount() : 0;
   showStatus(QStringLiteral("Выделена папка: \"%1\" | Позиций в папке: %2").arg(node->text(0)).arg(count));
 }
 
@@ -537,8 +548,11 @@ void TfmProductTreeForm::btnAddGroup_Click() {
   }
   const int id = ProductFolderStore::Create(*db(), TSession::Current(), parent, name);
   folderTreeView->blockSignals(true);
-  folderTreeView->AddFolderNode(node, id, name, false);
+  QTreeWidgetItem* added = folderTreeView->AddFolderNode(node, id, name, false);
   folderTreeView->blockSignals(false);
+  // The new folder is where the next products go: shown and selected.
+  node->setExpanded(true);
+  folderTreeView->setCurrentItem(added);
 }
 
 void TfmProductTreeForm::RenameFClick() {

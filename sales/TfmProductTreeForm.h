@@ -131,6 +131,10 @@ private:
   void applyChangeRights();
   void nodeEdited(QTreeWidgetItem* node);
   void showStatus(const QString& text);
+  // "Выделена папка: … | Позиций в папке: N" with N the rows listed; once shown
+  // by a click on a folder it follows the list (reads, deletes, inserts).
+  void showFolderStatus();
+  bool m_folderStatusShown = false;
 
   TConnection* m_db;
   TfmProductEditor* m_ownEditor = nullptr;

@@ -206,7 +206,12 @@ private slots:
     prompter->Answer(QStringLiteral("Клей"));
     form->btnAddGroup_Click();
     QCOMPARE(childTexts(root()), (QStringList{"Инструмент", "Краска", "Клей"}));
+    // The new folder is selected and its (empty) list shown, so the next products land in it.
+    QCOMPARE(form->folderTreeView->currentItem()->text(0), QStringLiteral("Клей"));
+    QVERIFY(root()->isExpanded());
+    QCOMPARE(shownNames(), QStringList{});
     // The root cannot be renamed, by the menu or in place, nor deleted.
+    select(root());
     prompter->Clear();
     form->RenameFClick();
     QVERIFY(prompter->Saw(QStringLiteral("Невозможно переименовать корневую папку!")));
@@ -415,6 +420,9 @@ private slots:
     QTest::keyClick(form->productsGrid->View(), Qt::Key_Return);
     QCOMPARE(cardProduct, 0);
     form->txtFinder->clear();
+    select(root());
+    form->folderTreeViewClick();
+    QCOMPARE(form->textSize->text(), QStringLiteral("Выделена папка: \"Все позиции\" | Позиций в папке: 4"));
     form->productsGrid->SetCurrentRow(0);  // "Молоток", used by sale 12
     form->btnProductDelete_Click();
     QVERIFY(prompter->Saw(QStringLiteral("Продажа № 12")));
@@ -424,6 +432,8 @@ private slots:
     form->btnProductDelete_Click();
     QVERIFY(prompter->Saw(QStringLiteral("Удалить выбранный продукт?")));
     QCOMPARE(shownNames(), (QStringList{"Молоток", "Эмаль белая", "Без папки"}));
+    // The count follows the list.
+    QCOMPARE(form->textSize->text(), QStringLiteral("Выделена папка: \"Все позиции\" | Позиций в папке: 3"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal WHERE f_Text = 'Удален товар \"Гвоздь 50\"'")), 1);
     form->txtFinder->setText(QStringLiteral("ничего"));
     prompter->Clear();
