@@ -142,7 +142,9 @@ void TMainProductsPage::btnProductDeleteClick() {
 
 void TMainProductsPage::btnToExcelClick() {
   if (!m_productTree || !m_providers) return;
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"), {}, QStringLiteral("Excel (*.xlsx)"));
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("Выгрузить в Excel"),
+                                                    ProvidersMode() ? QStringLiteral("Поставщики.xlsx") : QStringLiteral("Товары.xlsx"),
+                                                    QStringLiteral("Excel (*.xlsx)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
   try {

@@ -462,7 +462,7 @@ void TMainReportsPage::rbGrafClick() {
 }
 
 void TMainReportsPage::btnChartToImage_Click() {
-  const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), {},
+  const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), QStringLiteral("График.bmp"),
                                                           QStringLiteral("Точечный рисунок (*.bmp)"));
   if (name.isEmpty()) return;
   if (chart->SaveBitmap(name).isEmpty())
@@ -521,7 +521,7 @@ void TMainReportsPage::RzToolButton40Click() {
 }
 
 void TMainReportsPage::RzToolButton41Click() {
-  const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), {},
+  const QString name = TPrompter::Instance().SaveFileName(QStringLiteral("Сохранить график как изображение"), QStringLiteral("График.bmp"),
                                                           QStringLiteral("Точечный рисунок (*.bmp)"));
   if (name.isEmpty()) return;
   if (Chart1->SaveBitmap(name).isEmpty())

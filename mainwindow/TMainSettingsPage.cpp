@@ -161,7 +161,7 @@ void TMainSettingsPage::SaveDBButtonClick() {
   if (!TUtility::AskYesNo(QStringLiteral("Резервирование базы данных потребует перезагрузки программы. Продолжить?")))
     return;
   const QString target = TPrompter::Instance().SaveFileName(
-      QString(), QString(), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
+      QString(), QStringLiteral("TessalyDataBase копия.ovdb"), QStringLiteral("База данных \"Орванта\" (*.ovdb)"));
   if (target.isEmpty()) return;
   // The next start writes the backup named here (the extension added when missing).
   const QString backup = DatabaseCheck::BackupName(target);
