@@ -362,6 +362,12 @@ void TclientListForm::DeleteSelectedClients() {
   // The rows read in the background must not bring deleted clients back.
   WaitComplete();
   if (RowCount() == 0 || !ClientVisibility::MayChange(s)) return;
+  // Refused before the question when the user may change none of them.
+  TClientChange check;
+  if (ClientDeletion::Editable(*m_db, s, SelectedClientIds(), check).isEmpty()) {
+    if (check.AnyRefused()) TUtility::Warning(check.RefusedText(ClientDeletion::kRefusedHeading));
+    return;
+  }
   const QString name = clientListQuery->Value(QStringLiteral("f_Name")).toString();
   if (!TUtility::AskYesNo(QStringLiteral("Удалить клиента ") + name + QStringLiteral(" ?"))) return;
   if (ShowCardFirstPage) ShowCardFirstPage();

@@ -450,6 +450,18 @@ private slots:
     QVERIFY(p.shown.last().text.startsWith(ClientDeletion::kRefusedHeading));
     QVERIFY(p.Saw(QStringLiteral("\"ЗАО «Василёк»\"")));
     QVERIFY(p.Saw(QStringLiteral("\"АО «Замок»\"")));
+    // Only clients he may not change: refused before any question.
+    p.Clear();
+    rows.clear();
+    for (int c : {102, 105}) {
+      QVERIFY(g->LocateKey(c));
+      rows << g->CurrentRow();
+    }
+    g->SelectRows(rows);
+    f.ClientList->DeleteSelectedClients();
+    QCOMPARE(p.shown.size(), 1);
+    QCOMPARE(p.shown.first().kind, QStringLiteral("warning"));
+    QVERIFY(p.shown.first().text.startsWith(ClientDeletion::kRefusedHeading));
     // A client he cannot see is refused without its name.
     const TClientChange hidden = ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {104});
     QCOMPARE(hidden.RefusedHidden, 1);
