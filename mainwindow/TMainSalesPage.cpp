@@ -480,17 +480,22 @@ void TMainSalesPage::LoadSalesDocs() {
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  DocGrid2->SetCaption(QStringLiteral("f_SummToGrid_cur"), QStringLiteral("Сумма продажи: ") + SalesRegister::RoundedText(sums.Summ));
-  DocGrid2->SetCaption(QStringLiteral("f_Dept"), QStringLiteral("Долг: ") + SalesRegister::RoundedText(sums.Dept));
-  DocGrid2->SetCaption(QStringLiteral("f_Payment"), QStringLiteral("Сумма Оплаты: ") + SalesRegister::RoundedText(sums.Payment));
-  DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
-  DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
+  showSumCaptions(sums);
   if (f.Mode == 1)
     m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()));
   else
     m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
                       QStringLiteral(" на сумму: ") + SalesRegister::PlainText(sums.Summ));
   SaleQueryAfterScroll();
+}
+
+// The column captions carry the sums of the sales the user may see.
+void TMainSalesPage::showSumCaptions(const SalesRegister::TSums& sums) {
+  DocGrid2->SetCaption(QStringLiteral("f_SummToGrid_cur"), QStringLiteral("Сумма продажи: ") + SalesRegister::RoundedText(sums.Summ));
+  DocGrid2->SetCaption(QStringLiteral("f_Dept"), QStringLiteral("Долг: ") + SalesRegister::RoundedText(sums.Dept));
+  DocGrid2->SetCaption(QStringLiteral("f_Payment"), QStringLiteral("Сумма Оплаты: ") + SalesRegister::RoundedText(sums.Payment));
+  DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
+  DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
 }
 
 void TMainSalesPage::UpdateSaleColumnSums() {
@@ -503,11 +508,7 @@ void TMainSalesPage::UpdateSaleColumnSums() {
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  DocGrid2->SetCaption(QStringLiteral("f_SummToGrid_cur"), QStringLiteral("Сумма продажи: ") + SalesRegister::RoundedText(sums.Summ));
-  DocGrid2->SetCaption(QStringLiteral("f_Dept"), QStringLiteral("Долг: ") + SalesRegister::RoundedText(sums.Dept));
-  DocGrid2->SetCaption(QStringLiteral("f_Payment"), QStringLiteral("Сумма Оплаты: ") + SalesRegister::RoundedText(sums.Payment));
-  DocGrid2->SetCaption(QStringLiteral("f_SummExpenses"), QStringLiteral("Сумма затрат: ") + SalesRegister::RoundedText(sums.Expenses));
-  DocGrid2->SetCaption(QStringLiteral("f_SummRetabl"), QStringLiteral("Рентабельность: ") + SalesRegister::RoundedText(sums.Retabl));
+  showSumCaptions(sums);
 }
 
 void TMainSalesPage::cmbStateChange() {

@@ -14,6 +14,9 @@ class TDataSet;
 class TDateEdit;
 class TGrid;
 class TMainForm;
+namespace SalesRegister {
+struct TSums;
+}
 
 // The page "Продажи/Документы" of the main window: its tool bar and search
 // bar, the sales register with its side card, the documents register, and
@@ -67,6 +70,7 @@ public:
   int StateIndex() const { return SaleStateIndex; }
 
 private:
+  void showSumCaptions(const SalesRegister::TSums& sums);
   void SaleQueryAfterScroll();
   void DocGrid2DBTableView1KeyUp(int key);
   void cxGridDBTableView5KeyUp();

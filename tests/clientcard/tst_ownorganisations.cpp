@@ -32,18 +32,11 @@
 #include "TfrmReqnBank.h"
 #include "TfrmSotrudnik.h"
 #include "TUsersForm.h"
+#include "MainFormControls.h"
 #include "TestRegistry.h"
 
 namespace tst_ownorganisations {
 
-namespace {
-// A command of the main window's settings page, found by its name.
-QToolButton* settingsButton(TMainForm& f, const char* name) {
-  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
-  if (!b) qFatal("no button %s on the settings page", name);
-  return b;
-}
-}  // namespace
 
 
 namespace {
@@ -317,8 +310,8 @@ private slots:
   void settingsButtonsOpenTheirPage() {
     TMainForm main;
     main.LoadClientRegistry(m_db.get());
-    QVERIFY(settingsButton(main, "RzbtnRnB")->isEnabled());
-    QVERIFY(settingsButton(main, "RzbtnSotr")->isEnabled());
+    QVERIFY(SettingsButton(main, "RzbtnRnB")->isEnabled());
+    QVERIFY(SettingsButton(main, "RzbtnSotr")->isEnabled());
     QStringList pages;
     // Opens the window with a button, notes its page, moves to another page and closes it with Esc.
     const auto openAndClose = [&](QToolButton* button, bool thenRequisites) {
@@ -329,11 +322,11 @@ private slots:
       });
       button->click();
     };
-    openAndClose(settingsButton(main, "RzbtnRnB"), true);
+    openAndClose(SettingsButton(main, "RzbtnRnB"), true);
     QVERIFY(main.findChild<TfrmReqnBank*>());  // made on first use
-    openAndClose(settingsButton(main, "RzbtnSotr"), false);
-    openAndClose(settingsButton(main, "RzbtnRnB"), true);
-    openAndClose(settingsButton(main, "RzbtnSotr"), true);
+    openAndClose(SettingsButton(main, "RzbtnSotr"), false);
+    openAndClose(SettingsButton(main, "RzbtnRnB"), true);
+    openAndClose(SettingsButton(main, "RzbtnSotr"), true);
     QVERIFY(!main.findChild<TfrmReqnBank*>()->isVisible());
     QCOMPARE(pages, (QStringList{QStringLiteral("MainR"), QStringLiteral("Employee"), QStringLiteral("MainR"),
                                  QStringLiteral("Employee")}));

@@ -39,18 +39,11 @@
 #include "TclientListForm.h"
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
+#include "MainFormControls.h"
 #include "TestRegistry.h"
 
 namespace tst_calendar {
 
-namespace {
-// A command of the main window's settings page, found by its name.
-QToolButton* settingsButton(TMainForm& f, const char* name) {
-  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
-  if (!b) qFatal("no button %s on the settings page", name);
-  return b;
-}
-}  // namespace
 
 
 namespace {
@@ -486,13 +479,13 @@ private slots:
       seen = w->Requisits->currentWidget();
       w->reject();
     });
-    settingsButton(*f, "RzbtnSotr")->click();
+    SettingsButton(*f, "RzbtnSotr")->click();
     QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->Employee);
     onModal<TfrmReqnBank>([&](TfrmReqnBank* w) {
       seen = w->Requisits->currentWidget();
       w->reject();
     });
-    settingsButton(*f, "RzbtnRnB")->click();
+    SettingsButton(*f, "RzbtnRnB")->click();
     QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->MainR);
   }
 
@@ -518,7 +511,7 @@ private slots:
       QCOMPARE(access, 0);
       w->reject();
     });
-    settingsButton(*f, "UsersButton")->click();
+    SettingsButton(*f, "UsersButton")->click();
     QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->UsersPage);
     QCOMPARE(access, 1);
     int settingsShown = 0;
@@ -526,7 +519,7 @@ private slots:
       ++settingsShown;
       QCOMPARE(reminders, 0);
     };
-    settingsButton(*f, "RzToolButton14")->click();
+    SettingsButton(*f, "RzToolButton14")->click();
     QCOMPARE(settingsShown, 1);
     QCOMPARE(reminders, 1);
   }

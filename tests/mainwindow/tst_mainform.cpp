@@ -29,18 +29,11 @@
 #include "TclientListForm.h"
 #include "TestTree.h"
 #include "TfmRemembers.h"
+#include "MainFormControls.h"
 #include "TestRegistry.h"
 
 namespace tst_mainform {
 
-namespace {
-// A command of the main window's settings page, found by its name.
-QToolButton* settingsButton(TMainForm& f, const char* name) {
-  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
-  if (!b) qFatal("no button %s on the settings page", name);
-  return b;
-}
-}  // namespace
 
 
 namespace {
@@ -94,12 +87,12 @@ private slots:
     logIn(s);
     TMainForm f;
     f.ApplyRights();
-    QCOMPARE(settingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
-    QCOMPARE(settingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
+    QCOMPARE(SettingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
+    QCOMPARE(SettingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
     QCOMPARE(f.pageControl->isTabEnabled(f.pageControl->indexOf(f.TabSheet8)), mailingEnabled);
     QVERIFY(!tabVisible(f, f.ReportsTabSheet));
     QVERIFY(tabVisible(f, f.DocsTabSheet));
-    QVERIFY(!settingsButton(f, "RzToolButton8")->isEnabled());  // no right to delete templates
+    QVERIFY(!SettingsButton(f, "RzToolButton8")->isEnabled());  // no right to delete templates
   }
 
   void featureTabsFollowFlags() {
@@ -116,7 +109,7 @@ private slots:
     QVERIFY(tabVisible(f, f.dateTabSheet));
     QVERIFY(!tabVisible(f, f.TabSheet8));
     QVERIFY(tabVisible(f, f.clientTabSheet));
-    QVERIFY(settingsButton(f, "RzToolButton8")->isEnabled());
+    QVERIFY(SettingsButton(f, "RzToolButton8")->isEnabled());
   }
 
   void everyRuleNamesAKnownWindow() {
@@ -136,7 +129,7 @@ private slots:
     typeAdminWhenShown(typist, login);
     f.show();
     QTRY_COMPARE(f.windowTitle(), QStringLiteral("Орванта 2024 8.0 | Пользователь: admin"));
-    QVERIFY(settingsButton(f, "UsersButton")->isEnabled());
+    QVERIFY(SettingsButton(f, "UsersButton")->isEnabled());
     QCOMPARE(f.pageControl->currentWidget(), f.clientTabSheet);
     // Closing asks; No keeps the window open.
     QVERIFY(!f.close());
@@ -489,14 +482,14 @@ private slots:
     f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);
-    QCoreApplication::sendEvent(settingsButton(f, "UsersButton"), &first);
+    QCoreApplication::sendEvent(SettingsButton(f, "UsersButton"), &first);
     QCOMPARE(THelpForm::CurrentHelpTopic, 10060);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Пользователи программы"));
     help.Note->setPlainText(QStringLiteral("не перечитано"));
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(settingsButton(f, "UsersButton"), &enter);
+    QCoreApplication::sendEvent(SettingsButton(f, "UsersButton"), &enter);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("не перечитано"));  // the same topic is not reloaded
-    QCoreApplication::sendEvent(settingsButton(f, "RzToolButton14"), &enter);
+    QCoreApplication::sendEvent(SettingsButton(f, "RzToolButton14"), &enter);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Ваши настройки"));
     QCoreApplication::sendEvent(f.TabSheet8, &enter);
     help.Note->setPlainText(QStringLiteral("x"));

@@ -14,18 +14,11 @@
 #include "TMainSettingsPage.h"
 #include "TReserveQuestionForm.h"
 #include "TclientListForm.h"
+#include "MainFormControls.h"
 #include "TestRegistry.h"
 
 namespace tst_synchwindow {
 
-namespace {
-// A command of the main window's settings page, found by its name.
-QToolButton* settingsButton(TMainForm& f, const char* name) {
-  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
-  if (!b) qFatal("no button %s on the settings page", name);
-  return b;
-}
-}  // namespace
 
 
 // What the scripted prompter records of the open dialog.
@@ -73,13 +66,13 @@ private slots:
   void onlyTheAdministrator() {
     const int user = fx->AddUser(QStringLiteral("Иван"));
     open(kRoleUser, user);
-    QVERIFY(settingsButton(*form, "SynchButton")->isHidden());
+    QVERIFY(SettingsButton(*form, "SynchButton")->isHidden());
     ScriptedPrompter p;
     form->SettingsPage()->SynchButtonClick();  // refused in the command too
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Команда доступна только администратору.")});
     open(kRoleAdmin, 1);
-    QVERIFY(!settingsButton(*form, "SynchButton")->isHidden());
-    QCOMPARE(settingsButton(*form, "SynchButton")->toolTip(), QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
+    QVERIFY(!SettingsButton(*form, "SynchButton")->isHidden());
+    QCOMPARE(SettingsButton(*form, "SynchButton")->toolTip(), QStringLiteral("Дополнить текущую базу данных сведениями из другой базы данных"));
   }
 
   void cancelOrNoFileMergesNothing() {

@@ -1,0 +1,13 @@
+#pragma once
+// Controls of the main window that tests reach by their names (windows-layer
+// tests only: it needs the windows library).
+#include <QToolButton>
+
+#include "TMainForm.h"
+
+// A command of the main window's settings page, found by its name.
+inline QToolButton* SettingsButton(TMainForm& f, const char* name) {
+  auto* b = f.configTabSheet->findChild<QToolButton*>(QString::fromLatin1(name));
+  if (!b) qFatal("no button %s on the settings page", name);
+  return b;
+}
