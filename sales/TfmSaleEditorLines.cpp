@@ -108,18 +108,25 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
 
-  auto* toolbar = new QHBoxLayout;
-  btnProdAdd = MakeToolButton(box, "btnProdAdd", QStringLiteral("Добавить товар (услугу)"));
-  btnProdEdit = MakeToolButton(box, "btnProdEdit", QStringLiteral("Редактировать"));
-  btnProdDelete = MakeToolButton(box, "btnProdDelete", QStringLiteral("Удалить"));
+  // The lines' commands on a bar of their own (the rights table names it);
+  // the help button stays beside it.
+  auto* bar = new QWidget(box);
+  bar->setObjectName(QStringLiteral("RzToolbar2"));
+  auto* toolbar = new QHBoxLayout(bar);
+  toolbar->setContentsMargins(0, 0, 0, 0);
+  btnProdAdd = MakeToolButton(bar, "btnProdAdd", QStringLiteral("Добавить товар (услугу)"));
+  btnProdEdit = MakeToolButton(bar, "btnProdEdit", QStringLiteral("Редактировать"));
+  btnProdDelete = MakeToolButton(bar, "btnProdDelete", QStringLiteral("Удалить"));
+  for (QToolButton* b : {btnProdAdd, btnProdEdit, btnProdDelete}) toolbar->addWidget(b);
+  btnLoadSpecif = MakeToolButton(bar, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
+  toolbar->addWidget(btnLoadSpecif);
   RzToolButton6 = MakeToolButton(box, "RzToolButton6", QStringLiteral("?"));
   RzToolButton6->setToolTip(QStringLiteral("SaleProduct"));
-  for (QToolButton* b : {btnProdAdd, btnProdEdit, btnProdDelete}) toolbar->addWidget(b);
-  btnLoadSpecif = MakeToolButton(box, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
-  toolbar->addWidget(btnLoadSpecif);
-  toolbar->addStretch();
-  toolbar->addWidget(RzToolButton6);
-  col->addLayout(toolbar);
+  auto* barRow = new QHBoxLayout;
+  barRow->addWidget(bar);
+  barRow->addStretch();
+  barRow->addWidget(RzToolButton6);
+  col->addLayout(barRow);
 
   prodQuery = new TDataSet(m_db, this);
   cxGridDBTableView2 = new TGrid(box);

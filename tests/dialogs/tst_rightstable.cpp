@@ -71,9 +71,7 @@ private slots:
     // those windows. Any other name that matches nothing fails at once.
     const QStringList elsewhere = {QStringLiteral("main/TabSheet5"), QStringLiteral("main/cxButton1"),
                                    QStringLiteral("main/cxButton2"), QStringLiteral("main/cxButton3"),
-                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu"),
-                                   // the sale editor's lines bar is a layout, not a control, so far
-                                   QStringLiteral("saleEditor/RzToolbar2")};
+                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu")};
     QStringList unexpected;
     for (const QString& name : missing)
       if (!elsewhere.contains(name)) unexpected << name;
@@ -104,6 +102,11 @@ private slots:
     reqnBank.show();
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
     reqnBank.hide();
+    // The sale editor's lines bar: its commands off for a guest, the help beside it still on.
+    TfmSaleEditor saleEditor(db.get());
+    RoleRights::Apply(&saleEditor, QStringLiteral("saleEditor"), TSession::Current());
+    QVERIFY(!saleEditor.findChild<QWidget*>(QStringLiteral("btnProdAdd"))->isEnabled());
+    QVERIFY(saleEditor.findChild<QWidget*>(QStringLiteral("RzToolButton6"))->isEnabled());
     TclientEditorForm::DefaultProgramDir.clear();
     TSession::Current().Clear();
   }
