@@ -442,24 +442,17 @@ void TMainSalesPage::LoadSalesDocs() {
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  ShowOnlyColumns(DocsGrid, {{"f_DocDate", "Дата"},
-                             {"f_DocNumber", "Номер"},
-                             {"f_TypeName", "Тип документа"},
-                             {"f_INNCLIENT", "ИНН"},
-                             {"f_ClientName", "Клиент"},
-                             {"f_Number_sales", "Номер продажи"},
-                             {"f_Date_sales", "Дата открытия продажи"},
-                             {"f_Note_sales", "Описание"},
-                             {"f_StatusName", "Статус"}});
-  SetGridCaptions(DocsGrid, {{"f_DocDate", "Дата"},
-                             {"f_DocNumber", "Номер"},
-                             {"f_TypeName", "Тип документа"},
-                             {"f_INNCLIENT", "ИНН"},
-                             {"f_ClientName", "Клиент"},
-                             {"f_Number_sales", "Номер продажи"},
-                             {"f_Date_sales", "Дата открытия продажи"},
-                             {"f_Note_sales", "Описание"},
-                             {"f_StatusName", "Статус"}});
+  static const TGridColumns kDocsColumns = {{"f_DocDate", "Дата"},
+                                            {"f_DocNumber", "Номер"},
+                                            {"f_TypeName", "Тип документа"},
+                                            {"f_INNCLIENT", "ИНН"},
+                                            {"f_ClientName", "Клиент"},
+                                            {"f_Number_sales", "Номер продажи"},
+                                            {"f_Date_sales", "Дата открытия продажи"},
+                                            {"f_Note_sales", "Описание"},
+                                            {"f_StatusName", "Статус"}};
+  ShowOnlyColumns(DocsGrid, kDocsColumns);
+  SetGridCaptions(DocsGrid, kDocsColumns);
   // The sale extra parameters stay visible after the fixed columns.
   TGridColumns shown = kSaleColumns;
   QList<QByteArray> params;

@@ -27,6 +27,7 @@
 #include "TclientEditorForm.h"
 #include "TenterForm.h"
 #include "TclientListForm.h"
+#include "TestSession.h"
 #include "TestTree.h"
 #include "TfmRemembers.h"
 #include "MainFormControls.h"
@@ -188,11 +189,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Folders (f_name, f_parent, f_clientCount) VALUES ('Опт', 0, 0)"));
     const int folder = inFolder ? int(db->LastInsertId()) : 0;
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (7, '<Новый клиент 1>', 0)"));
-    TSession s;
-    s.UserAccess = kRoleAdmin;
-    s.UserId = 1;
-    s.UserLogin = QStringLiteral("admin");
-    logIn(s);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(db.get());
@@ -254,11 +251,7 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Старое имя', 'Старое', 0)"));
-    TSession s;
-    s.UserAccess = kRoleAdmin;
-    s.UserId = 1;
-    s.UserLogin = QStringLiteral("admin");
-    logIn(s);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
     TMainForm f;
     f.ProgramDir = tree.Bin();
@@ -296,11 +289,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Date, f_Status, f_Note) VALUES "
                             "(0, 1, '2024-06-03 10:00:00', @0, 'Позвонить')"),
              {status});
-    TSession s;
-    s.UserAccess = kRoleAdmin;
-    s.UserId = 1;
-    s.UserLogin = QStringLiteral("admin");
-    logIn(s);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
     TMainForm f;
     f.ProgramDir = tree.Bin();
@@ -332,11 +321,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Folders (f_name, f_parent, f_clientCount) VALUES ('Пустая', 0, 0)"));
     const int empty = int(db->LastInsertId());
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
-    TSession s;
-    s.UserAccess = kRoleAdmin;
-    s.UserId = 1;
-    s.UserLogin = QStringLiteral("admin");
-    logIn(s);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
     TMainForm f;
     f.ProgramDir = tree.Bin();
@@ -384,11 +369,7 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
-    TSession s;
-    s.UserAccess = kRoleAdmin;
-    s.UserId = 1;
-    s.UserLogin = QStringLiteral("admin");
-    logIn(s);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     for (int round = 0; round < 2; ++round) {
