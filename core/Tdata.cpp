@@ -278,6 +278,11 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
   // The client reports' period with the client's number (access by number).
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
+  // The lists' parameter columns read a client's value from the index alone;
+  // the narrower index it replaces would only slow the writes.
+  if (ExecDirect(QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS ixOtherListClientTypeValue ON OtherList (f_Client, f_Type, f_Value)")))
+    ExecDirect(QStringLiteral("DROP INDEX IF EXISTS ixOtherListClientType"));
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

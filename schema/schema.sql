@@ -871,7 +871,7 @@ CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);
 CREATE INDEX ixRelFilesRel ON RelFiles (f_Rel);
-CREATE INDEX ixOtherListClientType ON OtherList (f_Client, f_Type);
+CREATE INDEX ixOtherListClientTypeValue ON OtherList (f_Client, f_Type, f_Value);
 CREATE INDEX ixSaleProductsSale ON SaleProducts (f_Sale);
 CREATE INDEX ixProductsGroup ON Products (f_Group);
 CREATE INDEX ixProductOperationsProd ON ProductOperations (f_prod);
