@@ -75,11 +75,18 @@ void OpenNewClient(TConnection& db, qint64 client, int creator) {
   // The creator's setting "Настройка уровня доступа к клиенту для других
   // пользователей": "1" lets the other users edit, "2" lets them view.
   const bool othersEdit = Settings::LoadUser(db, creator).ClientDostup != QLatin1String("2");
+  // What ticking every user in the card's access tab does, in two statements
+  // (an import opens thousands of clients): every user sees the client, the
+  // creator edits it and the others as his setting says; a user whose row is
+  // locked keeps it as it is.
   TTransaction transaction(db);
-  for (const TUserCheck& user : LoadUserChecks(db, client)) {
-    userListChange(db, client, user.UserId, true);
-    if (user.UserId == creator || othersEdit) allowEditListChange(db, client, user.UserId, true);
-  }
+  db.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) SELECT @0, u.f_Id FROM Users u WHERE NOT EXISTS "
+                         "(SELECT 1 FROM ClientUsers c WHERE c.f_client = @0 AND c.f_user = u.f_Id) ORDER BY u.f_Id"),
+          {client});
+  db.Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1 WHERE f_client = @0 AND (f_user = @1 OR @2) AND "
+                         "f_user IN (SELECT f_Id FROM Users) AND NOT EXISTS (SELECT 1 FROM ClientUsers l WHERE "
+                         "l.f_client = @0 AND l.f_user = ClientUsers.f_user AND l.f_noDel <> 0)"),
+          {client, creator, othersEdit ? 1 : 0});
   transaction.Commit();
 }
 
