@@ -63,6 +63,7 @@ void TConnection::Open(bool create) {
 
 void TConnection::Close() {
   if (!m_db) return;
+  dropCache();
   sqlite3_close_v2(m_db);
   m_db = nullptr;
 }
@@ -224,10 +225,59 @@ struct StatementGuard {
   sqlite3_stmt* stmt;
   ~StatementGuard() { sqlite3_finalize(stmt); }
 };
+// A kept statement goes back to the cache reset, its values cleared, so it
+// holds no lock and no value of this use, however the use ended.
+struct ResetGuard {
+  sqlite3_stmt* stmt;
+  ~ResetGuard() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
 }  // namespace
+
+sqlite3_stmt* TConnection::cached(const QString& sql) {
+  auto it = m_cache.find(sql);
+  // A statement still running (the same text reached again from inside its
+  // own run) is not shared: the caller prepares one of its own.
+  if (it == m_cache.end() || sqlite3_stmt_busy(it->Stmt)) return nullptr;
+  it->LastUse = ++m_uses;
+  return it->Stmt;
+}
+
+bool TConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
+  if (m_cache.size() >= kCachedStatements) {
+    // The least recently used of those not running now (a statement may be
+    // running further up the stack, when this call came from inside it).
+    auto oldest = m_cache.end();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+      if (!sqlite3_stmt_busy(it->Stmt) && (oldest == m_cache.end() || it->LastUse < oldest->LastUse)) oldest = it;
+    if (oldest == m_cache.end()) return false;
+    sqlite3_finalize(oldest->Stmt);
+    m_cache.erase(oldest);
+  }
+  m_cache.insert(sql, TCachedStatement{stmt, ++m_uses});
+  return true;
+}
+
+void TConnection::dropCache() {
+  for (const TCachedStatement& c : std::as_const(m_cache)) sqlite3_finalize(c.Stmt);
+  m_cache.clear();
+}
 
 void TConnection::Exec(const QString& sql, const QVariantList& values) {
   if (!m_db) throw TDbError(QStringLiteral("Нет соединения с базой данных"), sql);
+  if (!values.isEmpty()) {
+    if (sqlite3_stmt* stmt = cached(sql)) {
+      ResetGuard guard{stmt};
+      Bind(stmt, values, sql);
+      int rc;
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) Fail(sql, rc);
+      return;
+    }
+  }
   // A script of several statements runs statement by statement.
   QByteArray utf8 = sql.toUtf8();
   const char* head = utf8.constData();
@@ -240,8 +290,18 @@ void TConnection::Exec(const QString& sql, const QVariantList& values) {
       sqlite3_finalize(stmt);
       Fail(sql, rc);
     }
+    const bool whole = head == utf8.constData() && (!tail || *tail == '\0');
     head = tail;
     if (!stmt) continue;  // white space or a comment
+    if (whole && sqlite3_bind_parameter_count(stmt) > 0 && !m_cache.contains(sql) && keep(sql, stmt)) {
+      // One statement with parameters: kept for the next call.
+      ResetGuard guard{stmt};
+      Bind(stmt, values, sql);
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) Fail(sql, rc);
+      continue;
+    }
     StatementGuard guard{stmt};
     Bind(stmt, values, sql);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -251,6 +311,24 @@ void TConnection::Exec(const QString& sql, const QVariantList& values) {
 }
 
 QVariant TConnection::Scalar(const QString& sql, const QVariantList& values) {
+  if (!values.isEmpty()) {
+    sqlite3_stmt* stmt = cached(sql);
+    if (!stmt && !m_cache.contains(sql)) {
+      stmt = Prepare(sql);
+      if (sqlite3_bind_parameter_count(stmt) == 0 || !keep(sql, stmt)) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+      }
+    }
+    if (stmt) {
+      ResetGuard guard{stmt};
+      Bind(stmt, values, sql);
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) return ColumnVariant(stmt, 0);
+      if (rc != SQLITE_DONE) Fail(sql, rc);
+      return {};
+    }
+  }
   StatementGuard guard{Prepare(sql)};
   Bind(guard.stmt, values, sql);
   const int rc = sqlite3_step(guard.stmt);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -46,8 +47,22 @@ public:
   QString ErrorText(int code) const;
 
 private:
+  // Statements with parameters that Exec and Scalar run again and again (a
+  // save per row of an import, a check per user) are prepared once and kept,
+  // reset after each use; the least recently used goes when the cache is full.
+  struct TCachedStatement {
+    sqlite3_stmt* Stmt = nullptr;
+    quint64 LastUse = 0;
+  };
+  static constexpr int kCachedStatements = 48;
+  sqlite3_stmt* cached(const QString& sql);
+  bool keep(const QString& sql, sqlite3_stmt* stmt);
+  void dropCache();
+
   QString m_path;
   sqlite3* m_db = nullptr;
+  QHash<QString, TCachedStatement> m_cache;
+  quint64 m_uses = 0;
 };
 
 // Several statements that must stand or fall together: BEGIN IMMEDIATE, then
