@@ -80,13 +80,16 @@ void OpenNewClient(TConnection& db, qint64 client, int creator) {
   // creator edits it and the others as his setting says; a user whose row is
   // locked keeps it as it is.
   TTransaction transaction(db);
-  db.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) SELECT @0, u.f_Id FROM Users u WHERE NOT EXISTS "
+  const QVariantList values{client, creator, othersEdit ? 1 : 0};
+  db.Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) SELECT @0, u.f_Id, "
+                         "u.f_Id = @1 OR @2 FROM Users u WHERE NOT EXISTS "
                          "(SELECT 1 FROM ClientUsers c WHERE c.f_client = @0 AND c.f_user = u.f_Id) ORDER BY u.f_Id"),
-          {client});
-  db.Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1 WHERE f_client = @0 AND (f_user = @1 OR @2) AND "
-                         "f_user IN (SELECT f_Id FROM Users) AND NOT EXISTS (SELECT 1 FROM ClientUsers l WHERE "
-                         "l.f_client = @0 AND l.f_user = ClientUsers.f_user AND l.f_noDel <> 0)"),
-          {client, creator, othersEdit ? 1 : 0});
+          values);
+  // Rows that were there before (left by an earlier client of this number).
+  db.Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1 WHERE f_client = @0 AND f_allowEdit = 0 AND "
+                         "(f_user = @1 OR @2) AND f_user IN (SELECT f_Id FROM Users) AND NOT EXISTS (SELECT 1 FROM "
+                         "ClientUsers l WHERE l.f_client = @0 AND l.f_user = ClientUsers.f_user AND l.f_noDel <> 0)"),
+          values);
   transaction.Commit();
 }
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "ClientAccess.h"
+#include "ClientUserChecks.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
@@ -29,6 +30,37 @@ private slots:
     TSession::Current().Clear();
     db.reset();
     tree.reset();
+  }
+
+  // A new client is opened as ticking every user in the access tab: every
+  // user sees it, the creator (Иван, 2) edits it, the others as his setting
+  // says; rows left under the number by an earlier client are kept, a locked
+  // one (Пётр's, 3) as it is.
+  void newClientOpenings_data() {
+    QTest::addColumn<QString>("dostup");
+    QTest::addColumn<bool>("leftRows");
+    QTest::addColumn<Rows>("expected");
+    QTest::newRow("others edit") << "1" << false << Rows{"50:1:1", "50:2:1", "50:3:1"};
+    QTest::newRow("others view") << "2" << false << Rows{"50:1:0", "50:2:1", "50:3:0"};
+    QTest::newRow("others edit, rows left") << "1" << true << Rows{"50:1:1", "50:2:1", "50:3:0"};
+    QTest::newRow("others view, rows left") << "2" << true << Rows{"50:1:0", "50:2:1", "50:3:0"};
+  }
+  void newClientOpenings() {
+    QFETCH(QString, dostup);
+    QFETCH(bool, leftRows);
+    QFETCH(Rows, expected);
+    QCOMPARE(ivan, 2);
+    QCOMPARE(petr, 3);
+    db->Exec(QStringLiteral("UPDATE Users SET f_clientDostup = @0 WHERE f_Id = 2"), {dostup});
+    addClient(50, 0);
+    addClient(51, 0);
+    db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (51, 3, 0)"));
+    if (leftRows)
+      db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit, f_noDel) VALUES "
+                              "(50, 1, 0, 0), (50, 3, 0, 1)"));
+    ClientUserChecks::OpenNewClient(*db, 50, ivan);
+    QCOMPARE(openings(QStringLiteral("f_client = 50")), expected);
+    QCOMPARE(openings(QStringLiteral("f_client = 51")), Rows{"51:3:0"});
   }
 
   // 1 ─ 2 ─ 4, 1 ─ 3; 5 alone; 6 ⇄ 7 a loop; 8 its own parent; 9 under the loop.
