@@ -131,6 +131,13 @@ void resultText(sqlite3_context* ctx, const QString& s) {
   sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// A pattern made into tokens once per statement: a search runs the same
+// pattern over every row of a table.
+struct CompiledLike {
+  std::vector<LikeToken> Tokens;
+  QChar Escape;
+};
+
 void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   for (int i = 0; i < argc; ++i)
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -143,7 +150,26 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     esc = e.at(0);
   }
-  sqlite3_result_int(ctx, Like(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+  auto* compiled = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
+  if (!compiled || compiled->Escape != esc) {
+    const bool hasEsc = !esc.isNull();
+    auto* made = new CompiledLike{
+        likeTokens(foldedCodePoints(argText(argv[0])), hasEsc ? foldKeepYo(esc.unicode()) : 0, hasEsc), esc};
+    sqlite3_set_auxdata(ctx, 0, made, [](void* p) { delete static_cast<CompiledLike*>(p); });
+    // SQLite may drop it at once (a pattern that is not constant): read it back.
+    compiled = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled) {
+      sqlite3_result_int(ctx, Like(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+      return;
+    }
+  }
+  // The text folded straight from its bytes into a buffer kept between rows.
+  thread_local std::vector<char32_t> text;
+  text.clear();
+  const auto* b = static_cast<const unsigned char*>(sqlite3_value_text(argv[1]));
+  const auto* e = b + sqlite3_value_bytes(argv[1]);
+  while (b < e) text.push_back(foldKeepYo(nextCodePoint(b, e)));
+  sqlite3_result_int(ctx, likeMatch(compiled->Tokens, text) ? 1 : 0);
 }
 
 void upperFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {

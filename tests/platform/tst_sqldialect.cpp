@@ -108,6 +108,27 @@ private slots:
     QCOMPARE(SqlDialect::Like(pattern, text), match);
   }
 
+  // One statement over many rows: a bound pattern (run again with another
+  // one), a pattern that differs row by row, an escape that changes.
+  void likeOverRows() {
+    db->Exec(QStringLiteral("CREATE TEMP TABLE lk (n INTEGER, t TEXT, p TEXT, e TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO lk VALUES (1, 'Москва', 'мос%', '!'), (2, 'Омск', '%ск', '#'), "
+                            "(3, '100%', '100!%', '!'), (4, '100%', '100#%', '#'), (5, '1000', '100#%', '#'), "
+                            "(6, 'кот', 'К_Т', '!')"));
+    const QString bound = QStringLiteral("SELECT group_concat(n) FROM (SELECT n FROM lk WHERE t LIKE @0 ORDER BY n)");
+    QCOMPARE(db->Scalar(bound, {QStringLiteral("%с%")}).toString(), QStringLiteral("1,2"));
+    QCOMPARE(db->Scalar(bound, {QStringLiteral("100%")}).toString(), QStringLiteral("3,4,5"));
+    QCOMPARE(db->Scalar(bound, {QStringLiteral("__с%")}).toString(), QStringLiteral("1,2"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(n) FROM (SELECT n FROM lk WHERE t LIKE p ORDER BY n)"))
+                 .toString(),
+             QStringLiteral("1,2,6"));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(n) FROM (SELECT n FROM lk WHERE t LIKE p ESCAPE e "
+                                       "ORDER BY n)"))
+                 .toString(),
+             QStringLiteral("1,2,3,4,6"));
+    db->Exec(QStringLiteral("DROP TABLE lk"));
+  }
+
   void likeEscapeAndNull() {
     QCOMPARE(eval(QStringLiteral("'100%' LIKE '100!%' ESCAPE '!'")).toInt(), 1);
     QCOMPARE(eval(QStringLiteral("'1000' LIKE '100!%' ESCAPE '!'")).toInt(), 0);
