@@ -22,6 +22,7 @@
 #include "TSession.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "TSalePaysPage.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   const double pay = median(base, work, [&](TConnection& c) {
     TfmSaleEditor editor(&c);
     opened(editor);
-    editor.ExecPayDialog = [](TfmPayEditor& d) {
+    editor.Pays().ExecPayDialog = [](TfmPayEditor& d) {
       d.show();
       d.textSumm->SetValue(100);
       d.btnOk_Click();
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     };
     QElapsedTimer t;
     t.start();
-    editor.btnPayAddClick();
+    editor.Pays().btnPayAddClick();
     return t.nsecsElapsed() / 1e6;
   });
   Bench::Emit(QStringLiteral("opening the editor on the sale"), open, 300);

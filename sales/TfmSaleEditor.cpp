@@ -1,6 +1,11 @@
 #include "TfmSaleEditor.h"
 #include "TWindowHost.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +44,15 @@
 #include "SaleRights.h"
 #include "TPropertyGrid.h"
 #include "THoverHelp.h"
+#include "SaleExtras.h"
+#include "TSaleDocsPage.h"
+#include "TSaleExpensesPage.h"
+#include "TSaleFilesPage.h"
+#include "TSaleLinesPage.h"
+#include "TSaleParamsPage.h"
+#include "TSalePaysPage.h"
+#include "TSalePersonsPage.h"
+#include "TSaleRelationsPage.h"
 
 namespace {
 
@@ -109,13 +123,13 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildMainPage(PageControl->widget(kMain));
   buildStatusPage(PageControl->widget(kStatus));
 
-  buildPaysPage(PageControl->widget(kPays));
-  buildDocsPage(PageControl->widget(kDocs));
-  buildFacesPage(PageControl->widget(kFaces));
-  buildExpensesPage(PageControl->widget(kExpenses));
-  buildRelationsPage(PageControl->widget(kRelations));
-  buildParamsPage(PageControl->widget(kParams));
-  buildFilesPage(PageControl->widget(kFiles));
+  m_pays = new TSalePaysPage(*this, m_db, PageControl->widget(kPays));
+  m_docs = new TSaleDocsPage(*this, m_db, PageControl->widget(kDocs));
+  m_persons = new TSalePersonsPage(*this, m_db, PageControl->widget(kFaces));
+  m_expenses = new TSaleExpensesPage(*this, m_db, PageControl->widget(kExpenses));
+  m_relations = new TSaleRelationsPage(*this, m_db, PageControl->widget(kRelations));
+  m_params = new TSaleParamsPage(*this, m_db, PageControl->widget(kParams));
+  m_files = new TSaleFilesPage(*this, m_db, PageControl->widget(kFiles));
 
   connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
   connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
@@ -124,7 +138,7 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   for (QToolButton* b : findChildren<QToolButton*>())
     if (!b->toolTip().isEmpty()) connect(b, &QToolButton::clicked, this, &TfmSaleEditor::helpClicked);
   connect(textSumm, &QDoubleSpinBox::valueChanged, this, [this] {
-    totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+    m_pays->ShowTotal(QStringLiteral("Сумма продажи: ") + textSumm->text());
     if (isVisible()) RefreshDebt();
   });
 }
@@ -160,7 +174,7 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   row("cxLabel3", "Итоговая сумма НДС:", textSummNDS);
   row("cxLabel11", "Сумма без скидки:", textSummNoDiscount);
   row("cxLabel14", "Комментарий:", mmNote);
-  buildLinesPage(page, form);
+  m_lines = new TSaleLinesPage(*this, m_db, page, form);
   // The list is read when it drops down; a typed quote is not taken.
   cbCurrency->installEventFilter(this);
   connect(cbCurrency->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -269,21 +283,21 @@ void TfmSaleEditor::FormShow() {
   } else {
     loadRow();
   }
-  OpenLines();
-  OpenPays();
-  OpenDocs();
-  OpenPersons();
+  m_lines->OpenLines();
+  m_pays->OpenPays();
+  m_docs->OpenDocs();
+  m_persons->OpenPersons();
   if (ClientId)
-    BuildPersonMenus(ClientId);
+    m_persons->BuildPersonMenus(ClientId);
   else
-    facesMenu->clear();
-  BuildPersonMenus(0);
+    m_persons->ClearClientMenu();
+  m_persons->BuildPersonMenus(0);
   RefreshDebt();
-  OpenExpenses();
-  ExpensesTotal();
-  OpenFiles();
-  LoadSaleParams();
-  OpenRelations();
+  m_expenses->OpenExpenses();
+  m_expenses->ExpensesTotal();
+  m_files->OpenFiles();
+  m_params->LoadSaleParams();
+  m_relations->OpenRelations();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
   applySaleRights();
@@ -300,7 +314,7 @@ void TfmSaleEditor::prepareNew() {
     return;
   }
   IsNew = true;
-  nDiscount->setValue(0);
+  m_lines->ResetDiscount();
   loadRow();
   IsNew = true;
 }
@@ -331,7 +345,7 @@ void TfmSaleEditor::loadRow() {
   cbCloseResult->setCurrentIndex(std::clamp(int(q.Value(QStringLiteral("f_CloseResult")).toLongLong()), -1, 2));
   textDateShipment->setValue(date("f_DateShipment"));
   IsNew = false;
-  totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+  m_pays->ShowTotal(QStringLiteral("Сумма продажи: ") + textSumm->text());
 }
 
 // A control that the role's rows of this window disable.
@@ -383,16 +397,15 @@ void TfmSaleEditor::applySaleRights() {
   // the sale, its lines, payments, expenses, persons, documents, relations,
   // parameters and files are disabled. Viewing, printing and saving a file
   // to disk stay.
-  const QList<QWidget*> fields = {textNumber, textSumm,      textSummNDS,        textSummNoDiscount, mmNote,
-                                  commentStatus, nDiscount, cxMemo1};
-  for (TPropertyGrid* grid : {expenseVerticalGrid, relVerticalGrid, infoGrid}) {
-    if (!grid || grid->IsReadOnly()) continue;
-    grid->SetReadOnly(true);
-    m_lockedReadOnly << grid;
-  }
-  for (QWidget* w : fields) {
+  QList<QWidget*> fields = {textNumber, textSumm, textSummNDS, textSummNoDiscount, mmNote, commentStatus};
+  fields << m_lines->Fields() << m_expenses->Fields() << m_relations->Fields() << m_params->Fields();
+  for (QWidget* w : std::as_const(fields)) {
     if (!w) continue;
-    if (w->property("readOnly").isValid()) {
+    if (auto* grid = qobject_cast<TPropertyGrid*>(w)) {
+      if (grid->IsReadOnly()) continue;
+      grid->SetReadOnly(true);
+      m_lockedReadOnly << grid;
+    } else if (w->property("readOnly").isValid()) {
       if (w->property("readOnly").toBool()) continue;
       w->setProperty("readOnly", true);
       m_lockedReadOnly << w;
@@ -401,17 +414,49 @@ void TfmSaleEditor::applySaleRights() {
       m_lockedOff << w;
     }
   }
-  const QList<QWidget*> commands = {
-      btnOk,          cbDate,         cbCurrency,    rgCloseState1,  textDateShipment, btnProdAdd,     btnProdEdit,
-      btnProdDelete,  RzToolButton6,  btnApplyDisc,  btnSpisanie,    btnReserv,        btnLoadSpecif,  btnPayAdd,
-      btnPayEdit,     btnPayDelete,   RzToolButton17, RzToolButton18, RzToolButton19,  RzToolButton1,  deleteUserBtn,
-      RzToolButton2,  RzToolButton3,  btnDocAdd,     btnDocDelete,   relAddButton,     relEditButton,  relDeleteButton,
-      relPlanCheck,   saveInfoButton, btnFileAdd,    RzToolButton21, btnFileDelete};
-  for (QWidget* w : commands) {
+  QList<QWidget*> commands = {btnOk, cbDate, cbCurrency, rgCloseState1, textDateShipment};
+  commands << m_lines->Commands() << m_pays->Commands() << m_expenses->Commands() << m_persons->Commands()
+           << m_docs->Commands() << m_relations->Commands() << m_params->Commands() << m_files->Commands();
+  for (QWidget* w : std::as_const(commands)) {
     if (!w || !w->isEnabled()) continue;
     w->setEnabled(false);
     m_lockedOff << w;
   }
+}
+
+bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
+  if (!m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {saleId}).isValid()) return false;
+  Tag = int(saleId);
+  ClientId = clientId;
+  releaseSaleRights();
+  loadRow();
+  m_lines->OpenLines();
+  ExpensesSum = SaleExtras::ExpensesTotal(*m_db, Tag);
+  m_docs->OpenDocs();
+  applySaleRights();
+  return true;
+}
+
+void TfmSaleEditor::CheckStatus(int code) {
+  Radios[SaleStatus::RadioOfCode(code)]->setChecked(true);
+  updateStatusCaption();
+}
+
+void TfmSaleEditor::ShowPage(TPage page) { PageControl->setCurrentIndex(page); }
+
+void TfmSaleEditor::SetPageCaption(TPage page, const QString& caption) { PageControl->setTabText(page, caption); }
+
+void TfmSaleEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && !TSession::Current().IsGuest()) event->acceptProposedAction();
+}
+
+void TfmSaleEditor::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // The drop is finished before anything is asked.
+  QMetaObject::invokeMethod(this, [this, paths] { m_files->AddDroppedFile(paths); }, Qt::QueuedConnection);
 }
 
 void TfmSaleEditor::checkRadio(int code, const QString& storedName) {
@@ -506,8 +551,8 @@ void TfmSaleEditor::RefreshDebt() {
   if (!Tag) return;
   const auto d = SaleStore::RefreshDebt(*m_db, Tag, textSumm->value());
   PaySumLbl->setText(QStringLiteral("Сумма оплаты: ") + SaleStore::DecimalText(d.Paid));
-  cxLabel_Dolg->setText(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt));
-  cxLabel_oplata->setText(QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
+  m_pays->ShowDebt(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt),
+                   QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
 }
 
 // ------------------------------------------------------------------ ways out
@@ -517,7 +562,7 @@ void TfmSaleEditor::btnOkClick() {
   if (!SaveSale()) return;
   try {
     // A refused list value keeps the editor open with the typed text.
-    if (!SaveSaleParams()) return;
+    if (!m_params->SaveSaleParams()) return;
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;

@@ -32,6 +32,8 @@
 #include "TfmExcelExport.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmSaleEditor.h"
+#include "TSaleLinesPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_excelimportwindows {
@@ -259,7 +261,7 @@ private slots:
     editor.ClientId = 7001;
     editor.show();
     QStringList columns;
-    editor.ExecSpecifDialog = [&](TSpecifImportExcel& d) {
+    editor.Lines().ExecSpecifDialog = [&](TSpecifImportExcel& d) {
       d.show();
       d.btnExit->click();  // no workbook yet
       prompter->Answer(path);
@@ -275,7 +277,7 @@ private slots:
       d.btnCancel->click();
       return d.result();
     };
-    editor.btnLoadSpecif->click();
+    Control<QToolButton>(editor, "btnLoadSpecif")->click();
     QCOMPARE(columns, (QStringList{"Артикул", "Товар", "Цена", "Кол"}));
     QCOMPARE(messages(),
              (QStringList{"Не выбран файл для загрузки или же файл не содержит данных!",
@@ -287,11 +289,11 @@ private slots:
     // A guest's button does nothing.
     LogInAs(3, kRoleGuest);
     bool opened = false;
-    editor.ExecSpecifDialog = [&](TSpecifImportExcel&) {
+    editor.Lines().ExecSpecifDialog = [&](TSpecifImportExcel&) {
       opened = true;
       return 0;
     };
-    editor.btnLoadSpecif->click();
+    Control<QToolButton>(editor, "btnLoadSpecif")->click();
     QVERIFY(!opened);
   }
 };

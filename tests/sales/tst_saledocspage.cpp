@@ -33,6 +33,8 @@
 #include "TfmDocEditor.h"
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
+#include "TSaleDocsPage.h"
+#include "WindowControls.h"
 #include "TfmUserBank.h"
 #include "TestRegistry.h"
 
@@ -64,7 +66,7 @@ class TestSaleDocsPage : public QObject {
   }
   // The document dialog as the editor shows it: fill runs while it is open.
   void onDocDialog(const std::function<void(TfmDocEditor&)>& fill) {
-    editor->ExecDocDialog = [this, fill](TfmDocEditor& d) {
+    editor->Docs().ExecDocDialog = [this, fill](TfmDocEditor& d) {
       ++docDialogs;
       d.setResult(QDialog::Rejected);
       d.show();
@@ -74,7 +76,7 @@ class TestSaleDocsPage : public QObject {
     };
   }
   void onChoice(const std::function<void(TfmPreReport&)>& fill) {
-    editor->ExecPreReportDialog = [this, fill](TfmPreReport& p) {
+    editor->Docs().ExecPreReportDialog = [this, fill](TfmPreReport& p) {
       ++choiceDialogs;
       p.setResult(QDialog::Rejected);
       p.show();
@@ -124,7 +126,7 @@ private slots:
     ScriptedPrompter prompter;
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(prompter.Texts(),
              QStringList{QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\"")});
     QCOMPARE(docDialogs, 0);
@@ -154,7 +156,7 @@ private slots:
       d.param1->setText(QStringLiteral("поле 1"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(choiceDialogs, 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     const int doc = db->Scalar(QStringLiteral("SELECT f_Id FROM Docs")).toInt();
@@ -162,13 +164,13 @@ private slots:
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_dopparam1 FROM Docs")).toString(), QStringLiteral("поле 1"));
     QCOMPARE(counter(), QStringLiteral("16"));
     QCOMPARE(previews, QList<int>{doc});
-    QCOMPARE(editor->cxGridDBTableView1->RowCount(), 1);
-    QCOMPARE(editor->cxGridDBTableView1->VisibleFields(),
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->RowCount(), 1);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->VisibleFields(),
              (QStringList{"f_DocDate", "f_DocNumber", "f_TypeName", "f_StatusName"}));
     // Preview and a double click show the current document again.
-    editor->cxGridDBTableView1->SetCurrentRow(0);
-    editor->BtnPrintPreview->click();
-    editor->cxGridDBTableView1CellDblClick();
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
+    Control<QToolButton>(*editor, "BtnPrintPreview")->click();
+    editor->Docs().cxGridDBTableView1CellDblClick();
     QCOMPARE(previews.size(), 3);
   }
 
@@ -176,10 +178,10 @@ private slots:
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnCancel->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
     onChoice([](TfmPreReport& p) { p.btnCancel->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 0);
     QCOMPARE(counter(), QStringLiteral("15"));
     QVERIFY(previews.isEmpty());
@@ -200,7 +202,7 @@ private slots:
       d.cxTextEdit2->setText(QStringLiteral("1.5"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QVERIFY(stayedOpen);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_dopparamprop4islo1 || '/' || f_dopparamprop4islo2 FROM Docs")).toString(),
              QStringLiteral("125/1.5"));
@@ -216,9 +218,9 @@ private slots:
       d.cxTextEdit1->setText(QStringLiteral("7"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TypeName FROM Docs")).toString(), QStringLiteral("Акт"));
-    editor->cxGridDBTableView1->SetCurrentRow(0);
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
     onDocDialog([](TfmDocEditor& d) {
       QCOMPARE(d._type->currentText(), QStringLiteral("Акт"));  // chosen by the stored index
       QCOMPARE(d.cxTextEdit1->text(), QStringLiteral("7"));
@@ -226,7 +228,7 @@ private slots:
       d._number->setText(QStringLiteral("3-б"));
       d.btnOk->click();
     });
-    editor->btnDocEdit->click();
+    Control<QToolButton>(*editor, "btnDocEdit")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_DocNumber || '|' || f_TypeName || '|' || f_DocType || '|' || "
                                        "f_dopparamprop4islo1 FROM Docs"))
                  .toString(),
@@ -240,7 +242,7 @@ private slots:
       QCOMPARE(d._number->text(), QStringLiteral("15"));
       d.btnCancel->click();
     });
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 3);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT Nomer FROM DocUserNomer WHERE Doc = 'Акт'")).toString(),
              QStringLiteral("4"));
@@ -251,17 +253,17 @@ private slots:
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
-    editor->btnDocAdd->click();
-    editor->cxGridDBTableView1->SetCurrentRow(0);
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
     prompter.Clear();
     prompter.Answer(false);
-    editor->btnDocDelete->click();
+    Control<QToolButton>(*editor, "btnDocDelete")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     prompter.Answer(true);
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Delete);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 0);
     QCOMPARE(counter(), QStringLiteral("15"));
-    QCOMPARE(editor->cxGridDBTableView1->RowCount(), 0);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->RowCount(), 0);
     QCOMPARE(prompter.Texts(), (QStringList{"Удалить выбранную запись?", "Удалить выбранную запись?"}));
   }
 
@@ -276,18 +278,18 @@ private slots:
     docDialogs = 0;
     previews.clear();
     open();
-    QVERIFY(!editor->btnDocAdd->isEnabled());
-    editor->cxGridDBTableView1->SetCurrentRow(0);
-    editor->btnDocAddClick();
-    editor->btnDocEdit_Click();
-    editor->btnDocDelete_Click();
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
+    QVERIFY(!Control<QToolButton>(*editor, "btnDocAdd")->isEnabled());
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
+    editor->Docs().btnDocAddClick();
+    editor->Docs().btnDocEdit_Click();
+    editor->Docs().btnDocDelete_Click();
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Delete);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 0);
     // The add and the two deletes are refused with the rights message.
     QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
-    editor->BtnPrintPreviewClick();
+    editor->Docs().BtnPrintPreviewClick();
     QCOMPARE(previews.size(), 1);
   }
 
@@ -330,19 +332,19 @@ private slots:
   void hiddenTemplateMenu() {
     ScriptedPrompter prompter;
     open();
-    QVERIFY(!editor->RzToolbar6->isVisible());
-    editor->RzToolButton4MouseDown();
-    QCOMPARE(editor->tempEditMenu->actions().size(), 2);
-    editor->delClick(11);  // a system template
+    QVERIFY(!Control<QWidget>(*editor, "RzToolbar6")->isVisible());
+    editor->Docs().RzToolButton4MouseDown();
+    QCOMPARE(Control<QMenu>(*editor, "tempEditMenu")->actions().size(), 2);
+    editor->Docs().delClick(11);  // a system template
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Данный шаблон является системным и его нельзя удалить!")});
     prompter.Answer(true);
-    editor->tempEditMenu->actions().at(1)->trigger();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Удалить выбранный шаблон ?"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 1);
-    QCOMPARE(editor->tempEditMenu->actions().size(), 1);
+    QCOMPARE(Control<QMenu>(*editor, "tempEditMenu")->actions().size(), 1);
     int managers = 0;
-    editor->ShowTemplateManager = [&] { ++managers; };
-    editor->RzToolButton10->click();
+    editor->Docs().ShowTemplateManager = [&] { ++managers; };
+    Control<QToolButton>(*editor, "RzToolButton10")->click();
     QCOMPARE(managers, 1);
   }
 
@@ -352,12 +354,12 @@ private slots:
     ScriptedPrompter prompter;
     TSession::Current().MayDeleteTemplates = false;
     open();
-    editor->RzToolButton4MouseDown();
-    editor->tempEditMenu->actions().at(1)->trigger();  // "Акт", not a system one
+    editor->Docs().RzToolButton4MouseDown();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();  // "Акт", not a system one
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 2);
-    editor->tempEditBtnMouseDown();
-    editor->tempEditMenu->actions().at(0)->trigger();  // "Счет", a system one
+    editor->Docs().tempEditBtnMouseDown();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(0)->trigger();  // "Счет", a system one
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Данный шаблон является системным и его нельзя изменить!"));
   }
 

@@ -30,6 +30,9 @@
 #include "HoverHelp.h"
 #include <QToolButton>
 #include "TfmSaleEditor.h"
+#include "TSaleDocsPage.h"
+#include "TSalePaysPage.h"
+#include "WindowControls.h"
 #include "TfmDocEditor.h"
 #include "TfmPayEditor.h"
 #include "TDataSet.h"
@@ -185,7 +188,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
     open(int(sale));
     editor->textSumm->setValue(1000);
-    QCOMPARE(editor->cxLabel_Dolg->text(), QStringLiteral("Долг: 400"));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400"));
     editor->Radios[2]->click();  // "Закрыта (оплата)"
     QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
     editor->btnOk->click();
@@ -241,12 +244,12 @@ private slots:
     LogInAs(2, role);
     editor = std::make_unique<TfmSaleEditor>(db.get());
     int payDialogs = 0;
-    editor->ExecPayDialog = [&](TfmPayEditor&) {
+    editor->Pays().ExecPayDialog = [&](TfmPayEditor&) {
       ++payDialogs;
       return 0;
     };
     bool docNumberReadOnly = false, docOkEnabled = false;
-    editor->ExecDocDialog = [&](TfmDocEditor& d) {
+    editor->Docs().ExecDocDialog = [&](TfmDocEditor& d) {
       d.show();
       docNumberReadOnly = d._number->isReadOnly();
       docOkEnabled = d.btnOk->isEnabled();
@@ -254,16 +257,16 @@ private slots:
       return int(QDialog::Rejected);
     };
     open(int(sale));
-    for (QWidget* w : std::initializer_list<QWidget*>{editor->btnOk, editor->rgCloseState1, editor->btnPayAdd,
-                                                      editor->btnPayDelete, editor->btnDocAdd, editor->btnDocDelete,
-                                                      editor->btnProdAdd, editor->btnFileAdd, editor->relAddButton,
-                                                      editor->RzToolButton17})
+    for (QWidget* w : std::initializer_list<QWidget*>{editor->btnOk, editor->rgCloseState1, Control<QToolButton>(*editor, "btnPayAdd"),
+                                                      Control<QToolButton>(*editor, "btnPayDelete"), Control<QToolButton>(*editor, "btnDocAdd"), Control<QToolButton>(*editor, "btnDocDelete"),
+                                                      Control<QToolButton>(*editor, "btnProdAdd"), Control<QToolButton>(*editor, "btnFileAdd"), Control<QToolButton>(*editor, "relAddButton"),
+                                                      Control<QToolButton>(*editor, "RzToolButton17")})
       QVERIFY2(w->isEnabled() == may, qPrintable(w->objectName()));
     QCOMPARE(editor->mmNote->isReadOnly(), !may);
     QCOMPARE(editor->textSumm->isReadOnly(), !may);
     QVERIFY(editor->btnExit->isEnabled());  // viewing and leaving stay
-    QVERIFY(editor->docQuery->RecordCount() == 1);
-    editor->btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
+    QVERIFY(editor->Docs().Documents()->RecordCount() == 1);
+    editor->Docs().btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
     QCOMPARE(docNumberReadOnly, !may && role != kRoleGuest);
     QCOMPARE(docOkEnabled, may);
     if (may) {
@@ -272,8 +275,8 @@ private slots:
     }
     editor->mmNote->setPlainText(QStringLiteral("чужая правка"));
     editor->btnOkClick();
-    editor->btnPayAddClick();
-    editor->btnDocDelete_Click();
+    editor->Pays().btnPayAddClick();
+    editor->Docs().btnDocDelete_Click();
     QCOMPARE(payDialogs, 0);
     QCOMPARE(prompter.shown.size(), 3);
     for (const auto& shown : prompter.shown) QCOMPARE(shown.text, QStringLiteral("Недостаточно прав для изменения данных."));
@@ -288,7 +291,7 @@ private slots:
     db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
     open(int(sale));
     QVERIFY(editor->btnOk->isEnabled());
-    QVERIFY(editor->btnPayAdd->isEnabled());
+    QVERIFY(Control<QToolButton>(*editor, "btnPayAdd")->isEnabled());
     QVERIFY(!editor->mmNote->isReadOnly());
     QVERIFY(!editor->textSumm->isReadOnly());
   }
@@ -392,8 +395,8 @@ private slots:
     TSession::Current().CanDopSale = canDopSale;
     TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
     // The extra-parameter commands, and the button the document page puts on the window.
-    const QList<QToolButton*> params = {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn};
-    QToolButton* templates = editor->RzToolButton10;
+    const QList<QToolButton*> params = {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")};
+    QToolButton* templates = Control<QToolButton>(*editor, "RzToolButton10");
     QCOMPARE(templates->objectName(), QStringLiteral("RzToolButton10"));
     open(0);
     for (QToolButton* b : params) QTEST(b->isEnabled(), "params");

@@ -22,6 +22,8 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TSaleParamsPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_saleparams {
@@ -65,7 +67,7 @@ class TestSaleParams : public QObject {
                  {type, sale})
         .toString();
   }
-  TPropertyRow* row(int type) { return editor->infoGrid->Row(QStringLiteral("otherParamRow") + QString::number(type)); }
+  TPropertyRow* row(int type) { return Control<TPropertyGrid>(*editor, "infoGrid")->Row(QStringLiteral("otherParamRow") + QString::number(type)); }
   void open() {
     editor->Tag = int(sale);
     editor->ClientId = client;
@@ -89,7 +91,7 @@ private slots:
     dialogs = 0;
     typedName.clear();
     tickList = tickDate = tickFloat = false;
-    editor->ExecParamDialog = [this](TOtherParamForm& form) {
+    editor->Params().ExecParamDialog = [this](TOtherParamForm& form) {
       ++dialogs;
       if (typedName.isEmpty()) return false;
       form.paramName->setText(typedName);
@@ -127,7 +129,7 @@ private slots:
     store(odd, 506, QStringLiteral("много"), sale);  // no number: shows 0, the opening goes on
     store(late, 508, QStringLiteral("скоро"), sale);  // no date: kept as it is until a date is entered
     open();
-    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 7);
+    QCOMPARE(Control<TPropertyGrid>(*editor, "infoGrid")->RowsOf(Control<TPropertyRow>(*editor, "otherCategory")).size(), 7);
     QVERIFY(row(late)->Value().toDate().isNull());
     QCOMPARE(row(text)->Kind(), TEditorKind::Line);
     QCOMPARE(row(text)->Text(), QStringLiteral("Было"));
@@ -141,7 +143,7 @@ private slots:
     QCOMPARE(row(odd)->Value().toDouble(), 0.0);
     QCOMPARE(row(text)->Caption(), QStringLiteral("Комментарий"));
     QCOMPARE(row(list)->Hint, QStringLiteral("502"));
-    QVERIFY(!editor->ParamsChanged);
+    QVERIFY(!editor->Params().ParamsChanged);
 
     row(text)->SetValue(QString());  // cleared: stored as 0 with an empty value
     row(list)->SetValue(QStringLiteral("Реклама"));  // a typed value joins the list
@@ -179,7 +181,7 @@ private slots:
     ScriptedPrompter prompter;
     open();
     row(list)->SetValue(QStringLiteral("Реклама"));
-    emit editor->infoGrid->changed(row(list));
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
     editor->btnOk->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
     QVERIFY(editor->isVisible());
@@ -189,7 +191,7 @@ private slots:
     QCOMPARE(lines(), QStringList());
 
     row(list)->SetValue(QStringLiteral("Выставка"));
-    emit editor->infoGrid->changed(row(list));
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
     editor->btnOk->click();
     QVERIFY(!editor->isVisible());
     QCOMPARE(stored(list), QStringLiteral("Выставка"));
@@ -201,11 +203,11 @@ private slots:
     const int number = define(QStringLiteral("Вес"), 504, false, QStringLiteral("Float"));
     open();
     row(number)->SetValue(12.5);
-    emit editor->infoGrid->valueChanged(row(number));
-    QVERIFY(editor->ParamsChanged);
-    editor->saveInfoButton->click();
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->valueChanged(row(number));
+    QVERIFY(editor->Params().ParamsChanged);
+    Control<QToolButton>(*editor, "saveInfoButton")->click();
     QCOMPARE(stored(number), QStringLiteral("12.5"));
-    QVERIFY(!editor->ParamsChanged);
+    QVERIFY(!editor->Params().ParamsChanged);
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи \"1\" Изменен параметр \"Вес\" на \"12.5\"")});
     // Closing without saving keeps what "Сохранить" stored.
     editor->btnExitClick();
@@ -229,9 +231,9 @@ private slots:
     const int text = define(QStringLiteral("Комментарий"), 501, false, QStringLiteral("String"));
     open();
     row(text)->SetValue(QStringLiteral("Новое"));
-    emit editor->infoGrid->changed(row(text));
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(text));
     prompter.Answer(answer);
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral(
                                    "При редактировании доп. параметра текущие изменения доп. параметров пропадут. "
                                    "Сохранить изменения?")});
@@ -239,7 +241,7 @@ private slots:
     QTEST(dialogs, "dialogs");
     // The lists ask too, while values are unsaved.
     prompter.Clear();
-    editor->OthermenuPopup();
+    editor->Params().OthermenuPopup();
     QCOMPARE(prompter.shown.size(), answer == 1 ? 0 : 1);
   }
 
@@ -250,11 +252,11 @@ private slots:
     ScriptedPrompter prompter;
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (11111, 'занято')"));
     open();
-    editor->OthermenuPopup();
-    QCOMPARE(menu(editor->Othermenu), QStringList{QStringLiteral("Нет параметров для удаления")});
-    editor->otherEditMenuPopup();
-    QCOMPARE(menu(editor->otherEditMenu), QStringList{QStringLiteral("Нет параметров для редактирования")});
-    editor->otherEditMenu->actions().first()->trigger();  // does nothing
+    editor->Params().OthermenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "Othermenu")), QStringList{QStringLiteral("Нет параметров для удаления")});
+    editor->Params().otherEditMenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "otherEditMenu")), QStringList{QStringLiteral("Нет параметров для редактирования")});
+    Control<QMenu>(*editor, "otherEditMenu")->actions().first()->trigger();  // does nothing
 
     QList<qint64> draws = {11111, 22222};
     Seams::SetRandom([&draws](qint64 lo, qint64 hi) {
@@ -263,7 +265,7 @@ private slots:
     });
     typedName = QStringLiteral("Дата 'сдачи'");
     tickDate = true;
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     const int id = value(QStringLiteral("SELECT f_Id FROM OtherTypes WHERE f_TypeTip = '2'")).toInt();
     QCOMPARE(value(QStringLiteral("SELECT f_TypeName FROM OtherTypes WHERE f_Id = @0"), {id}).toString(),
              QStringLiteral("Дата \"сдачи\""));
@@ -276,16 +278,16 @@ private slots:
 
     // Cancelling the dialog adds nothing.
     typedName.clear();
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 1);
 
     // Renaming: the name as typed, the list flag; the kind stays.
-    editor->otherEditMenuPopup();
-    QCOMPARE(menu(editor->otherEditMenu), QStringList{QStringLiteral("Дата \"сдачи\"")});
+    editor->Params().otherEditMenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "otherEditMenu")), QStringList{QStringLiteral("Дата \"сдачи\"")});
     typedName = QStringLiteral("Срок 'сдачи'");
     tickList = true;
     tickDate = false;
-    editor->otherEditMenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "otherEditMenu")->actions().first()->trigger();
     QCOMPARE(value(QStringLiteral("SELECT f_TypeName FROM OtherTypes WHERE f_Id = @0"), {id}).toString(),
              QStringLiteral("Срок 'сдачи'"));
     QCOMPARE(value(QStringLiteral("SELECT f_isCollection FROM OtherTypes WHERE f_Id = @0"), {id}).toInt(), 1);
@@ -297,18 +299,18 @@ private slots:
     // Deleting: the values of every sale and the list go too.
     store(id, 22222, QStringLiteral("01.01.2026"), sale);
     store(id, 22222, QStringLiteral("02.01.2026"), sale + 1000);
-    editor->OthermenuPopup();
+    editor->Params().OthermenuPopup();
     prompter.Answer(false);
-    editor->Othermenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "Othermenu")->actions().first()->trigger();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранный параметр?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 1);
     prompter.Answer(true);
-    editor->Othermenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "Othermenu")->actions().first()->trigger();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherList")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 22222")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 11111")), 1);
-    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 0);
+    QCOMPARE(Control<TPropertyGrid>(*editor, "infoGrid")->RowsOf(Control<TPropertyRow>(*editor, "otherCategory")).size(), 0);
     QVERIFY(lines().isEmpty());
   }
 
@@ -337,21 +339,21 @@ private slots:
     LogInAs(3, role, {}, mayChangeLists);
     TSession::Current().CanDopSale = canDopSale;
     open();
-    for (QToolButton* b : {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn})
+    for (QToolButton* b : {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")})
       QCOMPARE(b->isEnabled(), definitions);
-    QCOMPARE(editor->saveInfoButton->isEnabled(), save);
-    QCOMPARE(editor->infoToolbar->isEnabled(), role != kRoleGuest);
-    QVERIFY(editor->resetInfoButton->isHidden());
+    QCOMPARE(Control<QToolButton>(*editor, "saveInfoButton")->isEnabled(), save);
+    QCOMPARE(Control<QWidget>(*editor, "infoToolbar")->isEnabled(), role != kRoleGuest);
+    QVERIFY(Control<QToolButton>(*editor, "resetInfoButton")->isHidden());
 
     // The handlers check again.
     ScriptedPrompter prompter;
     typedName = QStringLiteral("Новый");
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), definitions ? 2 : 1);
-    editor->OthermenuPopup();
-    QCOMPARE(menu(editor->Othermenu).isEmpty(), !definitions);
+    editor->Params().OthermenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "Othermenu")).isEmpty(), !definitions);
     row(text)->SetValue(QStringLiteral("Значение"));
-    editor->saveInfoButtonClick();
+    editor->Params().saveInfoButtonClick();
     QCOMPARE(stored(text), save ? QStringLiteral("Значение") : QString());
     QVERIFY(prompter.shown.isEmpty());
   }
