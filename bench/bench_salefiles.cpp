@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   bool added = false;
   measure(
       [&] {
-        added = SaleFiles::AddFile(db, *OpenFileStore(db), s, {kClient, sale, editor.textNumber->text()}, path,
+        added = SaleFiles::AddFile(db, *OpenFileStore(db), s, {kClient, sale, editor.SaleNumberText()}, path,
                                    QStringLiteral("Скан договора")) == SaleFiles::TResult::Done;
         editor.Files().OpenFiles();
       },

@@ -194,14 +194,14 @@ void TSaleDocsPage::btnDocAddClick() {
   if (p.ClientBankChosen) choice.ClientBank = TfmPreReport::ChosenId(p._clientBank);
   if (p.SignerChosen) choice.Signer = TfmPreReport::ChosenId(p._clientContact);
   SaleDocs::TFigures f;
-  f.SaleNumber = m_editor.textNumber->text();
-  f.TotalText = m_editor.textSumm->text();
-  f.Total = m_editor.textSumm->value();
-  f.NdsText = m_editor.textSummNDS->text();
-  f.Nds = m_editor.textSummNDS->value();
-  f.NoDiscount = m_editor.textSummNoDiscount->value();
+  f.SaleNumber = m_editor.SaleNumberText();
+  f.TotalText = m_editor.TotalText();
+  f.Total = m_editor.Total();
+  f.NdsText = m_editor.TotalNdsText();
+  f.Nds = m_editor.TotalNds();
+  f.NoDiscount = m_editor.TotalNoDiscount();
   f.Expenses = m_editor.ExpensesSum;
-  f.Currency = m_editor.cbCurrency->currentText();
+  f.Currency = m_editor.CurrencyText();
   // The proposal is taken afresh inside the save, so that two workstations
   // never store one number; a typed number is stored as typed.
   const bool proposed = session.AutoNumberDocs && !d.Proposal.isEmpty() && h.Number == d.Proposal;

@@ -112,7 +112,7 @@ void TSaleExpensesPage::OpenExpenses() {
 void TSaleExpensesPage::ExpensesTotal() {
   const double total = SaleExtras::ExpensesTotal(*m_db, m_editor.Tag);
   m_editor.SetPageCaption(TfmSaleEditor::kExpenses, SaleExtras::ExpensesCaption(total));
-  cxCurrencyEdit1->setValue(m_editor.textSumm->value() - total);
+  cxCurrencyEdit1->setValue(m_editor.Total() - total);
   m_editor.ExpensesSum = total;
 }
 
@@ -125,7 +125,7 @@ void TSaleExpensesPage::SaveExpense(bool change) {
   const QVariant current = cxGridDBTableView7->CurrentKey();
   const qint64 id = change && current.isValid() ? current.toLongLong() : 0;
   try {
-    SaleExtras::SaveExpense(*m_db, TSession::Current(), m_editor.Tag, m_editor.ClientId, id, change, m_editor.textNumber->text(),
+    SaleExtras::SaveExpense(*m_db, TSession::Current(), m_editor.Tag, m_editor.ClientId, id, change, m_editor.SaleNumberText(),
                             type->Value().toString(), summ->Value().toDouble());
   } catch (const TAppError& e) {
     saveFailed(e);
@@ -153,7 +153,7 @@ void TSaleExpensesPage::RzToolButton19Click() {
   }
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    SaleExtras::DeleteExpense(*m_db, session, m_editor.Tag, current.toLongLong(), m_editor.textNumber->text());
+    SaleExtras::DeleteExpense(*m_db, session, m_editor.Tag, current.toLongLong(), m_editor.SaleNumberText());
   } catch (const TAppError& e) {
     saveFailed(e);
     return;

@@ -116,7 +116,7 @@ void TSaleFilesPage::btnFileAdd_Click() {
   qint64 id = 0;
   bool added = false;
   try {
-    added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text()}, path,
+    added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, path,
                         description, &id) == SF::TResult::Done;
   } catch (const TFileStoreError& e) {
     ask.Warning(e.Text());  // the store refused the content: its row was taken back
@@ -140,7 +140,7 @@ void TSaleFilesPage::RzToolButton21Click() {
   qint64 id = 0;
   bool added = false;
   try {
-    added = SF::AddLink(*m_db, TSession::Current(), {m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text()}, link, &id) ==
+    added = SF::AddLink(*m_db, TSession::Current(), {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, link, &id) ==
             SF::TResult::Done;
   } catch (const std::exception& e) {
     Log::Write(QStringLiteral("Ссылка продажи не добавлена"), e.what());
@@ -163,7 +163,7 @@ void TSaleFilesPage::AddDroppedFile(const QStringList& paths) {
   for (const QString& path : paths) {
     bool added = false;
     try {
-      added = SF::AddDropped(*m_db, *store, session, {m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text()}, path) == SF::TResult::Done;
+      added = SF::AddDropped(*m_db, *store, session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, path) == SF::TResult::Done;
     } catch (const TFileStoreError& e) {
       ask.Warning(e.Text() + QLatin1Char('\n') + SF::FileNameOf(path));
       continue;
@@ -227,7 +227,7 @@ void TSaleFilesPage::btnFileDelete_Click() {
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
   try {
-    SF::Delete(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text()}, id);
+    SF::Delete(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, id);
   } catch (const TAppError& e) {
     ask.Error(QStringLiteral("Не удалось удалить: ") + e.Message);
   }

@@ -275,9 +275,7 @@ void TSaleLinesPage::RecalcSaleTotals() {
       noDiscount += prodQuery->ValueAt(row, d).toDouble();
     }
   }
-  m_editor.textSumm->setValue(summ);
-  m_editor.textSummNDS->setValue(nds);
-  m_editor.textSummNoDiscount->setValue(noDiscount);
+  m_editor.SetTotals(summ, nds, noDiscount);
 }
 
 void TSaleLinesPage::AddProduct_Click() {
@@ -292,7 +290,7 @@ void TSaleLinesPage::AddProduct_Click() {
   const double apply = d != 0 && TPrompter::Instance().AskYesNo(SaleLines::DiscountQuestion(d)) ? d : 0;
   qint64 line = 0;
   try {
-    line = SaleLines::AddLine(*m_db, session, m_editor.Tag, m_editor.textNumber->text(), in, apply);
+    line = SaleLines::AddLine(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), in, apply);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
@@ -318,7 +316,7 @@ void TSaleLinesPage::btnProdEdit_Click() {
   const double apply = d != 0 && TPrompter::Instance().AskYesNo(SaleLines::DiscountQuestion(d)) ? d : 0;
   bool edited = false;
   try {
-    edited = SaleLines::EditLine(*m_db, session, m_editor.Tag, line.toLongLong(), m_editor.textNumber->text(), in, apply);
+    edited = SaleLines::EditLine(*m_db, session, m_editor.Tag, line.toLongLong(), m_editor.SaleNumberText(), in, apply);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
@@ -341,7 +339,7 @@ void TSaleLinesPage::btnProdDeleteClick() {
     if (lines.isEmpty() && cxGridDBTableView2->CurrentKey().isValid()) lines << cxGridDBTableView2->CurrentKey();
     if (lines.isEmpty()) return;
     if (!ask.AskYesNo(QStringLiteral("Удалить выбранные записи?"))) return;
-    SaleLines::DeleteLines(*m_db, session, m_editor.Tag, m_editor.textNumber->text(), lines);
+    SaleLines::DeleteLines(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), lines);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;

@@ -153,7 +153,7 @@ bool TSaleParamsPage::SaveSaleParams() {
     refused << refuse;
     values << v;
   }
-  SaveSaleValues(*m_db, session, m_editor.Tag, m_editor.textNumber->text(), values);
+  SaveSaleValues(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), values);
   const QVector<TPropertyRow*> rows = infoGrid->RowsOf(otherCategory);
   for (int i = 0; i < rows.size(); ++i) {
     if (refused[i]) continue;

@@ -100,13 +100,13 @@ void TSalePaysPage::OpenPays() {
   layoutColumns(otherGridDBTableView, kPayColumns);
 }
 
-double TSalePaysPage::CurrentDebt() { return SaleStore::RoundMoney(m_editor.textSumm->value() - m_editor.PaidSum()); }
+double TSalePaysPage::CurrentDebt() { return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum()); }
 
 bool TSalePaysPage::PayDialog(qint64 payId) {
   fmPayEditor->SaleId = m_editor.Tag;
   fmPayEditor->PayId = payId;
-  fmPayEditor->SaleNumber = m_editor.textNumber->text();
-  fmPayEditor->textSumm->SetValue(m_editor.textSumm->value());  // a new payment proposes the whole total
+  fmPayEditor->SaleNumber = m_editor.SaleNumberText();
+  fmPayEditor->textSumm->SetValue(m_editor.Total());  // a new payment proposes the whole total
   ExecPayDialog(*fmPayEditor);
   if (!fmPayEditor->Confirmed) return false;
   const QVariant current = otherGridDBTableView->CurrentKey();
@@ -122,7 +122,7 @@ void TSalePaysPage::btnPayAddClick() {
       !TPrompter::Instance().AskOkCancel(QStringLiteral("Сумма оплат превысила задолженность!"))) {
     // Cancel takes back the payment just added, with its deletion line.
     try {
-      SalePays::DeletePay(*m_db, TSession::Current(), m_editor.Tag, fmPayEditor->PayId, m_editor.textNumber->text());
+      SalePays::DeletePay(*m_db, TSession::Current(), m_editor.Tag, fmPayEditor->PayId, m_editor.SaleNumberText());
     } catch (const TAppError& e) {
       TPrompter::Instance().Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
     }
@@ -160,7 +160,7 @@ void TSalePaysPage::btnPayDelete_Click() {
     ask.Info(QStringLiteral("Список пуст."));
   } else if (current.isValid() && ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) {
     try {
-      SalePays::DeletePay(*m_db, session, m_editor.Tag, current.toLongLong(), m_editor.textNumber->text());
+      SalePays::DeletePay(*m_db, session, m_editor.Tag, current.toLongLong(), m_editor.SaleNumberText());
     } catch (const TAppError& e) {
       ask.Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
     }

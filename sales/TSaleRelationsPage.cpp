@@ -179,7 +179,7 @@ void TSaleRelationsPage::SaveRelation(bool change) {
     const QVariant current = relGrid->CurrentKey();
     if (!relQuery->IsEmpty() && current.isValid()) id = current.toLongLong();
   }
-  const SR::TSaleRef sale{m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text(), m_editor.cbDate->text()};
+  const SR::TSaleRef sale{m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText(), m_editor.SaleDateText()};
   try {
     SR::Save(*m_db, TSession::Current(), sale, id, relationRows(), change);
   } catch (const TAppError& e) {
@@ -213,7 +213,7 @@ void TSaleRelationsPage::relDeleteButtonClick() {
   }
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    SR::Delete(*m_db, session, {m_editor.ClientId, m_editor.Tag, m_editor.textNumber->text(), m_editor.cbDate->text()}, current.toLongLong());
+    SR::Delete(*m_db, session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText(), m_editor.SaleDateText()}, current.toLongLong());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось удалить: ") + e.Message);
     return;

@@ -437,6 +437,28 @@ bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
   return true;
 }
 
+QString TfmSaleEditor::SaleNumberText() const { return textNumber->text(); }
+
+QString TfmSaleEditor::SaleDateText() const { return cbDate->text(); }
+
+QString TfmSaleEditor::CurrencyText() const { return cbCurrency->currentText(); }
+
+double TfmSaleEditor::Total() const { return textSumm->value(); }
+
+QString TfmSaleEditor::TotalText() const { return textSumm->text(); }
+
+double TfmSaleEditor::TotalNds() const { return textSummNDS->value(); }
+
+QString TfmSaleEditor::TotalNdsText() const { return textSummNDS->text(); }
+
+double TfmSaleEditor::TotalNoDiscount() const { return textSummNoDiscount->value(); }
+
+void TfmSaleEditor::SetTotals(double summ, double nds, double noDiscount) {
+  textSumm->setValue(summ);
+  textSummNDS->setValue(nds);
+  textSummNoDiscount->setValue(noDiscount);
+}
+
 void TfmSaleEditor::CheckStatus(int code) {
   Radios[SaleStatus::RadioOfCode(code)]->setChecked(true);
   updateStatusCaption();

@@ -61,25 +61,17 @@ public:
   // Pages in their fixed order (StartPage indexes them).
   enum TPage { kMain, kDocs, kPays, kStatus, kFiles, kFaces, kRelations, kExpenses, kParams, kPageCount };
 
-  QTabWidget* PageControl;
-  QSpinBox* textNumber;
-  TDateEdit* cbDate;
-  QComboBox* cbCurrency;
-  QDoubleSpinBox* textSumm;
-  QDoubleSpinBox* textSummNDS;
-  QDoubleSpinBox* textSummNoDiscount;
-  QPlainTextEdit* mmNote;
-  QGroupBox* rgCloseState1;
-  QVector<QRadioButton*> Radios;  // R0 … R8
-  TDateEdit* textDateShipment;
-  TDateEdit* textCloseDate;       // hidden
-  QComboBox* cbCloseResult;       // hidden: "", "Оплата", "Отказ"
-  QPlainTextEdit* commentStatus;
-  QLabel* PaySumLbl;
-  QPushButton* btnOk;
-  QPushButton* btnExit;
-  QPushButton* btnCancel;
-  QToolButton* RzToolButton4;
+  // The sale's figures as the main page shows them, for the pages.
+  QString SaleNumberText() const;
+  QString SaleDateText() const;
+  QString CurrencyText() const;
+  double Total() const;
+  QString TotalText() const;
+  double TotalNds() const;
+  QString TotalNdsText() const;
+  double TotalNoDiscount() const;
+  // The three totals recomputed from the lines.
+  void SetTotals(double summ, double nds, double noDiscount);
 
   // The pages that are classes of their own.
   TSaleLinesPage& Lines() const { return *m_lines; }
@@ -150,6 +142,26 @@ private:
   void finish();
 
   TConnection* m_db;
+  QTabWidget* PageControl;
+  QSpinBox* textNumber;
+  TDateEdit* cbDate;
+  QComboBox* cbCurrency;
+  QDoubleSpinBox* textSumm;
+  QDoubleSpinBox* textSummNDS;
+  QDoubleSpinBox* textSummNoDiscount;
+  QPlainTextEdit* mmNote;
+  QGroupBox* rgCloseState1;
+  QVector<QRadioButton*> Radios;  // R0 … R8
+  TDateEdit* textDateShipment;
+  TDateEdit* textCloseDate;       // hidden
+  QComboBox* cbCloseResult;       // hidden: "", "Оплата", "Отказ"
+  QPlainTextEdit* commentStatus;
+  QLabel* PaySumLbl;
+  QPushButton* btnOk;
+  QPushButton* btnExit;
+  QPushButton* btnCancel;
+  QToolButton* RzToolButton4;
+
   TSaleLinesPage* m_lines = nullptr;
   TSalePaysPage* m_pays = nullptr;
   TSaleDocsPage* m_docs = nullptr;

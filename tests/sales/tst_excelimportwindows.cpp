@@ -285,7 +285,7 @@ private slots:
                           "Не выбрано поле для загрузки наименования товара! Поле наименование является обязательным!",
                           "Строка 3: значение \"x\" не является числом."}));
     QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts WHERE f_Sale = @0", {sale}), 1);
-    QCOMPARE(editor.textSumm->value(), 200.0);
+    QCOMPARE(Control<QDoubleSpinBox>(editor, "textSumm")->value(), 200.0);
     // A guest's button does nothing.
     LogInAs(3, kRoleGuest);
     bool opened = false;

@@ -62,7 +62,7 @@ class TestSaleDocsPage : public QObject {
     editor->Tag = int(sale);
     editor->ClientId = client;
     editor->show();
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kDocs);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kDocs);
   }
   // The document dialog as the editor shows it: fill runs while it is open.
   void onDocDialog(const std::function<void(TfmDocEditor&)>& fill) {

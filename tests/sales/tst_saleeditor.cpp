@@ -85,17 +85,17 @@ private slots:
     QVERIFY(editor->Tag > 0);
     QVERIFY(!editor->Saved);
     QCOMPARE(sales(), 1);
-    QCOMPARE(editor->textNumber->value(), 1);
-    QCOMPARE(editor->cbDate->value(), QDate(2026, 3, 15));
-    QVERIFY(editor->Radios[0]->isChecked());
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
-    QCOMPARE(editor->PageControl->currentIndex(), int(TfmSaleEditor::kRelations));
-    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: 0"));
+    QCOMPARE(Control<QSpinBox>(*editor, "textNumber")->value(), 1);
+    QCOMPARE(Control<TDateEdit>(*editor, "cbDate")->value(), QDate(2026, 3, 15));
+    QVERIFY(Control<QRadioButton>(*editor, "R0")->isChecked());
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), int(TfmSaleEditor::kRelations));
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: 0"));
 
-    editor->textSumm->setValue(1000);
-    editor->Radios[5]->click();  // "Оплачено с отгрузкой"
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Оплачено с отгрузкой"));
-    editor->btnOk->click();
+    Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
+    Control<QRadioButton>(*editor, "R5")->click();  // "Оплачено с отгрузкой"
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Оплачено с отгрузкой"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(editor->Saved);
     QVERIFY(!editor->isVisible());
     QCOMPARE(column(editor->Tag, QStringLiteral("f_CloseState")).toInt(), 6);
@@ -106,19 +106,19 @@ private slots:
     // What the caller passed holds for one opening only.
     QCOMPARE(editor->StartPage, 0);
     QVERIFY(editor->DefaultDate.isEmpty());
-    QCOMPARE(editor->PageControl->currentIndex(), 0);
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), 0);
 
     // Opened again: the row is read back; a new sale of the same client gets today.
     const int first = editor->Tag;
     open(first);
     QVERIFY(!editor->IsNew);
-    QVERIFY(editor->Radios[5]->isChecked());
-    QCOMPARE(editor->textSumm->value(), 1000.0);
-    editor->btnExit->click();
+    QVERIFY(Control<QRadioButton>(*editor, "R5")->isChecked());
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 1000.0);
+    Control<QPushButton>(*editor, "btnExit")->click();
     open(0);
-    QCOMPARE(editor->cbDate->value(), QDate(2026, 4, 1));
-    QCOMPARE(editor->textNumber->value(), 2);
-    editor->btnExit->click();
+    QCOMPARE(Control<TDateEdit>(*editor, "cbDate")->value(), QDate(2026, 4, 1));
+    QCOMPARE(Control<QSpinBox>(*editor, "textNumber")->value(), 2);
+    Control<QPushButton>(*editor, "btnExit")->click();
     QCOMPARE(sales(), 2);  // "Закрыть без сохранения" keeps the new row
     QVERIFY(!editor->Saved);
     QVERIFY(prompter.shown.isEmpty());
@@ -131,7 +131,7 @@ private slots:
     open(0);
     db->Exec(QStringLiteral("UPDATE Sales SET f_rel = @0 WHERE f_Id = @1"), {relation, editor->Tag});
     prompter.Answer(false);
-    editor->btnCancel->click();  // No: the window stays
+    Control<QPushButton>(*editor, "btnCancel")->click();  // No: the window stays
     QVERIFY(editor->isVisible());
     QCOMPARE(sales(), 1);
     prompter.Answer(true);
@@ -147,7 +147,7 @@ private slots:
     ScriptedPrompter prompter;
     const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     open(int(sale));
-    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("изменено"));
     prompter.Answer(0);  // Cancel keeps the window
     QVERIFY(!editor->close());
     QVERIFY(editor->isVisible());
@@ -157,7 +157,7 @@ private slots:
     QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
     QCOMPARE(sales(), 1);
     open(int(sale));
-    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("изменено"));
     prompter.Answer(1);  // Yes saves
     editor->close();
     QVERIFY(editor->Saved);
@@ -172,14 +172,14 @@ private slots:
     const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_SizeInt) VALUES (@0, 1, 4)"), {sale});
     open(int(sale));
-    editor->Radios[5]->click();
-    editor->textDateShipment->setText(QStringLiteral("32.13.2026"));
-    editor->btnOk->click();
+    Control<QRadioButton>(*editor, "R5")->click();
+    Control<TDateEdit>(*editor, "textDateShipment")->setText(QStringLiteral("32.13.2026"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(editor->isVisible());
     QVERIFY(!editor->Saved);
     QVERIFY(prompter.Saw(QStringLiteral("Неверно указана дата: ")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_FactQ FROM Products WHERE f_Id = 1")).toDouble(), 10.0);
-    editor->btnExit->click();
+    Control<QPushButton>(*editor, "btnExit")->click();
   }
 
   void closedSaleStatusNameCarriesTheDebt() {
@@ -187,11 +187,11 @@ private slots:
     const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
     open(int(sale));
-    editor->textSumm->setValue(1000);
+    Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
     QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400"));
-    editor->Radios[2]->click();  // "Закрыта (оплата)"
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
-    editor->btnOk->click();
+    Control<QRadioButton>(*editor, "R2")->click();  // "Закрыта (оплата)"
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(column(sale, QStringLiteral("f_StatusText")).toString(), QStringLiteral("Закрыта (оплата, долг: 400)"));
     QCOMPARE(column(sale, QStringLiteral("f_CloseResult")).toInt(), 1);
   }
@@ -205,9 +205,9 @@ private slots:
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(sales(), 1);
     open(int(sale));
-    QVERIFY(!editor->btnOk->isEnabled());
+    QVERIFY(!Control<QPushButton>(*editor, "btnOk")->isEnabled());
     QVERIFY(!editor->findChild<QWidget*>(QStringLiteral("rgCloseState1"))->isEnabled());
-    editor->mmNote->setPlainText(QStringLiteral("гость"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("гость"));
     editor->btnOkClick();  // refused in the handler too, saying why
     QVERIFY(editor->isVisible());
     QCOMPARE(prompter.shown.size(), 1);
@@ -257,14 +257,14 @@ private slots:
       return int(QDialog::Rejected);
     };
     open(int(sale));
-    for (QWidget* w : std::initializer_list<QWidget*>{editor->btnOk, editor->rgCloseState1, Control<QToolButton>(*editor, "btnPayAdd"),
+    for (QWidget* w : std::initializer_list<QWidget*>{Control<QPushButton>(*editor, "btnOk"), Control<QGroupBox>(*editor, "rgCloseState1"), Control<QToolButton>(*editor, "btnPayAdd"),
                                                       Control<QToolButton>(*editor, "btnPayDelete"), Control<QToolButton>(*editor, "btnDocAdd"), Control<QToolButton>(*editor, "btnDocDelete"),
                                                       Control<QToolButton>(*editor, "btnProdAdd"), Control<QToolButton>(*editor, "btnFileAdd"), Control<QToolButton>(*editor, "relAddButton"),
                                                       Control<QToolButton>(*editor, "RzToolButton17")})
       QVERIFY2(w->isEnabled() == may, qPrintable(w->objectName()));
-    QCOMPARE(editor->mmNote->isReadOnly(), !may);
-    QCOMPARE(editor->textSumm->isReadOnly(), !may);
-    QVERIFY(editor->btnExit->isEnabled());  // viewing and leaving stay
+    QCOMPARE(Control<QPlainTextEdit>(*editor, "mmNote")->isReadOnly(), !may);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->isReadOnly(), !may);
+    QVERIFY(Control<QPushButton>(*editor, "btnExit")->isEnabled());  // viewing and leaving stay
     QVERIFY(editor->Docs().Documents()->RecordCount() == 1);
     editor->Docs().btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
     QCOMPARE(docNumberReadOnly, !may && role != kRoleGuest);
@@ -273,7 +273,7 @@ private slots:
       QVERIFY(prompter.shown.isEmpty());
       return;
     }
-    editor->mmNote->setPlainText(QStringLiteral("чужая правка"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("чужая правка"));
     editor->btnOkClick();
     editor->Pays().btnPayAddClick();
     editor->Docs().btnDocDelete_Click();
@@ -290,10 +290,10 @@ private slots:
     // The same editor on a sale he may change gives the commands back.
     db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
     open(int(sale));
-    QVERIFY(editor->btnOk->isEnabled());
+    QVERIFY(Control<QPushButton>(*editor, "btnOk")->isEnabled());
     QVERIFY(Control<QToolButton>(*editor, "btnPayAdd")->isEnabled());
-    QVERIFY(!editor->mmNote->isReadOnly());
-    QVERIFY(!editor->textSumm->isReadOnly());
+    QVERIFY(!Control<QPlainTextEdit>(*editor, "mmNote")->isReadOnly());
+    QVERIFY(!Control<QDoubleSpinBox>(*editor, "textSumm")->isReadOnly());
   }
 
   void earlierOpenSaleOffered() {
@@ -410,12 +410,12 @@ private slots:
   void currencyListFilledForTheKeyboard() {
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (16, 'Рубль'), (16, 'Евро')"));
     open(0);
-    QCOMPARE(editor->cbCurrency->count(), 0);
-    editor->cbCurrency->setFocus();
-    QTest::keyClick(editor->cbCurrency, Qt::Key_F4);
-    QCOMPARE(editor->cbCurrency->count(), 2);
-    editor->cbCurrency->hidePopup();
-    QCOMPARE(editor->cbCurrency->currentText(), QString());
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->count(), 0);
+    Control<QComboBox>(*editor, "cbCurrency")->setFocus();
+    QTest::keyClick(Control<QComboBox>(*editor, "cbCurrency"), Qt::Key_F4);
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->count(), 2);
+    Control<QComboBox>(*editor, "cbCurrency")->hidePopup();
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->currentText(), QString());
   }
 };
 

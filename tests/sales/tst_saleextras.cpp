@@ -100,7 +100,7 @@ private slots:
   void expenses() {
     ScriptedPrompter prompter;
     open(1000);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0)"));
     QCOMPARE(editor->ExpensesSum, 0.0);
     // "Сохранить изменения" on an empty list adds.
     typeExpense(QStringLiteral("Доставка"), 100);
@@ -108,7 +108,7 @@ private slots:
     typeExpense(QStringLiteral("Монтаж"), 250.5);
     Control<QToolButton>(*editor, "RzToolButton17")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses WHERE f_Sale = %1 AND f_client = %2").arg(sale).arg(client)), 2);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.5)"));
     QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 649.5);
     QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView7")->FooterText(QStringLiteral("f_summ")).remove(QChar(' ')).remove(QChar(0xA0)),
              QStringLiteral("350.50"));
@@ -129,7 +129,7 @@ private slots:
     Control<QToolButton>(*editor, "RzToolButton18")->click();
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" изменена сумма затраты на \"120\""));
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).size(), 3);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.5)"));
 
     // Deleting asks, writes its line and updates the caption.
     prompter.Answer(true);
@@ -137,11 +137,11 @@ private slots:
     Control<QToolButton>(*editor, "RzToolButton19")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" удалена затарат на сумму 120"));
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.5)"));
     QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 749.5);
 
     // The sale's save stores the expenses and the profitability.
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SummExpenses FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), 250.5);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SummRetabl FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), 749.5);
   }

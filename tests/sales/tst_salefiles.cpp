@@ -209,7 +209,7 @@ private slots:
     // A real drop on another page of the editor asks once it is finished.
     prompter.Clear();
     prompter.Answer(true);
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kMain);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kMain);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -164,13 +164,13 @@ private slots:
     QCOMPARE(line(id, QStringLiteral("f_NDS")).toString(), method == 0 ? QStringLiteral("0") : SaleStore::DecimalText(rate));
     QCOMPARE(line(id, QStringLiteral("f_Units")).toString(), QStringLiteral("шт"));
     QCOMPARE(line(id, QStringLiteral("f_Note")).toString(), QStringLiteral("Дубовый"));
-    QCOMPARE(editor->textSumm->value(), SaleStore::RoundMoney(total.toDouble()));
-    QCOMPARE(editor->textSummNoDiscount->value(), noDiscount);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), SaleStore::RoundMoney(total.toDouble()));
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNoDiscount")->value(), noDiscount);
     // The totals keep money's four decimals, though they show two.
-    QCOMPARE(editor->textSummNDS->value(), SaleStore::RoundMoney(nds.toDouble()));
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNDS")->value(), SaleStore::RoundMoney(nds.toDouble()));
     QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView2")->RowCount(), 1);
     // The sale's save keeps the total the line wrote, with no history line for it.
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(),
              SaleStore::RoundMoney(total.toDouble()));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_Text LIKE '%Изменена сумма на%'")), 0);
@@ -303,7 +303,7 @@ private slots:
                           QStringLiteral("f_fact")}));
     QCOMPARE(grid->Model()->headerData(grid->Model()->FieldColumn(QStringLiteral("f_fact")), Qt::Horizontal).toString(),
              QStringLiteral("Текущий остаток"));
-    QCOMPARE(editor->textSumm->value(), 600.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 600.0);
 
     // Two selected lines; No keeps them, Yes deletes both.
     grid->SelectRows({0, 2});
@@ -316,7 +316,7 @@ private slots:
                                             QStringLiteral("Удалить выбранные записи?")}));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
     QCOMPARE(line(lastLine(), QStringLiteral("f_Size")).toString(), QStringLiteral("2"));
-    QCOMPARE(editor->textSumm->value(), 200.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 200.0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 1);
 
     // With a write-off recorded the first question names it; No ends there.
@@ -335,12 +335,12 @@ private slots:
     Control<QRadioButton>(*editor, "rbCurrent")->setChecked(true);
     grid->SetCurrentRow(0);
     Control<QPushButton>(*editor, "btnApplyDisc")->click();
-    QCOMPARE(editor->textSumm->value(), 300.0);  // both lines are named "Стол"
-    QCOMPARE(editor->textSummNoDiscount->value(), 400.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 300.0);  // both lines are named "Стол"
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNoDiscount")->value(), 400.0);
     Control<QRadioButton>(*editor, "rbAll")->setChecked(true);
     Control<QDoubleSpinBox>(*editor, "nDiscount")->setValue(0);
     Control<QPushButton>(*editor, "btnApplyDisc")->click();
-    QCOMPARE(editor->textSumm->value(), 400.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 400.0);
     QCOMPARE(reopened, 2);
   }
 
@@ -348,7 +348,7 @@ private slots:
     ScriptedPrompter prompter;
     open();
     addLine(0, 0, 0, 2);
-    editor->btnExit->click();
+    Control<QPushButton>(*editor, "btnExit")->click();
     LogInAs(2, kRoleGuest);
     editor = std::make_unique<TfmSaleEditor>(db.get());
     db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (3, @0)"), {QString::number(sale)});

@@ -148,7 +148,7 @@ private slots:
     row(text)->SetValue(QString());  // cleared: stored as 0 with an empty value
     row(list)->SetValue(QStringLiteral("Реклама"));  // a typed value joins the list
     row(date)->SetValue(QDate(2026, 4, 1));
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_Value FROM OtherList WHERE f_Type = @0"), {text}).toString(),
              QStringLiteral("0"));
     QCOMPARE(stored(list), QStringLiteral("Реклама"));
@@ -166,7 +166,7 @@ private slots:
                       }));
     // A second save with nothing changed writes nothing more.
     open();
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(lines().size(), 5);
   }
 
@@ -182,7 +182,7 @@ private slots:
     open();
     row(list)->SetValue(QStringLiteral("Реклама"));
     emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
     QVERIFY(editor->isVisible());
     QCOMPARE(row(list)->Text(), QStringLiteral("Реклама"));
@@ -192,7 +192,7 @@ private slots:
 
     row(list)->SetValue(QStringLiteral("Выставка"));
     emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(!editor->isVisible());
     QCOMPARE(stored(list), QStringLiteral("Выставка"));
     QCOMPARE(prompter.Texts().size(), 1);

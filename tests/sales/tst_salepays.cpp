@@ -65,7 +65,7 @@ class TestSalePays : public QObject {
     editor->Tag = int(sale);
     editor->ClientId = client;
     editor->show();
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kPays);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kPays);
   }
   // The payment dialog as the editor shows it: fill runs while it is open.
   void onDialog(const std::function<void(TfmPayEditor&)>& fill) {
@@ -160,11 +160,11 @@ private slots:
     QTEST(sales(QStringLiteral("f_dept")), "dept");
     QTEST(sales(QStringLiteral("f_payment")), "paid");
     QFETCH(QString, paid);
-    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: ") + paid);
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: ") + paid);
     QTEST(lines(), "history");
     // Every use of the button points the status at "Закрыта (оплата)", stored only with the sale.
     QVERIFY(r2());
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
     QCOMPARE(sales(QStringLiteral("f_CloseState")), QStringLiteral("2"));
   }
 
@@ -264,7 +264,7 @@ private slots:
                               "\"Закрыта\". Перейти на вкладку статуса продажи?"));
       QCOMPARE(prompter.shown.last().caption, QStringLiteral("Статус"));
     }
-    QTEST(editor->PageControl->currentIndex(), "page");
+    QTEST(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), "page");
     QTEST(sales(QStringLiteral("f_dept")), "dept");
     QTEST(int(lines().size()), "history");
     QVERIFY(!r2());  // changing a payment leaves the status alone
