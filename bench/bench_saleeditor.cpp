@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   };
   const double open = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     return opened(editor);
   });
   const double save = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     opened(editor);
     editor.findChild<QRadioButton*>(QStringLiteral("R5"))->setChecked(true);
     QElapsedTimer t;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   });
   const double pay = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     opened(editor);
     editor.Pays().ExecPayDialog = [](TfmPayEditor& d) {
       d.show();

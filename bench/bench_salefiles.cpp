@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return true;
   });
 
-  TfmSaleEditor editor(&db);
+  TfmSaleEditor editor(&db, TSession::Current());
   editor.Tag = int(sale);
   editor.ClientId = kClient;
   editor.show();

@@ -78,8 +78,8 @@ SaleDocs::THeader headerOf(const TfmDocEditor& d) {
 
 // ------------------------------------------------------------------ layout
 
-TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   RzToolbar1 = new QWidget(page);
   RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
@@ -127,7 +127,7 @@ TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, QWidget* pa
   addEmptyText(cxGridDBTableView1);
   col->addWidget(cxGridDBTableView1, 1);
 
-  DocEditor = new TfmDocEditor(m_db, &m_editor);
+  DocEditor = new TfmDocEditor(m_db, m_session, &m_editor);
   PreReport = new TfmPreReport(m_db, &m_editor);
   ExecDocDialog = [](TfmDocEditor& d) { return d.exec(); };
   ExecPreReportDialog = [](TfmPreReport& d) { return d.exec(); };
@@ -170,7 +170,7 @@ void TSaleDocsPage::OpenDocs(qint64 docId) {
 
 void TSaleDocsPage::btnDocAddClick() {
   DocSaved = false;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   if (!m_editor.Lines().Lines()->Active() || m_editor.Lines().Lines()->IsEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\""));
@@ -228,7 +228,7 @@ void TSaleDocsPage::btnDocEdit_Click() {
   DocSaved = false;
   TfmDocEditor& d = *DocEditor;
   for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // A guest's button is disabled by his role; a user who may only see the
   // sale gets the header read-only below.
   if (session.IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
@@ -270,7 +270,7 @@ void TSaleDocsPage::btnDocDelete_Click() {
   const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    SaleDocs::Delete(*m_db, TSession::Current(), m_editor.Tag, m_editor.ClientId, doc);
+    SaleDocs::Delete(*m_db, m_session, m_editor.Tag, m_editor.ClientId, doc);
   } catch (const TAppError& e) {
     failed(e);
     return;
@@ -330,7 +330,7 @@ void TSaleDocsPage::tempClick(int docFormIndex) {
 }
 
 void TSaleDocsPage::delClick(int docFormIndex) {
-  if (const QString refusal = TemplateMenu::DeleteRefusal(*m_db, TSession::Current(), docFormIndex);
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*m_db, m_session, docFormIndex);
       !refusal.isEmpty()) {
     TPrompter::Instance().Warning(refusal);
     return;

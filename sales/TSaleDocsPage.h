@@ -7,6 +7,7 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TfmDocEditor;
@@ -20,7 +21,7 @@ class TfmSaleEditor;
 // editor (TfmSaleEditor::PrepareHidden) for the documents lists of other windows.
 class TSaleDocsPage : public QObject {
 public:
-  TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   // Opens the sale's documents (docId: only that one) and rebuilds the template menu.
   void OpenDocs(qint64 docId = 0);
@@ -49,6 +50,7 @@ public:
 private:
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TDataSet* docQuery = nullptr;
   TGrid* cxGridDBTableView1 = nullptr;
   QWidget* RzToolbar1 = nullptr;

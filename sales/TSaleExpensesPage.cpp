@@ -38,8 +38,8 @@ void saveFailed(const TAppError& e) { TPrompter::Instance().Error(QStringLiteral
 
 }  // namespace
 
-TSaleExpensesPage::TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleExpensesPage::TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   RzLabel7 = new QLabel(page);
   RzLabel7->setObjectName(QStringLiteral("RzLabel7"));
@@ -125,7 +125,7 @@ void TSaleExpensesPage::SaveExpense(bool change) {
   const QVariant current = cxGridDBTableView7->CurrentKey();
   const qint64 id = change && current.isValid() ? current.toLongLong() : 0;
   try {
-    SaleExtras::SaveExpense(*m_db, TSession::Current(), m_editor.Tag, m_editor.ClientId, id, change, m_editor.SaleNumberText(),
+    SaleExtras::SaveExpense(*m_db, m_session, m_editor.Tag, m_editor.ClientId, id, change, m_editor.SaleNumberText(),
                             type->Value().toString(), summ->Value().toDouble());
   } catch (const TAppError& e) {
     saveFailed(e);
@@ -143,7 +143,7 @@ void TSaleExpensesPage::RzToolButton17Click() { SaveExpense(false); }
 void TSaleExpensesPage::RzToolButton18Click() { SaveExpense(true); }
 
 void TSaleExpensesPage::RzToolButton19Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = cxGridDBTableView7->CurrentKey();

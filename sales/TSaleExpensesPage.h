@@ -7,6 +7,7 @@ class QLabel;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TPropertyGrid;
@@ -16,7 +17,7 @@ class TfmSaleEditor;
 // of an expense, its commands, the profitability and the list.
 class TSaleExpensesPage : public QObject {
 public:
-  TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void OpenExpenses();
   void SaveExpense(bool change);
@@ -36,6 +37,7 @@ public:
 private:
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   QLabel* RzLabel7 = nullptr;
   TPropertyGrid* expenseVerticalGrid = nullptr;
   QWidget* RzToolbar9 = nullptr;

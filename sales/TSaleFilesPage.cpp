@@ -39,8 +39,8 @@ const std::vector<TColumn> kFileColumns = {{"f_Note", "Описание", true},
 
 }  // namespace
 
-TSaleFilesPage::TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleFilesPage::TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   fileQuery = new TDataSet(m_db, this);
   fileQuery->setObjectName(QStringLiteral("fileQuery"));
@@ -106,7 +106,7 @@ bool TSaleFilesPage::fileRow() {
 }
 
 void TSaleFilesPage::btnFileAdd_Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QString path = ask.OpenFileName(QString(), QString(), QString());
@@ -140,7 +140,7 @@ void TSaleFilesPage::RzToolButton21Click() {
   qint64 id = 0;
   bool added = false;
   try {
-    added = SF::AddLink(*m_db, TSession::Current(), {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, link, &id) ==
+    added = SF::AddLink(*m_db, m_session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, link, &id) ==
             SF::TResult::Done;
   } catch (const std::exception& e) {
     Log::Write(QStringLiteral("Ссылка продажи не добавлена"), e.what());
@@ -155,7 +155,7 @@ void TSaleFilesPage::RzToolButton21Click() {
 }
 
 void TSaleFilesPage::AddDroppedFile(const QStringList& paths) {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (paths.isEmpty() || !m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!ask.AskYesNo(SF::kDropQuestion)) return;
@@ -217,7 +217,7 @@ void TSaleFilesPage::btnFileSaveClick() {
 }
 
 void TSaleFilesPage::btnFileDelete_Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!fileRow()) {

@@ -7,6 +7,7 @@
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TfmSaleEditor;
@@ -15,7 +16,7 @@ class TfmSaleEditor;
 // anywhere on the editor come here too.
 class TSaleFilesPage : public QObject {
 public:
-  TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void OpenFiles();
   void btnFileAdd_Click();
@@ -37,6 +38,7 @@ private:
 
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TDataSet* fileQuery = nullptr;
   TGrid* cxGridDBTableView3 = nullptr;
   QWidget* RzToolbar4 = nullptr;

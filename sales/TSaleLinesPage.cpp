@@ -106,8 +106,8 @@ void linesFailed(const TAppError& e) {
 
 // ------------------------------------------------------------------ layout
 
-TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, QWidget* page, QFormLayout* form)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page, QFormLayout* form)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* box = new QWidget(page);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +167,7 @@ TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, QWidget* 
   form->addRow(box);
   buildOperationsPanel(page, form);
 
-  fmNewProduct = new TfmNewProduct(m_db, &m_editor);
+  fmNewProduct = new TfmNewProduct(m_db, m_session, &m_editor);
   fmNewProduct->ProductPicker = m_editor.ProductPicker;
   frmSpisanie = new TfrmSpisanie(&m_editor);
   ExecLineDialog = [](TfmNewProduct& d) { return d.exec(); };
@@ -279,7 +279,7 @@ void TSaleLinesPage::RecalcSaleTotals() {
 }
 
 void TSaleLinesPage::AddProduct_Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   fmNewProduct->ProductId = 0;
   fmNewProduct->SaleLineId = 0;
@@ -300,7 +300,7 @@ void TSaleLinesPage::AddProduct_Click() {
 }
 
 void TSaleLinesPage::btnProdEdit_Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   if (!prodQuery->Active() || prodQuery->IsEmpty()) return;
   const QVariant line = cxGridDBTableView2->CurrentKey();
@@ -327,7 +327,7 @@ void TSaleLinesPage::btnProdEdit_Click() {
 }
 
 void TSaleLinesPage::btnProdDeleteClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   try {
@@ -349,7 +349,7 @@ void TSaleLinesPage::btnProdDeleteClick() {
 }
 
 void TSaleLinesPage::btnApplyDiscClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   const double d = nDiscount->value();
   const QVariant current = cxGridDBTableView2->CurrentKey();
@@ -374,8 +374,8 @@ void TSaleLinesPage::btnApplyDiscClick() {
 void TSaleLinesPage::btnLoadSpecifClick() {
   if (!m_editor.RequireChange()) return;
   // A guest adds no lines; the button then does nothing.
-  if (!ExcelImport::MayImportGoodsList(TSession::Current())) return;
-  if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, &m_editor);
+  if (!ExcelImport::MayImportGoodsList(m_session)) return;
+  if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, m_session, &m_editor);
   SpecifImportExcel->Host = m_editor.Host;
   SpecifImportExcel->SaleId = m_editor.Tag;
   if (ExecSpecifDialog) ExecSpecifDialog(*SpecifImportExcel);

@@ -15,6 +15,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TSpecifImportExcel;
@@ -28,7 +29,7 @@ class TfrmSpisanie;
 // editor's own fields.
 class TSaleLinesPage : public QObject {
 public:
-  TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, QWidget* page, QFormLayout* form);
+  TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page, QFormLayout* form);
 
   void OpenLines();
   void AddProduct_Click();
@@ -66,6 +67,7 @@ private:
 
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TDataSet* prodQuery = nullptr;
   TGrid* cxGridDBTableView2 = nullptr;
   QToolButton* btnProdAdd = nullptr;

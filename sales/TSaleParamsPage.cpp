@@ -42,8 +42,8 @@ using ParamRows::kTouched;
 
 }  // namespace
 
-TSaleParamsPage::TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleParamsPage::TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   auto* title = new QLabel(QStringLiteral("Дополнительные параметры."), page);
   title->setObjectName(QStringLiteral("cxLabel5"));
@@ -125,7 +125,7 @@ TPropertyRow* TSaleParamsPage::BuildParamRow(const TParamRow& param) {
 
 bool TSaleParamsPage::SaveSaleParams() {
   infoGrid->CommitEdit();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   const bool mayAddListValues = Collections::MayChangeCollections(session);
   QVector<TParamValue> values;
   QVector<bool> refused;
@@ -166,7 +166,7 @@ bool TSaleParamsPage::SaveSaleParams() {
 }
 
 void TSaleParamsPage::saveInfoButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // The toolbar is a guest's to see only; a user without the list right may
   // keep values only with the sale's own save.
   if (!session.LoggedIn || session.IsGuest() || RoleRights::Holds(TRightWhen::UserWithoutListRight, session)) return;
@@ -198,7 +198,7 @@ bool TSaleParamsPage::askSaveParams() {
 }
 
 bool TSaleParamsPage::mayManageParams() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (MayManageTypes(session, kSaleTip)) return true;
   return false;
 }
@@ -208,7 +208,7 @@ void TSaleParamsPage::btnAddOtherTypeClick() {
   TOtherParamForm form(&m_editor);
   form.Reset();
   if (!ExecParamDialog(form) || form.paramName->text().trimmed().isEmpty()) return;
-  const int id = AddType(*m_db, TSession::Current(), kSaleTip, form.paramName->text(), form.isColl->isChecked(),
+  const int id = AddType(*m_db, m_session, kSaleTip, form.paramName->text(), form.isColl->isChecked(),
                          ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
   if (id == 0) return;
   // The new row comes last; the rows shown keep what was typed in them.
@@ -247,7 +247,7 @@ void TSaleParamsPage::otherEditMenuPopup() {
 void TSaleParamsPage::btnDeleteOtherTypeClick(int typeId) {
   if (!mayManageParams()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
-  if (!DeleteType(*m_db, TSession::Current(), typeId)) return;
+  if (!DeleteType(*m_db, m_session, typeId)) return;
   LoadSaleParams();
 }
 
@@ -261,7 +261,7 @@ void TSaleParamsPage::editOtherBtnClick(int typeId) {
   form.paramName->setText(type->TypeName);
   form.isColl->setChecked(type->IsCollection);
   if (!ExecParamDialog(form)) return;
-  if (!EditType(*m_db, TSession::Current(), typeId, form.paramName->text(), form.isColl->isChecked(),
+  if (!EditType(*m_db, m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
                 type->ValueType))
     return;
   LoadSaleParams();

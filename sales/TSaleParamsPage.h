@@ -8,6 +8,7 @@ class QPlainTextEdit;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TOtherParamForm;
 class TPropertyGrid;
 class TPropertyRow;
@@ -19,7 +20,7 @@ namespace OtherParams { struct TParamRow; }
 // commands that add, delete and rename parameters.
 class TSaleParamsPage : public QObject {
 public:
-  TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void LoadSaleParams();
   TPropertyRow* BuildParamRow(const OtherParams::TParamRow& param);
@@ -47,6 +48,7 @@ private:
 
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   QWidget* infoToolbar = nullptr;
   QToolButton* saveInfoButton = nullptr;
   QToolButton* resetInfoButton = nullptr;  // hidden

@@ -34,8 +34,8 @@ const std::vector<TColumn> kPayColumns = {
 
 }  // namespace
 
-TSalePaysPage::TSalePaysPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSalePaysPage::TSalePaysPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   auto* toolbar = new QHBoxLayout;
   btnPayAdd = MakeToolButton(page, "btnPayAdd", QStringLiteral("Добавить"));
@@ -68,7 +68,7 @@ TSalePaysPage::TSalePaysPage(TfmSaleEditor& editor, TConnection* db, QWidget* pa
     col->addWidget(l);
   }
 
-  fmPayEditor = new TfmPayEditor(m_db, &m_editor);
+  fmPayEditor = new TfmPayEditor(m_db, m_session, &m_editor);
   ExecPayDialog = [](TfmPayEditor& d) { return d.exec(); };
   connect(btnPayAdd, &QToolButton::clicked, this, &TSalePaysPage::btnPayAddClick);
   connect(btnPayEdit, &QToolButton::clicked, this, &TSalePaysPage::btnPayEdit_Click);
@@ -122,7 +122,7 @@ void TSalePaysPage::btnPayAddClick() {
       !TPrompter::Instance().AskOkCancel(QStringLiteral("Сумма оплат превысила задолженность!"))) {
     // Cancel takes back the payment just added, with its deletion line.
     try {
-      SalePays::DeletePay(*m_db, TSession::Current(), m_editor.Tag, fmPayEditor->PayId, m_editor.SaleNumberText());
+      SalePays::DeletePay(*m_db, m_session, m_editor.Tag, fmPayEditor->PayId, m_editor.SaleNumberText());
     } catch (const TAppError& e) {
       TPrompter::Instance().Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
     }
@@ -152,7 +152,7 @@ void TSalePaysPage::btnPayEdit_Click() {
 }
 
 void TSalePaysPage::btnPayDelete_Click() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = otherGridDBTableView->CurrentKey();

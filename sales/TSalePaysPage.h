@@ -8,6 +8,7 @@ class QLabel;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TfmPayEditor;
@@ -17,7 +18,7 @@ class TfmSaleEditor;
 // commands and the payment dialog, and the hidden labels of the debt.
 class TSalePaysPage : public QObject {
 public:
-  TSalePaysPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSalePaysPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void OpenPays();
   // Shows the payment dialog for a payment (0: a new one); true when stored.
@@ -41,6 +42,7 @@ public:
 private:
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TDataSet* payQuery = nullptr;
   TGrid* otherGridDBTableView = nullptr;
   QToolButton* btnPayAdd = nullptr;

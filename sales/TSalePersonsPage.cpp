@@ -34,8 +34,8 @@ const std::vector<TColumn> kPersonColumns = {{"f_name", "Полное имя", t
 
 }  // namespace
 
-TSalePersonsPage::TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSalePersonsPage::TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   const auto side = [&](const char* label, const char* labelName, const char* toolbarName, QWidget*& toolbar,
                         QToolButton*& add, const char* addName, QToolButton*& del, const char* delName,
@@ -116,14 +116,14 @@ void TSalePersonsPage::BuildPersonMenus(qint64 clientId) {
 
 void TSalePersonsPage::AddFace_Click(qint64 contactId) {
   if (!m_editor.RequireChange()) return;
-  const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), m_editor.Tag, contactId, false);
+  const qint64 row = SaleExtras::AddPerson(*m_db, m_session, m_editor.Tag, contactId, false);
   OpenPersons();
   cxGridDBTableView4->LocateKey(row);
 }
 
 void TSalePersonsPage::AddOurFace_Click(qint64 contactId) {
   if (!m_editor.RequireChange()) return;
-  const qint64 row = SaleExtras::AddPerson(*m_db, TSession::Current(), m_editor.Tag, contactId, true);
+  const qint64 row = SaleExtras::AddPerson(*m_db, m_session, m_editor.Tag, contactId, true);
   OpenPersons();
   cxGridDBTableView5->LocateKey(row);
 }
@@ -137,7 +137,7 @@ void TSalePersonsPage::deletePerson(TGrid* grid, TDataSet* query) {
     return;
   }
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
-  SaleExtras::DeletePerson(*m_db, TSession::Current(), current.toLongLong());
+  SaleExtras::DeletePerson(*m_db, m_session, current.toLongLong());
   OpenPersons();
 }
 
@@ -146,7 +146,7 @@ void TSalePersonsPage::deleteUserBtnClick() { deletePerson(cxGridDBTableView4, f
 void TSalePersonsPage::RzToolButton3Click() { deletePerson(cxGridDBTableView5, ourFaceQuery); }
 
 void TSalePersonsPage::viewPerson(TGrid* grid, TDataSet* query, bool ourSide) {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   const QVariant current = grid->CurrentKey();
   if (query->IsEmpty() || !current.isValid()) return;
   const qint64 contact =

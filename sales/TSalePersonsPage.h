@@ -7,6 +7,7 @@ class QMenu;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TcontactEditorForm;
@@ -16,7 +17,7 @@ class TfmSaleEditor;
 // client's side and ours, each with its list and commands.
 class TSalePersonsPage : public QObject {
 public:
-  TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void OpenPersons();
   // The menu of contacts to add: the client's (clientId) or ours (0); no
@@ -41,6 +42,7 @@ private:
 
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TDataSet* facesQuery = nullptr;
   TDataSet* ourFaceQuery = nullptr;
   TGrid* cxGridDBTableView4 = nullptr;  // the client's side

@@ -44,8 +44,8 @@ const std::vector<TColumn> kRelationColumns = {
 
 }  // namespace
 
-TSaleRelationsPage::TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, QWidget* page)
-    : QObject(page), m_editor(editor), m_db(db) {
+TSaleRelationsPage::TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   relVerticalGrid = new TPropertyGrid(page);
   relVerticalGrid->setObjectName(QStringLiteral("relVerticalGrid"));
@@ -181,7 +181,7 @@ void TSaleRelationsPage::SaveRelation(bool change) {
   }
   const SR::TSaleRef sale{m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText(), m_editor.SaleDateText()};
   try {
-    SR::Save(*m_db, TSession::Current(), sale, id, relationRows(), change);
+    SR::Save(*m_db, m_session, sale, id, relationRows(), change);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
@@ -203,7 +203,7 @@ void TSaleRelationsPage::relEditButtonClick() {
 }
 
 void TSaleRelationsPage::relDeleteButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = relGrid->CurrentKey();

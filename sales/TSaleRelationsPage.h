@@ -6,6 +6,7 @@ class QCheckBox;
 class QToolButton;
 class QWidget;
 class TConnection;
+class TSession;
 class TDataSet;
 class TGrid;
 class TPropertyGrid;
@@ -17,7 +18,7 @@ namespace ClientRelations { struct TRelation; }
 // of a relation above the list of the sale's relations.
 class TSaleRelationsPage : public QObject {
 public:
-  TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, QWidget* sheet);
+  TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* sheet);
 
   void OpenRelations();  // empties the editor rows and reads the list
   void ClearRelationRows();
@@ -37,6 +38,7 @@ private:
 
   TfmSaleEditor& m_editor;
   TConnection* m_db;
+  TSession& m_session;
   TPropertyGrid* relVerticalGrid = nullptr;
   TPropertyRow* relNumberRelationRow = nullptr;
   TPropertyRow* relTypeRow = nullptr;

@@ -90,7 +90,8 @@ QToolButton* helpButton(QWidget* parent, const char* name, const char* key) {
 
 }  // namespace
 
-TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmSaleEditor::TfmSaleEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmSaleEditor"));
   setModal(true);
   resize(900, 640);
@@ -123,13 +124,13 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildMainPage(PageControl->widget(kMain));
   buildStatusPage(PageControl->widget(kStatus));
 
-  m_pays = new TSalePaysPage(*this, m_db, PageControl->widget(kPays));
-  m_docs = new TSaleDocsPage(*this, m_db, PageControl->widget(kDocs));
-  m_persons = new TSalePersonsPage(*this, m_db, PageControl->widget(kFaces));
-  m_expenses = new TSaleExpensesPage(*this, m_db, PageControl->widget(kExpenses));
-  m_relations = new TSaleRelationsPage(*this, m_db, PageControl->widget(kRelations));
-  m_params = new TSaleParamsPage(*this, m_db, PageControl->widget(kParams));
-  m_files = new TSaleFilesPage(*this, m_db, PageControl->widget(kFiles));
+  m_pays = new TSalePaysPage(*this, m_db, m_session, PageControl->widget(kPays));
+  m_docs = new TSaleDocsPage(*this, m_db, m_session, PageControl->widget(kDocs));
+  m_persons = new TSalePersonsPage(*this, m_db, m_session, PageControl->widget(kFaces));
+  m_expenses = new TSaleExpensesPage(*this, m_db, m_session, PageControl->widget(kExpenses));
+  m_relations = new TSaleRelationsPage(*this, m_db, m_session, PageControl->widget(kRelations));
+  m_params = new TSaleParamsPage(*this, m_db, m_session, PageControl->widget(kParams));
+  m_files = new TSaleFilesPage(*this, m_db, m_session, PageControl->widget(kFiles));
 
   connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
   connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
@@ -174,7 +175,7 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   row("cxLabel3", "Итоговая сумма НДС:", textSummNDS);
   row("cxLabel11", "Сумма без скидки:", textSummNoDiscount);
   row("cxLabel14", "Комментарий:", mmNote);
-  m_lines = new TSaleLinesPage(*this, m_db, page, form);
+  m_lines = new TSaleLinesPage(*this, m_db, m_session, page, form);
   // The list is read when it drops down; a typed quote is not taken.
   cbCurrency->installEventFilter(this);
   connect(cbCurrency->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -249,7 +250,7 @@ void TfmSaleEditor::buildStatusPage(QWidget* page) {
 void TfmSaleEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("saleEditor"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("saleEditor"), m_session);
     // Every page's controls exist by now, also those other parts of the window
     // add; the dialogs the editor owns keep their own topics.
     auto* hover = new THoverHelp(this);
@@ -273,7 +274,7 @@ void TfmSaleEditor::FormShow() {
   const bool exists =
       Tag != 0 && m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {Tag}).isValid();
   if (!exists) {
-    if (TSession::Current().IsGuest()) {
+    if (m_session.IsGuest()) {
       // A guest creates nothing: the window closes at once.
       Saved = false;
       QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
@@ -306,7 +307,7 @@ void TfmSaleEditor::FormShow() {
 
 void TfmSaleEditor::prepareNew() {
   try {
-    const auto created = SaleStore::CreateSale(*m_db, TSession::Current(), ClientId, DefaultDate);
+    const auto created = SaleStore::CreateSale(*m_db, m_session, ClientId, DefaultDate);
     Tag = int(created.SaleId);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
@@ -358,7 +359,7 @@ static bool disabledByRole(const QString& control, const TSession& session) {
 }
 
 void TfmSaleEditor::applyOpeningRights() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // The extra-parameter commands follow the user's prohibition flag, and never
   // come back where the role's rows took them away.
   for (const char* name : {"btnAddOtherType", "btnDeleteOtherType", "editOtherBtn"}) {
@@ -391,7 +392,7 @@ void TfmSaleEditor::releaseSaleRights() {
 
 void TfmSaleEditor::applySaleRights() {
   releaseSaleRights();
-  m_mayChange = SaleRights::MayChangeSale(*m_db, TSession::Current(), Tag);
+  m_mayChange = SaleRights::MayChangeSale(*m_db, m_session, Tag);
   if (m_mayChange) return;
   // The fields show their values and take no typing; the commands that change
   // the sale, its lines, payments, expenses, persons, documents, relations,
@@ -469,7 +470,7 @@ void TfmSaleEditor::ShowPage(TPage page) { PageControl->setCurrentIndex(page); }
 void TfmSaleEditor::SetPageCaption(TPage page, const QString& caption) { PageControl->setTabText(page, caption); }
 
 void TfmSaleEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !TSession::Current().IsGuest()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !m_session.IsGuest()) event->acceptProposedAction();
 }
 
 void TfmSaleEditor::dropEvent(QDropEvent* event) {
@@ -548,7 +549,7 @@ bool TfmSaleEditor::SaveSale() {
   in.Paid = PaidSum();
   SaleStore::TSaveResult r;
   try {
-    r = SaleStore::SaveSale(*m_db, TSession::Current(), Tag, in);
+    r = SaleStore::SaveSale(*m_db, m_session, Tag, in);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
     return false;
@@ -596,7 +597,7 @@ void TfmSaleEditor::btnOkClick() {
 void TfmSaleEditor::btnExitClick() { finish(); }
 
 void TfmSaleEditor::btnCancelClick() {
-  if (IsNew && !TSession::Current().IsGuest()) {
+  if (IsNew && !m_session.IsGuest()) {
     if (!TPrompter::Instance().AskYesNo(QStringLiteral("При отмене все изменения будут потеряны. Продолжить?")))
       return;
     try {
@@ -635,7 +636,7 @@ void TfmSaleEditor::done(int result) {
 
 void TfmSaleEditor::closeEvent(QCloseEvent* event) {
   // Who may not change the sale has nothing to save: no question.
-  if (m_leaving || !m_mayChange || TSession::Current().IsGuest()) {
+  if (m_leaving || !m_mayChange || m_session.IsGuest()) {
     event->accept();
     if (!m_leaving) finish();
     return;

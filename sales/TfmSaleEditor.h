@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+class TSession;
 class QComboBox;
 class QDoubleSpinBox;
 class QDragEnterEvent;
@@ -39,7 +40,7 @@ class TfmProductTreeForm;
 class TfmSaleEditor : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmSaleEditor(TConnection* db, QWidget* parent = nullptr);
+  TfmSaleEditor(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmSaleEditor() override;
 
   int Tag = 0;
@@ -142,6 +143,7 @@ private:
   void finish();
 
   TConnection* m_db;
+  TSession& m_session;
   QTabWidget* PageControl;
   QSpinBox* textNumber;
   TDateEdit* cbDate;

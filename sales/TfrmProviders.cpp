@@ -45,7 +45,8 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfrmProviders::TfrmProviders(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("frmProviders"));
   setWindowFlags(Qt::FramelessWindowHint);
   auto* col = new QVBoxLayout(this);
@@ -131,7 +132,7 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
 
   // Each instance has its own dialogs.
   fmAddProvider = new TfmAddProvider(this);
-  frmAddPrihod = new TfrmAddPrihod(m_db, this);
+  frmAddPrihod = new TfrmAddPrihod(m_db, m_session, this);
   ProviderStore::OpenList(*ProviderQuery);
 }
 
@@ -141,7 +142,7 @@ TfrmProviders::~TfrmProviders() {
 TConnection* TfrmProviders::db() const { return m_db; }
 
 bool TfrmProviders::mayChange() const {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (s.IsGuest()) return false;  // a guest's changes do nothing and say nothing
   if (!ProviderStore::MayChange(s)) {
     TUtility::Warning(kNoRightsText);
@@ -231,7 +232,7 @@ void TfrmProviders::ProvWork() {
   if (rc != QDialog::Accepted) return;
   qint64 saved = 0;
   try {
-    saved = ProviderStore::Save(*db(), TSession::Current(), id, fmAddProvider->Card());
+    saved = ProviderStore::Save(*db(), m_session, id, fmAddProvider->Card());
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
     return;
@@ -245,7 +246,7 @@ void TfrmProviders::DelBtnClick() {
   if (TUtility::Ask(ProviderStore::kDeleteQuestion)) {
     const int id = CurrentProviderId();
     try {
-      switch (ProviderStore::Delete(*db(), TSession::Current(), id)) {
+      switch (ProviderStore::Delete(*db(), m_session, id)) {
         case ProviderStore::TDeleteResult::HasMovements:
           TUtility::Warning(ProviderStore::HasReceiptsText());
           break;
@@ -318,10 +319,10 @@ void TfrmProviders::Prihod(bool edit) {
   if (rc != QDialog::Accepted) return;
   try {
     if (edit) {
-      if (!Receipts::Edit(*db(), TSession::Current(), id, d->Input()))
+      if (!Receipts::Edit(*db(), m_session, id, d->Input()))
         TUtility::Warning(QStringLiteral("Закупка не найдена: её удалил другой пользователь."));
     } else {
-      id = Receipts::Add(*db(), TSession::Current(), d->Input());
+      id = Receipts::Add(*db(), m_session, d->Input());
     }
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
@@ -337,7 +338,7 @@ void TfrmProviders::btnDelZakClick() {
   const qint64 id = QPrixod->ValueAt(row, QPrixod->FieldIndex(QStringLiteral("f_id"))).toLongLong();
   const bool takeFromStock = TUtility::Ask(Receipts::kStockQuestion);
   try {
-    Receipts::Delete(*db(), TSession::Current(), id, takeFromStock);
+    Receipts::Delete(*db(), m_session, id, takeFromStock);
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
   }

@@ -327,7 +327,7 @@ private slots:
       [&] { QCOMPARE(lo, -2000000000LL); QCOMPARE(hi, 1999999999LL); }();
       return draws.takeFirst();
     });
-    TDocSH manager(db.get(), tree->Bin(), form.get());
+    TDocSH manager(db.get(), TSession::Current(), tree->Bin(), form.get());
     manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&manager));
     // The whole tool bar shows, none of it behind the bar's overflow button.
@@ -395,7 +395,7 @@ private slots:
     TSession::Current().MayDeleteTemplates = right;
     Seams::SetRandom([](qint64, qint64) { return qint64(77); });
     QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/reports/template.fr3"), tree->Root() + QStringLiteral("/Reports/template.fr3"));
-    TDocSH manager(db.get(), tree->Bin(), form.get());
+    TDocSH manager(db.get(), TSession::Current(), tree->Bin(), form.get());
     manager.show();
     if (role == kRoleUser) QCOMPARE(manager.RzToolButton8->isEnabled(), works);
     prompter.Answer(QStringLiteral("Х"));

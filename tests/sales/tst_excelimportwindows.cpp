@@ -89,7 +89,7 @@ private slots:
                                                    {"ООО Бета", QVariant(), "Петров"},
                                                    {QVariant(), 1.0},
                                                    {"ООО Гамма"}});
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.TargetFolderId = 12;
     w.show();
     QVERIFY(!w.pageControl->isTabVisible(0));
@@ -136,7 +136,7 @@ private slots:
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("ИНН;Название\n");
     f.close();
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.show();
     prompter->Answer(path);
     w.btnGetFile->click();
@@ -160,7 +160,7 @@ private slots:
     const int group = int(db->LastInsertId());
     const QString path = workbook("products.xls",
                                   {{"Болт", "B-1", QVariant(), 12.5}, {"Гайка", "G-1", QVariant(), "дорого"}, {}, {"Винт"}});
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.pageControl->setCurrentIndex(2);
     w.show();
     QCOMPARE(w._group->text(), QStringLiteral("Выберите группу"));
@@ -256,7 +256,7 @@ private slots:
                                                 {"A1", "Стол", 100.0, 2.0},
                                                 {"A2", "Стул", 50.0, "x"},
                                                 {"A3", "Шкаф", 10.0, 1.0}});
-    TfmSaleEditor editor(db.get());
+    TfmSaleEditor editor(db.get(), TSession::Current());
     editor.Tag = int(sale);
     editor.ClientId = 7001;
     editor.show();

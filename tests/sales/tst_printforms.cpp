@@ -47,7 +47,7 @@ private slots:
                             "(@0, 'Петров Петр', '222')"),
              {client});
     db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_current, f_Address) VALUES ('Наша фирма', 1, 'Москва')"));
-    form = std::make_unique<TPRINTFORM>(print.get(), db.get(), tree->Bin());
+    form = std::make_unique<TPRINTFORM>(print.get(), db.get(), TSession::Current(), tree->Bin());
     form->ShowDesigner = [](const QString&, const QVector<TReportDataset>&) {};
   }
   void cleanup() {

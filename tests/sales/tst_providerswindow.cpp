@@ -87,7 +87,7 @@ class TestProvidersWindow : public QObject {
     };
   }
   void open() {
-    form = std::make_unique<TfrmProviders>(db.get());
+    form = std::make_unique<TfrmProviders>(db.get(), TSession::Current());
     form->resize(900, 400);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -364,7 +364,7 @@ private slots:
 
   void warehouseWindowHasItsOwnInstance() {
     provider(QStringLiteral("Альфа"));
-    TSklad sklad(db.get());
+    TSklad sklad(db.get(), TSession::Current());
     QCOMPARE(sklad.pageControl->tabText(1), QStringLiteral("Поставщики"));
     auto* providers = sklad.panelProviders->findChild<TfrmProviders*>();
     QVERIFY(providers);

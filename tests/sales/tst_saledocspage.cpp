@@ -105,7 +105,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number) VALUES (@0, 4)"), {client});
     sale = db->LastInsertId();
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     report = std::make_unique<TReportForm>(db.get(), tree->Bin());
     editor->ReportForm = report.get();
     previews.clear();

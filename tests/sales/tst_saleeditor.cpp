@@ -68,7 +68,7 @@ private slots:
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     LogInAs(1, kRoleAdmin);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
   }
   void cleanup() {
     editor.reset();
@@ -200,7 +200,7 @@ private slots:
     ScriptedPrompter prompter;
     const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     open(0);
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(sales(), 1);
@@ -242,7 +242,7 @@ private slots:
       db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, @1)"),
                {client, allowEdit});
     LogInAs(2, role);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     int payDialogs = 0;
     editor->Pays().ExecPayDialog = [&](TfmPayEditor&) {
       ++payDialogs;

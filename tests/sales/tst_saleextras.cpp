@@ -87,7 +87,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     LogInAs(1, kRoleAdmin);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
   }
   void cleanup() {
     editor.reset();
@@ -246,7 +246,7 @@ private slots:
     QFETCH(QList<int>, numbers);
     for (int n : numbers) db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, @1)"), {sale, n});
     db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, 40)"), {sale + 1});
-    TfmStageEditor dialog(db.get());
+    TfmStageEditor dialog(db.get(), TSession::Current());
     dialog.SaleId = sale;
     dialog.StageId = 0;
     dialog.show();
@@ -258,7 +258,7 @@ private slots:
   void stageDialog() {
     ScriptedPrompter prompter;
     LogInAs(1, kRoleAdmin, {}, true);
-    TfmStageEditor dialog(db.get());
+    TfmStageEditor dialog(db.get(), TSession::Current());
     dialog.SaleId = sale;
     dialog.StageId = 999;  // gone: a new stage
     dialog.show();
@@ -305,7 +305,7 @@ private slots:
   void stageDialogOfAGuest() {
     ScriptedPrompter prompter;
     LogInAs(3, kRoleGuest);
-    TfmStageEditor dialog(db.get());
+    TfmStageEditor dialog(db.get(), TSession::Current());
     dialog.SaleId = sale;
     dialog.show();
     QVERIFY(!dialog.btnOk->isEnabled());

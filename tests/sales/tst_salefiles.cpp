@@ -82,7 +82,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     db->Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = NULL"));
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     opened.clear();
     link.clear();
     editor->Files().AskLink = [this] { return link; };

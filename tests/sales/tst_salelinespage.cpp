@@ -98,7 +98,7 @@ private slots:
     product = db->LastInsertId();
     LogInAs(1, kRoleAdmin);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
   }
   void cleanup() {
     editor.reset();
@@ -350,7 +350,7 @@ private slots:
     addLine(0, 0, 0, 2);
     Control<QPushButton>(*editor, "btnExit")->click();
     LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (3, @0)"), {QString::number(sale)});
     open();
     QVERIFY(!Control<QToolButton>(*editor, "btnProdAdd")->isEnabled());

@@ -87,7 +87,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
     dialogs = 0;
     typedName.clear();
     tickList = tickDate = tickFloat = false;

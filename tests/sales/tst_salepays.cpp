@@ -102,7 +102,7 @@ private slots:
     LogInAs(1, kRoleAdmin);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
     db->Exec(QStringLiteral("DELETE FROM HistoryJournal"));
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
   }
   void cleanup() {
     editor.reset();

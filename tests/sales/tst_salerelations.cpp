@@ -74,7 +74,7 @@ private slots:
              {client});
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
     sale = SaleStore::CreateSale(*db, TSession::Current(), client, QStringLiteral("01.02.2026")).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
   }
   void cleanup() {
     editor.reset();
