@@ -18,6 +18,7 @@
 
 #include "ApplyRights.h"
 #include "Errors.h"
+#include "Log.h"
 #include "ProductFolders.h"
 #include "Products.h"
 #include "TConnection.h"
@@ -428,8 +429,9 @@ void TfmProductTreeForm::ShowProductOperations(int state) {
     prodsGrid->SetCaption(QStringLiteral("f_sale"), ProductMovements::SaleCaption(totals));
     prodsGrid->SetCaption(QStringLiteral("f_debtor"), ProductMovements::DebtorCaption(totals));
     prodsGrid->SetCaption(QStringLiteral("f_writeOff"), ProductMovements::WriteOffCaption(totals));
-  } catch (const std::exception&) {
-    // The pane keeps what it showed.
+  } catch (const std::exception& e) {
+    // The pane keeps what it showed; the reason goes to the log.
+    Log::Write(QStringLiteral("Операции по товару не прочитаны"), e.what());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CardToolButton.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Providers.h"
@@ -26,14 +27,6 @@
 #include "TfrmSelectProv.h"
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  parent->layout()->addWidget(b);
-  return b;
-}
 
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
@@ -55,9 +48,10 @@ TfrmProviders::TfrmProviders(TConnection* db, TSession& session, QWidget* parent
   PanelButs = new QWidget(this);
   PanelButs->setObjectName(QStringLiteral("PanelButs"));
   new QHBoxLayout(PanelButs);
-  AddBtn = toolButton(PanelButs, "AddBtn", QStringLiteral("Добавить"));
-  btnRed = toolButton(PanelButs, "btnRed", QStringLiteral("Редактировать"));
-  DelBtn = toolButton(PanelButs, "DelBtn", QStringLiteral("Удалить"));
+  AddBtn = MakeToolButton(PanelButs, "AddBtn", QStringLiteral("Добавить"));
+  btnRed = MakeToolButton(PanelButs, "btnRed", QStringLiteral("Редактировать"));
+  DelBtn = MakeToolButton(PanelButs, "DelBtn", QStringLiteral("Удалить"));
+  for (QToolButton* b : {AddBtn, btnRed, DelBtn}) PanelButs->layout()->addWidget(b);
   finderProv = new QLineEdit(PanelButs);
   finderProv->setObjectName(QStringLiteral("finderProv"));
   PanelButs->layout()->addWidget(finderProv);
