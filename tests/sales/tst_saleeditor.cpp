@@ -124,6 +124,32 @@ private slots:
     QVERIFY(prompter.shown.isEmpty());
   }
 
+  // The editor acts for the session it was given, whoever the program's
+  // current user is: a guest creates no sale, an administrator does.
+  void theGivenSessionDecides_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("created");
+    QTest::newRow("given a guest, current an administrator") << kRoleGuest << kRoleAdmin << 0;
+    QTest::newRow("given an administrator, current a guest") << kRoleAdmin << kRoleGuest << 1;
+  }
+  void theGivenSessionDecides() {
+    QFETCH(QString, given);
+    QFETCH(QString, current);
+    QFETCH(int, created);
+    ScriptedPrompter prompter;
+    TSession own = SessionAs(1, given);
+    LogInAs(1, current);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), own);
+    open(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(sales(), created);
+    QCOMPARE(editor->isVisible(), created == 1);
+    if (editor->isVisible()) Control<QPushButton>(*editor, "btnExit")->click();
+    QVERIFY(!editor->Saved);
+    editor.reset();  // before the session it holds
+  }
+
   void cancelOfANewSale() {
     ScriptedPrompter prompter;
     db->Exec(QStringLiteral("INSERT INTO Relations (f_Client) VALUES (@0)"), {client});
