@@ -45,6 +45,7 @@ class TestSaleDocsPage : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   std::unique_ptr<TReportForm> report;
   const qint64 client = 5151;
   qint64 sale = 0;
@@ -94,8 +95,8 @@ private slots:
     Seams::SetNow([] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0)); });
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    LogInAs(1, kRoleAdmin);
-    TSession::Current().MayDeleteTemplates = true;
+    session = SessionAs(1, kRoleAdmin);
+    session.MayDeleteTemplates = true;
     for (const char* t : {"DocForms", "DocUserNomer", "UserBanks", "SysParam", "Docs", "DocProducts", "HistoryJournal"})
       db->Exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     db->Exec(QStringLiteral("INSERT INTO SysParam (f_AvtonumDoc) VALUES (1)"));
@@ -105,7 +106,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number) VALUES (@0, 4)"), {client});
     sale = db->LastInsertId();
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     report = std::make_unique<TReportForm>(db.get(), tree->Bin());
     editor->ReportForm = report.get();
     previews.clear();
@@ -118,7 +119,7 @@ private slots:
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -142,7 +143,7 @@ private slots:
     QFETCH(bool, autoNumber);
     QFETCH(QString, proposal);
     ScriptedPrompter prompter;
-    TSession::Current().AutoNumberDocs = autoNumber;
+    session.AutoNumberDocs = autoNumber;
     if (!autoNumber) db->Exec(QStringLiteral("UPDATE SysParam SET f_AvtonumDoc = 0"));
     addLine();
     open();
@@ -210,7 +211,7 @@ private slots:
 
   void editKeepsTemplateAndWritesHistory() {
     ScriptedPrompter prompter;
-    TSession::Current().AutoNumberDocs = true;
+    session.AutoNumberDocs = true;
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) {
@@ -273,8 +274,8 @@ private slots:
     SaleDocs::THeader h;
     h.Number = QStringLiteral("1");
     h.TypeName = QStringLiteral("Счет");
-    SaleDocs::Create(*db, TSession::Current(), sale, client, h, {}, {}, false);
-    LogInAs(3, kRoleGuest);
+    SaleDocs::Create(*db, session, sale, client, h, {}, {}, false);
+    session = SessionAs(3, kRoleGuest);
     docDialogs = 0;
     previews.clear();
     open();
@@ -352,7 +353,7 @@ private slots:
   // without the template right is told so, a system template is not designed.
   void templateMenuRefusals() {
     ScriptedPrompter prompter;
-    TSession::Current().MayDeleteTemplates = false;
+    session.MayDeleteTemplates = false;
     open();
     editor->Docs().RzToolButton4MouseDown();
     Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();  // "Акт", not a system one

@@ -39,6 +39,7 @@ class TestSaleExtras : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
 
@@ -85,15 +86,15 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -152,7 +153,7 @@ private slots:
     Control<QToolButton>(*editor, "RzToolButton19")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("В списке нет записей.")});
     editor->hide();
-    LogInAs(3, kRoleGuest);
+    session = SessionAs(3, kRoleGuest);
     prompter.Clear();
     open(1000);
     // A guest adds no expense.
@@ -216,8 +217,8 @@ private slots:
   void personsOfAGuest() {
     ScriptedPrompter prompter;
     const qint64 ivanov = contact(QStringLiteral("Иванов Иван"), client, false);
-    SaleExtras::AddPerson(*db, TSession::Current(), sale, ivanov, false);
-    LogInAs(3, kRoleGuest);
+    SaleExtras::AddPerson(*db, session, sale, ivanov, false);
+    session = SessionAs(3, kRoleGuest);
     open(1000);
     QVERIFY(!Control<QWidget>(*editor, "facesPanel")->isEnabled());
     QVERIFY(!Control<QWidget>(*editor, "RzToolbar5")->isEnabled());
@@ -246,7 +247,7 @@ private slots:
     QFETCH(QList<int>, numbers);
     for (int n : numbers) db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, @1)"), {sale, n});
     db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, 40)"), {sale + 1});
-    TfmStageEditor dialog(db.get(), TSession::Current());
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.StageId = 0;
     dialog.show();
@@ -257,8 +258,8 @@ private slots:
 
   void stageDialog() {
     ScriptedPrompter prompter;
-    LogInAs(1, kRoleAdmin, {}, true);
-    TfmStageEditor dialog(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin, {}, true);
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.StageId = 999;  // gone: a new stage
     dialog.show();
@@ -304,8 +305,8 @@ private slots:
 
   void stageDialogOfAGuest() {
     ScriptedPrompter prompter;
-    LogInAs(3, kRoleGuest);
-    TfmStageEditor dialog(db.get(), TSession::Current());
+    session = SessionAs(3, kRoleGuest);
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.show();
     QVERIFY(!dialog.btnOk->isEnabled());

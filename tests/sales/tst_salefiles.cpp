@@ -33,6 +33,7 @@ class TestSaleFiles : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   std::unique_ptr<QTemporaryDir> files;
   const qint64 client = 7001;
   qint64 sale = 0;
@@ -79,10 +80,10 @@ private slots:
     db = tree->Connect();
     files = std::make_unique<QTemporaryDir>();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = NULL"));
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     opened.clear();
     link.clear();
     editor->Files().AskLink = [this] { return link; };
@@ -97,7 +98,7 @@ private slots:
     db.reset();
     tree.reset();
     files.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -330,7 +331,7 @@ private slots:
   void guest() {
     const QString path = write(QStringLiteral("a.txt"), "a");
     const qint64 id = insertFile(QStringLiteral("Акт"), QStringLiteral("pdf"), "акт");
-    LogInAs(5, kRoleGuest);
+    session = SessionAs(5, kRoleGuest);
     ScriptedPrompter prompter;
     open();
     QVERIFY(!Control<QToolButton>(*editor, "btnFileAdd")->isEnabled());
@@ -352,7 +353,7 @@ private slots:
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(editor.get(), &enter);
     QVERIFY(!enter.isAccepted());
-    QCOMPARE(SaleFiles::AddFile(*db, *OpenFileStore(*db), TSession::Current(), {client, sale, QStringLiteral("1")}, path,
+    QCOMPARE(SaleFiles::AddFile(*db, *OpenFileStore(*db), session, {client, sale, QStringLiteral("1")}, path,
                                 QString()),
              SaleFiles::TResult::Refused);
     link = QStringLiteral("https://example.ru");

@@ -42,6 +42,7 @@ class TestSaleLinesPage : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   qint64 product = 0;
@@ -96,15 +97,15 @@ private slots:
                  "VALUES ('Стол', @0, 'Дубовый', 9, 100, 200, 300, 400, 500, 600, 700, 50)"),
              {unit});
     product = db->LastInsertId();
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -276,7 +277,7 @@ private slots:
   void countryOfALine() {
     QFETCH(bool, listRight);
     ScriptedPrompter prompter;
-    LogInAs(3, kRoleUser, QStringLiteral("user"), listRight);
+    session = SessionAs(3, kRoleUser, QStringLiteral("user"), listRight);
     open();
     onDialog([this](TfmNewProduct& dlg) {
       fillNew(dlg, product, 0, 0, 0, 1);
@@ -349,8 +350,8 @@ private slots:
     open();
     addLine(0, 0, 0, 2);
     Control<QPushButton>(*editor, "btnExit")->click();
-    LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (3, @0)"), {QString::number(sale)});
     open();
     QVERIFY(!Control<QToolButton>(*editor, "btnProdAdd")->isEnabled());

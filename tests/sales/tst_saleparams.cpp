@@ -33,6 +33,7 @@ class TestSaleParams : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   int dialogs = 0;
@@ -85,9 +86,9 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     dialogs = 0;
     typedName.clear();
     tickList = tickDate = tickFloat = false;
@@ -105,7 +106,7 @@ private slots:
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
     Seams::SetRandom({});
   }
@@ -177,7 +178,7 @@ private slots:
     const int list = define(QStringLiteral("Канал"), 502, true, QStringLiteral("String"));
     store(list, 502, QStringLiteral("Сайт"), sale);
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (502, 'Выставка')"));
-    LogInAs(2, kRoleUser, QStringLiteral("пётр"), false);
+    session = SessionAs(2, kRoleUser, QStringLiteral("пётр"), false);
     ScriptedPrompter prompter;
     open();
     row(list)->SetValue(QStringLiteral("Реклама"));
@@ -336,8 +337,8 @@ private slots:
     QFETCH(bool, definitions);
     QFETCH(bool, save);
     const int text = define(QStringLiteral("Комментарий"), 501, false, QStringLiteral("String"));
-    LogInAs(3, role, {}, mayChangeLists);
-    TSession::Current().CanDopSale = canDopSale;
+    session = SessionAs(3, role, {}, mayChangeLists);
+    session.CanDopSale = canDopSale;
     open();
     for (QToolButton* b : {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")})
       QCOMPARE(b->isEnabled(), definitions);

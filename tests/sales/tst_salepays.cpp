@@ -40,6 +40,7 @@ class TestSalePays : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   bool dialogShown = false;
@@ -99,16 +100,16 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("DELETE FROM HistoryJournal"));
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -170,7 +171,7 @@ private slots:
 
   void newPaymentStoresItsFields() {
     ScriptedPrompter prompter;
-    LogInAs(1, kRoleAdmin, {}, true);
+    session = SessionAs(1, kRoleAdmin, {}, true);
     open(1000);
     onDialog([](TfmPayEditor& d) {
       d.cbDate->setValue(QDate(2026, 5, 30));
@@ -200,7 +201,7 @@ private slots:
              QStringList({QStringLiteral("f_Date"), QStringLiteral("f_MethodName"), QStringLiteral("f_Summ"),
                           QStringLiteral("f_Note")}));
     // A user who may not change lists stores an unknown method as none.
-    LogInAs(2, kRoleUser);
+    session = SessionAs(2, kRoleUser);
     pay(10, QStringLiteral("Бартер"));
     Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Value = 'Бартер'")), 0);
@@ -347,7 +348,7 @@ private slots:
   void guest() {
     ScriptedPrompter prompter;
     addPayment(400, QStringLiteral("01.06.2026"));
-    LogInAs(3, kRoleGuest);
+    session = SessionAs(3, kRoleGuest);
     open(1000);
     QVERIFY(Control<TGrid>(*editor, "otherGridDBTableView")->SetCurrentRow(0));
     // Deleting is refused with the rights message, by the button and by the key.

@@ -32,6 +32,7 @@ class TestSaleRelations : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
 
@@ -72,15 +73,15 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName, f_WorkPhone, f_MobilePhone, f_EMail) "
                             "VALUES (@0, 'Иванов Иван', '111', '222', 'ivanov@example.ru')"),
              {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QStringLiteral("01.02.2026")).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QStringLiteral("01.02.2026")).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
     Seams::SetRandom({});
   }
@@ -290,7 +291,7 @@ private slots:
     QCOMPARE(Control<TGrid>(*editor, "relGrid")->RowCount(), 0);
 
     editor->btnExitClick();
-    LogInAs(5, kRoleGuest);
+    session = SessionAs(5, kRoleGuest);
     prompter.Clear();
     open();
     // A guest changes no relation of a sale: nothing is written.
