@@ -45,6 +45,7 @@ class TestSaleEditor : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
 
   int sales() { return db->Scalar(QStringLiteral("SELECT count(*) FROM Sales")).toInt(); }
@@ -67,13 +68,14 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(1, kRoleAdmin);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
+    session.Clear();
     TSession::Current().Clear();
     Seams::SetNow({});
   }
@@ -171,7 +173,7 @@ private slots:
 
   void closeQuestionOfAnExistingSale() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     open(int(sale));
     Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("изменено"));
     prompter.Answer(0);  // Cancel keeps the window
@@ -195,7 +197,7 @@ private slots:
   void refusedDateKeepsTheWindowOpen() {
     ScriptedPrompter prompter;
     db->Exec(QStringLiteral("INSERT INTO Products (f_Id, f_Name, f_FactQ) VALUES (1, 'Кирпич', 10)"));
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_SizeInt) VALUES (@0, 1, 4)"), {sale});
     open(int(sale));
     Control<QRadioButton>(*editor, "R5")->click();
@@ -210,7 +212,7 @@ private slots:
 
   void closedSaleStatusNameCarriesTheDebt() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
     open(int(sale));
     Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
@@ -224,9 +226,9 @@ private slots:
 
   void guestCreatesAndSavesNothing() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    session = SessionAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     open(0);
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(sales(), 1);
@@ -260,15 +262,15 @@ private slots:
     QFETCH(int, allowEdit);
     QFETCH(bool, may);
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_TypeName) VALUES (@0, '5', "
                             "'01.03.2026', 'Счет')"),
              {sale});
     if (allowEdit >= 0)
       db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, @1)"),
                {client, allowEdit});
-    LogInAs(2, role);
-    editor = std::make_unique<TfmSaleEditor>(db.get(), TSession::Current());
+    session = SessionAs(2, role);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     int payDialogs = 0;
     editor->Pays().ExecPayDialog = [&](TfmPayEditor&) {
       ++payDialogs;
@@ -326,8 +328,8 @@ private slots:
     ScriptedPrompter prompter;
     TSaleInteresForm form(db.get());
     QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));  // no sales: nothing shown
-    const qint64 a = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    const qint64 b = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 a = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    const qint64 b = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     QTimer::singleShot(0, &form, [&form] { form.btnSkip->click(); });
     QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));
     QCOMPARE(form.tv->rowCount(), 2);
@@ -417,9 +419,9 @@ private slots:
     QFETCH(bool, mayChangeLists);
     QFETCH(bool, canDopSale);
     QFETCH(bool, mayDeleteTemplates);
-    LogInAs(1, role, {}, mayChangeLists);
-    TSession::Current().CanDopSale = canDopSale;
-    TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
+    session = SessionAs(1, role, {}, mayChangeLists);
+    session.CanDopSale = canDopSale;
+    session.MayDeleteTemplates = mayDeleteTemplates;
     // The extra-parameter commands, and the button the document page puts on the window.
     const QList<QToolButton*> params = {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")};
     QToolButton* templates = Control<QToolButton>(*editor, "RzToolButton10");
