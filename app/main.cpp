@@ -107,28 +107,28 @@ void TOrvanta::makeWindows() {
   m_login = keep(new TenterForm(db));
   keep(new TfmLoadPanel());
   m_users = keep(new TUsersForm(db));
-  auto* saleEditor = keep(new TfmSaleEditor(db));
+  auto* saleEditor = keep(new TfmSaleEditor(db, TSession::Current()));
   saleEditor->Host = main;
   main->fmSaleEditor = saleEditor;
   keep(new TSaleInteresForm(db));
-  main->fmStageEditor = keep(new TfmStageEditor(db));
-  auto* picker = keep(new TfmProductTreeForm(db));
+  main->fmStageEditor = keep(new TfmStageEditor(db, TSession::Current()));
+  auto* picker = keep(new TfmProductTreeForm(db, TSession::Current()));
   picker->SharedPicker = true;
   picker->Host = main;
   main->fmProductTreeForm = picker;
   saleEditor->ProductPicker = picker;
-  keep(new TfmGroupTreeForm(db));
-  keep(new TfrmProviders(db));  // made and never shown
-  keep(new TSklad(db));
+  keep(new TfmGroupTreeForm(db, TSession::Current()));
+  keep(new TfrmProviders(db, TSession::Current()));  // made and never shown
+  keep(new TSklad(db, TSession::Current()));
   keep(new TfrmFolderTree());
   // Document printing, the template manager and the client print forms.
   auto* report = keep(new TReportForm(db, m_data->ProgramDir));
   main->ReportForm = report;
   saleEditor->ReportForm = report;
-  m_templates = keep(new TDocSH(db, m_data->ProgramDir, report));
+  m_templates = keep(new TDocSH(db, TSession::Current(), m_data->ProgramDir, report));
   m_templates->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
   saleEditor->DocSH = m_templates;
-  auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, m_data->ProgramDir));
+  auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, TSession::Current(), m_data->ProgramDir));
   printForms->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
   main->PRINTFORM = printForms;
   QObject::connect(main->SettingsPage()->TemplatesButton(), &QToolButton::clicked, [templates = m_templates] { templates->exec(); });

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   s.CanSklad = true;
   TSession::Current() = s;
 
-  TfmProductTreeForm form(&c);
+  TfmProductTreeForm form(&c, TSession::Current());
   form.resize(1200, 800);
   const double open = best([&] {
     form.hide();
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     found = form.productQuery->RecordCount();
   });
   form.txtFind({});
-  TfmProductEditor card(&c);
+  TfmProductEditor card(&c, TSession::Current());
   const double cardOpen = best([&] {
     card.ProductId = 25000;
     card.FormShow();

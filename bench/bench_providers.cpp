@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   s.CanSklad = true;
   TSession::Current() = s;
 
-  TfrmProviders form(&c);
+  TfrmProviders form(&c, TSession::Current());
   form.resize(1200, 800);
   int all = 0;
   const double open = best([&] {

@@ -22,6 +22,7 @@
 #include "TSession.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "TSalePaysPage.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   };
   const double open = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     return opened(editor);
   });
   const double save = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     opened(editor);
     editor.findChild<QRadioButton*>(QStringLiteral("R5"))->setChecked(true);
     QElapsedTimer t;
@@ -119,9 +120,9 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   });
   const double pay = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c);
+    TfmSaleEditor editor(&c, TSession::Current());
     opened(editor);
-    editor.ExecPayDialog = [](TfmPayEditor& d) {
+    editor.Pays().ExecPayDialog = [](TfmPayEditor& d) {
       d.show();
       d.textSumm->SetValue(100);
       d.btnOk_Click();
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     };
     QElapsedTimer t;
     t.start();
-    editor.btnPayAddClick();
+    editor.Pays().btnPayAddClick();
     return t.nsecsElapsed() / 1e6;
   });
   Bench::Emit(QStringLiteral("opening the editor on the sale"), open, 300);

@@ -22,6 +22,7 @@
 #include "TGrid.h"
 #include "TSession.h"
 #include "TfmSaleEditor.h"
+#include "TSaleFilesPage.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     return true;
   });
 
-  TfmSaleEditor editor(&db);
+  TfmSaleEditor editor(&db, TSession::Current());
   editor.Tag = int(sale);
   editor.ClientId = kClient;
   editor.show();
@@ -96,17 +97,17 @@ int main(int argc, char** argv) {
   bool added = false;
   measure(
       [&] {
-        added = SaleFiles::AddFile(db, *OpenFileStore(db), s, {kClient, sale, editor.textNumber->text()}, path,
+        added = SaleFiles::AddFile(db, *OpenFileStore(db), s, {kClient, sale, editor.SaleNumberText()}, path,
                                    QStringLiteral("Скан договора")) == SaleFiles::TResult::Done;
-        editor.OpenFiles();
+        editor.Files().OpenFiles();
       },
       addSeconds, addPeak);
   const double sizeMb = kFileSize / 1048576.0;
   if (!added) std::printf("attaching the 50,000,000-byte file FAILED\n");
   Bench::Emit(QStringLiteral("attaching a 50,000,000-byte file"), added ? addSeconds : 1e9, 1, QStringLiteral("s"));
   Bench::Emit(QStringLiteral("attaching it, peak memory beyond the start"), addPeak, 3 * sizeMb, QStringLiteral("MB"));
-  editor.cxGridDBTableView3->SetCurrentRow(0);
-  measure([&] { editor.btnFileExec_Click(); }, openSeconds, openPeak);
+  editor.findChild<TGrid*>(QStringLiteral("cxGridDBTableView3"))->SetCurrentRow(0);
+  measure([&] { editor.Files().btnFileExec_Click(); }, openSeconds, openPeak);
   const bool same = QFileInfo(openedPath).size() == kFileSize;
   if (!same) std::printf("opening the 50,000,000-byte file again FAILED\n");
   Bench::Emit(QStringLiteral("opening it again"), same ? openSeconds : 1e9, 1, QStringLiteral("s"));

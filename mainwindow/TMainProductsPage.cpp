@@ -2,6 +2,7 @@
 // providers page: the providers window in panelProvs under the page's tool bar
 // (search, add, edit, delete, export), which drives the window shown.
 #include "TMainForm.h"
+#include "TSession.h"
 #include "TMainProductsPage.h"
 #include "TConnection.h"
 #include "TGrid.h"
@@ -51,14 +52,14 @@ TMainProductsPage::TMainProductsPage(TMainForm& main, QWidget* sheet)
 void TMainProductsPage::LoadProductPage() {
   TConnection* c = m_main.RegistryConnection();
   if (!c || !c->Connected() || m_productTree) return;
-  m_productTree = new TfmProductTreeForm(c);
+  m_productTree = new TfmProductTreeForm(c, TSession::Current());
   m_productTree->StatusText = [this](const QString& text) { m_main.textSize->setText(text); };
   m_productTree->ShowButtonHelp = [this](QObject* sender) { m_main.ShowButtonHelp(sender); };
   m_productTree->Host = &m_main;
   m_productTree->EmbedIn(panelProds);
 
   QWidget* tsProvs = panelProvs->parentWidget();
-  m_providers = new TfrmProviders(c);
+  m_providers = new TfrmProviders(c, TSession::Current());
   m_providers->StatusText = [this, tsProvs](const QString& text) {
     if (pcSklad->currentWidget() == tsProvs) m_main.textSize->setText(text);
   };

@@ -201,7 +201,7 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
     TfmProductTreeForm* picker = m_main.fmProductTreeForm;
     std::unique_ptr<TfmProductTreeForm> own;
     if (!picker) {
-      own = std::make_unique<TfmProductTreeForm>(m_main.RegistryConnection(), &m_main);
+      own = std::make_unique<TfmProductTreeForm>(m_main.RegistryConnection(), TSession::Current(), &m_main);
       picker = own.get();
     }
     picker->PickMode = 1;

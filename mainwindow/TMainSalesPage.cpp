@@ -725,7 +725,7 @@ void TMainSalesPage::btnDocDeleteClick() {
     TUtility::Warning(refusal.isEmpty() ? kNoRightsText : refusal);
     return;
   }
-  if (!SaleDeletion::AskAndDelete(*db, currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
+  if (!SaleDeletion::AskAndDelete(*db, TSession::Current(), currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
   LoadSalesDocs();
   UpdateSaleColumnSums();
 }

@@ -236,7 +236,7 @@ void TMainSettingsPage::SynchButtonClick() {
 // ---------------------------------------------------------------- Excel imports
 
 int TMainSettingsPage::showImport(int page) {
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
   ExcelExport->pageControl->setCurrentIndex(page);
   return ExecExcelExport ? ExecExcelExport(*ExcelExport) : ExcelExport->exec();
 }
@@ -248,7 +248,7 @@ void TMainSettingsPage::ImportClientsFromExcel(int folder) {
     return;
   }
   if (!m_main.RegistryConnection()) return;
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
   ExcelExport->TargetFolderId = folder;
   showImport(1);
   m_main.ReloadClientList();
@@ -263,7 +263,7 @@ void TMainSettingsPage::btnLoadTovarFromExcelClick() {
   }
   if (!m_main.RegistryConnection()) return;
   // Products belong to no folder: a folder left from a client import is not passed on.
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
   ExcelExport->TargetFolderId = 0;
   showImport(2);
   m_main.ReloadClientList();

@@ -5,8 +5,8 @@
 
 namespace SaleDeletion {
 
-bool AskAndDelete(TConnection& db, qint64 saleId) {
-  return ClientSales::AskAndDeleteSale(db, TSession::Current(), saleId);
+bool AskAndDelete(TConnection& db, const TSession& session, qint64 saleId) {
+  return ClientSales::AskAndDeleteSale(db, session, saleId);
 }
 
 }  // namespace SaleDeletion

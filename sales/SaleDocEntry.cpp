@@ -1,6 +1,7 @@
 #include "SaleDocEntry.h"
 
 #include "TDataSet.h"
+#include "TSaleDocsPage.h"
 #include "TfmSaleEditor.h"
 
 // Each action loads the sale into the one sale editor without showing it and
@@ -9,16 +10,16 @@ namespace SaleDocEntry {
 
 bool CreateDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId) {
   if (!fmSaleEditor || fmSaleEditor->isVisible() || !fmSaleEditor->PrepareHidden(saleId, clientId)) return false;
-  fmSaleEditor->btnDocAddClick();
-  return fmSaleEditor->DocSaved;
+  fmSaleEditor->Docs().btnDocAddClick();
+  return fmSaleEditor->Docs().DocSaved;
 }
 
 bool EditDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId, qint64 docId) {
   if (!fmSaleEditor || fmSaleEditor->isVisible() || !fmSaleEditor->PrepareHidden(saleId, clientId)) return false;
-  fmSaleEditor->OpenDocs(docId);
-  if (fmSaleEditor->docQuery->IsEmpty()) return false;
-  fmSaleEditor->btnDocEdit_Click();
-  return fmSaleEditor->DocSaved;
+  fmSaleEditor->Docs().OpenDocs(docId);
+  if (fmSaleEditor->Docs().Documents()->IsEmpty()) return false;
+  fmSaleEditor->Docs().btnDocEdit_Click();
+  return fmSaleEditor->Docs().DocSaved;
 }
 
 void PreviewDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId, qint64 docId) {
@@ -26,8 +27,8 @@ void PreviewDocument(TfmSaleEditor* fmSaleEditor, qint64 saleId, qint64 clientId
   // The preview needs only the sale, the client and the document's row.
   fmSaleEditor->Tag = int(saleId);
   fmSaleEditor->ClientId = clientId;
-  fmSaleEditor->OpenDocs(docId);
-  fmSaleEditor->BtnPrintPreviewClick();
+  fmSaleEditor->Docs().OpenDocs(docId);
+  fmSaleEditor->Docs().BtnPrintPreviewClick();
 }
 
 }  // namespace SaleDocEntry

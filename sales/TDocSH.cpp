@@ -26,8 +26,9 @@ QString TDocSH::NoteText() {
       "шаблона. Далее выберите созданный новый шаблон в списке и нажмите кнопку \"Редактировать шаблон\".");
 }
 
-TDocSH::TDocSH(TConnection* db, const QString& programDir, TReportForm* reportForm, QWidget* parent)
-    : QDialog(parent), Query(db), m_programDir(programDir), m_db(db), m_reportForm(reportForm) {
+TDocSH::TDocSH(TConnection* db, TSession& session, const QString& programDir, TReportForm* reportForm,
+               QWidget* parent)
+    : QDialog(parent), Query(db), m_programDir(programDir), m_db(db), m_session(session), m_reportForm(reportForm) {
   setObjectName(QStringLiteral("DocSH"));
   setWindowTitle(QStringLiteral("Шаблоны документов"));
   auto* layout = new QVBoxLayout(this);
@@ -71,7 +72,7 @@ TDocSH::TDocSH(TConnection* db, const QString& programDir, TReportForm* reportFo
 
 void TDocSH::showEvent(QShowEvent* event) {
   if (!m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("docTemplates"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("docTemplates"), m_session);
     m_rightsApplied = true;
   }
   FormShow();
@@ -98,7 +99,7 @@ void TDocSH::FormShow() {
 // Templates change only for an administrator or a user with the right; a
 // guest changes none, whatever the buttons show.
 bool TDocSH::mayChange() const {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   return !s.IsGuest() && (s.IsAdmin() || s.MayDeleteTemplates);
 }
 

@@ -4,6 +4,7 @@
 
 #include "TDataSet.h"
 
+class TSession;
 class QLabel;
 class QTableWidget;
 class QToolButton;
@@ -15,7 +16,7 @@ class TReportForm;
 class TDocSH : public QDialog {
   Q_OBJECT
 public:
-  TDocSH(TConnection* db, const QString& programDir, TReportForm* reportForm, QWidget* parent = nullptr);
+  TDocSH(TConnection* db, TSession& session, const QString& programDir, TReportForm* reportForm, QWidget* parent = nullptr);
 
   QToolButton *RzToolButton8, *RzToolButton15, *RzToolButton18, *RzToolButton19, *RzToolButton16, *RzToolButton17;
   QTableWidget* Grid;
@@ -44,6 +45,7 @@ private:
   void select(qint64 index);
   QString m_programDir;
   TConnection* m_db;
+  TSession& m_session;
   TReportForm* m_reportForm;
   bool m_rightsApplied = false;
 };

@@ -26,8 +26,9 @@ namespace {
 constexpr int kRowRole = Qt::UserRole + 1;
 }
 
-TPRINTFORM::TPRINTFORM(TConnection* printDb, TConnection* db, const QString& programDir, QWidget* parent)
-    : QDialog(parent), m_print(printDb), m_db(db), m_programDir(programDir) {
+TPRINTFORM::TPRINTFORM(TConnection* printDb, TConnection* db, TSession& session, const QString& programDir,
+                       QWidget* parent)
+    : QDialog(parent), m_print(printDb), m_db(db), m_session(session), m_programDir(programDir) {
   setObjectName(QStringLiteral("PRINTFORM"));
   setWindowTitle(QStringLiteral("Печать"));
   auto* layout = new QVBoxLayout(this);
@@ -93,7 +94,7 @@ TPRINTFORM::TPRINTFORM(TConnection* printDb, TConnection* db, const QString& pro
 
 QString TPRINTFORM::existFile() const { return QDir::cleanPath(m_programDir + QStringLiteral("/EXIST.fr3")); }
 
-bool TPRINTFORM::mayChange() const { return !TSession::Current().IsGuest(); }
+bool TPRINTFORM::mayChange() const { return !m_session.IsGuest(); }
 
 void TPRINTFORM::Prepare(int typeId, qint64 objectId) {
   actionsButton->setEnabled(mayChange());  // a guest prints and exports only

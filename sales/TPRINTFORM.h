@@ -6,6 +6,7 @@
 #include "TConnection.h"
 #include "TReportEngine.h"
 
+class TSession;
 class QLabel;
 class QToolButton;
 class QTreeWidget;
@@ -19,7 +20,7 @@ class TPRINTFORM : public QDialog {
   Q_OBJECT
 public:
   // printDb: data.print; db: the main database. programDir holds EXIST.fr3.
-  TPRINTFORM(TConnection* printDb, TConnection* db, const QString& programDir, QWidget* parent = nullptr);
+  TPRINTFORM(TConnection* printDb, TConnection* db, TSession& session, const QString& programDir, QWidget* parent = nullptr);
 
   int TypeId = 0;
   qint64 ObjectId = 0;
@@ -67,6 +68,7 @@ private:
   void showCurrent();
   TConnection* m_print;
   TConnection* m_db;
+  TSession& m_session;
   TConnection m_readOnly;
   QString m_programDir;
 };

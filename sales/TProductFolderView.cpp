@@ -105,7 +105,8 @@ void TProductFolderView::RemoveFolderNode(QTreeWidgetItem* node, bool keptSubfol
   blockSignals(was);
 }
 
-QString TProductFolderView::CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db) {
+QString TProductFolderView::CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db,
+                                          const TSession& session) {
   if (!node || IsRoot(node) || IsPlaceholder(node)) return {};
   const QString before = node->data(0, NameRole).toString();
   const QString text = node->text(0);
@@ -114,7 +115,7 @@ QString TProductFolderView::CommitRename(QTreeWidgetItem* node, bool mayChange, 
   if (text.isEmpty() || !mayChange) {
     node->setText(0, before);
   } else {
-    ProductFolderStore::Rename(db, TSession::Current(), FolderId(node), text);
+    ProductFolderStore::Rename(db, session, FolderId(node), text);
     node->setData(0, NameRole, text);
   }
   blockSignals(false);

@@ -3,6 +3,7 @@
 #include <functional>
 
 class TConnection;
+class TSession;
 
 // The tree of product folders, read one level per expansion: a folder with
 // unread sub-folders holds one placeholder child (empty text, no data).
@@ -33,7 +34,7 @@ public:
   // An in-place rename finished on node: stored when it changed, is not empty
   // and mayChange allows it, otherwise the old name comes back. Returns the
   // name the node had before the edit (empty for the root and a placeholder).
-  QString CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db);
+  QString CommitRename(QTreeWidgetItem* node, bool mayChange, TConnection& db, const TSession& session);
   bool Editable = false;  // folders may be renamed in place
 
   // Drop of product keys onto a node.

@@ -7,7 +7,7 @@
 #include "TfmProductTreeForm.h"
 #include "TfrmProviders.h"
 
-TSklad::TSklad(TConnection* db, QWidget* parent) : QDialog(parent) {
+TSklad::TSklad(TConnection* db, TSession& session, QWidget* parent) : QDialog(parent), m_session(session) {
   setObjectName(QStringLiteral("Sklad"));
   setWindowTitle(QStringLiteral("Справочник \"Товары / Услуги (Склад)\" "));
   resize(1100, 650);
@@ -22,9 +22,9 @@ TSklad::TSklad(TConnection* db, QWidget* parent) : QDialog(parent) {
   pageControl->addTab(panelProducts, QStringLiteral("Товары/Услуги"));
   pageControl->addTab(panelProviders, QStringLiteral("Поставщики"));
   pageControl->setCurrentIndex(0);
-  ProductTree = new TfmProductTreeForm(db);
+  ProductTree = new TfmProductTreeForm(db, m_session);
   ProductTree->EmbedIn(panelProducts);
-  Providers = new TfrmProviders(db);
+  Providers = new TfrmProviders(db, m_session);
   Providers->EmbedIn(panelProviders);
 }
 

@@ -3,6 +3,7 @@
 
 class QTabWidget;
 class TConnection;
+class TSession;
 class TfmProductTreeForm;
 class TfrmProviders;
 
@@ -11,7 +12,7 @@ class TfrmProviders;
 class TSklad : public QDialog {
   Q_OBJECT
 public:
-  explicit TSklad(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TSklad(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TSklad() override;
 
   QTabWidget* pageControl;
@@ -22,5 +23,8 @@ public:
 
 protected:
   void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+  TSession& m_session;
 };
 

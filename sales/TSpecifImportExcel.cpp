@@ -47,7 +47,8 @@ private:
   const TTable* m_table;
 };
 
-TSpecifImportExcel::TSpecifImportExcel(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TSpecifImportExcel::TSpecifImportExcel(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("SpecifImportExcel"));
   setWindowTitle(QStringLiteral("Импорт спецификации из MS Excel"));
   resize(800, 600);
@@ -162,7 +163,7 @@ void TSpecifImportExcel::btnOkClick() {
 void TSpecifImportExcel::btnExitClick() {
   DBGrid1->setFocus();
   TPrompter& p = TPrompter::Instance();
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (!MayImportGoodsList(s)) {
     p.Warning(QStringLiteral("Нет права на изменение продажи."));
     return;

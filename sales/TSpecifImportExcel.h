@@ -3,6 +3,7 @@
 
 #include "ExcelImport.h"
 
+class TSession;
 class TWindowHost;
 class QComboBox;
 class QProgressBar;
@@ -18,7 +19,7 @@ class TSpecifTableModel;
 class TSpecifImportExcel : public QDialog {
   Q_OBJECT
 public:
-  explicit TSpecifImportExcel(TConnection* db, QWidget* parent = nullptr);
+  TSpecifImportExcel(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TSpecifImportExcel() override;
 
   qint64 SaleId = 0;
@@ -55,6 +56,7 @@ private:
   void disconnectWorkbook();
 
   TConnection* m_db;
+  TSession& m_session;
   ExcelImport::TTable m_table;
   TSpecifTableModel* m_model;
 };

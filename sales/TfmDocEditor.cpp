@@ -50,7 +50,8 @@ TDateEdit* dateEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TfmDocEditor::TfmDocEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmDocEditor::TfmDocEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmDocEditor"));
   setWindowTitle(QStringLiteral("Документ"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -166,7 +167,7 @@ void TfmDocEditor::FormShow() {
 }
 
 void TfmDocEditor::_typeSelect() {
-  if (!TSession::Current().AutoNumberDocs) return;
+  if (!m_session.AutoNumberDocs) return;
   Proposal = SaleDocs::Proposal(*m_db, _type->currentText());
   _number->setText(Proposal);
 }

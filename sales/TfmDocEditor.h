@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class TSession;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,7 +16,7 @@ class TDateEdit;
 class TfmDocEditor : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmDocEditor(TConnection* db, QWidget* parent = nullptr);
+  TfmDocEditor(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmDocEditor() override;
 
   quint8 EditMode = 0;
@@ -53,6 +54,7 @@ protected:
 private:
   void fillTypes();
   TConnection* m_db;
+  TSession& m_session;
   QString m_wantedType;
 };
 

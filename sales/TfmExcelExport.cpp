@@ -95,7 +95,8 @@ bool readFirstSheet(const QString& path, TXlsxSheet& sheet) {
 
 }  // namespace
 
-TfmExcelExport::TfmExcelExport(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmExcelExport::TfmExcelExport(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmExcelExport"));
   setWindowTitle(QStringLiteral("Загрузка данных из MS Excel"));
   resize(900, 600);
@@ -320,7 +321,7 @@ void TfmExcelExport::finish(ExcelImport::TGrid& grid, TImportGridModel* model) {
 }
 
 void TfmExcelExport::cxButton3Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (!MayImportClients(s)) {
     TPrompter::Instance().Warning(QStringLiteral("Загружать клиентов может только администратор."));
     return;
@@ -350,7 +351,7 @@ void TfmExcelExport::cxButton1Click() {
 }
 
 void TfmExcelExport::cxButton4Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (!MayImportProducts(s)) {
     TPrompter::Instance().Warning(QStringLiteral("Нет права на загрузку товаров (услуг)."));
     return;
@@ -364,7 +365,7 @@ void TfmExcelExport::cxButton4Click() {
 }
 
 void TfmExcelExport::_groupPropertiesButtonClick() {
-  if (!m_groups) m_groups = new TfmGroupTreeForm(m_db, this);
+  if (!m_groups) m_groups = new TfmGroupTreeForm(m_db, m_session, this);
   if (ExecGroupChooser(*m_groups) != 1) return;
   ProductGroupId = m_groups->Tag;
   _group->setText(m_groups->SelectedName);

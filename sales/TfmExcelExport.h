@@ -4,6 +4,7 @@
 
 #include "ExcelImport.h"
 
+class TSession;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,7 +24,7 @@ class TImportGridModel;
 class TfmExcelExport : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmExcelExport(TConnection* db, QWidget* parent = nullptr);
+  TfmExcelExport(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmExcelExport() override;
 
   int TargetFolderId = 0;
@@ -87,6 +88,7 @@ private:
   ExcelImport::TResult m_lastResult;  // of the last run, for its closing question
 
   TConnection* m_db;
+  TSession& m_session;
   ExcelImport::TGrid m_clients;
   ExcelImport::TGrid m_products;
   TImportGridModel* m_clientModel;

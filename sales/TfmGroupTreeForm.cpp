@@ -16,7 +16,8 @@
 #include "TUtility.h"
 #include "Tdata.h"
 
-TfmGroupTreeForm::TfmGroupTreeForm(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmGroupTreeForm::TfmGroupTreeForm(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmGroupTreeForm"));
   setWindowTitle(QStringLiteral("Справочник \"Товары / Услуги\""));
   auto* col = new QVBoxLayout(this);
@@ -81,7 +82,7 @@ TfmGroupTreeForm::~TfmGroupTreeForm() {
 
 TConnection* TfmGroupTreeForm::db() const { return m_db; }
 
-bool TfmGroupTreeForm::mayChange() const { return ProductFolderStore::MayChange(TSession::Current()); }
+bool TfmGroupTreeForm::mayChange() const { return ProductFolderStore::MayChange(m_session); }
 
 void TfmGroupTreeForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -117,7 +118,7 @@ void TfmGroupTreeForm::folderTreeView_Change() {
 
 void TfmGroupTreeForm::BtnSaveGroupNote_Click() {
   if (!mayChange() || !m_noteFolder) return;
-  ProductFolderStore::SetNote(*db(), TSession::Current(), m_noteFolder, mmGroupNote->toPlainText());
+  ProductFolderStore::SetNote(*db(), m_session, m_noteFolder, mmGroupNote->toPlainText());
 }
 
 void TfmGroupTreeForm::btnAddGroup_Click() {
@@ -130,7 +131,7 @@ void TfmGroupTreeForm::btnAddGroup_Click() {
   QString name;
   if (!TPrompter::Instance().InputQuery(TPrompter::Caption(), QStringLiteral("Введите название для новой группы:"), name))
     return;
-  const int id = ProductFolderStore::Create(*db(), TSession::Current(), TProductFolderView::FolderId(node), name);
+  const int id = ProductFolderStore::Create(*db(), m_session, TProductFolderView::FolderId(node), name);
   folderTreeView->blockSignals(true);
   folderTreeView->AddFolderNode(node, id, name, false);
   folderTreeView->blockSignals(false);
@@ -138,7 +139,7 @@ void TfmGroupTreeForm::btnAddGroup_Click() {
 
 void TfmGroupTreeForm::nodeEdited(QTreeWidgetItem* node) {
   if (!node || folderTreeView->IsRoot(node) || TProductFolderView::IsPlaceholder(node)) return;
-  EditingFolderName = folderTreeView->CommitRename(node, mayChange(), *db());
+  EditingFolderName = folderTreeView->CommitRename(node, mayChange(), *db(), m_session);
 }
 
 void TfmGroupTreeForm::btnDeleteGruuop_Click() {
@@ -157,7 +158,7 @@ void TfmGroupTreeForm::btnDeleteGruuop_Click() {
   const bool deleteProducts = TUtility::Ask(QStringLiteral("Удалить внутренние товары / услуги?"));
   const int id = TProductFolderView::FolderId(node);
   const bool keptSub = !deleteSub && ProductFolderStore::HasSubfolders(*db(), id);
-  ProductFolderStore::DeleteTree(*db(), TSession::Current(), id, deleteSub, deleteProducts);
+  ProductFolderStore::DeleteTree(*db(), m_session, id, deleteSub, deleteProducts);
   folderTreeView->RemoveFolderNode(node, keptSub, *db());
   folderTreeView_Change();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class TSession;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -14,7 +15,7 @@ class TProductFolderView;
 class TfmGroupTreeForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmGroupTreeForm(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TfmGroupTreeForm(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmGroupTreeForm() override;
 
   static inline const QString kRootText = QStringLiteral("Товары / Услуги");
@@ -47,6 +48,7 @@ private:
   void nodeEdited(QTreeWidgetItem* node);
 
   TConnection* m_db;
+  TSession& m_session;
   int m_noteFolder = 0;
 };
 

@@ -36,7 +36,8 @@ double number(const QVariant& v) {
 
 }  // namespace
 
-TfmNewProduct::TfmNewProduct(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmNewProduct::TfmNewProduct(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmNewProduct"));
   setWindowTitle(QStringLiteral("Товар (услуга) к продаже"));
   setModal(true);
@@ -131,7 +132,7 @@ TfmNewProduct::TfmNewProduct(TConnection* db, QWidget* parent) : QDialog(parent)
     TfmProductTreeForm* picker = ProductPicker;
     std::unique_ptr<TfmProductTreeForm> own;
     if (!picker) {
-      own = std::make_unique<TfmProductTreeForm>(m_db, this);
+      own = std::make_unique<TfmProductTreeForm>(m_db, m_session, this);
       picker = own.get();
     }
     picker->PickMode = 1;
@@ -181,7 +182,7 @@ bool TfmNewProduct::eventFilter(QObject* watched, QEvent* event) {
 void TfmNewProduct::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("newProduct"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("newProduct"), m_session);
     m_rightsApplied = true;
   }
   FormShow();
@@ -304,13 +305,13 @@ void TfmNewProduct::RecalcVat() {
 }
 
 void TfmNewProduct::btnOkClick() {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   if (ProductId == 0) {
     TPrompter::Instance().Info(QStringLiteral("Необходимо выбрать товар(услугу)"));
     return;
   }
   try {
-    SaleLines::RememberCountry(*m_db, TSession::Current(), textCity->currentText());
+    SaleLines::RememberCountry(*m_db, m_session, textCity->currentText());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Message);
     return;

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class TSession;
 class TfmProductTreeForm;
 class QAction;
 class QComboBox;
@@ -20,7 +21,7 @@ class TQuantitySpin;
 class TfmNewProduct : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmNewProduct(TConnection* db, QWidget* parent = nullptr);
+  TfmNewProduct(TConnection* db, TSession& session, QWidget* parent = nullptr);
   // The shared product picker (none: a picker of its own).
   TfmProductTreeForm* ProductPicker = nullptr;
   ~TfmNewProduct() override;
@@ -77,5 +78,6 @@ private:
   void watchKeys();
 
   TConnection* m_db;
+  TSession& m_session;
   bool m_rightsApplied = false;
 };

@@ -20,7 +20,8 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TfmPayEditor::TfmPayEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmPayEditor::TfmPayEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmPayEditor"));
   setWindowTitle(QStringLiteral("Редактирование платежа"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
@@ -105,7 +106,7 @@ void TfmPayEditor::btnOk_Click() {
   in.Note = mmNote->toPlainText();
   SalePays::TSaveResult r;
   try {
-    r = SalePays::SavePay(*m_db, TSession::Current(), SaleId, PayId, SaleNumber, in);
+    r = SalePays::SavePay(*m_db, m_session, SaleId, PayId, SaleNumber, in);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить оплату: ") + e.Message);
     return;

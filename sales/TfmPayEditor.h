@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class TSession;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,7 +16,7 @@ class TNumberEdit;
 class TfmPayEditor : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmPayEditor(TConnection* db, QWidget* parent = nullptr);
+  TfmPayEditor(TConnection* db, TSession& session, QWidget* parent = nullptr);
 
   qint64 PayId = 0;
   qint64 SaleId = 0;
@@ -43,4 +44,5 @@ protected:
 
 private:
   TConnection* m_db;
+  TSession& m_session;
 };

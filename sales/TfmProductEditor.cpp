@@ -33,7 +33,8 @@ double amount(const QLineEdit* e) {
 
 }  // namespace
 
-TfmProductEditor::TfmProductEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmProductEditor::TfmProductEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmProductEditor"));
   setWindowTitle(QStringLiteral("Редактирование товара / услуги"));
   auto* outer = new QVBoxLayout(this);
@@ -218,7 +219,7 @@ void TfmProductEditor::btnOk_Click() {
     textName->setFocus();
     return;
   }
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   try {
     bool exists = false;
     ProductStore::Load(*db(), ProductId, &exists);

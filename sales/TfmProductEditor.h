@@ -6,6 +6,7 @@
 #include "Products.h"
 #include "TListCombo.h"
 
+class TSession;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,7 +18,7 @@ class TConnection;
 class TfmProductEditor : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmProductEditor(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TfmProductEditor(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmProductEditor() override;
 
   int ProductId = 0;
@@ -61,6 +62,7 @@ private:
   QLineEdit* priceEdit(int index) const;
 
   TConnection* m_db;
+  TSession& m_session;
   TProductCard m_loaded;
   // The user typed or picked in the unit field since the card was shown:
   // only then does its text become the product's unit (and a list value).

@@ -18,6 +18,7 @@
 
 #include "ApplyRights.h"
 #include "Errors.h"
+#include "Log.h"
 #include "ProductFolders.h"
 #include "Products.h"
 #include "TConnection.h"
@@ -67,7 +68,8 @@ void showEmptyText(TGrid* grid) {
 
 }  // namespace
 
-TfmProductTreeForm::TfmProductTreeForm(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmProductTreeForm::TfmProductTreeForm(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmProductTreeForm"));
   setWindowTitle(QStringLiteral("Справочник \"Товары / Услуги (Склад)\" "));
   auto* outer = new QVBoxLayout(this);
@@ -247,12 +249,12 @@ void TfmProductTreeForm::buildOperations(QWidget* pane) {
 TConnection* TfmProductTreeForm::db() const { return m_db; }
 
 TfmProductEditor* TfmProductTreeForm::editor() {
-  if (!m_ownEditor) m_ownEditor = new TfmProductEditor(m_db, this);
+  if (!m_ownEditor) m_ownEditor = new TfmProductEditor(m_db, m_session, this);
   return m_ownEditor;
 }
 
 bool TfmProductTreeForm::MayChange() const {
-  return ProductFolderStore::MayChange(TSession::Current(), SharedPicker);
+  return ProductFolderStore::MayChange(m_session, SharedPicker);
 }
 
 int TfmProductTreeForm::SelectedFolderId() const { return TProductFolderView::FolderId(folderTreeView->currentItem()); }
@@ -278,7 +280,7 @@ void TfmProductTreeForm::showEvent(QShowEvent* event) {
 
 void TfmProductTreeForm::applyChangeRights() {
   if (SharedPicker && !m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("productTree"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("productTree"), m_session);
     m_rightsApplied = true;
   }
   const bool may = MayChange();
@@ -373,7 +375,7 @@ void TfmProductTreeForm::btnProductDelete_Click() {
     return;
   }
   if (!TUtility::Ask(QStringLiteral("Удалить выбранный продукт?"))) return;
-  if (ProductStore::Delete(*db(), TSession::Current(), id)) TUtility::Reopen(productQuery);
+  if (ProductStore::Delete(*db(), m_session, id)) TUtility::Reopen(productQuery);
 }
 
 void TfmProductTreeForm::PickCurrent(bool byEnter) {
@@ -390,7 +392,7 @@ void TfmProductTreeForm::PickCurrent(bool byEnter) {
 void TfmProductTreeForm::DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys) {
   if (!MayChange() || !target) return;
   const int folder = TProductFolderView::FolderId(target);
-  for (const QVariant& k : keys) ProductStore::MoveToFolder(*db(), TSession::Current(), k.toInt(), folder);
+  for (const QVariant& k : keys) ProductStore::MoveToFolder(*db(), m_session, k.toInt(), folder);
   ShowProducts(folder, {});
 }
 
@@ -427,8 +429,9 @@ void TfmProductTreeForm::ShowProductOperations(int state) {
     prodsGrid->SetCaption(QStringLiteral("f_sale"), ProductMovements::SaleCaption(totals));
     prodsGrid->SetCaption(QStringLiteral("f_debtor"), ProductMovements::DebtorCaption(totals));
     prodsGrid->SetCaption(QStringLiteral("f_writeOff"), ProductMovements::WriteOffCaption(totals));
-  } catch (const std::exception&) {
-    // The pane keeps what it showed.
+  } catch (const std::exception& e) {
+    // The pane keeps what it showed; the reason goes to the log.
+    Log::Write(QStringLiteral("Операции по товару не прочитаны"), e.what());
   }
 }
 
@@ -446,11 +449,11 @@ void TfmProductTreeForm::cmbFilterPropertiesChange() {
 }
 
 void TfmProductTreeForm::btnAddZakupkaClick() {
-  if (TSession::Current().IsGuest()) return;  // a guest's changes do nothing and say nothing
+  if (m_session.IsGuest()) return;  // a guest's changes do nothing and say nothing
   if (!productQuery->Active() || productQuery->IsEmpty()) return;
   const int product = CurrentProductId();
   if (product == 0) return;
-  if (!m_receipt) m_receipt = new TfrmAddPrihod(m_db, this);
+  if (!m_receipt) m_receipt = new TfrmAddPrihod(m_db, m_session, this);
   TfrmAddPrihod* d = m_receipt;
   d->setWindowTitle(QStringLiteral("Добавление закупки"));
   d->SetProduct(product);
@@ -463,7 +466,7 @@ void TfmProductTreeForm::btnAddZakupkaClick() {
   const int rc = ExecReceipt ? ExecReceipt(*d) : d->exec();
   if (rc != QDialog::Accepted) return;
   try {
-    Receipts::Add(*db(), TSession::Current(), d->Input());
+    Receipts::Add(*db(), m_session, d->Input());
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
     return;
@@ -528,7 +531,7 @@ void TfmProductTreeForm::BtnSaveGroupNote_Click() {
     TUtility::Info(QStringLiteral("Введите комментарий больше одного знака"));
     return;
   }
-  if (m_noteFolder) ProductFolderStore::SetNote(*db(), TSession::Current(), m_noteFolder, text);
+  if (m_noteFolder) ProductFolderStore::SetNote(*db(), m_session, m_noteFolder, text);
 }
 
 void TfmProductTreeForm::btnAddGroup_Click() {
@@ -546,7 +549,7 @@ void TfmProductTreeForm::btnAddGroup_Click() {
     TUtility::Warning(QStringLiteral("Папка с именем \"%1\" уже существует!").arg(name));
     return;
   }
-  const int id = ProductFolderStore::Create(*db(), TSession::Current(), parent, name);
+  const int id = ProductFolderStore::Create(*db(), m_session, parent, name);
   folderTreeView->blockSignals(true);
   QTreeWidgetItem* added = folderTreeView->AddFolderNode(node, id, name, false);
   folderTreeView->blockSignals(false);
@@ -575,7 +578,7 @@ void TfmProductTreeForm::RenameFClick() {
     TUtility::Warning(QStringLiteral("Папка с именем \"%1\" уже существует!").arg(name));
     return;
   }
-  ProductFolderStore::Rename(*db(), TSession::Current(), id, name);
+  ProductFolderStore::Rename(*db(), m_session, id, name);
   folderTreeView->blockSignals(true);
   node->setText(0, name);
   node->setData(0, TProductFolderView::NameRole, name);
@@ -584,7 +587,7 @@ void TfmProductTreeForm::RenameFClick() {
 
 void TfmProductTreeForm::nodeEdited(QTreeWidgetItem* node) {
   if (!node || folderTreeView->IsRoot(node) || TProductFolderView::IsPlaceholder(node)) return;
-  EditingFolderName = folderTreeView->CommitRename(node, MayChange(), *db());
+  EditingFolderName = folderTreeView->CommitRename(node, MayChange(), *db(), m_session);
 }
 
 void TfmProductTreeForm::btnDeleteGruuop_Click() {
@@ -604,7 +607,7 @@ void TfmProductTreeForm::btnDeleteGruuop_Click() {
   const bool deleteProducts =
       !ProductFolderStore::HasProducts(*db(), id) || TUtility::Ask(QStringLiteral("Удалить внутренние товары / услуги?"));
   const bool keptSub = !deleteSub && ProductFolderStore::HasSubfolders(*db(), id);
-  ProductFolderStore::DeleteTree(*db(), TSession::Current(), id, deleteSub, deleteProducts);
+  ProductFolderStore::DeleteTree(*db(), m_session, id, deleteSub, deleteProducts);
   folderTreeView->RemoveFolderNode(node, keptSub, *db());
   folderTreeView_Change();
 }
@@ -617,7 +620,7 @@ void TfmProductTreeForm::MoveFolder(bool up) {
   const int at = parent->indexOfChild(node);
   const int to = up ? at - 1 : at + 1;
   if (to < 0 || to >= parent->childCount()) return;
-  if (!ProductFolderStore::Move(*db(), TSession::Current(), TProductFolderView::FolderId(node), up)) return;
+  if (!ProductFolderStore::Move(*db(), m_session, TProductFolderView::FolderId(node), up)) return;
   folderTreeView->blockSignals(true);
   const bool expanded = node->isExpanded();
   parent->takeChild(at);

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <functional>
 
+class TSession;
 class TWindowHost;
 class QAction;
 class QComboBox;
@@ -28,7 +29,7 @@ class TfrmAddPrihod;
 class TfmProductTreeForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmProductTreeForm(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TfmProductTreeForm(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmProductTreeForm() override;
 
   static inline const QString kRootText = QStringLiteral("Все позиции");
@@ -137,6 +138,7 @@ private:
   bool m_folderStatusShown = false;
 
   TConnection* m_db;
+  TSession& m_session;
   TfmProductEditor* m_ownEditor = nullptr;
   int m_noteFolder = 0;  // the folder whose comment the memo shows (its Tag)
   int m_filterItem = 0;

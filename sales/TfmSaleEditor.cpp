@@ -1,6 +1,11 @@
 #include "TfmSaleEditor.h"
 #include "TWindowHost.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <QMenu>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +44,15 @@
 #include "SaleRights.h"
 #include "TPropertyGrid.h"
 #include "THoverHelp.h"
+#include "SaleExtras.h"
+#include "TSaleDocsPage.h"
+#include "TSaleExpensesPage.h"
+#include "TSaleFilesPage.h"
+#include "TSaleLinesPage.h"
+#include "TSaleParamsPage.h"
+#include "TSalePaysPage.h"
+#include "TSalePersonsPage.h"
+#include "TSaleRelationsPage.h"
 
 namespace {
 
@@ -76,7 +90,8 @@ QToolButton* helpButton(QWidget* parent, const char* name, const char* key) {
 
 }  // namespace
 
-TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmSaleEditor::TfmSaleEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmSaleEditor"));
   setModal(true);
   resize(900, 640);
@@ -109,13 +124,13 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   buildMainPage(PageControl->widget(kMain));
   buildStatusPage(PageControl->widget(kStatus));
 
-  buildPaysPage(PageControl->widget(kPays));
-  buildDocsPage(PageControl->widget(kDocs));
-  buildFacesPage(PageControl->widget(kFaces));
-  buildExpensesPage(PageControl->widget(kExpenses));
-  buildRelationsPage(PageControl->widget(kRelations));
-  buildParamsPage(PageControl->widget(kParams));
-  buildFilesPage(PageControl->widget(kFiles));
+  m_pays = new TSalePaysPage(*this, m_db, m_session, PageControl->widget(kPays));
+  m_docs = new TSaleDocsPage(*this, m_db, m_session, PageControl->widget(kDocs));
+  m_persons = new TSalePersonsPage(*this, m_db, m_session, PageControl->widget(kFaces));
+  m_expenses = new TSaleExpensesPage(*this, m_db, m_session, PageControl->widget(kExpenses));
+  m_relations = new TSaleRelationsPage(*this, m_db, m_session, PageControl->widget(kRelations));
+  m_params = new TSaleParamsPage(*this, m_db, m_session, PageControl->widget(kParams));
+  m_files = new TSaleFilesPage(*this, m_db, m_session, PageControl->widget(kFiles));
 
   connect(btnOk, &QPushButton::clicked, this, &TfmSaleEditor::btnOkClick);
   connect(btnExit, &QPushButton::clicked, this, &TfmSaleEditor::btnExitClick);
@@ -124,7 +139,7 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, QWidget* parent) : QDialog(parent)
   for (QToolButton* b : findChildren<QToolButton*>())
     if (!b->toolTip().isEmpty()) connect(b, &QToolButton::clicked, this, &TfmSaleEditor::helpClicked);
   connect(textSumm, &QDoubleSpinBox::valueChanged, this, [this] {
-    totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+    m_pays->ShowTotal(QStringLiteral("Сумма продажи: ") + textSumm->text());
     if (isVisible()) RefreshDebt();
   });
 }
@@ -160,7 +175,7 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   row("cxLabel3", "Итоговая сумма НДС:", textSummNDS);
   row("cxLabel11", "Сумма без скидки:", textSummNoDiscount);
   row("cxLabel14", "Комментарий:", mmNote);
-  buildLinesPage(page, form);
+  m_lines = new TSaleLinesPage(*this, m_db, m_session, page, form);
   // The list is read when it drops down; a typed quote is not taken.
   cbCurrency->installEventFilter(this);
   connect(cbCurrency->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -235,7 +250,7 @@ void TfmSaleEditor::buildStatusPage(QWidget* page) {
 void TfmSaleEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("saleEditor"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("saleEditor"), m_session);
     // Every page's controls exist by now, also those other parts of the window
     // add; the dialogs the editor owns keep their own topics.
     auto* hover = new THoverHelp(this);
@@ -259,7 +274,7 @@ void TfmSaleEditor::FormShow() {
   const bool exists =
       Tag != 0 && m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {Tag}).isValid();
   if (!exists) {
-    if (TSession::Current().IsGuest()) {
+    if (m_session.IsGuest()) {
       // A guest creates nothing: the window closes at once.
       Saved = false;
       QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
@@ -269,21 +284,21 @@ void TfmSaleEditor::FormShow() {
   } else {
     loadRow();
   }
-  OpenLines();
-  OpenPays();
-  OpenDocs();
-  OpenPersons();
+  m_lines->OpenLines();
+  m_pays->OpenPays();
+  m_docs->OpenDocs();
+  m_persons->OpenPersons();
   if (ClientId)
-    BuildPersonMenus(ClientId);
+    m_persons->BuildPersonMenus(ClientId);
   else
-    facesMenu->clear();
-  BuildPersonMenus(0);
+    m_persons->ClearClientMenu();
+  m_persons->BuildPersonMenus(0);
   RefreshDebt();
-  OpenExpenses();
-  ExpensesTotal();
-  OpenFiles();
-  LoadSaleParams();
-  OpenRelations();
+  m_expenses->OpenExpenses();
+  m_expenses->ExpensesTotal();
+  m_files->OpenFiles();
+  m_params->LoadSaleParams();
+  m_relations->OpenRelations();
   PageControl->setCurrentIndex(StartPage > 0 && StartPage < kPageCount ? StartPage : kMain);
   pageChanged(PageControl->currentIndex());
   applySaleRights();
@@ -292,7 +307,7 @@ void TfmSaleEditor::FormShow() {
 
 void TfmSaleEditor::prepareNew() {
   try {
-    const auto created = SaleStore::CreateSale(*m_db, TSession::Current(), ClientId, DefaultDate);
+    const auto created = SaleStore::CreateSale(*m_db, m_session, ClientId, DefaultDate);
     Tag = int(created.SaleId);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
@@ -300,7 +315,7 @@ void TfmSaleEditor::prepareNew() {
     return;
   }
   IsNew = true;
-  nDiscount->setValue(0);
+  m_lines->ResetDiscount();
   loadRow();
   IsNew = true;
 }
@@ -331,7 +346,7 @@ void TfmSaleEditor::loadRow() {
   cbCloseResult->setCurrentIndex(std::clamp(int(q.Value(QStringLiteral("f_CloseResult")).toLongLong()), -1, 2));
   textDateShipment->setValue(date("f_DateShipment"));
   IsNew = false;
-  totalSum2->setText(QStringLiteral("Сумма продажи: ") + textSumm->text());
+  m_pays->ShowTotal(QStringLiteral("Сумма продажи: ") + textSumm->text());
 }
 
 // A control that the role's rows of this window disable.
@@ -344,7 +359,7 @@ static bool disabledByRole(const QString& control, const TSession& session) {
 }
 
 void TfmSaleEditor::applyOpeningRights() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // The extra-parameter commands follow the user's prohibition flag, and never
   // come back where the role's rows took them away.
   for (const char* name : {"btnAddOtherType", "btnDeleteOtherType", "editOtherBtn"}) {
@@ -377,22 +392,21 @@ void TfmSaleEditor::releaseSaleRights() {
 
 void TfmSaleEditor::applySaleRights() {
   releaseSaleRights();
-  m_mayChange = SaleRights::MayChangeSale(*m_db, TSession::Current(), Tag);
+  m_mayChange = SaleRights::MayChangeSale(*m_db, m_session, Tag);
   if (m_mayChange) return;
   // The fields show their values and take no typing; the commands that change
   // the sale, its lines, payments, expenses, persons, documents, relations,
   // parameters and files are disabled. Viewing, printing and saving a file
   // to disk stay.
-  const QList<QWidget*> fields = {textNumber, textSumm,      textSummNDS,        textSummNoDiscount, mmNote,
-                                  commentStatus, nDiscount, cxMemo1};
-  for (TPropertyGrid* grid : {expenseVerticalGrid, relVerticalGrid, infoGrid}) {
-    if (!grid || grid->IsReadOnly()) continue;
-    grid->SetReadOnly(true);
-    m_lockedReadOnly << grid;
-  }
-  for (QWidget* w : fields) {
+  QList<QWidget*> fields = {textNumber, textSumm, textSummNDS, textSummNoDiscount, mmNote, commentStatus};
+  fields << m_lines->Fields() << m_expenses->Fields() << m_relations->Fields() << m_params->Fields();
+  for (QWidget* w : std::as_const(fields)) {
     if (!w) continue;
-    if (w->property("readOnly").isValid()) {
+    if (auto* grid = qobject_cast<TPropertyGrid*>(w)) {
+      if (grid->IsReadOnly()) continue;
+      grid->SetReadOnly(true);
+      m_lockedReadOnly << grid;
+    } else if (w->property("readOnly").isValid()) {
       if (w->property("readOnly").toBool()) continue;
       w->setProperty("readOnly", true);
       m_lockedReadOnly << w;
@@ -401,17 +415,71 @@ void TfmSaleEditor::applySaleRights() {
       m_lockedOff << w;
     }
   }
-  const QList<QWidget*> commands = {
-      btnOk,          cbDate,         cbCurrency,    rgCloseState1,  textDateShipment, btnProdAdd,     btnProdEdit,
-      btnProdDelete,  RzToolButton6,  btnApplyDisc,  btnSpisanie,    btnReserv,        btnLoadSpecif,  btnPayAdd,
-      btnPayEdit,     btnPayDelete,   RzToolButton17, RzToolButton18, RzToolButton19,  RzToolButton1,  deleteUserBtn,
-      RzToolButton2,  RzToolButton3,  btnDocAdd,     btnDocDelete,   relAddButton,     relEditButton,  relDeleteButton,
-      relPlanCheck,   saveInfoButton, btnFileAdd,    RzToolButton21, btnFileDelete};
-  for (QWidget* w : commands) {
+  QList<QWidget*> commands = {btnOk, cbDate, cbCurrency, rgCloseState1, textDateShipment};
+  commands << m_lines->Commands() << m_pays->Commands() << m_expenses->Commands() << m_persons->Commands()
+           << m_docs->Commands() << m_relations->Commands() << m_params->Commands() << m_files->Commands();
+  for (QWidget* w : std::as_const(commands)) {
     if (!w || !w->isEnabled()) continue;
     w->setEnabled(false);
     m_lockedOff << w;
   }
+}
+
+bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
+  if (!m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {saleId}).isValid()) return false;
+  Tag = int(saleId);
+  ClientId = clientId;
+  releaseSaleRights();
+  loadRow();
+  m_lines->OpenLines();
+  ExpensesSum = SaleExtras::ExpensesTotal(*m_db, Tag);
+  m_docs->OpenDocs();
+  applySaleRights();
+  return true;
+}
+
+QString TfmSaleEditor::SaleNumberText() const { return textNumber->text(); }
+
+QString TfmSaleEditor::SaleDateText() const { return cbDate->text(); }
+
+QString TfmSaleEditor::CurrencyText() const { return cbCurrency->currentText(); }
+
+double TfmSaleEditor::Total() const { return textSumm->value(); }
+
+QString TfmSaleEditor::TotalText() const { return textSumm->text(); }
+
+double TfmSaleEditor::TotalNds() const { return textSummNDS->value(); }
+
+QString TfmSaleEditor::TotalNdsText() const { return textSummNDS->text(); }
+
+double TfmSaleEditor::TotalNoDiscount() const { return textSummNoDiscount->value(); }
+
+void TfmSaleEditor::SetTotals(double summ, double nds, double noDiscount) {
+  textSumm->setValue(summ);
+  textSummNDS->setValue(nds);
+  textSummNoDiscount->setValue(noDiscount);
+}
+
+void TfmSaleEditor::CheckStatus(int code) {
+  Radios[SaleStatus::RadioOfCode(code)]->setChecked(true);
+  updateStatusCaption();
+}
+
+void TfmSaleEditor::ShowPage(TPage page) { PageControl->setCurrentIndex(page); }
+
+void TfmSaleEditor::SetPageCaption(TPage page, const QString& caption) { PageControl->setTabText(page, caption); }
+
+void TfmSaleEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && !m_session.IsGuest()) event->acceptProposedAction();
+}
+
+void TfmSaleEditor::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // The drop is finished before anything is asked.
+  QMetaObject::invokeMethod(this, [this, paths] { m_files->AddDroppedFile(paths); }, Qt::QueuedConnection);
 }
 
 void TfmSaleEditor::checkRadio(int code, const QString& storedName) {
@@ -481,7 +549,7 @@ bool TfmSaleEditor::SaveSale() {
   in.Paid = PaidSum();
   SaleStore::TSaveResult r;
   try {
-    r = SaleStore::SaveSale(*m_db, TSession::Current(), Tag, in);
+    r = SaleStore::SaveSale(*m_db, m_session, Tag, in);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить продажу: ") + e.Message);
     return false;
@@ -506,8 +574,8 @@ void TfmSaleEditor::RefreshDebt() {
   if (!Tag) return;
   const auto d = SaleStore::RefreshDebt(*m_db, Tag, textSumm->value());
   PaySumLbl->setText(QStringLiteral("Сумма оплаты: ") + SaleStore::DecimalText(d.Paid));
-  cxLabel_Dolg->setText(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt));
-  cxLabel_oplata->setText(QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
+  m_pays->ShowDebt(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt),
+                   QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
 }
 
 // ------------------------------------------------------------------ ways out
@@ -517,7 +585,7 @@ void TfmSaleEditor::btnOkClick() {
   if (!SaveSale()) return;
   try {
     // A refused list value keeps the editor open with the typed text.
-    if (!SaveSaleParams()) return;
+    if (!m_params->SaveSaleParams()) return;
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
@@ -529,7 +597,7 @@ void TfmSaleEditor::btnOkClick() {
 void TfmSaleEditor::btnExitClick() { finish(); }
 
 void TfmSaleEditor::btnCancelClick() {
-  if (IsNew && !TSession::Current().IsGuest()) {
+  if (IsNew && !m_session.IsGuest()) {
     if (!TPrompter::Instance().AskYesNo(QStringLiteral("При отмене все изменения будут потеряны. Продолжить?")))
       return;
     try {
@@ -568,7 +636,7 @@ void TfmSaleEditor::done(int result) {
 
 void TfmSaleEditor::closeEvent(QCloseEvent* event) {
   // Who may not change the sale has nothing to save: no question.
-  if (m_leaving || !m_mayChange || TSession::Current().IsGuest()) {
+  if (m_leaving || !m_mayChange || m_session.IsGuest()) {
     event->accept();
     if (!m_leaving) finish();
     return;

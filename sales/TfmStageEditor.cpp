@@ -20,7 +20,8 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TfmStageEditor::TfmStageEditor(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfmStageEditor::TfmStageEditor(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("fmStageEditor"));
   setWindowTitle(QStringLiteral("Этапы"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
@@ -70,7 +71,7 @@ TfmStageEditor::~TfmStageEditor() {
 void TfmStageEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_rightsApplied) {
-    RoleRights::Apply(this, QStringLiteral("stageEditor"), TSession::Current());
+    RoleRights::Apply(this, QStringLiteral("stageEditor"), m_session);
     m_rightsApplied = true;
   }
   FormShow();
@@ -107,7 +108,7 @@ void TfmStageEditor::InitPopup() {
 }
 
 void TfmStageEditor::btnOkClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   setFocus();  // a value still being typed is taken
   spNumber->interpretText();

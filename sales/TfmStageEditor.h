@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class TSession;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,7 +15,7 @@ class TDateEdit;
 class TfmStageEditor : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmStageEditor(TConnection* db, QWidget* parent = nullptr);
+  TfmStageEditor(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfmStageEditor() override;
 
   qint64 SaleId = 0;
@@ -42,6 +43,7 @@ protected:
 
 private:
   TConnection* m_db;
+  TSession& m_session;
   bool m_rightsApplied = false;
 };
 

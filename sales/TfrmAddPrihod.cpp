@@ -28,7 +28,8 @@ void TButtonEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   emit ButtonClicked();
 }
 
-TfrmAddPrihod::TfrmAddPrihod(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfrmAddPrihod::TfrmAddPrihod(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("frmAddPrihod"));
   setModal(true);
   auto* col = new QVBoxLayout(this);
@@ -84,7 +85,7 @@ TfrmAddPrihod::TfrmAddPrihod(TConnection* db, QWidget* parent) : QDialog(parent)
   connect(Product, &TButtonEdit::ButtonClicked, this, [this] { ProductPropertiesButtonClick(); });
 
   SelectProv = new TfrmSelectProv(m_db, this);
-  ProductTree = new TfmProductTreeForm(m_db, this);
+  ProductTree = new TfmProductTreeForm(m_db, m_session, this);
   ProductTree->setWindowFlag(Qt::Dialog);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Receipts.h"
 
+class TSession;
 class QPlainTextEdit;
 class QPushButton;
 class TConnection;
@@ -35,7 +36,7 @@ protected:
 class TfrmAddPrihod : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmAddPrihod(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TfrmAddPrihod(TConnection* db, TSession& session, QWidget* parent = nullptr);
 
   QLineEdit* NomerPrihoda;
   TDateEdit* DatePrihod;
@@ -69,4 +70,5 @@ protected:
 private:
   TConnection* db() const;
   TConnection* m_db;
+  TSession& m_session;
 };

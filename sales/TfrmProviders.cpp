@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CardToolButton.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Providers.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  parent->layout()->addWidget(b);
-  return b;
-}
-
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -45,7 +38,8 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent), m_db(db) {
+TfrmProviders::TfrmProviders(TConnection* db, TSession& session, QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session) {
   setObjectName(QStringLiteral("frmProviders"));
   setWindowFlags(Qt::FramelessWindowHint);
   auto* col = new QVBoxLayout(this);
@@ -54,9 +48,10 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
   PanelButs = new QWidget(this);
   PanelButs->setObjectName(QStringLiteral("PanelButs"));
   new QHBoxLayout(PanelButs);
-  AddBtn = toolButton(PanelButs, "AddBtn", QStringLiteral("Добавить"));
-  btnRed = toolButton(PanelButs, "btnRed", QStringLiteral("Редактировать"));
-  DelBtn = toolButton(PanelButs, "DelBtn", QStringLiteral("Удалить"));
+  AddBtn = MakeToolButton(PanelButs, "AddBtn", QStringLiteral("Добавить"));
+  btnRed = MakeToolButton(PanelButs, "btnRed", QStringLiteral("Редактировать"));
+  DelBtn = MakeToolButton(PanelButs, "DelBtn", QStringLiteral("Удалить"));
+  for (QToolButton* b : {AddBtn, btnRed, DelBtn}) PanelButs->layout()->addWidget(b);
   finderProv = new QLineEdit(PanelButs);
   finderProv->setObjectName(QStringLiteral("finderProv"));
   PanelButs->layout()->addWidget(finderProv);
@@ -131,7 +126,7 @@ TfrmProviders::TfrmProviders(TConnection* db, QWidget* parent) : QDialog(parent)
 
   // Each instance has its own dialogs.
   fmAddProvider = new TfmAddProvider(this);
-  frmAddPrihod = new TfrmAddPrihod(m_db, this);
+  frmAddPrihod = new TfrmAddPrihod(m_db, m_session, this);
   ProviderStore::OpenList(*ProviderQuery);
 }
 
@@ -141,7 +136,7 @@ TfrmProviders::~TfrmProviders() {
 TConnection* TfrmProviders::db() const { return m_db; }
 
 bool TfrmProviders::mayChange() const {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (s.IsGuest()) return false;  // a guest's changes do nothing and say nothing
   if (!ProviderStore::MayChange(s)) {
     TUtility::Warning(kNoRightsText);
@@ -231,7 +226,7 @@ void TfrmProviders::ProvWork() {
   if (rc != QDialog::Accepted) return;
   qint64 saved = 0;
   try {
-    saved = ProviderStore::Save(*db(), TSession::Current(), id, fmAddProvider->Card());
+    saved = ProviderStore::Save(*db(), m_session, id, fmAddProvider->Card());
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
     return;
@@ -245,7 +240,7 @@ void TfrmProviders::DelBtnClick() {
   if (TUtility::Ask(ProviderStore::kDeleteQuestion)) {
     const int id = CurrentProviderId();
     try {
-      switch (ProviderStore::Delete(*db(), TSession::Current(), id)) {
+      switch (ProviderStore::Delete(*db(), m_session, id)) {
         case ProviderStore::TDeleteResult::HasMovements:
           TUtility::Warning(ProviderStore::HasReceiptsText());
           break;
@@ -318,10 +313,10 @@ void TfrmProviders::Prihod(bool edit) {
   if (rc != QDialog::Accepted) return;
   try {
     if (edit) {
-      if (!Receipts::Edit(*db(), TSession::Current(), id, d->Input()))
+      if (!Receipts::Edit(*db(), m_session, id, d->Input()))
         TUtility::Warning(QStringLiteral("Закупка не найдена: её удалил другой пользователь."));
     } else {
-      id = Receipts::Add(*db(), TSession::Current(), d->Input());
+      id = Receipts::Add(*db(), m_session, d->Input());
     }
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
@@ -337,7 +332,7 @@ void TfrmProviders::btnDelZakClick() {
   const qint64 id = QPrixod->ValueAt(row, QPrixod->FieldIndex(QStringLiteral("f_id"))).toLongLong();
   const bool takeFromStock = TUtility::Ask(Receipts::kStockQuestion);
   try {
-    Receipts::Delete(*db(), TSession::Current(), id, takeFromStock);
+    Receipts::Delete(*db(), m_session, id, takeFromStock);
   } catch (const TAppError& e) {
     TUtility::Warning(e.Text());
   }

@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <functional>
 
+class TSession;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +23,7 @@ class TfrmAddPrihod;
 class TfrmProviders : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmProviders(TConnection* db = nullptr, QWidget* parent = nullptr);
+  TfrmProviders(TConnection* db, TSession& session, QWidget* parent = nullptr);
   ~TfrmProviders() override;
 
   bool EditMode = false;  // ProvWork edits the current provider (true) or adds one
@@ -93,5 +94,6 @@ private:
   void openReceipts(qint64 provider, const QVariant& keepKey);
 
   TConnection* m_db;
+  TSession& m_session;
 };
 

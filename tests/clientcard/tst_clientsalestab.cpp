@@ -147,8 +147,8 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
-    m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get());
-    m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get());
+    m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get(), TSession::Current());
+    m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get(), TSession::Current());
     ClientCardHost().SaleEditor = [this] { return m_saleEditor.get(); };
     ClientCardHost().StageEditor = [this] { return m_stageEditor.get(); };
     m_editorRuns.clear();
@@ -328,7 +328,7 @@ private slots:
     module.adoConnection.SetPath(m_tree->DatabasePath());
     module.adoConnection.Open();
     m_prompter->Answer(true);
-    QVERIFY(SaleDeletion::AskAndDelete(module.adoConnection, keep));
+    QVERIFY(SaleDeletion::AskAndDelete(module.adoConnection, TSession::Current(), keep));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sales")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal WHERE f_type = 'Продажа'")), 2);
   }

@@ -38,12 +38,12 @@ private slots:
     TMainForm mainForm;
     TfrmReqnBank reqnBank(db.get());
     TclientEditorForm card(db.get());
-    TfmSaleEditor saleEditor(db.get());
+    TfmSaleEditor saleEditor(db.get(), TSession::Current());
     TReportForm reportForm(db.get(), tree.Bin());
-    TDocSH docTemplates(db.get(), tree.Bin(), &reportForm);
-    TfmProductTreeForm productTree(db.get());
-    TfmStageEditor stageEditor(db.get());
-    TfmNewProduct newProduct(db.get());
+    TDocSH docTemplates(db.get(), TSession::Current(), tree.Bin(), &reportForm);
+    TfmProductTreeForm productTree(db.get(), TSession::Current());
+    TfmStageEditor stageEditor(db.get(), TSession::Current());
+    TfmNewProduct newProduct(db.get(), TSession::Current());
     const QHash<QString, QList<QWidget*>> windows = {
         {QStringLiteral("main"), {&mainForm, &reqnBank}},
         {QStringLiteral("card"), {&card}},
@@ -103,7 +103,7 @@ private slots:
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
     reqnBank.hide();
     // The sale editor's lines bar: its commands off for a guest, the help beside it still on.
-    TfmSaleEditor saleEditor(db.get());
+    TfmSaleEditor saleEditor(db.get(), TSession::Current());
     RoleRights::Apply(&saleEditor, QStringLiteral("saleEditor"), TSession::Current());
     QVERIFY(!saleEditor.findChild<QWidget*>(QStringLiteral("btnProdAdd"))->isEnabled());
     QVERIFY(saleEditor.findChild<QWidget*>(QStringLiteral("RzToolButton6"))->isEnabled());

@@ -114,7 +114,7 @@ private slots:
               {s1});
     addDoc(s1, QStringLiteral("5"), QStringLiteral("11.03.2026"));
     addDoc(s2, QStringLiteral("6"), QStringLiteral("12.04.2026"));
-    m_editor = std::make_unique<TfmSaleEditor>(m_db.get());
+    m_editor = std::make_unique<TfmSaleEditor>(m_db.get(), TSession::Current());
     LogInAs(m_admin, kRoleAdmin, QStringLiteral("admin"));
   }
   void cleanup() {

@@ -327,7 +327,7 @@ private slots:
       [&] { QCOMPARE(lo, -2000000000LL); QCOMPARE(hi, 1999999999LL); }();
       return draws.takeFirst();
     });
-    TDocSH manager(db.get(), tree->Bin(), form.get());
+    TDocSH manager(db.get(), TSession::Current(), tree->Bin(), form.get());
     manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&manager));
     // The whole tool bar shows, none of it behind the bar's overflow button.
@@ -391,11 +391,12 @@ private slots:
     QFETCH(bool, right);
     QFETCH(bool, works);
     ScriptedPrompter prompter;
-    LogInAs(2, role);
-    TSession::Current().MayDeleteTemplates = right;
+    // The manager's own user; the program's current one stays the administrator.
+    TSession session = SessionAs(2, role);
+    session.MayDeleteTemplates = right;
     Seams::SetRandom([](qint64, qint64) { return qint64(77); });
     QFile::copy(QStringLiteral(ORVANTA_SOURCE_DIR "/reports/template.fr3"), tree->Root() + QStringLiteral("/Reports/template.fr3"));
-    TDocSH manager(db.get(), tree->Bin(), form.get());
+    TDocSH manager(db.get(), session, tree->Bin(), form.get());
     manager.show();
     if (role == kRoleUser) QCOMPARE(manager.RzToolButton8->isEnabled(), works);
     prompter.Answer(QStringLiteral("Х"));

@@ -32,6 +32,8 @@
 #include "TfmExcelExport.h"
 #include "TfmGroupTreeForm.h"
 #include "TfmSaleEditor.h"
+#include "TSaleLinesPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_excelimportwindows {
@@ -87,7 +89,7 @@ private slots:
                                                    {"ООО Бета", QVariant(), "Петров"},
                                                    {QVariant(), 1.0},
                                                    {"ООО Гамма"}});
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.TargetFolderId = 12;
     w.show();
     QVERIFY(!w.pageControl->isTabVisible(0));
@@ -134,7 +136,7 @@ private slots:
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("ИНН;Название\n");
     f.close();
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.show();
     prompter->Answer(path);
     w.btnGetFile->click();
@@ -158,7 +160,7 @@ private slots:
     const int group = int(db->LastInsertId());
     const QString path = workbook("products.xls",
                                   {{"Болт", "B-1", QVariant(), 12.5}, {"Гайка", "G-1", QVariant(), "дорого"}, {}, {"Винт"}});
-    TfmExcelExport w(db.get());
+    TfmExcelExport w(db.get(), TSession::Current());
     w.pageControl->setCurrentIndex(2);
     w.show();
     QCOMPARE(w._group->text(), QStringLiteral("Выберите группу"));
@@ -254,12 +256,12 @@ private slots:
                                                 {"A1", "Стол", 100.0, 2.0},
                                                 {"A2", "Стул", 50.0, "x"},
                                                 {"A3", "Шкаф", 10.0, 1.0}});
-    TfmSaleEditor editor(db.get());
+    TfmSaleEditor editor(db.get(), TSession::Current());
     editor.Tag = int(sale);
     editor.ClientId = 7001;
     editor.show();
     QStringList columns;
-    editor.ExecSpecifDialog = [&](TSpecifImportExcel& d) {
+    editor.Lines().ExecSpecifDialog = [&](TSpecifImportExcel& d) {
       d.show();
       d.btnExit->click();  // no workbook yet
       prompter->Answer(path);
@@ -275,7 +277,7 @@ private slots:
       d.btnCancel->click();
       return d.result();
     };
-    editor.btnLoadSpecif->click();
+    Control<QToolButton>(editor, "btnLoadSpecif")->click();
     QCOMPARE(columns, (QStringList{"Артикул", "Товар", "Цена", "Кол"}));
     QCOMPARE(messages(),
              (QStringList{"Не выбран файл для загрузки или же файл не содержит данных!",
@@ -283,15 +285,15 @@ private slots:
                           "Не выбрано поле для загрузки наименования товара! Поле наименование является обязательным!",
                           "Строка 3: значение \"x\" не является числом."}));
     QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts WHERE f_Sale = @0", {sale}), 1);
-    QCOMPARE(editor.textSumm->value(), 200.0);
+    QCOMPARE(Control<QDoubleSpinBox>(editor, "textSumm")->value(), 200.0);
     // A guest's button does nothing.
     LogInAs(3, kRoleGuest);
     bool opened = false;
-    editor.ExecSpecifDialog = [&](TSpecifImportExcel&) {
+    editor.Lines().ExecSpecifDialog = [&](TSpecifImportExcel&) {
       opened = true;
       return 0;
     };
-    editor.btnLoadSpecif->click();
+    Control<QToolButton>(editor, "btnLoadSpecif")->click();
     QVERIFY(!opened);
   }
 };

@@ -29,6 +29,7 @@ class TestPrintForms : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db, print;
   std::unique_ptr<TPRINTFORM> form;
+  TSession session;  // the form's user
   const qint64 client = 6006;
 
   int userForms() { return db->Scalar(QStringLiteral("SELECT count(*) FROM PRINT_FORMS_USER")).toInt(); }
@@ -39,7 +40,7 @@ private slots:
     db = tree->Connect();
     print = std::make_unique<TConnection>(tree->Data() + QStringLiteral("/data.print"));
     print->Open();
-    LogInAs(1, kRoleAdmin);
+    session = SessionAs(1, kRoleAdmin);
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN, f_CorrFullAddress, f_CorrIndex) "
                             "VALUES (@0, 'ООО «Береза»', '7702', 'г. Тверь, ул. Лесная, 1', '170000')"),
              {client});
@@ -47,7 +48,7 @@ private slots:
                             "(@0, 'Петров Петр', '222')"),
              {client});
     db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_current, f_Address) VALUES ('Наша фирма', 1, 'Москва')"));
-    form = std::make_unique<TPRINTFORM>(print.get(), db.get(), tree->Bin());
+    form = std::make_unique<TPRINTFORM>(print.get(), db.get(), session, tree->Bin());
     form->ShowDesigner = [](const QString&, const QVector<TReportDataset>&) {};
   }
   void cleanup() {
@@ -55,7 +56,7 @@ private slots:
     print.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
   }
 
   void shippedFormsPreview() {
@@ -210,7 +211,7 @@ private slots:
 
   void guestPrintsOnly() {
     ScriptedPrompter prompter;
-    LogInAs(3, kRoleGuest);
+    session = SessionAs(3, kRoleGuest);
     form->Prepare(1, client);
     QVERIFY(!form->actionsButton->isEnabled());
     prompter.Answer(QStringLiteral("Х"));

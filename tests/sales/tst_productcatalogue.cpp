@@ -85,7 +85,7 @@ class TestProductCatalogue : public QObject {
     return out;
   }
   void open(bool picker = false) {
-    form = std::make_unique<TfmProductTreeForm>(db.get());
+    form = std::make_unique<TfmProductTreeForm>(db.get(), TSession::Current());
     form->SharedPicker = picker;
     form->ExecCard = [this](TfmProductEditor& card) -> int {
       ++cards;
@@ -603,7 +603,7 @@ private slots:
   }
 
   void groupChooser() {
-    TfmGroupTreeForm chooser(db.get());
+    TfmGroupTreeForm chooser(db.get(), TSession::Current());
     QCOMPARE(chooser.windowTitle(), QStringLiteral("Справочник \"Товары / Услуги\""));
     QTimer::singleShot(0, &chooser, [&] { chooser.btnOk->click(); });
     QCOMPARE(chooser.exec(), 1);
@@ -653,7 +653,7 @@ private slots:
   }
 
   void warehouseWindow() {
-    TSklad sklad(db.get());
+    TSklad sklad(db.get(), TSession::Current());
     QCOMPARE(sklad.pageControl->tabText(0), QStringLiteral("Товары/Услуги"));
     QCOMPARE(sklad.pageControl->tabText(1), QStringLiteral("Поставщики"));
     QCOMPARE(sklad.ProductTree->parentWidget(), sklad.panelProducts);

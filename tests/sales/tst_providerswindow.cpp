@@ -36,11 +36,6 @@ namespace tst_providerswindow {
 
 namespace {
 
-void logIn(const QString& role, bool sklad = true) {
-  LogInAs(1, role, QStringLiteral("test"));
-  TSession::Current().CanSklad = sklad;
-}
-
 // Shows a dialog modally and presses Esc in it.
 int escape(QDialog& d) {
   QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
@@ -56,6 +51,12 @@ class TestProvidersWindow : public QObject {
   std::unique_ptr<TConnection> db;
   std::unique_ptr<ScriptedPrompter> prompter;
   std::unique_ptr<TfrmProviders> form;
+  TSession session;  // the windows' user
+
+  void logIn(const QString& role, bool sklad = true) {
+    session = SessionAs(1, role, QStringLiteral("test"));
+    session.CanSklad = sklad;
+  }
   QString cardCaption;
   TProviderCard cardShown;
   int cards = 0;
@@ -87,7 +88,7 @@ class TestProvidersWindow : public QObject {
     };
   }
   void open() {
-    form = std::make_unique<TfrmProviders>(db.get());
+    form = std::make_unique<TfrmProviders>(db.get(), session);
     form->resize(900, 400);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -116,6 +117,7 @@ private slots:
     prompter.reset();
     db.reset();
     tree.reset();
+    TSession::Current().Clear();
   }
 
   void listLayoutAndStatus() {
@@ -364,7 +366,7 @@ private slots:
 
   void warehouseWindowHasItsOwnInstance() {
     provider(QStringLiteral("Альфа"));
-    TSklad sklad(db.get());
+    TSklad sklad(db.get(), session);
     QCOMPARE(sklad.pageControl->tabText(1), QStringLiteral("Поставщики"));
     auto* providers = sklad.panelProviders->findChild<TfrmProviders*>();
     QVERIFY(providers);
@@ -377,6 +379,8 @@ private slots:
   void mainWindowProvidersPage() {
     provider(QStringLiteral("Альфа"));
     provider(QStringLiteral("Бета"));
+    // The main window hands its windows the program's current user.
+    TSession::Current() = session;
     TMainForm main;
     main.LoadClientRegistry(db.get());
     main.ProductsPage()->LoadProductPage();

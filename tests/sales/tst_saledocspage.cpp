@@ -33,6 +33,8 @@
 #include "TfmDocEditor.h"
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
+#include "TSaleDocsPage.h"
+#include "WindowControls.h"
 #include "TfmUserBank.h"
 #include "TestRegistry.h"
 
@@ -43,6 +45,7 @@ class TestSaleDocsPage : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   std::unique_ptr<TReportForm> report;
   const qint64 client = 5151;
   qint64 sale = 0;
@@ -60,11 +63,11 @@ class TestSaleDocsPage : public QObject {
     editor->Tag = int(sale);
     editor->ClientId = client;
     editor->show();
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kDocs);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kDocs);
   }
   // The document dialog as the editor shows it: fill runs while it is open.
   void onDocDialog(const std::function<void(TfmDocEditor&)>& fill) {
-    editor->ExecDocDialog = [this, fill](TfmDocEditor& d) {
+    editor->Docs().ExecDocDialog = [this, fill](TfmDocEditor& d) {
       ++docDialogs;
       d.setResult(QDialog::Rejected);
       d.show();
@@ -74,7 +77,7 @@ class TestSaleDocsPage : public QObject {
     };
   }
   void onChoice(const std::function<void(TfmPreReport&)>& fill) {
-    editor->ExecPreReportDialog = [this, fill](TfmPreReport& p) {
+    editor->Docs().ExecPreReportDialog = [this, fill](TfmPreReport& p) {
       ++choiceDialogs;
       p.setResult(QDialog::Rejected);
       p.show();
@@ -92,8 +95,8 @@ private slots:
     Seams::SetNow([] { return QDateTime(QDate(2026, 3, 5), QTime(9, 0)); });
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    LogInAs(1, kRoleAdmin);
-    TSession::Current().MayDeleteTemplates = true;
+    session = SessionAs(1, kRoleAdmin);
+    session.MayDeleteTemplates = true;
     for (const char* t : {"DocForms", "DocUserNomer", "UserBanks", "SysParam", "Docs", "DocProducts", "HistoryJournal"})
       db->Exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
     db->Exec(QStringLiteral("INSERT INTO SysParam (f_AvtonumDoc) VALUES (1)"));
@@ -103,7 +106,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number) VALUES (@0, 4)"), {client});
     sale = db->LastInsertId();
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     report = std::make_unique<TReportForm>(db.get(), tree->Bin());
     editor->ReportForm = report.get();
     previews.clear();
@@ -116,7 +119,7 @@ private slots:
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -124,7 +127,7 @@ private slots:
     ScriptedPrompter prompter;
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(prompter.Texts(),
              QStringList{QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\"")});
     QCOMPARE(docDialogs, 0);
@@ -140,7 +143,7 @@ private slots:
     QFETCH(bool, autoNumber);
     QFETCH(QString, proposal);
     ScriptedPrompter prompter;
-    TSession::Current().AutoNumberDocs = autoNumber;
+    session.AutoNumberDocs = autoNumber;
     if (!autoNumber) db->Exec(QStringLiteral("UPDATE SysParam SET f_AvtonumDoc = 0"));
     addLine();
     open();
@@ -154,7 +157,7 @@ private slots:
       d.param1->setText(QStringLiteral("поле 1"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(choiceDialogs, 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     const int doc = db->Scalar(QStringLiteral("SELECT f_Id FROM Docs")).toInt();
@@ -162,13 +165,13 @@ private slots:
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_dopparam1 FROM Docs")).toString(), QStringLiteral("поле 1"));
     QCOMPARE(counter(), QStringLiteral("16"));
     QCOMPARE(previews, QList<int>{doc});
-    QCOMPARE(editor->cxGridDBTableView1->RowCount(), 1);
-    QCOMPARE(editor->cxGridDBTableView1->VisibleFields(),
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->RowCount(), 1);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->VisibleFields(),
              (QStringList{"f_DocDate", "f_DocNumber", "f_TypeName", "f_StatusName"}));
     // Preview and a double click show the current document again.
-    editor->cxGridDBTableView1->SetCurrentRow(0);
-    editor->BtnPrintPreview->click();
-    editor->cxGridDBTableView1CellDblClick();
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
+    Control<QToolButton>(*editor, "BtnPrintPreview")->click();
+    editor->Docs().cxGridDBTableView1CellDblClick();
     QCOMPARE(previews.size(), 3);
   }
 
@@ -176,10 +179,10 @@ private slots:
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnCancel->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
     onChoice([](TfmPreReport& p) { p.btnCancel->click(); });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 0);
     QCOMPARE(counter(), QStringLiteral("15"));
     QVERIFY(previews.isEmpty());
@@ -200,7 +203,7 @@ private slots:
       d.cxTextEdit2->setText(QStringLiteral("1.5"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QVERIFY(stayedOpen);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_dopparamprop4islo1 || '/' || f_dopparamprop4islo2 FROM Docs")).toString(),
              QStringLiteral("125/1.5"));
@@ -208,7 +211,7 @@ private slots:
 
   void editKeepsTemplateAndWritesHistory() {
     ScriptedPrompter prompter;
-    TSession::Current().AutoNumberDocs = true;
+    session.AutoNumberDocs = true;
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) {
@@ -216,9 +219,9 @@ private slots:
       d.cxTextEdit1->setText(QStringLiteral("7"));
       d.btnOk->click();
     });
-    editor->btnDocAdd->click();
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TypeName FROM Docs")).toString(), QStringLiteral("Акт"));
-    editor->cxGridDBTableView1->SetCurrentRow(0);
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
     onDocDialog([](TfmDocEditor& d) {
       QCOMPARE(d._type->currentText(), QStringLiteral("Акт"));  // chosen by the stored index
       QCOMPARE(d.cxTextEdit1->text(), QStringLiteral("7"));
@@ -226,7 +229,7 @@ private slots:
       d._number->setText(QStringLiteral("3-б"));
       d.btnOk->click();
     });
-    editor->btnDocEdit->click();
+    Control<QToolButton>(*editor, "btnDocEdit")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_DocNumber || '|' || f_TypeName || '|' || f_DocType || '|' || "
                                        "f_dopparamprop4islo1 FROM Docs"))
                  .toString(),
@@ -240,7 +243,7 @@ private slots:
       QCOMPARE(d._number->text(), QStringLiteral("15"));
       d.btnCancel->click();
     });
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 3);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT Nomer FROM DocUserNomer WHERE Doc = 'Акт'")).toString(),
              QStringLiteral("4"));
@@ -251,17 +254,17 @@ private slots:
     addLine();
     open();
     onDocDialog([](TfmDocEditor& d) { d.btnOk->click(); });
-    editor->btnDocAdd->click();
-    editor->cxGridDBTableView1->SetCurrentRow(0);
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
     prompter.Clear();
     prompter.Answer(false);
-    editor->btnDocDelete->click();
+    Control<QToolButton>(*editor, "btnDocDelete")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     prompter.Answer(true);
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Delete);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 0);
     QCOMPARE(counter(), QStringLiteral("15"));
-    QCOMPARE(editor->cxGridDBTableView1->RowCount(), 0);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView1")->RowCount(), 0);
     QCOMPARE(prompter.Texts(), (QStringList{"Удалить выбранную запись?", "Удалить выбранную запись?"}));
   }
 
@@ -271,23 +274,23 @@ private slots:
     SaleDocs::THeader h;
     h.Number = QStringLiteral("1");
     h.TypeName = QStringLiteral("Счет");
-    SaleDocs::Create(*db, TSession::Current(), sale, client, h, {}, {}, false);
-    LogInAs(3, kRoleGuest);
+    SaleDocs::Create(*db, session, sale, client, h, {}, {}, false);
+    session = SessionAs(3, kRoleGuest);
     docDialogs = 0;
     previews.clear();
     open();
-    QVERIFY(!editor->btnDocAdd->isEnabled());
-    editor->cxGridDBTableView1->SetCurrentRow(0);
-    editor->btnDocAddClick();
-    editor->btnDocEdit_Click();
-    editor->btnDocDelete_Click();
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Delete);
-    QTest::keyClick(editor->cxGridDBTableView1->View(), Qt::Key_Return);
+    QVERIFY(!Control<QToolButton>(*editor, "btnDocAdd")->isEnabled());
+    Control<TGrid>(*editor, "cxGridDBTableView1")->SetCurrentRow(0);
+    editor->Docs().btnDocAddClick();
+    editor->Docs().btnDocEdit_Click();
+    editor->Docs().btnDocDelete_Click();
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Delete);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView1")->View(), Qt::Key_Return);
     QCOMPARE(docDialogs, 0);
     // The add and the two deletes are refused with the rights message.
     QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
-    editor->BtnPrintPreviewClick();
+    editor->Docs().BtnPrintPreviewClick();
     QCOMPARE(previews.size(), 1);
   }
 
@@ -330,19 +333,19 @@ private slots:
   void hiddenTemplateMenu() {
     ScriptedPrompter prompter;
     open();
-    QVERIFY(!editor->RzToolbar6->isVisible());
-    editor->RzToolButton4MouseDown();
-    QCOMPARE(editor->tempEditMenu->actions().size(), 2);
-    editor->delClick(11);  // a system template
+    QVERIFY(!Control<QWidget>(*editor, "RzToolbar6")->isVisible());
+    editor->Docs().RzToolButton4MouseDown();
+    QCOMPARE(Control<QMenu>(*editor, "tempEditMenu")->actions().size(), 2);
+    editor->Docs().delClick(11);  // a system template
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Данный шаблон является системным и его нельзя удалить!")});
     prompter.Answer(true);
-    editor->tempEditMenu->actions().at(1)->trigger();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Удалить выбранный шаблон ?"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 1);
-    QCOMPARE(editor->tempEditMenu->actions().size(), 1);
+    QCOMPARE(Control<QMenu>(*editor, "tempEditMenu")->actions().size(), 1);
     int managers = 0;
-    editor->ShowTemplateManager = [&] { ++managers; };
-    editor->RzToolButton10->click();
+    editor->Docs().ShowTemplateManager = [&] { ++managers; };
+    Control<QToolButton>(*editor, "RzToolButton10")->click();
     QCOMPARE(managers, 1);
   }
 
@@ -350,14 +353,14 @@ private slots:
   // without the template right is told so, a system template is not designed.
   void templateMenuRefusals() {
     ScriptedPrompter prompter;
-    TSession::Current().MayDeleteTemplates = false;
+    session.MayDeleteTemplates = false;
     open();
-    editor->RzToolButton4MouseDown();
-    editor->tempEditMenu->actions().at(1)->trigger();  // "Акт", not a system one
+    editor->Docs().RzToolButton4MouseDown();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();  // "Акт", not a system one
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 2);
-    editor->tempEditBtnMouseDown();
-    editor->tempEditMenu->actions().at(0)->trigger();  // "Счет", a system one
+    editor->Docs().tempEditBtnMouseDown();
+    Control<QMenu>(*editor, "tempEditMenu")->actions().at(0)->trigger();  // "Счет", a system one
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Данный шаблон является системным и его нельзя изменить!"));
   }
 

@@ -30,6 +30,9 @@
 #include "HoverHelp.h"
 #include <QToolButton>
 #include "TfmSaleEditor.h"
+#include "TSaleDocsPage.h"
+#include "TSalePaysPage.h"
+#include "WindowControls.h"
 #include "TfmDocEditor.h"
 #include "TfmPayEditor.h"
 #include "TDataSet.h"
@@ -42,6 +45,7 @@ class TestSaleEditor : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
 
   int sales() { return db->Scalar(QStringLiteral("SELECT count(*) FROM Sales")).toInt(); }
@@ -64,13 +68,14 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(1, kRoleAdmin);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
+    session.Clear();
     TSession::Current().Clear();
     Seams::SetNow({});
   }
@@ -82,17 +87,17 @@ private slots:
     QVERIFY(editor->Tag > 0);
     QVERIFY(!editor->Saved);
     QCOMPARE(sales(), 1);
-    QCOMPARE(editor->textNumber->value(), 1);
-    QCOMPARE(editor->cbDate->value(), QDate(2026, 3, 15));
-    QVERIFY(editor->Radios[0]->isChecked());
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
-    QCOMPARE(editor->PageControl->currentIndex(), int(TfmSaleEditor::kRelations));
-    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: 0"));
+    QCOMPARE(Control<QSpinBox>(*editor, "textNumber")->value(), 1);
+    QCOMPARE(Control<TDateEdit>(*editor, "cbDate")->value(), QDate(2026, 3, 15));
+    QVERIFY(Control<QRadioButton>(*editor, "R0")->isChecked());
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), int(TfmSaleEditor::kRelations));
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: 0"));
 
-    editor->textSumm->setValue(1000);
-    editor->Radios[5]->click();  // "Оплачено с отгрузкой"
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Оплачено с отгрузкой"));
-    editor->btnOk->click();
+    Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
+    Control<QRadioButton>(*editor, "R5")->click();  // "Оплачено с отгрузкой"
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Оплачено с отгрузкой"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(editor->Saved);
     QVERIFY(!editor->isVisible());
     QCOMPARE(column(editor->Tag, QStringLiteral("f_CloseState")).toInt(), 6);
@@ -103,22 +108,48 @@ private slots:
     // What the caller passed holds for one opening only.
     QCOMPARE(editor->StartPage, 0);
     QVERIFY(editor->DefaultDate.isEmpty());
-    QCOMPARE(editor->PageControl->currentIndex(), 0);
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), 0);
 
     // Opened again: the row is read back; a new sale of the same client gets today.
     const int first = editor->Tag;
     open(first);
     QVERIFY(!editor->IsNew);
-    QVERIFY(editor->Radios[5]->isChecked());
-    QCOMPARE(editor->textSumm->value(), 1000.0);
-    editor->btnExit->click();
+    QVERIFY(Control<QRadioButton>(*editor, "R5")->isChecked());
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 1000.0);
+    Control<QPushButton>(*editor, "btnExit")->click();
     open(0);
-    QCOMPARE(editor->cbDate->value(), QDate(2026, 4, 1));
-    QCOMPARE(editor->textNumber->value(), 2);
-    editor->btnExit->click();
+    QCOMPARE(Control<TDateEdit>(*editor, "cbDate")->value(), QDate(2026, 4, 1));
+    QCOMPARE(Control<QSpinBox>(*editor, "textNumber")->value(), 2);
+    Control<QPushButton>(*editor, "btnExit")->click();
     QCOMPARE(sales(), 2);  // "Закрыть без сохранения" keeps the new row
     QVERIFY(!editor->Saved);
     QVERIFY(prompter.shown.isEmpty());
+  }
+
+  // The editor acts for the session it was given, whoever the program's
+  // current user is: a guest creates no sale, an administrator does.
+  void theGivenSessionDecides_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("created");
+    QTest::newRow("given a guest, current an administrator") << kRoleGuest << kRoleAdmin << 0;
+    QTest::newRow("given an administrator, current a guest") << kRoleAdmin << kRoleGuest << 1;
+  }
+  void theGivenSessionDecides() {
+    QFETCH(QString, given);
+    QFETCH(QString, current);
+    QFETCH(int, created);
+    ScriptedPrompter prompter;
+    TSession own = SessionAs(1, given);
+    LogInAs(1, current);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), own);
+    open(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(sales(), created);
+    QCOMPARE(editor->isVisible(), created == 1);
+    if (editor->isVisible()) Control<QPushButton>(*editor, "btnExit")->click();
+    QVERIFY(!editor->Saved);
+    editor.reset();  // before the session it holds
   }
 
   void cancelOfANewSale() {
@@ -128,7 +159,7 @@ private slots:
     open(0);
     db->Exec(QStringLiteral("UPDATE Sales SET f_rel = @0 WHERE f_Id = @1"), {relation, editor->Tag});
     prompter.Answer(false);
-    editor->btnCancel->click();  // No: the window stays
+    Control<QPushButton>(*editor, "btnCancel")->click();  // No: the window stays
     QVERIFY(editor->isVisible());
     QCOMPARE(sales(), 1);
     prompter.Answer(true);
@@ -142,9 +173,9 @@ private slots:
 
   void closeQuestionOfAnExistingSale() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     open(int(sale));
-    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("изменено"));
     prompter.Answer(0);  // Cancel keeps the window
     QVERIFY(!editor->close());
     QVERIFY(editor->isVisible());
@@ -154,7 +185,7 @@ private slots:
     QVERIFY(column(sale, QStringLiteral("f_Note")).toString().isEmpty());
     QCOMPARE(sales(), 1);
     open(int(sale));
-    editor->mmNote->setPlainText(QStringLiteral("изменено"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("изменено"));
     prompter.Answer(1);  // Yes saves
     editor->close();
     QVERIFY(editor->Saved);
@@ -166,45 +197,45 @@ private slots:
   void refusedDateKeepsTheWindowOpen() {
     ScriptedPrompter prompter;
     db->Exec(QStringLiteral("INSERT INTO Products (f_Id, f_Name, f_FactQ) VALUES (1, 'Кирпич', 10)"));
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_SizeInt) VALUES (@0, 1, 4)"), {sale});
     open(int(sale));
-    editor->Radios[5]->click();
-    editor->textDateShipment->setText(QStringLiteral("32.13.2026"));
-    editor->btnOk->click();
+    Control<QRadioButton>(*editor, "R5")->click();
+    Control<TDateEdit>(*editor, "textDateShipment")->setText(QStringLiteral("32.13.2026"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(editor->isVisible());
     QVERIFY(!editor->Saved);
     QVERIFY(prompter.Saw(QStringLiteral("Неверно указана дата: ")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_FactQ FROM Products WHERE f_Id = 1")).toDouble(), 10.0);
-    editor->btnExit->click();
+    Control<QPushButton>(*editor, "btnExit")->click();
   }
 
   void closedSaleStatusNameCarriesTheDebt() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
     open(int(sale));
-    editor->textSumm->setValue(1000);
-    QCOMPARE(editor->cxLabel_Dolg->text(), QStringLiteral("Долг: 400"));
-    editor->Radios[2]->click();  // "Закрыта (оплата)"
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
-    editor->btnOk->click();
+    Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400"));
+    Control<QRadioButton>(*editor, "R2")->click();  // "Закрыта (оплата)"
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(column(sale, QStringLiteral("f_StatusText")).toString(), QStringLiteral("Закрыта (оплата, долг: 400)"));
     QCOMPARE(column(sale, QStringLiteral("f_CloseResult")).toInt(), 1);
   }
 
   void guestCreatesAndSavesNothing() {
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    session = SessionAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     open(0);
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(sales(), 1);
     open(int(sale));
-    QVERIFY(!editor->btnOk->isEnabled());
+    QVERIFY(!Control<QPushButton>(*editor, "btnOk")->isEnabled());
     QVERIFY(!editor->findChild<QWidget*>(QStringLiteral("rgCloseState1"))->isEnabled());
-    editor->mmNote->setPlainText(QStringLiteral("гость"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("гость"));
     editor->btnOkClick();  // refused in the handler too, saying why
     QVERIFY(editor->isVisible());
     QCOMPARE(prompter.shown.size(), 1);
@@ -231,22 +262,22 @@ private slots:
     QFETCH(int, allowEdit);
     QFETCH(bool, may);
     ScriptedPrompter prompter;
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_TypeName) VALUES (@0, '5', "
                             "'01.03.2026', 'Счет')"),
              {sale});
     if (allowEdit >= 0)
       db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, @1)"),
                {client, allowEdit});
-    LogInAs(2, role);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(2, role);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     int payDialogs = 0;
-    editor->ExecPayDialog = [&](TfmPayEditor&) {
+    editor->Pays().ExecPayDialog = [&](TfmPayEditor&) {
       ++payDialogs;
       return 0;
     };
     bool docNumberReadOnly = false, docOkEnabled = false;
-    editor->ExecDocDialog = [&](TfmDocEditor& d) {
+    editor->Docs().ExecDocDialog = [&](TfmDocEditor& d) {
       d.show();
       docNumberReadOnly = d._number->isReadOnly();
       docOkEnabled = d.btnOk->isEnabled();
@@ -254,26 +285,26 @@ private slots:
       return int(QDialog::Rejected);
     };
     open(int(sale));
-    for (QWidget* w : std::initializer_list<QWidget*>{editor->btnOk, editor->rgCloseState1, editor->btnPayAdd,
-                                                      editor->btnPayDelete, editor->btnDocAdd, editor->btnDocDelete,
-                                                      editor->btnProdAdd, editor->btnFileAdd, editor->relAddButton,
-                                                      editor->RzToolButton17})
+    for (QWidget* w : std::initializer_list<QWidget*>{Control<QPushButton>(*editor, "btnOk"), Control<QGroupBox>(*editor, "rgCloseState1"), Control<QToolButton>(*editor, "btnPayAdd"),
+                                                      Control<QToolButton>(*editor, "btnPayDelete"), Control<QToolButton>(*editor, "btnDocAdd"), Control<QToolButton>(*editor, "btnDocDelete"),
+                                                      Control<QToolButton>(*editor, "btnProdAdd"), Control<QToolButton>(*editor, "btnFileAdd"), Control<QToolButton>(*editor, "relAddButton"),
+                                                      Control<QToolButton>(*editor, "RzToolButton17")})
       QVERIFY2(w->isEnabled() == may, qPrintable(w->objectName()));
-    QCOMPARE(editor->mmNote->isReadOnly(), !may);
-    QCOMPARE(editor->textSumm->isReadOnly(), !may);
-    QVERIFY(editor->btnExit->isEnabled());  // viewing and leaving stay
-    QVERIFY(editor->docQuery->RecordCount() == 1);
-    editor->btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
+    QCOMPARE(Control<QPlainTextEdit>(*editor, "mmNote")->isReadOnly(), !may);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->isReadOnly(), !may);
+    QVERIFY(Control<QPushButton>(*editor, "btnExit")->isEnabled());  // viewing and leaving stay
+    QVERIFY(editor->Docs().Documents()->RecordCount() == 1);
+    editor->Docs().btnDocEdit_Click();  // a guest's is disabled by his role and opens nothing
     QCOMPARE(docNumberReadOnly, !may && role != kRoleGuest);
     QCOMPARE(docOkEnabled, may);
     if (may) {
       QVERIFY(prompter.shown.isEmpty());
       return;
     }
-    editor->mmNote->setPlainText(QStringLiteral("чужая правка"));
+    Control<QPlainTextEdit>(*editor, "mmNote")->setPlainText(QStringLiteral("чужая правка"));
     editor->btnOkClick();
-    editor->btnPayAddClick();
-    editor->btnDocDelete_Click();
+    editor->Pays().btnPayAddClick();
+    editor->Docs().btnDocDelete_Click();
     QCOMPARE(payDialogs, 0);
     QCOMPARE(prompter.shown.size(), 3);
     for (const auto& shown : prompter.shown) QCOMPARE(shown.text, QStringLiteral("Недостаточно прав для изменения данных."));
@@ -287,18 +318,18 @@ private slots:
     // The same editor on a sale he may change gives the commands back.
     db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
     open(int(sale));
-    QVERIFY(editor->btnOk->isEnabled());
-    QVERIFY(editor->btnPayAdd->isEnabled());
-    QVERIFY(!editor->mmNote->isReadOnly());
-    QVERIFY(!editor->textSumm->isReadOnly());
+    QVERIFY(Control<QPushButton>(*editor, "btnOk")->isEnabled());
+    QVERIFY(Control<QToolButton>(*editor, "btnPayAdd")->isEnabled());
+    QVERIFY(!Control<QPlainTextEdit>(*editor, "mmNote")->isReadOnly());
+    QVERIFY(!Control<QDoubleSpinBox>(*editor, "textSumm")->isReadOnly());
   }
 
   void earlierOpenSaleOffered() {
     ScriptedPrompter prompter;
     TSaleInteresForm form(db.get());
     QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));  // no sales: nothing shown
-    const qint64 a = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    const qint64 b = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    const qint64 a = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    const qint64 b = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     QTimer::singleShot(0, &form, [&form] { form.btnSkip->click(); });
     QVERIFY(!form.ChooseSale(client, 5, QDate(2026, 2, 2)));
     QCOMPARE(form.tv->rowCount(), 2);
@@ -388,12 +419,12 @@ private slots:
     QFETCH(bool, mayChangeLists);
     QFETCH(bool, canDopSale);
     QFETCH(bool, mayDeleteTemplates);
-    LogInAs(1, role, {}, mayChangeLists);
-    TSession::Current().CanDopSale = canDopSale;
-    TSession::Current().MayDeleteTemplates = mayDeleteTemplates;
+    session = SessionAs(1, role, {}, mayChangeLists);
+    session.CanDopSale = canDopSale;
+    session.MayDeleteTemplates = mayDeleteTemplates;
     // The extra-parameter commands, and the button the document page puts on the window.
-    const QList<QToolButton*> params = {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn};
-    QToolButton* templates = editor->RzToolButton10;
+    const QList<QToolButton*> params = {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")};
+    QToolButton* templates = Control<QToolButton>(*editor, "RzToolButton10");
     QCOMPARE(templates->objectName(), QStringLiteral("RzToolButton10"));
     open(0);
     for (QToolButton* b : params) QTEST(b->isEnabled(), "params");
@@ -407,12 +438,12 @@ private slots:
   void currencyListFilledForTheKeyboard() {
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (16, 'Рубль'), (16, 'Евро')"));
     open(0);
-    QCOMPARE(editor->cbCurrency->count(), 0);
-    editor->cbCurrency->setFocus();
-    QTest::keyClick(editor->cbCurrency, Qt::Key_F4);
-    QCOMPARE(editor->cbCurrency->count(), 2);
-    editor->cbCurrency->hidePopup();
-    QCOMPARE(editor->cbCurrency->currentText(), QString());
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->count(), 0);
+    Control<QComboBox>(*editor, "cbCurrency")->setFocus();
+    QTest::keyClick(Control<QComboBox>(*editor, "cbCurrency"), Qt::Key_F4);
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->count(), 2);
+    Control<QComboBox>(*editor, "cbCurrency")->hidePopup();
+    QCOMPARE(Control<QComboBox>(*editor, "cbCurrency")->currentText(), QString());
   }
 };
 

@@ -26,6 +26,9 @@
 #include "TestTree.h"
 #include "TcontactEditorForm.h"
 #include "TfmSaleEditor.h"
+#include "TSaleExpensesPage.h"
+#include "TSalePersonsPage.h"
+#include "WindowControls.h"
 #include "TfmStageEditor.h"
 #include "TestRegistry.h"
 
@@ -36,6 +39,7 @@ class TestSaleExtras : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
 
@@ -56,8 +60,8 @@ class TestSaleExtras : public QObject {
     editor->show();
   }
   void typeExpense(const QString& type, double summ) {
-    editor->expenseVerticalGrid->Row(QStringLiteral("expenseType"))->SetValue(type);
-    editor->expenseVerticalGrid->Row(QStringLiteral("expenseSumm"))->SetValue(summ);
+    Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseType"))->SetValue(type);
+    Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseSumm"))->SetValue(summ);
   }
   qint64 contact(const QString& name, qint64 owner, bool our) {
     db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_isOur, f_FullName) VALUES (@0, @1, @2)"),
@@ -82,63 +86,63 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
   void expenses() {
     ScriptedPrompter prompter;
     open(1000);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0)"));
     QCOMPARE(editor->ExpensesSum, 0.0);
     // "Сохранить изменения" on an empty list adds.
     typeExpense(QStringLiteral("Доставка"), 100);
-    editor->RzToolButton18->click();
+    Control<QToolButton>(*editor, "RzToolButton18")->click();
     typeExpense(QStringLiteral("Монтаж"), 250.5);
-    editor->RzToolButton17->click();
+    Control<QToolButton>(*editor, "RzToolButton17")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses WHERE f_Sale = %1 AND f_client = %2").arg(sale).arg(client)), 2);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.5)"));
-    QCOMPARE(editor->cxCurrencyEdit1->value(), 649.5);
-    QCOMPARE(editor->cxGridDBTableView7->FooterText(QStringLiteral("f_summ")).remove(QChar(' ')).remove(QChar(0xA0)),
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.5)"));
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 649.5);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView7")->FooterText(QStringLiteral("f_summ")).remove(QChar(' ')).remove(QChar(0xA0)),
              QStringLiteral("350.50"));
-    QVERIFY(editor->cxGridDBTableView7->FilterRowVisible());
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView7")->FilterRowVisible());
     // The editor is emptied after each save; the adding wrote no line, the change on the empty list did.
-    QCOMPARE(editor->expenseVerticalGrid->Row(QStringLiteral("expenseType"))->Value().toString(), QString());
+    QCOMPARE(Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseType"))->Value().toString(), QString());
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind),
              QStringList({QStringLiteral("Для продажи  \"1\" изменен тип затраты на \"Доставка\""),
                           QStringLiteral("Для продажи  \"1\" изменена сумма затраты на \"100\"")}));
 
     // A click takes the expense into the editor; a change writes what differs.
-    QVERIFY(editor->cxGridDBTableView7->SetCurrentRow(0));
-    editor->cxGridDBTableView7CellClick();
-    QCOMPARE(editor->expenseVerticalGrid->Row(QStringLiteral("expenseType"))->Value().toString(), QStringLiteral("Доставка"));
-    QCOMPARE(editor->expenseVerticalGrid->Row(QStringLiteral("expenseSumm"))->Value().toDouble(), 100.0);
-    editor->expenseVerticalGrid->Row(QStringLiteral("expenseSumm"))->SetValue(120.0);
-    QVERIFY(editor->cxGridDBTableView7->SetCurrentRow(0));
-    editor->RzToolButton18->click();
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView7")->SetCurrentRow(0));
+    editor->Expenses().cxGridDBTableView7CellClick();
+    QCOMPARE(Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseType"))->Value().toString(), QStringLiteral("Доставка"));
+    QCOMPARE(Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseSumm"))->Value().toDouble(), 100.0);
+    Control<TPropertyGrid>(*editor, "expenseVerticalGrid")->Row(QStringLiteral("expenseSumm"))->SetValue(120.0);
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView7")->SetCurrentRow(0));
+    Control<QToolButton>(*editor, "RzToolButton18")->click();
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" изменена сумма затраты на \"120\""));
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).size(), 3);
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.5)"));
 
     // Deleting asks, writes its line and updates the caption.
     prompter.Answer(true);
-    QVERIFY(editor->cxGridDBTableView7->SetCurrentRow(0));
-    editor->RzToolButton19->click();
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView7")->SetCurrentRow(0));
+    Control<QToolButton>(*editor, "RzToolButton19")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" удалена затарат на сумму 120"));
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.5)"));
-    QCOMPARE(editor->cxCurrencyEdit1->value(), 749.5);
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.5)"));
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 749.5);
 
     // The sale's save stores the expenses and the profitability.
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SummExpenses FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), 250.5);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SummRetabl FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), 749.5);
   }
@@ -146,15 +150,15 @@ private slots:
   void expensesOfAGuestAndAnEmptyList() {
     ScriptedPrompter prompter;
     open(1000);
-    editor->RzToolButton19->click();
+    Control<QToolButton>(*editor, "RzToolButton19")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("В списке нет записей.")});
     editor->hide();
-    LogInAs(3, kRoleGuest);
+    session = SessionAs(3, kRoleGuest);
     prompter.Clear();
     open(1000);
     // A guest adds no expense.
     typeExpense(QString(), 40);
-    editor->RzToolButton17->click();
+    Control<QToolButton>(*editor, "RzToolButton17")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses")), 0);
   }
 
@@ -165,47 +169,47 @@ private slots:
     contact(QStringLiteral("Чужой Клиент"), client + 1, false);
     const qint64 our = contact(QStringLiteral("Сидоров Сидор"), 0, true);
     open(1000);
-    QCOMPARE(menu(editor->facesMenu), QStringList({QStringLiteral("Иванов Иван"), QStringLiteral("Петров Пётр")}));
-    QCOMPARE(menu(editor->ourFacesMenu), QStringList{QStringLiteral("Сидоров Сидор")});
+    QCOMPARE(menu(Control<QMenu>(*editor, "facesMenu")), QStringList({QStringLiteral("Иванов Иван"), QStringLiteral("Петров Пётр")}));
+    QCOMPARE(menu(Control<QMenu>(*editor, "ourFacesMenu")), QStringList{QStringLiteral("Сидоров Сидор")});
     // The same contact may be added twice.
-    editor->facesMenu->actions().at(0)->trigger();
-    editor->facesMenu->actions().at(0)->trigger();
-    editor->ourFacesMenu->actions().at(0)->trigger();
-    QCOMPARE(names(editor->cxGridDBTableView4), QStringList({QStringLiteral("Иванов Иван"), QStringLiteral("Иванов Иван")}));
-    QCOMPARE(names(editor->cxGridDBTableView5), QStringList{QStringLiteral("Сидоров Сидор")});
+    Control<QMenu>(*editor, "facesMenu")->actions().at(0)->trigger();
+    Control<QMenu>(*editor, "facesMenu")->actions().at(0)->trigger();
+    Control<QMenu>(*editor, "ourFacesMenu")->actions().at(0)->trigger();
+    QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView4")), QStringList({QStringLiteral("Иванов Иван"), QStringLiteral("Иванов Иван")}));
+    QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView5")), QStringList{QStringLiteral("Сидоров Сидор")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleContacts WHERE f_isOur = 1 AND f_contact = %1").arg(our)), 1);
 
     // Viewing opens the contact's card; the list shows the name it was saved with.
-    QVERIFY(editor->cxGridDBTableView4->SetCurrentRow(1));
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView4")->SetCurrentRow(1));
     int shownTag = -1;
-    editor->ExecContactCard = [&](TcontactEditorForm& card) {
+    editor->Persons().ExecContactCard = [&](TcontactEditorForm& card) {
       shownTag = card.Tag;
       db->Exec(QStringLiteral("UPDATE Contacts SET f_FullName = 'Иванов Иван Иванович' WHERE f_Id = @0"), {ivanov});
       return 1;
     };
-    editor->BtnView->click();
+    Control<QToolButton>(*editor, "BtnView")->click();
     QCOMPARE(shownTag, int(ivanov));
-    QCOMPARE(names(editor->cxGridDBTableView4).first(), QStringLiteral("Иванов Иван Иванович"));
+    QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView4")).first(), QStringLiteral("Иванов Иван Иванович"));
     // A contact deleted elsewhere keeps its row with an empty name.
     db->Exec(QStringLiteral("DELETE FROM Contacts WHERE f_Id = @0"), {our});
-    editor->OpenPersons();
-    QCOMPARE(names(editor->cxGridDBTableView5), QStringList{QString()});
+    editor->Persons().OpenPersons();
+    QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView5")), QStringList{QString()});
 
     // Deleting asks; no history line.
     prompter.Answer(true);
-    QVERIFY(editor->cxGridDBTableView4->SetCurrentRow(0));
-    editor->deleteUserBtn->click();
-    QCOMPARE(editor->cxGridDBTableView4->RowCount(), 1);
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView4")->SetCurrentRow(0));
+    Control<QToolButton>(*editor, "deleteUserBtn")->click();
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView4")->RowCount(), 1);
     prompter.Answer(true);
-    QVERIFY(editor->cxGridDBTableView5->SetCurrentRow(0));
-    editor->RzToolButton3->click();
-    QCOMPARE(editor->cxGridDBTableView5->RowCount(), 0);
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView5")->SetCurrentRow(0));
+    Control<QToolButton>(*editor, "RzToolButton3")->click();
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView5")->RowCount(), 0);
     prompter.Clear();
-    editor->RzToolButton3->click();
+    Control<QToolButton>(*editor, "RzToolButton3")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("В списке нет записей.")});
     // Viewing an empty list does nothing.
     shownTag = -1;
-    editor->BtnView1->click();
+    Control<QToolButton>(*editor, "BtnView1")->click();
     QCOMPARE(shownTag, -1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type NOT IN ('Продажа')")), 0);
   }
@@ -213,20 +217,20 @@ private slots:
   void personsOfAGuest() {
     ScriptedPrompter prompter;
     const qint64 ivanov = contact(QStringLiteral("Иванов Иван"), client, false);
-    SaleExtras::AddPerson(*db, TSession::Current(), sale, ivanov, false);
-    LogInAs(3, kRoleGuest);
+    SaleExtras::AddPerson(*db, session, sale, ivanov, false);
+    session = SessionAs(3, kRoleGuest);
     open(1000);
-    QVERIFY(!editor->facesPanel->isEnabled());
-    QVERIFY(!editor->RzToolbar5->isEnabled());
+    QVERIFY(!Control<QWidget>(*editor, "facesPanel")->isEnabled());
+    QVERIFY(!Control<QWidget>(*editor, "RzToolbar5")->isEnabled());
     int shown = 0;
-    editor->ExecContactCard = [&](TcontactEditorForm&) { return ++shown; };
-    QVERIFY(editor->cxGridDBTableView4->SetCurrentRow(0));
+    editor->Persons().ExecContactCard = [&](TcontactEditorForm&) { return ++shown; };
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView4")->SetCurrentRow(0));
     // Neither handler nor double click works for a guest, and nothing is said.
-    editor->facesMenu->actions().at(0)->trigger();
-    editor->deleteUserBtnClick();
-    editor->BtnViewClick();
-    const QRect cell = editor->cxGridDBTableView4->View()->visualRect(editor->cxGridDBTableView4->Model()->index(0, 0));
-    QTest::mouseDClick(editor->cxGridDBTableView4->View()->viewport(), Qt::LeftButton, {}, cell.center());
+    Control<QMenu>(*editor, "facesMenu")->actions().at(0)->trigger();
+    editor->Persons().deleteUserBtnClick();
+    editor->Persons().BtnViewClick();
+    const QRect cell = Control<TGrid>(*editor, "cxGridDBTableView4")->View()->visualRect(Control<TGrid>(*editor, "cxGridDBTableView4")->Model()->index(0, 0));
+    QTest::mouseDClick(Control<TGrid>(*editor, "cxGridDBTableView4")->View()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(shown, 0);
     // The add and the delete say why; viewing stays silent.
     QCOMPARE(prompter.Texts(), QStringList(2, QStringLiteral("Недостаточно прав для изменения данных.")));
@@ -243,7 +247,7 @@ private slots:
     QFETCH(QList<int>, numbers);
     for (int n : numbers) db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, @1)"), {sale, n});
     db->Exec(QStringLiteral("INSERT INTO Stages (f_Sale, f_Number) VALUES (@0, 40)"), {sale + 1});
-    TfmStageEditor dialog(db.get());
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.StageId = 0;
     dialog.show();
@@ -254,8 +258,8 @@ private slots:
 
   void stageDialog() {
     ScriptedPrompter prompter;
-    LogInAs(1, kRoleAdmin, {}, true);
-    TfmStageEditor dialog(db.get());
+    session = SessionAs(1, kRoleAdmin, {}, true);
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.StageId = 999;  // gone: a new stage
     dialog.show();
@@ -301,8 +305,8 @@ private slots:
 
   void stageDialogOfAGuest() {
     ScriptedPrompter prompter;
-    LogInAs(3, kRoleGuest);
-    TfmStageEditor dialog(db.get());
+    session = SessionAs(3, kRoleGuest);
+    TfmStageEditor dialog(db.get(), session);
     dialog.SaleId = sale;
     dialog.show();
     QVERIFY(!dialog.btnOk->isEnabled());

@@ -22,6 +22,8 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TSaleFilesPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_salefiles {
@@ -31,6 +33,7 @@ class TestSaleFiles : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   std::unique_ptr<QTemporaryDir> files;
   const qint64 client = 7001;
   qint64 sale = 0;
@@ -65,8 +68,8 @@ class TestSaleFiles : public QObject {
     return db->LastInsertId();
   }
   void select(qint64 id) {
-    editor->OpenFiles();
-    QVERIFY(editor->cxGridDBTableView3->LocateKey(id));
+    editor->Files().OpenFiles();
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView3")->LocateKey(id));
   }
   QString updated() { return value(QStringLiteral("SELECT f_UpdateDate FROM Clients WHERE f_InternalId = @0"), {client}).toString(); }
 
@@ -77,13 +80,13 @@ private slots:
     db = tree->Connect();
     files = std::make_unique<QTemporaryDir>();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("UPDATE Clients SET f_UpdateDate = NULL"));
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     opened.clear();
     link.clear();
-    editor->AskLink = [this] { return link; };
+    editor->Files().AskLink = [this] { return link; };
     FileOpener::SetOpener([this](const QUrl& url) {
       opened << url;
       return true;
@@ -95,7 +98,7 @@ private slots:
     db.reset();
     tree.reset();
     files.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -116,16 +119,16 @@ private slots:
     ScriptedPrompter prompter;
     open();
     prompter.Answer(QString());  // the open dialog is cancelled
-    editor->btnFileAdd->click();
+    Control<QToolButton>(*editor, "btnFileAdd")->click();
     prompter.Answer(path);
     prompter.Answer(QVariant());  // the description is cancelled
-    editor->btnFileAdd->click();
+    Control<QToolButton>(*editor, "btnFileAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 0);
 
     prompter.Clear();
     prompter.Answer(path);
     prompter.Answer(QStringLiteral("Коммерческое предложение"));
-    editor->btnFileAdd->click();
+    Control<QToolButton>(*editor, "btnFileAdd")->click();
     QCOMPARE(prompter.shown.size(), 2);
     QCOMPARE(prompter.shown[1].text, QStringLiteral("Орванта / Укажите описание файла"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles WHERE f_Sale = @0 AND f_isLink = 0"), {sale}), 1);
@@ -134,7 +137,7 @@ private slots:
     QCOMPARE(value(QStringLiteral("SELECT f_blob FROM SaleFiles")).toByteArray(), content);
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи  \"1\" добавлен файл \"Коммерческое предложение\"")});
     QVERIFY(updated().startsWith(QStringLiteral("2026-06-03")));
-    QCOMPARE(editor->cxGridDBTableView3->RowCount(), 1);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView3")->RowCount(), 1);
   }
 
   // A file that cannot be read, or one too large for a database value, is
@@ -151,7 +154,7 @@ private slots:
       prompter.Clear();
       prompter.Answer(path);
       prompter.Answer(QStringLiteral("Файл"));
-      editor->btnFileAdd->click();
+      Control<QToolButton>(*editor, "btnFileAdd")->click();
       QCOMPARE(prompter.shown.last().kind, QStringLiteral("warning"));
       QCOMPARE(prompter.shown.last().text, QStringLiteral("Не удалось загрузить файл. Возможно он занят другим приложением."));
     }
@@ -163,10 +166,10 @@ private slots:
   void addLink() {
     ScriptedPrompter prompter;
     open();
-    editor->RzToolButton21->click();
+    Control<QToolButton>(*editor, "RzToolButton21")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 0);
     link = QStringLiteral("www.example.ru/offer");
-    editor->RzToolButton21->click();
+    Control<QToolButton>(*editor, "RzToolButton21")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_Note || '|' || f_FileName || '|' || f_isLink FROM SaleFiles")).toString(),
              QStringLiteral("www.example.ru/offer|www.example.ru/offer|1"));
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи  \"1\" добавлена ссылка \"www.example.ru/offer\"")});
@@ -181,13 +184,13 @@ private slots:
     const QString c = write(QStringLiteral("фото"), "ccc");
     const QString missing = files->filePath(QStringLiteral("занят.doc"));
     open();
-    editor->AddDroppedFile({a, missing, c});  // answered No
+    editor->Files().AddDroppedFile({a, missing, c});  // answered No
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Добавить файлы для продажи?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 0);
 
     prompter.Clear();
     prompter.Answer(true);
-    editor->AddDroppedFile({a, missing, c});
+    editor->Files().AddDroppedFile({a, missing, c});
     QCOMPARE(prompter.Texts(), QStringList({QStringLiteral("Добавить файлы для продажи?"),
                                             QStringLiteral("Не удалось загрузить файл. Возможно он занят другим "
                                                            "приложением.\nзанят.doc")}));
@@ -202,12 +205,12 @@ private slots:
     QCOMPARE(q.ValueAt(1, 2).toByteArray(), QByteArray("ccc"));
     QVERIFY(lines().isEmpty());
     QVERIFY(updated().isEmpty());
-    QCOMPARE(editor->cxGridDBTableView3->RowCount(), 2);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView3")->RowCount(), 2);
 
     // A real drop on another page of the editor asks once it is finished.
     prompter.Clear();
     prompter.Answer(true);
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kMain);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kMain);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -241,10 +244,10 @@ private slots:
     QFETCH(QString, expected);
     ScriptedPrompter prompter;
     open();
-    editor->btnFileExec->click();  // an empty list: nothing
+    Control<QToolButton>(*editor, "btnFileExec")->click();  // an empty list: nothing
     QVERIFY(opened.isEmpty() && prompter.shown.isEmpty());
     select(insertFile(text, text, "содержимое", isLink));
-    editor->btnFileExec->click();
+    Control<QToolButton>(*editor, "btnFileExec")->click();
     if (expected.isEmpty()) {
       QVERIFY(opened.isEmpty());
       QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Не удалось открыть файл")});
@@ -266,8 +269,8 @@ private slots:
     // Enter and a double click open too.
     f.close();
     QFile::remove(copy.absoluteFilePath());
-    editor->cxGridDBTableView3->View()->setFocus();
-    QTest::keyClick(editor->cxGridDBTableView3->View(), Qt::Key_Return);
+    Control<TGrid>(*editor, "cxGridDBTableView3")->View()->setFocus();
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView3")->View(), Qt::Key_Return);
     QCOMPARE(opened.size(), 2);
   }
 
@@ -280,7 +283,7 @@ private slots:
     const QString target = files->filePath(QStringLiteral("сохранено.xlsx"));
     select(id);
     prompter.Answer(target);
-    editor->btnFileSave->click();
+    Control<QToolButton>(*editor, "btnFileSave")->click();
     QCOMPARE(prompter.proposed, QStringList{QStringLiteral("file.xlsx")});
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -288,11 +291,11 @@ private slots:
     // A folder that cannot be written.
     prompter.Clear();
     prompter.Answer(files->filePath(QStringLiteral("нет/такой/папки.xlsx")));
-    editor->btnFileSave->click();
+    Control<QToolButton>(*editor, "btnFileSave")->click();
     QCOMPARE(prompter.shown.last().text, QStringLiteral("Не удалось сохранить файл"));
     prompter.Clear();
     select(web);
-    editor->btnFileSave->click();
+    Control<QToolButton>(*editor, "btnFileSave")->click();
     QVERIFY(prompter.shown.isEmpty());
   }
 
@@ -301,25 +304,25 @@ private slots:
   void deleteRow() {
     ScriptedPrompter prompter;
     open();
-    editor->btnFileDelete->click();
+    Control<QToolButton>(*editor, "btnFileDelete")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("В списке нет записей.")});
     const qint64 id = insertFile(QStringLiteral("Акт"), QStringLiteral("pdf"), "акт");
     insertFile(QStringLiteral("ya.ru"), QStringLiteral("ya.ru"), {}, true);
     select(id);
     prompter.Clear();
     prompter.Answer(false);
-    editor->btnFileDelete->click();
+    Control<QToolButton>(*editor, "btnFileDelete")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 2);
     prompter.Answer(true);
-    editor->btnFileDelete->click();
+    Control<QToolButton>(*editor, "btnFileDelete")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles WHERE f_id = @0"), {id}), 0);
     QVERIFY(lines().isEmpty());
     QVERIFY(updated().startsWith(QStringLiteral("2026-06-03")));
-    QVERIFY(editor->cxGridDBTableView3->SetCurrentRow(0));
+    QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView3")->SetCurrentRow(0));
     prompter.Answer(true);
-    editor->cxGridDBTableView3->View()->setFocus();
-    QTest::keyClick(editor->cxGridDBTableView3->View(), Qt::Key_Delete);
+    Control<TGrid>(*editor, "cxGridDBTableView3")->View()->setFocus();
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView3")->View(), Qt::Key_Delete);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 0);
   }
 
@@ -328,20 +331,20 @@ private slots:
   void guest() {
     const QString path = write(QStringLiteral("a.txt"), "a");
     const qint64 id = insertFile(QStringLiteral("Акт"), QStringLiteral("pdf"), "акт");
-    LogInAs(5, kRoleGuest);
+    session = SessionAs(5, kRoleGuest);
     ScriptedPrompter prompter;
     open();
-    QVERIFY(!editor->btnFileAdd->isEnabled());
-    QVERIFY(!editor->btnFileDelete->isEnabled());
-    QVERIFY(editor->btnFileExec->isEnabled());
-    QVERIFY(!editor->RzToolButton21->isEnabled());  // a link changes the sale too
+    QVERIFY(!Control<QToolButton>(*editor, "btnFileAdd")->isEnabled());
+    QVERIFY(!Control<QToolButton>(*editor, "btnFileDelete")->isEnabled());
+    QVERIFY(Control<QToolButton>(*editor, "btnFileExec")->isEnabled());
+    QVERIFY(!Control<QToolButton>(*editor, "RzToolButton21")->isEnabled());  // a link changes the sale too
     prompter.Answer(path);
     prompter.Answer(QStringLiteral("Описание"));
     prompter.Answer(true);
-    editor->btnFileAdd_Click();
-    editor->AddDroppedFile({path});
+    editor->Files().btnFileAdd_Click();
+    editor->Files().AddDroppedFile({path});
     select(id);
-    editor->btnFileDelete_Click();
+    editor->Files().btnFileDelete_Click();
     QCOMPARE(prompter.Pending(), 3);
     QCOMPARE(prompter.Texts(), QStringList(3, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles")), 1);
@@ -350,14 +353,14 @@ private slots:
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(editor.get(), &enter);
     QVERIFY(!enter.isAccepted());
-    QCOMPARE(SaleFiles::AddFile(*db, *OpenFileStore(*db), TSession::Current(), {client, sale, QStringLiteral("1")}, path,
+    QCOMPARE(SaleFiles::AddFile(*db, *OpenFileStore(*db), session, {client, sale, QStringLiteral("1")}, path,
                                 QString()),
              SaleFiles::TResult::Refused);
     link = QStringLiteral("https://example.ru");
-    editor->RzToolButton21Click();
+    editor->Files().RzToolButton21Click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleFiles WHERE f_isLink = 1")), 0);
     select(id);
-    editor->btnFileExec_Click();
+    editor->Files().btnFileExec_Click();
     QCOMPARE(opened.size(), 1);
   }
 };

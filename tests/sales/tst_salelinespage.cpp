@@ -30,6 +30,8 @@
 #include "TestTree.h"
 #include "TfmNewProduct.h"
 #include "TfmSaleEditor.h"
+#include "TSaleLinesPage.h"
+#include "WindowControls.h"
 #include "TfrmSpisanie.h"
 #include "TestRegistry.h"
 
@@ -40,6 +42,7 @@ class TestSaleLinesPage : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   qint64 product = 0;
@@ -56,7 +59,7 @@ class TestSaleLinesPage : public QObject {
   }
   // The line dialog as the editor shows it: fill runs while it is open.
   void onDialog(const std::function<void(TfmNewProduct&)>& fill) {
-    editor->ExecLineDialog = [fill](TfmNewProduct& d) {
+    editor->Lines().ExecLineDialog = [fill](TfmNewProduct& d) {
       d.show();
       fill(d);
       d.hide();
@@ -77,7 +80,7 @@ class TestSaleLinesPage : public QObject {
       fillNew(d, product, type, method, rate, quantity);
       d.btnOk->click();
     });
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
   }
 
 private slots:
@@ -94,15 +97,15 @@ private slots:
                  "VALUES ('Стол', @0, 'Дубовый', 9, 100, 200, 300, 400, 500, 600, 700, 50)"),
              {unit});
     product = db->LastInsertId();
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -146,7 +149,7 @@ private slots:
     QFETCH(double, noDiscount);
     ScriptedPrompter prompter;
     open();
-    editor->nDiscount->setValue(discount);
+    Control<QDoubleSpinBox>(*editor, "nDiscount")->setValue(discount);
     if (discount != 0) prompter.Answer(yes);
     addLine(type, method, rate, quantity);
     const qint64 id = lastLine();
@@ -162,13 +165,13 @@ private slots:
     QCOMPARE(line(id, QStringLiteral("f_NDS")).toString(), method == 0 ? QStringLiteral("0") : SaleStore::DecimalText(rate));
     QCOMPARE(line(id, QStringLiteral("f_Units")).toString(), QStringLiteral("шт"));
     QCOMPARE(line(id, QStringLiteral("f_Note")).toString(), QStringLiteral("Дубовый"));
-    QCOMPARE(editor->textSumm->value(), SaleStore::RoundMoney(total.toDouble()));
-    QCOMPARE(editor->textSummNoDiscount->value(), noDiscount);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), SaleStore::RoundMoney(total.toDouble()));
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNoDiscount")->value(), noDiscount);
     // The totals keep money's four decimals, though they show two.
-    QCOMPARE(editor->textSummNDS->value(), SaleStore::RoundMoney(nds.toDouble()));
-    QCOMPARE(editor->cxGridDBTableView2->RowCount(), 1);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNDS")->value(), SaleStore::RoundMoney(nds.toDouble()));
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView2")->RowCount(), 1);
     // The sale's save keeps the total the line wrote, with no history line for it.
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(),
              SaleStore::RoundMoney(total.toDouble()));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_Text LIKE '%Изменена сумма на%'")), 0);
@@ -177,7 +180,7 @@ private slots:
   void dialogRules() {
     ScriptedPrompter prompter;
     open();
-    TfmNewProduct& d = *editor->fmNewProduct;
+    TfmNewProduct& d = *editor->Lines().LineDialog();
     onDialog([&](TfmNewProduct& dlg) {
       // OK without a product: the message, the dialog stays.
       dlg.btnOk->click();
@@ -208,7 +211,7 @@ private slots:
       QTest::keyClick(dlg.textOKDP, Qt::Key_Escape);
       QVERIFY(!dlg.isVisible());
     });
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
     QCOMPARE(d.ProductId, 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
 
@@ -217,7 +220,7 @@ private slots:
       fillNew(dlg, product, 0, 2, 10, 1);
       QTest::keyClick(dlg.textNTD, Qt::Key_Return);
     });
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
     const qint64 first = lastLine();
     QCOMPARE(line(first, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("110"));
     onDialog([](TfmNewProduct& dlg) {
@@ -227,15 +230,15 @@ private slots:
       QVERIFY(dlg.textProductName->text().isEmpty());
       dlg.btnCancel->click();
     });
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
 
     // An older line opens with its price before discount, a broken quantity
     // text as 0 and, its product gone, stock 0; it stays editable.
     db->Exec(QStringLiteral("UPDATE SaleProducts SET f_Discount = 10, f_PriceFloat = 90, f_Size = 'два' WHERE f_Id = @0"),
              {first});
     db->Exec(QStringLiteral("UPDATE Products SET f_Id = 999 WHERE f_Id = @0"), {product});
-    editor->OpenLines();
-    editor->cxGridDBTableView2->SetCurrentRow(0);
+    editor->Lines().OpenLines();
+    Control<TGrid>(*editor, "cxGridDBTableView2")->SetCurrentRow(0);
     onDialog([](TfmNewProduct& dlg) {
       QCOMPARE(dlg.textPrice->Value(), 100.0);
       QCOMPARE(dlg.spinSize->value(), 0.0);
@@ -248,7 +251,7 @@ private slots:
     });
     prompter.Clear();
     prompter.Answer(true);  // the line's own discount of 10
-    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Return);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView2")->View(), Qt::Key_Return);
     QCOMPARE(prompter.Texts(), QStringList{SaleLines::DiscountQuestion(10)});
     QCOMPARE(line(first, QStringLiteral("f_Size")).toString(), QStringLiteral("3"));
     QCOMPARE(line(first, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("297"));
@@ -260,9 +263,9 @@ private slots:
     });
     prompter.Clear();
     prompter.Answer(false);
-    editor->btnProdEdit->click();
+    Control<QToolButton>(*editor, "btnProdEdit")->click();
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Товар продажи не найден: он удален другим пользователем."));
-    QCOMPARE(editor->cxGridDBTableView2->RowCount(), 0);
+    QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView2")->RowCount(), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
   }
 
@@ -274,14 +277,14 @@ private slots:
   void countryOfALine() {
     QFETCH(bool, listRight);
     ScriptedPrompter prompter;
-    LogInAs(3, kRoleUser, QStringLiteral("user"), listRight);
+    session = SessionAs(3, kRoleUser, QStringLiteral("user"), listRight);
     open();
     onDialog([this](TfmNewProduct& dlg) {
       fillNew(dlg, product, 0, 0, 0, 1);
       dlg.textCity->setEditText(QStringLiteral("Вьетнам"));
       dlg.btnOk->click();
     });
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
     QCOMPARE(line(lastLine(), QStringLiteral("f_City")).toString(), QStringLiteral("Вьетнам"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 4 AND f_Value = 'Вьетнам'")),
              listRight ? 1 : 0);
@@ -290,7 +293,7 @@ private slots:
   void gridCommandsAndQuestions() {
     ScriptedPrompter prompter;
     open();
-    TGrid* grid = editor->cxGridDBTableView2;
+    TGrid* grid = Control<TGrid>(*editor, "cxGridDBTableView2");
     QVERIFY(grid->View()->viewport()->findChild<QLabel*>(QStringLiteral("emptyLabel"))->isVisibleTo(grid));
     for (int i = 0; i < 3; ++i) addLine(0, 0, 0, i + 1);
     QCOMPARE(grid->VisibleFields(),
@@ -301,7 +304,7 @@ private slots:
                           QStringLiteral("f_fact")}));
     QCOMPARE(grid->Model()->headerData(grid->Model()->FieldColumn(QStringLiteral("f_fact")), Qt::Horizontal).toString(),
              QStringLiteral("Текущий остаток"));
-    QCOMPARE(editor->textSumm->value(), 600.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 600.0);
 
     // Two selected lines; No keeps them, Yes deletes both.
     grid->SelectRows({0, 2});
@@ -309,36 +312,36 @@ private slots:
     QTest::keyClick(grid->View(), Qt::Key_Delete);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 3);
     prompter.Answer(true);
-    editor->btnProdDelete->click();
+    Control<QToolButton>(*editor, "btnProdDelete")->click();
     QCOMPARE(prompter.Texts(), (QStringList{QStringLiteral("Удалить выбранные записи?"),
                                             QStringLiteral("Удалить выбранные записи?")}));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
     QCOMPARE(line(lastLine(), QStringLiteral("f_Size")).toString(), QStringLiteral("2"));
-    QCOMPARE(editor->textSumm->value(), 200.0);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 200.0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 1);
 
     // With a write-off recorded the first question names it; No ends there.
     db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (2, @0)"), {QString::number(sale)});
     prompter.Clear();
     prompter.Answer(false);
-    editor->btnProdDelete->click();
+    Control<QToolButton>(*editor, "btnProdDelete")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("По данной продаже есть списания и резервы. Удалить продажу?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
 
     // The discount: the selected line's name, then all lines; the sales list is told.
     addLine(1, 0, 0, 1);
     int reopened = 0;
-    editor->ReopenSaleList = [&reopened] { ++reopened; };
-    editor->nDiscount->setValue(25);
-    editor->rbCurrent->setChecked(true);
+    editor->Lines().ReopenSaleList = [&reopened] { ++reopened; };
+    Control<QDoubleSpinBox>(*editor, "nDiscount")->setValue(25);
+    Control<QRadioButton>(*editor, "rbCurrent")->setChecked(true);
     grid->SetCurrentRow(0);
-    editor->btnApplyDisc->click();
-    QCOMPARE(editor->textSumm->value(), 300.0);  // both lines are named "Стол"
-    QCOMPARE(editor->textSummNoDiscount->value(), 400.0);
-    editor->rbAll->setChecked(true);
-    editor->nDiscount->setValue(0);
-    editor->btnApplyDisc->click();
-    QCOMPARE(editor->textSumm->value(), 400.0);
+    Control<QPushButton>(*editor, "btnApplyDisc")->click();
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 300.0);  // both lines are named "Стол"
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSummNoDiscount")->value(), 400.0);
+    Control<QRadioButton>(*editor, "rbAll")->setChecked(true);
+    Control<QDoubleSpinBox>(*editor, "nDiscount")->setValue(0);
+    Control<QPushButton>(*editor, "btnApplyDisc")->click();
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 400.0);
     QCOMPARE(reopened, 2);
   }
 
@@ -346,30 +349,30 @@ private slots:
     ScriptedPrompter prompter;
     open();
     addLine(0, 0, 0, 2);
-    editor->btnExit->click();
-    LogInAs(2, kRoleGuest);
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    Control<QPushButton>(*editor, "btnExit")->click();
+    session = SessionAs(2, kRoleGuest);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     db->Exec(QStringLiteral("INSERT INTO ProductOperations (f_type, f_syscomment) VALUES (3, @0)"), {QString::number(sale)});
     open();
-    QVERIFY(!editor->btnProdAdd->isEnabled());
-    QVERIFY(!editor->btnProdDelete->isEnabled());
+    QVERIFY(!Control<QToolButton>(*editor, "btnProdAdd")->isEnabled());
+    QVERIFY(!Control<QToolButton>(*editor, "btnProdDelete")->isEnabled());
     bool dialogShown = false;
-    editor->ExecLineDialog = [&dialogShown](TfmNewProduct&) {
+    editor->Lines().ExecLineDialog = [&dialogShown](TfmNewProduct&) {
       dialogShown = true;
       return 0;
     };
-    editor->ExecQuantityDialog = [&dialogShown](TfrmSpisanie&) {
+    editor->Lines().ExecQuantityDialog = [&dialogShown](TfrmSpisanie&) {
       dialogShown = true;
       return 1;
     };
-    editor->cxGridDBTableView2->SetCurrentRow(0);
-    editor->spisGrid->SetCurrentRow(0);
-    editor->AddProduct_Click();
-    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Return);
-    QTest::keyClick(editor->cxGridDBTableView2->View(), Qt::Key_Delete);
-    editor->btnProdDeleteClick();
-    editor->btnApplyDiscClick();
-    editor->SpResProduct(0);
+    Control<TGrid>(*editor, "cxGridDBTableView2")->SetCurrentRow(0);
+    Control<TGrid>(*editor, "spisGrid")->SetCurrentRow(0);
+    editor->Lines().AddProduct_Click();
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView2")->View(), Qt::Key_Return);
+    QTest::keyClick(Control<TGrid>(*editor, "cxGridDBTableView2")->View(), Qt::Key_Delete);
+    editor->Lines().btnProdDeleteClick();
+    editor->Lines().btnApplyDiscClick();
+    editor->Lines().SpResProduct(0);
     QVERIFY(!dialogShown);
     // Each command reached says why it does nothing.
     QVERIFY(!prompter.shown.isEmpty());
@@ -377,7 +380,7 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 2);
     // The dialog's Enter path does nothing for a guest either.
-    TfmNewProduct& d = *editor->fmNewProduct;
+    TfmNewProduct& d = *editor->Lines().LineDialog();
     d.SaleLineId = int(lastLine());
     d.show();
     QVERIFY(!d.btnOk->isEnabled());
@@ -391,15 +394,15 @@ private slots:
     ScriptedPrompter prompter;
     open();
     addLine(0, 0, 0, 1);
-    QVERIFY(!editor->PanelSpisanie->isVisible());
-    QCOMPARE(editor->pcOperation->tabText(0), QStringLiteral("Товар/Услуга"));
-    QCOMPARE(editor->pcOperation->tabText(1), QStringLiteral("История списаний"));
-    editor->spisGrid->SetCurrentRow(0);
+    QVERIFY(!Control<QWidget>(*editor, "PanelSpisanie")->isVisible());
+    QCOMPARE(Control<QTabWidget>(*editor, "pcOperation")->tabText(0), QStringLiteral("Товар/Услуга"));
+    QCOMPARE(Control<QTabWidget>(*editor, "pcOperation")->tabText(1), QStringLiteral("История списаний"));
+    Control<TGrid>(*editor, "spisGrid")->SetCurrentRow(0);
     QString caption, name;
     double quantity = 3;
     int answer = 1;
     QList<double> shownCounts;
-    editor->ExecQuantityDialog = [&](TfrmSpisanie& d) -> int {
+    editor->Lines().ExecQuantityDialog = [&](TfrmSpisanie& d) -> int {
       d.show();
       caption = d.windowTitle();
       name = d.f_Name->text();
@@ -413,26 +416,26 @@ private slots:
         QTest::keyClick(d.CountS, Qt::Key_Escape);
       return d.result();
     };
-    editor->btnSpisanie->click();
+    Control<QPushButton>(*editor, "btnSpisanie")->click();
     QCOMPARE(caption, QStringLiteral("Списание"));
     QCOMPARE(name, QStringLiteral("Стол"));
     QCOMPARE(shownCounts, (QList<double>{0, 0}));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_factq FROM Products WHERE f_Id = @0"), {product}).toDouble(), 6.0);
     answer = 2;  // Esc changes nothing
-    editor->btnReserv->click();
+    Control<QPushButton>(*editor, "btnReserv")->click();
     QCOMPARE(caption, QStringLiteral("Резервирование"));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM ProductOperations WHERE f_type IN (2, 3)")).toInt(), 1);
     answer = 1;
     quantity = 2;
-    editor->btnReserv->click();
+    Control<QPushButton>(*editor, "btnReserv")->click();
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_reserv FROM Products WHERE f_Id = @0"), {product}).toDouble(), 2.0);
     // The grid shows the new stock; the history shows the write-off only.
-    QCOMPARE(editor->prodQuery->Value(QStringLiteral("f_fact")).toDouble(), 6.0);
-    editor->cmShowS->trigger();
-    QCOMPARE(editor->pcOperation->currentWidget(), editor->tsDetail);
-    QCOMPARE(editor->OperQ->RecordCount(), 1);
-    QCOMPARE(editor->OperQ->Value(QStringLiteral("f_writeoff")).toDouble(), 3.0);
-    QCOMPARE(editor->operGrid->VisibleFields(), (QStringList{QStringLiteral("f_date"), QStringLiteral("f_writeoff")}));
+    QCOMPARE(editor->Lines().Lines()->Value(QStringLiteral("f_fact")).toDouble(), 6.0);
+    Control<QAction>(*editor, "cmShowS")->trigger();
+    QCOMPARE(Control<QTabWidget>(*editor, "pcOperation")->currentWidget(), Control<QWidget>(*editor, "tsDetail"));
+    QCOMPARE(editor->Lines().Operations()->RecordCount(), 1);
+    QCOMPARE(editor->Lines().Operations()->Value(QStringLiteral("f_writeoff")).toDouble(), 3.0);
+    QCOMPARE(Control<TGrid>(*editor, "operGrid")->VisibleFields(), (QStringList{QStringLiteral("f_date"), QStringLiteral("f_writeoff")}));
     QVERIFY(prompter.shown.isEmpty());
   }
 };

@@ -22,6 +22,8 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TSaleParamsPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_saleparams {
@@ -31,6 +33,7 @@ class TestSaleParams : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   int dialogs = 0;
@@ -65,7 +68,7 @@ class TestSaleParams : public QObject {
                  {type, sale})
         .toString();
   }
-  TPropertyRow* row(int type) { return editor->infoGrid->Row(QStringLiteral("otherParamRow") + QString::number(type)); }
+  TPropertyRow* row(int type) { return Control<TPropertyGrid>(*editor, "infoGrid")->Row(QStringLiteral("otherParamRow") + QString::number(type)); }
   void open() {
     editor->Tag = int(sale);
     editor->ClientId = client;
@@ -83,13 +86,13 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
     dialogs = 0;
     typedName.clear();
     tickList = tickDate = tickFloat = false;
-    editor->ExecParamDialog = [this](TOtherParamForm& form) {
+    editor->Params().ExecParamDialog = [this](TOtherParamForm& form) {
       ++dialogs;
       if (typedName.isEmpty()) return false;
       form.paramName->setText(typedName);
@@ -103,7 +106,7 @@ private slots:
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
     Seams::SetRandom({});
   }
@@ -127,7 +130,7 @@ private slots:
     store(odd, 506, QStringLiteral("много"), sale);  // no number: shows 0, the opening goes on
     store(late, 508, QStringLiteral("скоро"), sale);  // no date: kept as it is until a date is entered
     open();
-    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 7);
+    QCOMPARE(Control<TPropertyGrid>(*editor, "infoGrid")->RowsOf(Control<TPropertyRow>(*editor, "otherCategory")).size(), 7);
     QVERIFY(row(late)->Value().toDate().isNull());
     QCOMPARE(row(text)->Kind(), TEditorKind::Line);
     QCOMPARE(row(text)->Text(), QStringLiteral("Было"));
@@ -141,12 +144,12 @@ private slots:
     QCOMPARE(row(odd)->Value().toDouble(), 0.0);
     QCOMPARE(row(text)->Caption(), QStringLiteral("Комментарий"));
     QCOMPARE(row(list)->Hint, QStringLiteral("502"));
-    QVERIFY(!editor->ParamsChanged);
+    QVERIFY(!editor->Params().ParamsChanged);
 
     row(text)->SetValue(QString());  // cleared: stored as 0 with an empty value
     row(list)->SetValue(QStringLiteral("Реклама"));  // a typed value joins the list
     row(date)->SetValue(QDate(2026, 4, 1));
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_Value FROM OtherList WHERE f_Type = @0"), {text}).toString(),
              QStringLiteral("0"));
     QCOMPARE(stored(list), QStringLiteral("Реклама"));
@@ -164,7 +167,7 @@ private slots:
                       }));
     // A second save with nothing changed writes nothing more.
     open();
-    editor->btnOk->click();
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(lines().size(), 5);
   }
 
@@ -175,12 +178,12 @@ private slots:
     const int list = define(QStringLiteral("Канал"), 502, true, QStringLiteral("String"));
     store(list, 502, QStringLiteral("Сайт"), sale);
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (502, 'Выставка')"));
-    LogInAs(2, kRoleUser, QStringLiteral("пётр"), false);
+    session = SessionAs(2, kRoleUser, QStringLiteral("пётр"), false);
     ScriptedPrompter prompter;
     open();
     row(list)->SetValue(QStringLiteral("Реклама"));
-    emit editor->infoGrid->changed(row(list));
-    editor->btnOk->click();
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Недостаточно прав для изменения данных.")});
     QVERIFY(editor->isVisible());
     QCOMPARE(row(list)->Text(), QStringLiteral("Реклама"));
@@ -189,8 +192,8 @@ private slots:
     QCOMPARE(lines(), QStringList());
 
     row(list)->SetValue(QStringLiteral("Выставка"));
-    emit editor->infoGrid->changed(row(list));
-    editor->btnOk->click();
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(list));
+    Control<QPushButton>(*editor, "btnOk")->click();
     QVERIFY(!editor->isVisible());
     QCOMPARE(stored(list), QStringLiteral("Выставка"));
     QCOMPARE(prompter.Texts().size(), 1);
@@ -201,11 +204,11 @@ private slots:
     const int number = define(QStringLiteral("Вес"), 504, false, QStringLiteral("Float"));
     open();
     row(number)->SetValue(12.5);
-    emit editor->infoGrid->valueChanged(row(number));
-    QVERIFY(editor->ParamsChanged);
-    editor->saveInfoButton->click();
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->valueChanged(row(number));
+    QVERIFY(editor->Params().ParamsChanged);
+    Control<QToolButton>(*editor, "saveInfoButton")->click();
     QCOMPARE(stored(number), QStringLiteral("12.5"));
-    QVERIFY(!editor->ParamsChanged);
+    QVERIFY(!editor->Params().ParamsChanged);
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи \"1\" Изменен параметр \"Вес\" на \"12.5\"")});
     // Closing without saving keeps what "Сохранить" stored.
     editor->btnExitClick();
@@ -229,9 +232,9 @@ private slots:
     const int text = define(QStringLiteral("Комментарий"), 501, false, QStringLiteral("String"));
     open();
     row(text)->SetValue(QStringLiteral("Новое"));
-    emit editor->infoGrid->changed(row(text));
+    emit Control<TPropertyGrid>(*editor, "infoGrid")->changed(row(text));
     prompter.Answer(answer);
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral(
                                    "При редактировании доп. параметра текущие изменения доп. параметров пропадут. "
                                    "Сохранить изменения?")});
@@ -239,7 +242,7 @@ private slots:
     QTEST(dialogs, "dialogs");
     // The lists ask too, while values are unsaved.
     prompter.Clear();
-    editor->OthermenuPopup();
+    editor->Params().OthermenuPopup();
     QCOMPARE(prompter.shown.size(), answer == 1 ? 0 : 1);
   }
 
@@ -250,11 +253,11 @@ private slots:
     ScriptedPrompter prompter;
     db->Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (11111, 'занято')"));
     open();
-    editor->OthermenuPopup();
-    QCOMPARE(menu(editor->Othermenu), QStringList{QStringLiteral("Нет параметров для удаления")});
-    editor->otherEditMenuPopup();
-    QCOMPARE(menu(editor->otherEditMenu), QStringList{QStringLiteral("Нет параметров для редактирования")});
-    editor->otherEditMenu->actions().first()->trigger();  // does nothing
+    editor->Params().OthermenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "Othermenu")), QStringList{QStringLiteral("Нет параметров для удаления")});
+    editor->Params().otherEditMenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "otherEditMenu")), QStringList{QStringLiteral("Нет параметров для редактирования")});
+    Control<QMenu>(*editor, "otherEditMenu")->actions().first()->trigger();  // does nothing
 
     QList<qint64> draws = {11111, 22222};
     Seams::SetRandom([&draws](qint64 lo, qint64 hi) {
@@ -263,7 +266,7 @@ private slots:
     });
     typedName = QStringLiteral("Дата 'сдачи'");
     tickDate = true;
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     const int id = value(QStringLiteral("SELECT f_Id FROM OtherTypes WHERE f_TypeTip = '2'")).toInt();
     QCOMPARE(value(QStringLiteral("SELECT f_TypeName FROM OtherTypes WHERE f_Id = @0"), {id}).toString(),
              QStringLiteral("Дата \"сдачи\""));
@@ -276,16 +279,16 @@ private slots:
 
     // Cancelling the dialog adds nothing.
     typedName.clear();
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 1);
 
     // Renaming: the name as typed, the list flag; the kind stays.
-    editor->otherEditMenuPopup();
-    QCOMPARE(menu(editor->otherEditMenu), QStringList{QStringLiteral("Дата \"сдачи\"")});
+    editor->Params().otherEditMenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "otherEditMenu")), QStringList{QStringLiteral("Дата \"сдачи\"")});
     typedName = QStringLiteral("Срок 'сдачи'");
     tickList = true;
     tickDate = false;
-    editor->otherEditMenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "otherEditMenu")->actions().first()->trigger();
     QCOMPARE(value(QStringLiteral("SELECT f_TypeName FROM OtherTypes WHERE f_Id = @0"), {id}).toString(),
              QStringLiteral("Срок 'сдачи'"));
     QCOMPARE(value(QStringLiteral("SELECT f_isCollection FROM OtherTypes WHERE f_Id = @0"), {id}).toInt(), 1);
@@ -297,18 +300,18 @@ private slots:
     // Deleting: the values of every sale and the list go too.
     store(id, 22222, QStringLiteral("01.01.2026"), sale);
     store(id, 22222, QStringLiteral("02.01.2026"), sale + 1000);
-    editor->OthermenuPopup();
+    editor->Params().OthermenuPopup();
     prompter.Answer(false);
-    editor->Othermenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "Othermenu")->actions().first()->trigger();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранный параметр?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 1);
     prompter.Answer(true);
-    editor->Othermenu->actions().first()->trigger();
+    Control<QMenu>(*editor, "Othermenu")->actions().first()->trigger();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherList")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 22222")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 11111")), 1);
-    QCOMPARE(editor->infoGrid->RowsOf(editor->otherCategory).size(), 0);
+    QCOMPARE(Control<TPropertyGrid>(*editor, "infoGrid")->RowsOf(Control<TPropertyRow>(*editor, "otherCategory")).size(), 0);
     QVERIFY(lines().isEmpty());
   }
 
@@ -334,24 +337,24 @@ private slots:
     QFETCH(bool, definitions);
     QFETCH(bool, save);
     const int text = define(QStringLiteral("Комментарий"), 501, false, QStringLiteral("String"));
-    LogInAs(3, role, {}, mayChangeLists);
-    TSession::Current().CanDopSale = canDopSale;
+    session = SessionAs(3, role, {}, mayChangeLists);
+    session.CanDopSale = canDopSale;
     open();
-    for (QToolButton* b : {editor->btnAddOtherType, editor->btnDeleteOtherType, editor->editOtherBtn})
+    for (QToolButton* b : {Control<QToolButton>(*editor, "btnAddOtherType"), Control<QToolButton>(*editor, "btnDeleteOtherType"), Control<QToolButton>(*editor, "editOtherBtn")})
       QCOMPARE(b->isEnabled(), definitions);
-    QCOMPARE(editor->saveInfoButton->isEnabled(), save);
-    QCOMPARE(editor->infoToolbar->isEnabled(), role != kRoleGuest);
-    QVERIFY(editor->resetInfoButton->isHidden());
+    QCOMPARE(Control<QToolButton>(*editor, "saveInfoButton")->isEnabled(), save);
+    QCOMPARE(Control<QWidget>(*editor, "infoToolbar")->isEnabled(), role != kRoleGuest);
+    QVERIFY(Control<QToolButton>(*editor, "resetInfoButton")->isHidden());
 
     // The handlers check again.
     ScriptedPrompter prompter;
     typedName = QStringLiteral("Новый");
-    editor->btnAddOtherTypeClick();
+    editor->Params().btnAddOtherTypeClick();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM OtherTypes")), definitions ? 2 : 1);
-    editor->OthermenuPopup();
-    QCOMPARE(menu(editor->Othermenu).isEmpty(), !definitions);
+    editor->Params().OthermenuPopup();
+    QCOMPARE(menu(Control<QMenu>(*editor, "Othermenu")).isEmpty(), !definitions);
     row(text)->SetValue(QStringLiteral("Значение"));
-    editor->saveInfoButtonClick();
+    editor->Params().saveInfoButtonClick();
     QCOMPARE(stored(text), save ? QStringLiteral("Значение") : QString());
     QVERIFY(prompter.shown.isEmpty());
   }

@@ -29,6 +29,8 @@
 #include "TestTree.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "TSalePaysPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_salepays {
@@ -38,6 +40,7 @@ class TestSalePays : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
   bool dialogShown = false;
@@ -63,12 +66,12 @@ class TestSalePays : public QObject {
     editor->Tag = int(sale);
     editor->ClientId = client;
     editor->show();
-    editor->PageControl->setCurrentIndex(TfmSaleEditor::kPays);
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kPays);
   }
   // The payment dialog as the editor shows it: fill runs while it is open.
   void onDialog(const std::function<void(TfmPayEditor&)>& fill) {
     dialogShown = false;
-    editor->ExecPayDialog = [this, fill](TfmPayEditor& d) {
+    editor->Pays().ExecPayDialog = [this, fill](TfmPayEditor& d) {
       dialogShown = true;
       d.show();
       fill(d);
@@ -97,16 +100,16 @@ private slots:
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Клиент»')"), {client});
-    LogInAs(1, kRoleAdmin);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QString()).SaleId;
+    session = SessionAs(1, kRoleAdmin);
+    sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
     db->Exec(QStringLiteral("DELETE FROM HistoryJournal"));
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
   }
 
@@ -149,26 +152,26 @@ private slots:
       d.textSumm->SetValue(amount);
       (confirm ? d.btnOk : d.btnCancel)->click();
     });
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QVERIFY(dialogShown);
     QCOMPARE(prompter.Saw(QStringLiteral("Сумма оплат превысила задолженность!")), keep.isValid());
     QCOMPARE(prompter.Pending(), 0);
     QTEST(count(QStringLiteral("SELECT count(*) FROM Pays")), "payments");
-    QTEST(editor->otherGridDBTableView->RowCount(), "payments");
+    QTEST(Control<TGrid>(*editor, "otherGridDBTableView")->RowCount(), "payments");
     QTEST(sales(QStringLiteral("f_dept")), "dept");
     QTEST(sales(QStringLiteral("f_payment")), "paid");
     QFETCH(QString, paid);
-    QCOMPARE(editor->PaySumLbl->text(), QStringLiteral("Сумма оплаты: ") + paid);
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: ") + paid);
     QTEST(lines(), "history");
     // Every use of the button points the status at "Закрыта (оплата)", stored only with the sale.
     QVERIFY(r2());
-    QCOMPARE(editor->PageControl->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
     QCOMPARE(sales(QStringLiteral("f_CloseState")), QStringLiteral("2"));
   }
 
   void newPaymentStoresItsFields() {
     ScriptedPrompter prompter;
-    LogInAs(1, kRoleAdmin, {}, true);
+    session = SessionAs(1, kRoleAdmin, {}, true);
     open(1000);
     onDialog([](TfmPayEditor& d) {
       d.cbDate->setValue(QDate(2026, 5, 30));
@@ -177,7 +180,7 @@ private slots:
       d.mmNote->setPlainText(QStringLiteral("аванс"));
       d.btnOk->click();
     });
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 20 AND f_Value = 'Наличные'")), 1);
     TDataSet q(db.get());
     q.SQL = QStringLiteral("SELECT p.*, c.f_Value AS m FROM Pays p LEFT JOIN CollectionValue c ON c.f_Id = p.f_Method");
@@ -192,15 +195,15 @@ private slots:
                                    QStringLiteral("Для продажи \"1\" изменен комметарий оплаты на \"аванс\""),
                                    QStringLiteral("Для продажи \"1\" изменен способ оплаты на \"Наличные\"")}));
     // The list shows the method's text and keeps the currency hidden.
-    QCOMPARE(editor->otherGridDBTableView->RowCount(), 1);
-    QVERIFY(!editor->otherGridDBTableView->IsColumnVisible(QStringLiteral("Hello")));
-    QCOMPARE(editor->otherGridDBTableView->VisibleFields(),
+    QCOMPARE(Control<TGrid>(*editor, "otherGridDBTableView")->RowCount(), 1);
+    QVERIFY(!Control<TGrid>(*editor, "otherGridDBTableView")->IsColumnVisible(QStringLiteral("Hello")));
+    QCOMPARE(Control<TGrid>(*editor, "otherGridDBTableView")->VisibleFields(),
              QStringList({QStringLiteral("f_Date"), QStringLiteral("f_MethodName"), QStringLiteral("f_Summ"),
                           QStringLiteral("f_Note")}));
     // A user who may not change lists stores an unknown method as none.
-    LogInAs(2, kRoleUser);
+    session = SessionAs(2, kRoleUser);
     pay(10, QStringLiteral("Бартер"));
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Value = 'Бартер'")), 0);
     QCOMPARE(count(QStringLiteral("SELECT f_Method FROM Pays WHERE f_Summ = 10")), 0);
   }
@@ -233,7 +236,7 @@ private slots:
     ScriptedPrompter prompter;
     if (!emptyList) addPayment(stored, QStringLiteral("01.06.2026"));
     open(1000);
-    if (!emptyList) QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    if (!emptyList) QVERIFY(Control<TGrid>(*editor, "otherGridDBTableView")->SetCurrentRow(0));
     if (kinds.contains(QStringLiteral("yesno"))) prompter.Answer(yes);
     qint64 shownId = -1;
     onDialog([&](TfmPayEditor& d) {
@@ -247,8 +250,8 @@ private slots:
       d.btnOk->click();
     });
     // Enter on the list runs "Редактировать".
-    editor->otherGridDBTableView->View()->setFocus();
-    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Return);
+    Control<TGrid>(*editor, "otherGridDBTableView")->View()->setFocus();
+    QTest::keyClick(Control<TGrid>(*editor, "otherGridDBTableView")->View(), Qt::Key_Return);
     QVERIFY(dialogShown);
     QCOMPARE(shownId == 0, emptyList);
     QStringList seen;
@@ -262,7 +265,7 @@ private slots:
                               "\"Закрыта\". Перейти на вкладку статуса продажи?"));
       QCOMPARE(prompter.shown.last().caption, QStringLiteral("Статус"));
     }
-    QTEST(editor->PageControl->currentIndex(), "page");
+    QTEST(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), "page");
     QTEST(sales(QStringLiteral("f_dept")), "dept");
     QTEST(int(lines().size()), "history");
     QVERIFY(!r2());  // changing a payment leaves the status alone
@@ -273,12 +276,12 @@ private slots:
     ScriptedPrompter prompter;
     addPayment(400, QStringLiteral("01.06.2026"));
     open(1000);
-    QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    QVERIFY(Control<TGrid>(*editor, "otherGridDBTableView")->SetCurrentRow(0));
     onDialog([](TfmPayEditor& d) {
       d.mmNote->setPlainText(QStringLiteral("второй платёж"));
       d.btnOk->click();
     });
-    editor->btnPayEdit->click();
+    Control<QToolButton>(*editor, "btnPayEdit")->click();
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи \"1\" изменен комметарий оплаты на \"второй платёж\"")});
   }
 
@@ -289,14 +292,14 @@ private slots:
       d.mmNote->setFocus();
       QTest::keyClick(d.mmNote, Qt::Key_Return);
     });
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
-    QVERIFY(editor->fmPayEditor->Confirmed);
+    QVERIFY(editor->Pays().PayEditor()->Confirmed);
     // Esc leaves the dialog without storing.
     onDialog([](TfmPayEditor& d) { QTest::keyClick(d.mmNote, Qt::Key_Escape); });
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
-    QVERIFY(!editor->fmPayEditor->Confirmed);
+    QVERIFY(!editor->Pays().PayEditor()->Confirmed);
   }
 
   void badDateKeepsTheDialogOpen() {
@@ -309,7 +312,7 @@ private slots:
       QVERIFY(!d.Confirmed);
       d.btnCancel->click();
     });
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QVERIFY(prompter.Saw(QStringLiteral("Неверно указана дата: 32.13.2026")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 0);
     QCOMPARE(lines(), QStringList());
@@ -320,22 +323,22 @@ private slots:
     open(1000);
     // The empty list says so, and the debt is refreshed all the same.
     db->Exec(QStringLiteral("UPDATE Sales SET f_dept = 'stale' WHERE f_Id = @0"), {sale});
-    editor->btnPayDelete->click();
+    Control<QToolButton>(*editor, "btnPayDelete")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Список пуст.")});
     QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("1000"));
 
     addPayment(400.5, QStringLiteral("01.06.2026"));
     const qint64 second = addPayment(100, QStringLiteral("02.06.2026"));
-    editor->OpenPays();
-    QVERIFY(editor->otherGridDBTableView->LocateKey(second));
+    editor->Pays().OpenPays();
+    QVERIFY(Control<TGrid>(*editor, "otherGridDBTableView")->LocateKey(second));
     prompter.Clear();
     prompter.Answer(false);  // No keeps it
-    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
+    QTest::keyClick(Control<TGrid>(*editor, "otherGridDBTableView")->View(), Qt::Key_Delete);
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 2);
     QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("499.5"));
     prompter.Answer(true);
-    editor->btnPayDelete->click();
+    Control<QToolButton>(*editor, "btnPayDelete")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
     QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("599.5"));
     QCOMPARE(sales(QStringLiteral("f_payment")), QStringLiteral("400.5"));
@@ -345,17 +348,17 @@ private slots:
   void guest() {
     ScriptedPrompter prompter;
     addPayment(400, QStringLiteral("01.06.2026"));
-    LogInAs(3, kRoleGuest);
+    session = SessionAs(3, kRoleGuest);
     open(1000);
-    QVERIFY(editor->otherGridDBTableView->SetCurrentRow(0));
+    QVERIFY(Control<TGrid>(*editor, "otherGridDBTableView")->SetCurrentRow(0));
     // Deleting is refused with the rights message, by the button and by the key.
-    editor->btnPayDelete_Click();
-    QTest::keyClick(editor->otherGridDBTableView->View(), Qt::Key_Delete);
+    editor->Pays().btnPayDelete_Click();
+    QTest::keyClick(Control<TGrid>(*editor, "otherGridDBTableView")->View(), Qt::Key_Delete);
     QCOMPARE(prompter.Texts(), QStringList(2, QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
     // A guest adds no payment either.
     pay(100);
-    editor->btnPayAdd->click();
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Pays")), 1);
   }
 };

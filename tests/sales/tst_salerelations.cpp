@@ -21,6 +21,8 @@
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TfmSaleEditor.h"
+#include "TSaleRelationsPage.h"
+#include "WindowControls.h"
 #include "TestRegistry.h"
 
 namespace tst_salerelations {
@@ -30,6 +32,7 @@ class TestSaleRelations : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
   std::unique_ptr<TfmSaleEditor> editor;
+  TSession session;  // the editor's user
   const qint64 client = 7001;
   qint64 sale = 0;
 
@@ -50,15 +53,15 @@ class TestSaleRelations : public QObject {
     editor->show();
   }
   void type(const QString& relationType, const QDate& date, const QString& note, bool plan) {
-    editor->relTypeRow->SetValue(relationType);
-    editor->relDateRow->SetValue(date.isValid() ? QVariant(date) : QVariant());
-    editor->relNoteRow->SetValue(note);
-    editor->relPlanCheck->setChecked(plan);
+    Control<TPropertyRow>(*editor, "relTypeRow")->SetValue(relationType);
+    Control<TPropertyRow>(*editor, "relDateRow")->SetValue(date.isValid() ? QVariant(date) : QVariant());
+    Control<TPropertyRow>(*editor, "relNoteRow")->SetValue(note);
+    Control<QCheckBox>(*editor, "relPlanCheck")->setChecked(plan);
   }
   qint64 lastRelation() { return value(QStringLiteral("SELECT max(f_Id) FROM Relations")).toLongLong(); }
   void pick(qint64 relation) {
-    QVERIFY(editor->relGrid->LocateKey(relation));
-    editor->cxGridDBTableView6CellClick();
+    QVERIFY(Control<TGrid>(*editor, "relGrid")->LocateKey(relation));
+    editor->Relations().cxGridDBTableView6CellClick();
   }
 
 private slots:
@@ -70,15 +73,15 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName, f_WorkPhone, f_MobilePhone, f_EMail) "
                             "VALUES (@0, 'Иванов Иван', '111', '222', 'ivanov@example.ru')"),
              {client});
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
-    sale = SaleStore::CreateSale(*db, TSession::Current(), client, QStringLiteral("01.02.2026")).SaleId;
-    editor = std::make_unique<TfmSaleEditor>(db.get());
+    session = SessionAs(1, kRoleAdmin, QStringLiteral("admin"), true);
+    sale = SaleStore::CreateSale(*db, session, client, QStringLiteral("01.02.2026")).SaleId;
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
   }
   void cleanup() {
     editor.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    session.Clear();
     Seams::SetNow({});
     Seams::SetRandom({});
   }
@@ -88,23 +91,23 @@ private slots:
   void addPickAndChange() {
     ScriptedPrompter prompter;
     open();
-    QVERIFY(editor->relGrid->FilterRowVisible());
-    QCOMPARE(editor->relVerticalGrid->Row(QStringLiteral("relNumberRelationRow"))->Caption(),
+    QVERIFY(Control<TGrid>(*editor, "relGrid")->FilterRowVisible());
+    QCOMPARE(Control<TPropertyGrid>(*editor, "relVerticalGrid")->Row(QStringLiteral("relNumberRelationRow"))->Caption(),
              QStringLiteral("Номер отношения"));
     // A known contact fills the three rows; another name leaves them.
-    editor->relContactNameRow->SetValue(QStringLiteral("Иванов Иван"));
-    emit editor->relContactNameRow->changed();
-    QCOMPARE(editor->relWorkPhone->Text(), QStringLiteral("111"));
-    QCOMPARE(editor->relMobilePhone->Text(), QStringLiteral("222"));
-    QCOMPARE(editor->relEmail->Text(), QStringLiteral("ivanov@example.ru"));
-    QCOMPARE(editor->relEmail->LinkUrl(), QUrl(QStringLiteral("mailto:ivanov@example.ru")));
-    editor->relContactNameRow->SetValue(QStringLiteral("Некто"));
-    emit editor->relContactNameRow->changed();
-    QCOMPARE(editor->relWorkPhone->Text(), QStringLiteral("111"));
-    editor->relContactNameRow->SetValue(QStringLiteral("Иванов Иван"));
+    Control<TPropertyRow>(*editor, "relContactNameRow")->SetValue(QStringLiteral("Иванов Иван"));
+    emit Control<TPropertyRow>(*editor, "relContactNameRow")->changed();
+    QCOMPARE(Control<TPropertyRow>(*editor, "relWorkPhone")->Text(), QStringLiteral("111"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relMobilePhone")->Text(), QStringLiteral("222"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relEmail")->Text(), QStringLiteral("ivanov@example.ru"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relEmail")->LinkUrl(), QUrl(QStringLiteral("mailto:ivanov@example.ru")));
+    Control<TPropertyRow>(*editor, "relContactNameRow")->SetValue(QStringLiteral("Некто"));
+    emit Control<TPropertyRow>(*editor, "relContactNameRow")->changed();
+    QCOMPARE(Control<TPropertyRow>(*editor, "relWorkPhone")->Text(), QStringLiteral("111"));
+    Control<TPropertyRow>(*editor, "relContactNameRow")->SetValue(QStringLiteral("Иванов Иван"));
     type(QStringLiteral("Встреча"), QDate(2026, 5, 4), QStringLiteral("Обсудили 'цену'"), false);
-    editor->relMethodRow->SetValue(QStringLiteral("Телефон"));
-    editor->relAddButton->click();
+    Control<TPropertyRow>(*editor, "relMethodRow")->SetValue(QStringLiteral("Телефон"));
+    Control<QToolButton>(*editor, "relAddButton")->click();
 
     const qint64 id = lastRelation();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 1);
@@ -118,43 +121,43 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Remembers")), 0);
     QVERIFY(lines().isEmpty());
     // The editor is emptied; the list shows the relation.
-    QCOMPARE(editor->relTypeRow->Text(), QString());
-    QVERIFY(editor->relDateRow->Value().toDate().isNull());
-    QCOMPARE(editor->relGrid->RowCount(), 1);
-    QCOMPARE(editor->relGrid->Model()->index(0, editor->relGrid->Model()->FieldColumn(QStringLiteral("f_TypeName")))
+    QCOMPARE(Control<TPropertyRow>(*editor, "relTypeRow")->Text(), QString());
+    QVERIFY(Control<TPropertyRow>(*editor, "relDateRow")->Value().toDate().isNull());
+    QCOMPARE(Control<TGrid>(*editor, "relGrid")->RowCount(), 1);
+    QCOMPARE(Control<TGrid>(*editor, "relGrid")->Model()->index(0, Control<TGrid>(*editor, "relGrid")->Model()->FieldColumn(QStringLiteral("f_TypeName")))
                  .data().toString(),
              QStringLiteral("Встреча"));
 
     pick(id);
-    QCOMPARE(editor->relTypeRow->Text(), QStringLiteral("Встреча"));
-    QCOMPARE(editor->relMethodRow->Text(), QStringLiteral("Телефон"));
-    QCOMPARE(editor->relDateRow->Value().toDate(), QDate(2026, 5, 4));
-    QCOMPARE(editor->relWorkPhone->Text(), QStringLiteral("111"));
-    QCOMPARE(editor->relNoteRow->Text(), QStringLiteral("Обсудили 'цену'"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relTypeRow")->Text(), QStringLiteral("Встреча"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relMethodRow")->Text(), QStringLiteral("Телефон"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relDateRow")->Value().toDate(), QDate(2026, 5, 4));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relWorkPhone")->Text(), QStringLiteral("111"));
+    QCOMPARE(Control<TPropertyRow>(*editor, "relNoteRow")->Text(), QStringLiteral("Обсудили 'цену'"));
 
     // A change of the type only; the relation has no number.
-    editor->relTypeRow->SetValue(QStringLiteral("Звонок"));
-    editor->relEditButton->click();
+    Control<TPropertyRow>(*editor, "relTypeRow")->SetValue(QStringLiteral("Звонок"));
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи  \"1\" изменено отношение №Тип на \"Звонок\"; ")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 1);
 
     // A number is written; an emptied date is left out of the line; saving
     // with no number keeps the old one.
     pick(id);
-    editor->relNumberRelationRow->SetValue(3.0);
-    editor->relDateRow->SetValue(QVariant());
-    editor->relEditButton->click();
+    Control<TPropertyRow>(*editor, "relNumberRelationRow")->SetValue(3.0);
+    Control<TPropertyRow>(*editor, "relDateRow")->SetValue(QVariant());
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(lines().last(), QStringLiteral("Для продажи  \"1\" изменено отношение №3Номер на \"3\"; "));
     QCOMPARE(value(QStringLiteral("SELECT f_RelationNumber FROM Relations")).toDouble(), 3.0);
     QVERIFY(!value(QStringLiteral("SELECT f_Date FROM Relations")).isValid());
     pick(id);
-    editor->relNumberRelationRow->SetValue(QVariant());
-    editor->relEditButton->click();
+    Control<TPropertyRow>(*editor, "relNumberRelationRow")->SetValue(QVariant());
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(lines().last(), QStringLiteral("Для продажи  \"1\" изменено отношение №"));
     QCOMPARE(value(QStringLiteral("SELECT f_RelationNumber FROM Relations")).toDouble(), 3.0);
     pick(id);
-    editor->relNumberRelationRow->SetValue(0.0);
-    editor->relEditButton->click();
+    Control<TPropertyRow>(*editor, "relNumberRelationRow")->SetValue(0.0);
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_RelationNumber FROM Relations")).toDouble(), 3.0);
     QVERIFY(prompter.shown.isEmpty());
   }
@@ -163,7 +166,7 @@ private slots:
   void changeOnEmptyListAdds() {
     open();
     type(QStringLiteral("Письмо"), QDate(2026, 5, 5), QString(), false);
-    editor->relEditButton->click();
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations WHERE f_Sale = @0"), {sale}), 1);
     QVERIFY(value(QStringLiteral("SELECT f_GUID FROM Relations")).toLongLong() != 0);
   }
@@ -193,9 +196,9 @@ private slots:
                {client, existing});
     open();
     pick(id);
-    editor->relDateRow->SetValue(QDate(2026, 7, 7));  // never moves an existing reminder
-    editor->relPlanCheck->setChecked(plan);
-    editor->relEditButton->click();
+    Control<TPropertyRow>(*editor, "relDateRow")->SetValue(QDate(2026, 7, 7));  // never moves an existing reminder
+    Control<QCheckBox>(*editor, "relPlanCheck")->setChecked(plan);
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QTEST(count(QStringLiteral("SELECT count(*) FROM Remembers")), "reminders");
     QCOMPARE(value(QStringLiteral("SELECT f_GUID FROM Relations WHERE f_Id = @0"), {id}).toLongLong(), 4242);
     QFETCH(QString, status);
@@ -235,8 +238,8 @@ private slots:
     Seams::SetRandom([&draws](qint64, qint64) { return draws.takeFirst(); });
     open();
     pick(id);
-    editor->relPlanCheck->setChecked(false);
-    editor->relEditButton->click();
+    Control<QCheckBox>(*editor, "relPlanCheck")->setChecked(false);
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_GUID FROM Relations WHERE f_Id = @0"), {id}).toLongLong(), 99);
     QCOMPARE(value(QStringLiteral("SELECT f_Status FROM Remembers WHERE f_RelGUID = 0")).toString(),
              QStringLiteral("Открыто"));
@@ -248,19 +251,19 @@ private slots:
   void plannedWithoutDate() {
     open();
     type(QStringLiteral("Звонок"), QDate(), QStringLiteral("Перезвонить"), true);
-    editor->relAddButton->click();
+    Control<QToolButton>(*editor, "relAddButton")->click();
     const QString date = value(QStringLiteral("SELECT f_Date FROM Remembers")).toString();
     QVERIFY2(date.startsWith(QStringLiteral("1899-12-30")), qPrintable(date));
     QCOMPARE(value(QStringLiteral("SELECT f_Status FROM Remembers")).toString(), QStringLiteral("Открыто"));
     QCOMPARE(value(QStringLiteral("SELECT f_RelGUID FROM Remembers")), value(QStringLiteral("SELECT f_GUID FROM Relations")));
     // Unticked it is closed, ticked again the same one is reopened.
     pick(lastRelation());
-    editor->relPlanCheck->setChecked(false);
-    editor->relEditButton->click();
+    Control<QCheckBox>(*editor, "relPlanCheck")->setChecked(false);
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(value(QStringLiteral("SELECT f_Status FROM Remembers")).toString(), QStringLiteral("Закрыто"));
     pick(lastRelation());
-    editor->relPlanCheck->setChecked(true);
-    editor->relEditButton->click();
+    Control<QCheckBox>(*editor, "relPlanCheck")->setChecked(true);
+    Control<QToolButton>(*editor, "relEditButton")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Remembers")), 1);
     QCOMPARE(value(QStringLiteral("SELECT f_Status FROM Remembers")).toString(), QStringLiteral("Открыто"));
   }
@@ -270,30 +273,30 @@ private slots:
   void deleteAndGuest() {
     ScriptedPrompter prompter;
     open();
-    editor->relDeleteButton->click();
+    Control<QToolButton>(*editor, "relDeleteButton")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("В списке нет записей.")});
-    editor->relNumberRelationRow->SetValue(5.0);
+    Control<TPropertyRow>(*editor, "relNumberRelationRow")->SetValue(5.0);
     type(QStringLiteral("Звонок"), QDate(2026, 5, 4), QString(), true);
-    editor->relAddButton->click();
+    Control<QToolButton>(*editor, "relAddButton")->click();
     prompter.Clear();
     prompter.Answer(false);
-    editor->relDeleteButton->click();
+    Control<QToolButton>(*editor, "relDeleteButton")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 1);
     prompter.Answer(true);
-    editor->relDeleteButton->click();
+    Control<QToolButton>(*editor, "relDeleteButton")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 0);
     QCOMPARE(lines(), QStringList{QStringLiteral("Для продажи  \"1\" удалено отношение №5")});
     QCOMPARE(value(QStringLiteral("SELECT f_Status FROM Remembers")).toString(), QStringLiteral("Открыто"));
-    QCOMPARE(editor->relGrid->RowCount(), 0);
+    QCOMPARE(Control<TGrid>(*editor, "relGrid")->RowCount(), 0);
 
     editor->btnExitClick();
-    LogInAs(5, kRoleGuest);
+    session = SessionAs(5, kRoleGuest);
     prompter.Clear();
     open();
     // A guest changes no relation of a sale: nothing is written.
     type(QStringLiteral("Звонок"), QDate(2026, 5, 6), QStringLiteral("Гость"), false);
-    editor->relAddButton->click();
+    Control<QToolButton>(*editor, "relAddButton")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations WHERE f_user = 5")), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Relations")), 0);
   }

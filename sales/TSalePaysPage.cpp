@@ -23,6 +23,7 @@
 #include "TSession.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "TSalePaysPage.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ const std::vector<TColumn> kPayColumns = {
 
 }  // namespace
 
-void TfmSaleEditor::buildPaysPage(QWidget* page) {
+TSalePaysPage::TSalePaysPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   auto* toolbar = new QHBoxLayout;
   btnPayAdd = MakeToolButton(page, "btnPayAdd", QStringLiteral("Добавить"));
@@ -66,73 +68,79 @@ void TfmSaleEditor::buildPaysPage(QWidget* page) {
     col->addWidget(l);
   }
 
-  fmPayEditor = new TfmPayEditor(m_db, this);
+  fmPayEditor = new TfmPayEditor(m_db, m_session, &m_editor);
   ExecPayDialog = [](TfmPayEditor& d) { return d.exec(); };
-  connect(btnPayAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnPayAddClick);
-  connect(btnPayEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnPayEdit_Click);
-  connect(btnPayDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnPayDelete_Click);
+  connect(btnPayAdd, &QToolButton::clicked, this, &TSalePaysPage::btnPayAddClick);
+  connect(btnPayEdit, &QToolButton::clicked, this, &TSalePaysPage::btnPayEdit_Click);
+  connect(btnPayDelete, &QToolButton::clicked, this, &TSalePaysPage::btnPayDelete_Click);
   otherGridDBTableView->View()->installEventFilter(
       new TKeyHook(this, Qt::Key_Delete, [this] { btnPayDelete_Click(); }));
   otherGridDBTableView->View()->installEventFilter(
       new TKeyHook(this, Qt::Key_Return, [this] { btnPayEdit_Click(); }));
 }
 
-void TfmSaleEditor::OpenPays() {
+void TSalePaysPage::ShowDebt(const QString& debt, const QString& paid) {
+  cxLabel_Dolg->setText(debt);
+  cxLabel_oplata->setText(paid);
+}
+
+void TSalePaysPage::ShowTotal(const QString& total) { totalSum2->setText(total); }
+
+void TSalePaysPage::OpenPays() {
   const QString currency =
       m_db->Scalar(QStringLiteral("SELECT f_Value FROM CollectionValue WHERE f_Id = "
                                   "(SELECT f_Currency FROM Sales WHERE f_Id = @0)"),
-                   {Tag})
+                   {m_editor.Tag})
           .toString();
   payQuery->SQL = QStringLiteral(
       "SELECT *, (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Method) AS f_MethodName, @1 AS Hello "
       "FROM Pays WHERE f_Sale = @0");
-  payQuery->Params = {Tag, currency};
+  payQuery->Params = {m_editor.Tag, currency};
   payQuery->Open();
   layoutColumns(otherGridDBTableView, kPayColumns);
 }
 
-double TfmSaleEditor::CurrentDebt() { return SaleStore::RoundMoney(textSumm->value() - PaidSum()); }
+double TSalePaysPage::CurrentDebt() { return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum()); }
 
-bool TfmSaleEditor::PayDialog(qint64 payId) {
-  fmPayEditor->SaleId = Tag;
+bool TSalePaysPage::PayDialog(qint64 payId) {
+  fmPayEditor->SaleId = m_editor.Tag;
   fmPayEditor->PayId = payId;
-  fmPayEditor->SaleNumber = textNumber->text();
-  fmPayEditor->textSumm->SetValue(textSumm->value());  // a new payment proposes the whole total
+  fmPayEditor->SaleNumber = m_editor.SaleNumberText();
+  fmPayEditor->textSumm->SetValue(m_editor.Total());  // a new payment proposes the whole total
   ExecPayDialog(*fmPayEditor);
   if (!fmPayEditor->Confirmed) return false;
   const QVariant current = otherGridDBTableView->CurrentKey();
   OpenPays();
   otherGridDBTableView->LocateKey(payId ? current : QVariant(fmPayEditor->PayId));
-  TouchClient();
+  m_editor.TouchClient();
   return true;
 }
 
-void TfmSaleEditor::btnPayAddClick() {
-  if (!RequireChange()) return;
+void TSalePaysPage::btnPayAddClick() {
+  if (!m_editor.RequireChange()) return;
   if (PayDialog(0) && CurrentDebt() < 0 &&
       !TPrompter::Instance().AskOkCancel(QStringLiteral("Сумма оплат превысила задолженность!"))) {
     // Cancel takes back the payment just added, with its deletion line.
     try {
-      SalePays::DeletePay(*m_db, TSession::Current(), Tag, fmPayEditor->PayId, textNumber->text());
+      SalePays::DeletePay(*m_db, m_session, m_editor.Tag, fmPayEditor->PayId, m_editor.SaleNumberText());
     } catch (const TAppError& e) {
       TPrompter::Instance().Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
     }
     OpenPays();
-    TouchClient();
+    m_editor.TouchClient();
   }
-  RefreshDebt();
+  m_editor.RefreshDebt();
   // Paying points the sale towards "Закрыта (оплата)"; it is stored with the sale.
-  Radios[SaleStatus::RadioOfCode(1)]->setChecked(true);
-  updateStatusCaption();
+  m_editor.CheckStatus(1);
 }
 
-void TfmSaleEditor::btnPayEdit_Click() {
-  if (!RequireChange()) return;
+void TSalePaysPage::btnPayEdit_Click() {
+  if (!m_editor.RequireChange()) return;
   if (!payQuery->Active() || payQuery->IsEmpty() || !otherGridDBTableView->CurrentKey().isValid())
     PayDialog(0);
   else
     PayDialog(otherGridDBTableView->CurrentKey().toLongLong());
-  RefreshDebt();
+  m_editor.RefreshDebt();
   const double debt = CurrentDebt();
   if (debt < 0) TPrompter::Instance().Info(QStringLiteral("По этой продаже будет переплата."));
   if (debt <= 0 &&
@@ -140,24 +148,26 @@ void TfmSaleEditor::btnPayEdit_Click() {
           QStringLiteral("Долг по этой продаже равен нулю, теперь статус этой продаже можно выставить \"Закрыта\". "
                          "Перейти на вкладку статуса продажи?"),
           QStringLiteral("Статус")))
-    PageControl->setCurrentIndex(kStatus);
+    m_editor.ShowPage(TfmSaleEditor::kStatus);
 }
 
-void TfmSaleEditor::btnPayDelete_Click() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSalePaysPage::btnPayDelete_Click() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = otherGridDBTableView->CurrentKey();
   if (!payQuery->Active() || payQuery->IsEmpty()) {
     ask.Info(QStringLiteral("Список пуст."));
   } else if (current.isValid() && ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) {
     try {
-      SalePays::DeletePay(*m_db, session, Tag, current.toLongLong(), textNumber->text());
+      SalePays::DeletePay(*m_db, session, m_editor.Tag, current.toLongLong(), m_editor.SaleNumberText());
     } catch (const TAppError& e) {
       ask.Error(QStringLiteral("Не удалось удалить оплату: ") + e.Message);
     }
     OpenPays();
-    TouchClient();
+    m_editor.TouchClient();
   }
-  RefreshDebt();
+  m_editor.RefreshDebt();
 }
+
+QList<QWidget*> TSalePaysPage::Commands() const { return {btnPayAdd, btnPayEdit, btnPayDelete}; }

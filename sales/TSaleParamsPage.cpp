@@ -27,6 +27,7 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TfmSaleEditor.h"
+#include "TSaleParamsPage.h"
 
 using namespace OtherParams;
 
@@ -41,7 +42,8 @@ using ParamRows::kTouched;
 
 }  // namespace
 
-void TfmSaleEditor::buildParamsPage(QWidget* page) {
+TSaleParamsPage::TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   auto* title = new QLabel(QStringLiteral("Дополнительные параметры."), page);
   title->setObjectName(QStringLiteral("cxLabel5"));
@@ -96,7 +98,7 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
   col->addWidget(cxMemo1);
 
   ExecParamDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
-  connect(saveInfoButton, &QToolButton::clicked, this, &TfmSaleEditor::saveInfoButtonClick);
+  connect(saveInfoButton, &QToolButton::clicked, this, &TSaleParamsPage::saveInfoButtonClick);
   connect(btnAddOtherType, &QToolButton::clicked, this, [this] { Guarded([this] { btnAddOtherTypeClick(); }, kSaveFailed); });
   connect(Othermenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { OthermenuPopup(); }, kSaveFailed); });
   connect(otherEditMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { otherEditMenuPopup(); }, kSaveFailed); });
@@ -111,19 +113,19 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
   });
 }
 
-void TfmSaleEditor::LoadSaleParams() {
+void TSaleParamsPage::LoadSaleParams() {
   ParamsChanged = false;
   infoGrid->ClearCategory(otherCategory);
-  for (const TParamRow& row : SaleRows(*m_db, Tag)) BuildParamRow(row);
+  for (const TParamRow& row : SaleRows(*m_db, m_editor.Tag)) BuildParamRow(row);
 }
 
-TPropertyRow* TfmSaleEditor::BuildParamRow(const TParamRow& param) {
+TPropertyRow* TSaleParamsPage::BuildParamRow(const TParamRow& param) {
   return ParamRows::AddRow(infoGrid, otherCategory, *m_db, param);
 }
 
-bool TfmSaleEditor::SaveSaleParams() {
+bool TSaleParamsPage::SaveSaleParams() {
   infoGrid->CommitEdit();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   const bool mayAddListValues = Collections::MayChangeCollections(session);
   QVector<TParamValue> values;
   QVector<bool> refused;
@@ -151,7 +153,7 @@ bool TfmSaleEditor::SaveSaleParams() {
     refused << refuse;
     values << v;
   }
-  SaveSaleValues(*m_db, session, Tag, textNumber->text(), values);
+  SaveSaleValues(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), values);
   const QVector<TPropertyRow*> rows = infoGrid->RowsOf(otherCategory);
   for (int i = 0; i < rows.size(); ++i) {
     if (refused[i]) continue;
@@ -163,28 +165,28 @@ bool TfmSaleEditor::SaveSaleParams() {
   return !ParamsChanged;
 }
 
-void TfmSaleEditor::saveInfoButtonClick() {
-  const TSession& session = TSession::Current();
+void TSaleParamsPage::saveInfoButtonClick() {
+  const TSession& session = m_session;
   // The toolbar is a guest's to see only; a user without the list right may
   // keep values only with the sale's own save.
   if (!session.LoggedIn || session.IsGuest() || RoleRights::Holds(TRightWhen::UserWithoutListRight, session)) return;
-  if (Host) Host->ShowWait(true, QStringLiteral("Сохранение..."));
+  if (m_editor.Host) m_editor.Host->ShowWait(true, QStringLiteral("Сохранение..."));
   cxMemo1->setFocus();
   try {
     if (!SaveSaleParams()) {
-      if (Host) Host->ShowWait(false, QString());
+      if (m_editor.Host) m_editor.Host->ShowWait(false, QString());
       return;
     }
   } catch (const TAppError& e) {
-    if (Host) Host->ShowWait(false, QString());
+    if (m_editor.Host) m_editor.Host->ShowWait(false, QString());
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
   }
   ParamsChanged = false;
-  if (Host) Host->ShowWait(false, QString());
+  if (m_editor.Host) m_editor.Host->ShowWait(false, QString());
 }
 
-bool TfmSaleEditor::askSaveParams() {
+bool TSaleParamsPage::askSaveParams() {
   if (!ParamsChanged) return true;
   const int answer = TPrompter::Instance().AskYesNoCancel(kUnsavedQuestion);
   if (answer == 0) return false;
@@ -195,25 +197,25 @@ bool TfmSaleEditor::askSaveParams() {
   return true;
 }
 
-bool TfmSaleEditor::mayManageParams() {
-  const TSession& session = TSession::Current();
+bool TSaleParamsPage::mayManageParams() {
+  const TSession& session = m_session;
   if (MayManageTypes(session, kSaleTip)) return true;
   return false;
 }
 
-void TfmSaleEditor::btnAddOtherTypeClick() {
+void TSaleParamsPage::btnAddOtherTypeClick() {
   if (!mayManageParams() || !askSaveParams()) return;
-  TOtherParamForm form(this);
+  TOtherParamForm form(&m_editor);
   form.Reset();
   if (!ExecParamDialog(form) || form.paramName->text().trimmed().isEmpty()) return;
-  const int id = AddType(*m_db, TSession::Current(), kSaleTip, form.paramName->text(), form.isColl->isChecked(),
+  const int id = AddType(*m_db, m_session, kSaleTip, form.paramName->text(), form.isColl->isChecked(),
                          ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
   if (id == 0) return;
   // The new row comes last; the rows shown keep what was typed in them.
   if (const std::optional<TParamType> type = Type(*m_db, id)) BuildParamRow({*type, QString()});
 }
 
-void TfmSaleEditor::BuildTypeMenu(QMenu* menu, bool deleting) {
+void TSaleParamsPage::BuildTypeMenu(QMenu* menu, bool deleting) {
   const QVector<TParamType> types = Types(*m_db, kSaleTip);
   menu->clear();
   if (types.isEmpty()) {
@@ -232,35 +234,39 @@ void TfmSaleEditor::BuildTypeMenu(QMenu* menu, bool deleting) {
   }
 }
 
-void TfmSaleEditor::OthermenuPopup() {
+void TSaleParamsPage::OthermenuPopup() {
   if (!mayManageParams() || !askSaveParams()) return;
   BuildTypeMenu(Othermenu, true);
 }
 
-void TfmSaleEditor::otherEditMenuPopup() {
+void TSaleParamsPage::otherEditMenuPopup() {
   if (!mayManageParams() || !askSaveParams()) return;
   BuildTypeMenu(otherEditMenu, false);
 }
 
-void TfmSaleEditor::btnDeleteOtherTypeClick(int typeId) {
+void TSaleParamsPage::btnDeleteOtherTypeClick(int typeId) {
   if (!mayManageParams()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
-  if (!DeleteType(*m_db, TSession::Current(), typeId)) return;
+  if (!DeleteType(*m_db, m_session, typeId)) return;
   LoadSaleParams();
 }
 
-void TfmSaleEditor::editOtherBtnClick(int typeId) {
+void TSaleParamsPage::editOtherBtnClick(int typeId) {
   if (!mayManageParams()) return;
   const std::optional<TParamType> type = Type(*m_db, typeId);
   if (!type) return;
-  TOtherParamForm form(this);
+  TOtherParamForm form(&m_editor);
   form.Reset();
   // Only the name and the list flag change; the kind stays.
   form.paramName->setText(type->TypeName);
   form.isColl->setChecked(type->IsCollection);
   if (!ExecParamDialog(form)) return;
-  if (!EditType(*m_db, TSession::Current(), typeId, form.paramName->text(), form.isColl->isChecked(),
+  if (!EditType(*m_db, m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
                 type->ValueType))
     return;
   LoadSaleParams();
 }
+
+QList<QWidget*> TSaleParamsPage::Fields() const { return {cxMemo1, infoGrid}; }
+
+QList<QWidget*> TSaleParamsPage::Commands() const { return {saveInfoButton}; }

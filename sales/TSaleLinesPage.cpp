@@ -38,6 +38,9 @@
 #include "TfmNewProduct.h"
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
+#include "TSaleLinesPage.h"
+#include "TSpecifImportExcel.h"
+#include "ExcelImport.h"
 #include "TfrmSpisanie.h"
 
 namespace {
@@ -103,7 +106,8 @@ void linesFailed(const TAppError& e) {
 
 // ------------------------------------------------------------------ layout
 
-void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
+TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page, QFormLayout* form)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* box = new QWidget(page);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
@@ -163,24 +167,24 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   form->addRow(box);
   buildOperationsPanel(page, form);
 
-  fmNewProduct = new TfmNewProduct(m_db, this);
-  fmNewProduct->ProductPicker = ProductPicker;
-  frmSpisanie = new TfrmSpisanie(this);
+  fmNewProduct = new TfmNewProduct(m_db, m_session, &m_editor);
+  fmNewProduct->ProductPicker = m_editor.ProductPicker;
+  frmSpisanie = new TfrmSpisanie(&m_editor);
   ExecLineDialog = [](TfmNewProduct& d) { return d.exec(); };
   ExecQuantityDialog = [](TfrmSpisanie& d) { return d.exec(); };
 
-  connect(btnProdAdd, &QToolButton::clicked, this, &TfmSaleEditor::AddProduct_Click);
-  connect(btnProdEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnProdEdit_Click);
-  connect(btnProdDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnProdDeleteClick);
-  connect(btnApplyDisc, &QPushButton::clicked, this, &TfmSaleEditor::btnApplyDiscClick);
-  connect(btnLoadSpecif, &QToolButton::clicked, this, &TfmSaleEditor::btnLoadSpecifClick);
+  connect(btnProdAdd, &QToolButton::clicked, this, &TSaleLinesPage::AddProduct_Click);
+  connect(btnProdEdit, &QToolButton::clicked, this, &TSaleLinesPage::btnProdEdit_Click);
+  connect(btnProdDelete, &QToolButton::clicked, this, &TSaleLinesPage::btnProdDeleteClick);
+  connect(btnApplyDisc, &QPushButton::clicked, this, &TSaleLinesPage::btnApplyDiscClick);
+  connect(btnLoadSpecif, &QToolButton::clicked, this, &TSaleLinesPage::btnLoadSpecifClick);
   // Enter and a double click edit the line; Delete deletes the selected ones.
   connect(cxGridDBTableView2, &TGrid::RowActivated, this, [this] { btnProdEdit->click(); });
   cxGridDBTableView2->View()->installEventFilter(
       new TKeyHook(this, Qt::Key_Delete, [this] { btnProdDeleteClick(); }));
 }
 
-void TfmSaleEditor::buildOperationsPanel(QWidget* page, QFormLayout* form) {
+void TSaleLinesPage::buildOperationsPanel(QWidget* page, QFormLayout* form) {
   // Kept hidden by the layout: no command of the program shows it.
   PanelSpisanie = new QWidget(page);
   PanelSpisanie->setObjectName(QStringLiteral("PanelSpisanie"));
@@ -230,10 +234,10 @@ void TfmSaleEditor::buildOperationsPanel(QWidget* page, QFormLayout* form) {
   (new QVBoxLayout(tsDetail))->addWidget(operGrid);
   form->addRow(PanelSpisanie);
 
-  connect(btnSpisanie, &QPushButton::clicked, this, &TfmSaleEditor::btnSpisanieClick);
-  connect(btnReserv, &QPushButton::clicked, this, &TfmSaleEditor::btnReservClick);
-  connect(cmShowS, &QAction::triggered, this, &TfmSaleEditor::ShowOperations);
-  connect(spisGrid, &TGrid::RowActivated, this, &TfmSaleEditor::ShowOperations);
+  connect(btnSpisanie, &QPushButton::clicked, this, &TSaleLinesPage::btnSpisanieClick);
+  connect(btnReserv, &QPushButton::clicked, this, &TSaleLinesPage::btnReservClick);
+  connect(cmShowS, &QAction::triggered, this, &TSaleLinesPage::ShowOperations);
+  connect(spisGrid, &TGrid::RowActivated, this, &TSaleLinesPage::ShowOperations);
   connect(pcOperation, &QTabWidget::currentChanged, this, [this](int index) {
     if (pcOperation->widget(index) == tsDetail) ShowOperations();
   });
@@ -241,17 +245,17 @@ void TfmSaleEditor::buildOperationsPanel(QWidget* page, QFormLayout* form) {
 
 // ------------------------------------------------------------------ lines
 
-void TfmSaleEditor::OpenLines() {
+void TSaleLinesPage::OpenLines() {
   prodQuery->SQL = QStringLiteral(
       "SELECT *, (SELECT f_factq FROM Products p WHERE p.f_Id = sp.f_Product) AS f_fact FROM SaleProducts sp "
       "WHERE f_Sale = @0");
-  prodQuery->Params = {Tag};
+  prodQuery->Params = {m_editor.Tag};
   prodQuery->Open();
   layoutColumns(cxGridDBTableView2, kLineColumns);
   layoutColumns(spisGrid, kStockLineColumns);
 }
 
-void TfmSaleEditor::reopenLinesAt(const QVariant& key) {
+void TSaleLinesPage::reopenLinesAt(const QVariant& key) {
   OpenLines();
   if (key.isValid()) {
     cxGridDBTableView2->LocateKey(key);
@@ -259,7 +263,7 @@ void TfmSaleEditor::reopenLinesAt(const QVariant& key) {
   }
 }
 
-void TfmSaleEditor::RecalcSaleTotals() {
+void TSaleLinesPage::RecalcSaleTotals() {
   double summ = 0, nds = 0, noDiscount = 0;
   if (prodQuery->Active() && !prodQuery->IsEmpty()) {
     const int s = prodQuery->FieldIndex(QStringLiteral("f_TotalSummFloat"));
@@ -271,14 +275,12 @@ void TfmSaleEditor::RecalcSaleTotals() {
       noDiscount += prodQuery->ValueAt(row, d).toDouble();
     }
   }
-  textSumm->setValue(summ);
-  textSummNDS->setValue(nds);
-  textSummNoDiscount->setValue(noDiscount);
+  m_editor.SetTotals(summ, nds, noDiscount);
 }
 
-void TfmSaleEditor::AddProduct_Click() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleLinesPage::AddProduct_Click() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   fmNewProduct->ProductId = 0;
   fmNewProduct->SaleLineId = 0;
   ExecLineDialog(*fmNewProduct);
@@ -288,7 +290,7 @@ void TfmSaleEditor::AddProduct_Click() {
   const double apply = d != 0 && TPrompter::Instance().AskYesNo(SaleLines::DiscountQuestion(d)) ? d : 0;
   qint64 line = 0;
   try {
-    line = SaleLines::AddLine(*m_db, session, Tag, textNumber->text(), in, apply);
+    line = SaleLines::AddLine(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), in, apply);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
@@ -297,9 +299,9 @@ void TfmSaleEditor::AddProduct_Click() {
   RecalcSaleTotals();
 }
 
-void TfmSaleEditor::btnProdEdit_Click() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleLinesPage::btnProdEdit_Click() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   if (!prodQuery->Active() || prodQuery->IsEmpty()) return;
   const QVariant line = cxGridDBTableView2->CurrentKey();
   if (!line.isValid()) return;
@@ -314,7 +316,7 @@ void TfmSaleEditor::btnProdEdit_Click() {
   const double apply = d != 0 && TPrompter::Instance().AskYesNo(SaleLines::DiscountQuestion(d)) ? d : 0;
   bool edited = false;
   try {
-    edited = SaleLines::EditLine(*m_db, session, Tag, line.toLongLong(), textNumber->text(), in, apply);
+    edited = SaleLines::EditLine(*m_db, session, m_editor.Tag, line.toLongLong(), m_editor.SaleNumberText(), in, apply);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
@@ -324,12 +326,12 @@ void TfmSaleEditor::btnProdEdit_Click() {
   RecalcSaleTotals();
 }
 
-void TfmSaleEditor::btnProdDeleteClick() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleLinesPage::btnProdDeleteClick() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   try {
-    if (StockMoves::CountWriteOffsAndReserves(*m_db, Tag) > 0 &&
+    if (StockMoves::CountWriteOffsAndReserves(*m_db, m_editor.Tag) > 0 &&
         !ask.AskYesNo(QStringLiteral("По данной продаже есть списания и резервы. Удалить продажу?")))
       return;
     if (!prodQuery->Active() || prodQuery->IsEmpty()) return;
@@ -337,7 +339,7 @@ void TfmSaleEditor::btnProdDeleteClick() {
     if (lines.isEmpty() && cxGridDBTableView2->CurrentKey().isValid()) lines << cxGridDBTableView2->CurrentKey();
     if (lines.isEmpty()) return;
     if (!ask.AskYesNo(QStringLiteral("Удалить выбранные записи?"))) return;
-    SaleLines::DeleteLines(*m_db, session, Tag, textNumber->text(), lines);
+    SaleLines::DeleteLines(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), lines);
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
@@ -346,19 +348,19 @@ void TfmSaleEditor::btnProdDeleteClick() {
   RecalcSaleTotals();
 }
 
-void TfmSaleEditor::btnApplyDiscClick() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleLinesPage::btnApplyDiscClick() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   const double d = nDiscount->value();
   const QVariant current = cxGridDBTableView2->CurrentKey();
   try {
     if (rbAll->isChecked()) {
-      SaleLines::ApplyDiscount(*m_db, session, Tag, d);
+      SaleLines::ApplyDiscount(*m_db, session, m_editor.Tag, d);
     } else {
       if (!current.isValid()) return;
       const QString name =
           m_db->Scalar(QStringLiteral("SELECT f_Name FROM SaleProducts WHERE f_Id = @0"), {current}).toString();
-      SaleLines::ApplyDiscount(*m_db, session, Tag, d, &name);
+      SaleLines::ApplyDiscount(*m_db, session, m_editor.Tag, d, &name);
     }
   } catch (const TAppError& e) {
     linesFailed(e);
@@ -369,10 +371,23 @@ void TfmSaleEditor::btnApplyDiscClick() {
   if (ReopenSaleList) ReopenSaleList();
 }
 
+void TSaleLinesPage::btnLoadSpecifClick() {
+  if (!m_editor.RequireChange()) return;
+  // A guest adds no lines; the button then does nothing.
+  if (!ExcelImport::MayImportGoodsList(m_session)) return;
+  if (!SpecifImportExcel) SpecifImportExcel = new TSpecifImportExcel(m_db, m_session, &m_editor);
+  SpecifImportExcel->Host = m_editor.Host;
+  SpecifImportExcel->SaleId = m_editor.Tag;
+  if (ExecSpecifDialog) ExecSpecifDialog(*SpecifImportExcel);
+  else SpecifImportExcel->exec();
+  OpenLines();
+  RecalcSaleTotals();
+}
+
 // ------------------------------------------------------------------ write-off and reservation
 
-void TfmSaleEditor::SpResProduct(int kind) {
-  if (!RequireChange()) return;
+void TSaleLinesPage::SpResProduct(int kind) {
+  if (!m_editor.RequireChange()) return;
   const QVariant line = spisGrid->CurrentKey();
   if (!line.isValid()) return;
   // The product of the line; a line whose product is gone does nothing.
@@ -385,21 +400,21 @@ void TfmSaleEditor::SpResProduct(int kind) {
   frmSpisanie->f_Name->setText(name.toString());
   if (ExecQuantityDialog(*frmSpisanie) != 1) return;
   try {
-    StockMoves::WriteOffOrReserve(*m_db, Tag, ClientId, line.toLongLong(), kind == 1, frmSpisanie->CountS->value(),
+    StockMoves::WriteOffOrReserve(*m_db, m_editor.Tag, m_editor.ClientId, line.toLongLong(), kind == 1, frmSpisanie->CountS->value(),
                                   Seams::Today());
   } catch (const TAppError& e) {
     linesFailed(e);
     return;
   }
   reopenLinesAt(line);
-  if (Host) Host->ReloadProductList();
+  if (m_editor.Host) m_editor.Host->ReloadProductList();
 }
 
-void TfmSaleEditor::btnSpisanieClick() { SpResProduct(0); }
+void TSaleLinesPage::btnSpisanieClick() { SpResProduct(0); }
 
-void TfmSaleEditor::btnReservClick() { SpResProduct(1); }
+void TSaleLinesPage::btnReservClick() { SpResProduct(1); }
 
-void TfmSaleEditor::ShowOperations() {
+void TSaleLinesPage::ShowOperations() {
   const QVariant line = spisGrid->CurrentKey();
   const QVariant product =
       line.isValid()
@@ -415,4 +430,12 @@ void TfmSaleEditor::ShowOperations() {
   }
   layoutColumns(operGrid, kWriteOffColumns);
   pcOperation->setCurrentWidget(tsDetail);
+}
+
+void TSaleLinesPage::ResetDiscount() { nDiscount->setValue(0); }
+
+QList<QWidget*> TSaleLinesPage::Fields() const { return {nDiscount}; }
+
+QList<QWidget*> TSaleLinesPage::Commands() const {
+  return {btnProdAdd, btnProdEdit, btnProdDelete, RzToolButton6, btnApplyDisc, btnSpisanie, btnReserv, btnLoadSpecif};
 }

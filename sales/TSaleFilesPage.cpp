@@ -29,6 +29,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "TfmSaleEditor.h"
+#include "TSaleFilesPage.h"
 
 namespace SF = SaleFiles;
 
@@ -38,7 +39,8 @@ const std::vector<TColumn> kFileColumns = {{"f_Note", "Описание", true},
 
 }  // namespace
 
-void TfmSaleEditor::buildFilesPage(QWidget* page) {
+TSaleFilesPage::TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   fileQuery = new TDataSet(m_db, this);
   fileQuery->setObjectName(QStringLiteral("fileQuery"));
@@ -69,17 +71,17 @@ void TfmSaleEditor::buildFilesPage(QWidget* page) {
   dropLabel->setWordWrap(true);
   col->addWidget(dropLabel);
 
-  setAcceptDrops(true);
+  m_editor.setAcceptDrops(true);
   AskLink = [this] {
-    TfmAddLink window(this);
+    TfmAddLink window(&m_editor);
     window.exec();
     return window.LinkText;
   };
-  connect(btnFileAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnFileAdd_Click);
-  connect(RzToolButton21, &QToolButton::clicked, this, &TfmSaleEditor::RzToolButton21Click);
-  connect(btnFileExec, &QToolButton::clicked, this, &TfmSaleEditor::btnFileExec_Click);
-  connect(btnFileSave, &QToolButton::clicked, this, &TfmSaleEditor::btnFileSaveClick);
-  connect(btnFileDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnFileDelete_Click);
+  connect(btnFileAdd, &QToolButton::clicked, this, &TSaleFilesPage::btnFileAdd_Click);
+  connect(RzToolButton21, &QToolButton::clicked, this, &TSaleFilesPage::RzToolButton21Click);
+  connect(btnFileExec, &QToolButton::clicked, this, &TSaleFilesPage::btnFileExec_Click);
+  connect(btnFileSave, &QToolButton::clicked, this, &TSaleFilesPage::btnFileSaveClick);
+  connect(btnFileDelete, &QToolButton::clicked, this, &TSaleFilesPage::btnFileDelete_Click);
   // A double click or Enter opens the row; Delete deletes it.
   connect(cxGridDBTableView3, &TGrid::RowActivated, this, [this](int row) {
     cxGridDBTableView3->SetCurrentRow(row);
@@ -89,23 +91,23 @@ void TfmSaleEditor::buildFilesPage(QWidget* page) {
       new TKeyHook(cxGridDBTableView3, Qt::Key_Delete, [this] { btnFileDelete_Click(); }));
 }
 
-void TfmSaleEditor::OpenFiles() {
+void TSaleFilesPage::OpenFiles() {
   fileQuery->SQL = SF::ListSql();
-  fileQuery->Params = {Tag};
+  fileQuery->Params = {m_editor.Tag};
   fileQuery->Open();
   layoutColumns(cxGridDBTableView3, kFileColumns);
   cxGridDBTableView3->View()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
-bool TfmSaleEditor::fileRow() {
+bool TSaleFilesPage::fileRow() {
   if (!fileQuery->Active() || fileQuery->IsEmpty()) return false;
   const int row = cxGridDBTableView3->CurrentRow();
   return fileQuery->MoveTo(row >= 0 ? row : 0);
 }
 
-void TfmSaleEditor::btnFileAdd_Click() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleFilesPage::btnFileAdd_Click() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QString path = ask.OpenFileName(QString(), QString(), QString());
   if (path.isEmpty()) return;
@@ -114,7 +116,7 @@ void TfmSaleEditor::btnFileAdd_Click() {
   qint64 id = 0;
   bool added = false;
   try {
-    added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {ClientId, Tag, textNumber->text()}, path,
+    added = SF::AddFile(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, path,
                         description, &id) == SF::TResult::Done;
   } catch (const TFileStoreError& e) {
     ask.Warning(e.Text());  // the store refused the content: its row was taken back
@@ -131,14 +133,14 @@ void TfmSaleEditor::btnFileAdd_Click() {
   cxGridDBTableView3->LocateKey(id);
 }
 
-void TfmSaleEditor::RzToolButton21Click() {
-  if (!RequireChange()) return;
+void TSaleFilesPage::RzToolButton21Click() {
+  if (!m_editor.RequireChange()) return;
   const QString link = AskLink ? AskLink() : QString();
   if (link.isEmpty()) return;
   qint64 id = 0;
   bool added = false;
   try {
-    added = SF::AddLink(*m_db, TSession::Current(), {ClientId, Tag, textNumber->text()}, link, &id) ==
+    added = SF::AddLink(*m_db, m_session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, link, &id) ==
             SF::TResult::Done;
   } catch (const std::exception& e) {
     Log::Write(QStringLiteral("Ссылка продажи не добавлена"), e.what());
@@ -152,16 +154,16 @@ void TfmSaleEditor::RzToolButton21Click() {
   cxGridDBTableView3->LocateKey(id);
 }
 
-void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
-  const TSession& session = TSession::Current();
-  if (paths.isEmpty() || !RequireChange()) return;
+void TSaleFilesPage::AddDroppedFile(const QStringList& paths) {
+  const TSession& session = m_session;
+  if (paths.isEmpty() || !m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!ask.AskYesNo(SF::kDropQuestion)) return;
   const std::unique_ptr<FileStore> store = OpenFileStore(*m_db);
   for (const QString& path : paths) {
     bool added = false;
     try {
-      added = SF::AddDropped(*m_db, *store, session, {ClientId, Tag, textNumber->text()}, path) == SF::TResult::Done;
+      added = SF::AddDropped(*m_db, *store, session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, path) == SF::TResult::Done;
     } catch (const TFileStoreError& e) {
       ask.Warning(e.Text() + QLatin1Char('\n') + SF::FileNameOf(path));
       continue;
@@ -175,20 +177,7 @@ void TfmSaleEditor::AddDroppedFile(const QStringList& paths) {
   OpenFiles();
 }
 
-void TfmSaleEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !TSession::Current().IsGuest()) event->acceptProposedAction();
-}
-
-void TfmSaleEditor::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  event->acceptProposedAction();
-  // The drop is finished before anything is asked.
-  QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFile(paths); }, Qt::QueuedConnection);
-}
-
-void TfmSaleEditor::btnFileExec_Click() {
+void TSaleFilesPage::btnFileExec_Click() {
   if (!fileRow()) return;
   const QString note = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_Note")));
   bool opened = false;
@@ -208,7 +197,7 @@ void TfmSaleEditor::btnFileExec_Click() {
   if (!opened) TPrompter::Instance().Warning(ClientFiles::kOpenFailedText);
 }
 
-void TfmSaleEditor::btnFileSaveClick() {
+void TSaleFilesPage::btnFileSaveClick() {
   if (!fileRow()) return;
   // A link has no content to save.
   if (fileQuery->Value(QStringLiteral("f_isLink")).toBool()) return;
@@ -227,9 +216,9 @@ void TfmSaleEditor::btnFileSaveClick() {
   if (!saved) ask.Warning(ClientFiles::kSaveFailedText);
 }
 
-void TfmSaleEditor::btnFileDelete_Click() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleFilesPage::btnFileDelete_Click() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   if (!fileRow()) {
     ask.Info(QStringLiteral("В списке нет записей."));
@@ -238,9 +227,11 @@ void TfmSaleEditor::btnFileDelete_Click() {
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
   try {
-    SF::Delete(*m_db, *OpenFileStore(*m_db), session, {ClientId, Tag, textNumber->text()}, id);
+    SF::Delete(*m_db, *OpenFileStore(*m_db), session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText()}, id);
   } catch (const TAppError& e) {
     ask.Error(QStringLiteral("Не удалось удалить: ") + e.Message);
   }
   OpenFiles();
 }
+
+QList<QWidget*> TSaleFilesPage::Commands() const { return {btnFileAdd, RzToolButton21, btnFileDelete}; }

@@ -20,8 +20,10 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TfmSaleEditor.h"
+#include "TSaleRelationsPage.h"
 
 namespace SR = SaleRelations;
+using TRelationRows = ClientRelations::TRelation;
 
 namespace {
 
@@ -42,7 +44,8 @@ const std::vector<TColumn> kRelationColumns = {
 
 }  // namespace
 
-void TfmSaleEditor::buildRelationsPage(QWidget* page) {
+TSaleRelationsPage::TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   relVerticalGrid = new TPropertyGrid(page);
   relVerticalGrid->setObjectName(QStringLiteral("relVerticalGrid"));
@@ -63,7 +66,7 @@ void TfmSaleEditor::buildRelationsPage(QWidget* page) {
     r->SetItemsSource([this, r] { return ClientMainInfo::ListValues(*m_db, r->Hint); });
   relDateRow = row("relDateRow", "Дата", K::Date, info);
   relContactNameRow = row("relContactNameRow", "Контакт (ФИО) клиента", K::EditCombo, info);
-  relContactNameRow->SetItemsSource([this] { return ClientRelations::ContactNames(*m_db, ClientId); });
+  relContactNameRow->SetItemsSource([this] { return ClientRelations::ContactNames(*m_db, m_editor.ClientId); });
   relNoteRow = row("relNoteRow", "Описание", K::Memo, info);
   relNoteRow->SetMemoHeight(58);
   TPropertyRow* contact =
@@ -103,14 +106,14 @@ void TfmSaleEditor::buildRelationsPage(QWidget* page) {
   addEmptyText(relGrid);
   col->addWidget(relGrid, 1);
 
-  connect(relAddButton, &QToolButton::clicked, this, &TfmSaleEditor::relAddButtonClick);
-  connect(relEditButton, &QToolButton::clicked, this, &TfmSaleEditor::relEditButtonClick);
-  connect(relDeleteButton, &QToolButton::clicked, this, &TfmSaleEditor::relDeleteButtonClick);
-  connect(relGrid->View(), &QAbstractItemView::clicked, this, &TfmSaleEditor::cxGridDBTableView6CellClick);
+  connect(relAddButton, &QToolButton::clicked, this, &TSaleRelationsPage::relAddButtonClick);
+  connect(relEditButton, &QToolButton::clicked, this, &TSaleRelationsPage::relEditButtonClick);
+  connect(relDeleteButton, &QToolButton::clicked, this, &TSaleRelationsPage::relDeleteButtonClick);
+  connect(relGrid->View(), &QAbstractItemView::clicked, this, &TSaleRelationsPage::cxGridDBTableView6CellClick);
   // A known contact shows its phones and e-mail; another name leaves them.
   connect(relContactNameRow, &TPropertyRow::changed, this, [this] {
     TRelationRows r;
-    if (SR::FindContact(*m_db, ClientId, relContactNameRow->EditorValue().toString(), r)) {
+    if (SR::FindContact(*m_db, m_editor.ClientId, relContactNameRow->EditorValue().toString(), r)) {
       relWorkPhone->SetValue(r.WorkPhone);
       relMobilePhone->SetValue(r.MobilePhone);
       relEmail->SetValue(r.EMail);
@@ -118,22 +121,22 @@ void TfmSaleEditor::buildRelationsPage(QWidget* page) {
   });
 }
 
-void TfmSaleEditor::ClearRelationRows() {
+void TSaleRelationsPage::ClearRelationRows() {
   for (TPropertyRow* r : {relTypeRow, relNumberRelationRow, relMethodRow, relContactNameRow, relNoteRow, relWorkPhone,
                           relEmail, relMobilePhone})
     r->SetValue(r == relNumberRelationRow ? QVariant() : QVariant(QString()));
   relDateRow->SetValue(QVariant());
 }
 
-void TfmSaleEditor::OpenRelations() {
+void TSaleRelationsPage::OpenRelations() {
   ClearRelationRows();
   relQuery->SQL = SR::ListSql();
-  relQuery->Params = {ClientId, Tag};
+  relQuery->Params = {m_editor.ClientId, m_editor.Tag};
   relQuery->Open();
   layoutColumns(relGrid, kRelationColumns);
 }
 
-void TfmSaleEditor::cxGridDBTableView6CellClick() {
+void TSaleRelationsPage::cxGridDBTableView6CellClick() {
   const int row = relGrid->CurrentRow();
   if (relQuery->IsEmpty() || row < 0 || !relQuery->MoveTo(row)) return;
   const TRelationRows r = ClientRelations::FromRow(*relQuery);
@@ -151,7 +154,7 @@ void TfmSaleEditor::cxGridDBTableView6CellClick() {
   relEmail->SetValue(r.EMail);
 }
 
-TRelationRows TfmSaleEditor::relationRows() const {
+TRelationRows TSaleRelationsPage::relationRows() const {
   TRelationRows r;
   const QVariant number = relNumberRelationRow->Value();
   r.Number = number.isValid() ? QString::number(number.toDouble(), 'g', 15) : QString();
@@ -167,8 +170,8 @@ TRelationRows TfmSaleEditor::relationRows() const {
   return r;
 }
 
-void TfmSaleEditor::SaveRelation(bool change) {
-  if (!RequireChange()) return;
+void TSaleRelationsPage::SaveRelation(bool change) {
+  if (!m_editor.RequireChange()) return;
   relVerticalGrid->CommitEdit();  // a value still being typed is taken
   relPlanCheck->setFocus();
   qint64 id = 0;
@@ -176,9 +179,9 @@ void TfmSaleEditor::SaveRelation(bool change) {
     const QVariant current = relGrid->CurrentKey();
     if (!relQuery->IsEmpty() && current.isValid()) id = current.toLongLong();
   }
-  const SR::TSaleRef sale{ClientId, Tag, textNumber->text(), cbDate->text()};
+  const SR::TSaleRef sale{m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText(), m_editor.SaleDateText()};
   try {
-    SR::Save(*m_db, TSession::Current(), sale, id, relationRows(), change);
+    SR::Save(*m_db, m_session, sale, id, relationRows(), change);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить: ") + e.Message);
     return;
@@ -189,19 +192,19 @@ void TfmSaleEditor::SaveRelation(bool change) {
   ClearRelationRows();
 }
 
-void TfmSaleEditor::relAddButtonClick() {
-  setFocus();
+void TSaleRelationsPage::relAddButtonClick() {
+  m_editor.setFocus();
   SaveRelation(false);
 }
 
-void TfmSaleEditor::relEditButtonClick() {
-  setFocus();
+void TSaleRelationsPage::relEditButtonClick() {
+  m_editor.setFocus();
   SaveRelation(true);
 }
 
-void TfmSaleEditor::relDeleteButtonClick() {
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
+void TSaleRelationsPage::relDeleteButtonClick() {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
   TPrompter& ask = TPrompter::Instance();
   const QVariant current = relGrid->CurrentKey();
   if (relQuery->IsEmpty() || !current.isValid()) {
@@ -210,11 +213,17 @@ void TfmSaleEditor::relDeleteButtonClick() {
   }
   if (!ask.AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    SR::Delete(*m_db, session, {ClientId, Tag, textNumber->text(), cbDate->text()}, current.toLongLong());
+    SR::Delete(*m_db, session, {m_editor.ClientId, m_editor.Tag, m_editor.SaleNumberText(), m_editor.SaleDateText()}, current.toLongLong());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(QStringLiteral("Не удалось удалить: ") + e.Message);
     return;
   }
   relQuery->Open();
   layoutColumns(relGrid, kRelationColumns);
+}
+
+QList<QWidget*> TSaleRelationsPage::Fields() const { return {relVerticalGrid}; }
+
+QList<QWidget*> TSaleRelationsPage::Commands() const {
+  return {relAddButton, relEditButton, relDeleteButton, relPlanCheck};
 }

@@ -34,6 +34,8 @@
 #include "TfmDocEditor.h"
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
+#include "TSaleDocsPage.h"
+#include "TSaleLinesPage.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ SaleDocs::THeader headerOf(const TfmDocEditor& d) {
 
 // ------------------------------------------------------------------ layout
 
-void TfmSaleEditor::buildDocsPage(QWidget* page) {
+TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, TSession& session, QWidget* page)
+    : QObject(page), m_editor(editor), m_db(db), m_session(session) {
   auto* col = new QVBoxLayout(page);
   RzToolbar1 = new QWidget(page);
   RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
@@ -124,65 +127,52 @@ void TfmSaleEditor::buildDocsPage(QWidget* page) {
   addEmptyText(cxGridDBTableView1);
   col->addWidget(cxGridDBTableView1, 1);
 
-  DocEditor = new TfmDocEditor(m_db, this);
-  PreReport = new TfmPreReport(m_db, this);
+  DocEditor = new TfmDocEditor(m_db, m_session, &m_editor);
+  PreReport = new TfmPreReport(m_db, &m_editor);
   ExecDocDialog = [](TfmDocEditor& d) { return d.exec(); };
   ExecPreReportDialog = [](TfmPreReport& d) { return d.exec(); };
   ShowTemplateManager = [this] {
-    if (DocSH) DocSH->exec();
+    if (m_editor.DocSH) m_editor.DocSH->exec();
   };
 
-  connect(btnDocAdd, &QToolButton::clicked, this, &TfmSaleEditor::btnDocAddClick);
-  connect(BtnPrintPreview, &QToolButton::clicked, this, &TfmSaleEditor::BtnPrintPreviewClick);
-  connect(btnDocEdit, &QToolButton::clicked, this, &TfmSaleEditor::btnDocEdit_Click);
-  connect(btnDocDelete, &QToolButton::clicked, this, &TfmSaleEditor::btnDocDelete_Click);
-  connect(RzToolButton10, &QToolButton::clicked, this, &TfmSaleEditor::newTempBtnClick);
-  connect(RzToolButton9, &QToolButton::pressed, this, &TfmSaleEditor::tempEditBtnMouseDown);
-  connect(RzToolButton11, &QToolButton::pressed, this, &TfmSaleEditor::RzToolButton4MouseDown);
+  connect(btnDocAdd, &QToolButton::clicked, this, &TSaleDocsPage::btnDocAddClick);
+  connect(BtnPrintPreview, &QToolButton::clicked, this, &TSaleDocsPage::BtnPrintPreviewClick);
+  connect(btnDocEdit, &QToolButton::clicked, this, &TSaleDocsPage::btnDocEdit_Click);
+  connect(btnDocDelete, &QToolButton::clicked, this, &TSaleDocsPage::btnDocDelete_Click);
+  connect(RzToolButton10, &QToolButton::clicked, this, &TSaleDocsPage::newTempBtnClick);
+  connect(RzToolButton9, &QToolButton::pressed, this, &TSaleDocsPage::tempEditBtnMouseDown);
+  connect(RzToolButton11, &QToolButton::pressed, this, &TSaleDocsPage::RzToolButton4MouseDown);
   // A double click previews; Enter edits; Delete deletes.
   cxGridDBTableView1->View()->installEventFilter(
       new TKeyHook(this, Qt::Key_Return, [this] { btnDocEdit_Click(); }));
   cxGridDBTableView1->View()->installEventFilter(
       new TKeyHook(this, Qt::Key_Delete, [this] { btnDocDelete_Click(); }));
   connect(cxGridDBTableView1->View(), &QAbstractItemView::doubleClicked, this,
-          &TfmSaleEditor::cxGridDBTableView1CellDblClick);
+          &TSaleDocsPage::cxGridDBTableView1CellDblClick);
 }
 
 // ------------------------------------------------------------------ list
 
-void TfmSaleEditor::OpenDocs(qint64 docId) {
+void TSaleDocsPage::OpenDocs(qint64 docId) {
   LoadTemplateMenu();
   if (docId) {
     docQuery->SQL = SaleDocs::ListSql() + QStringLiteral(" AND f_Id = @1");
-    docQuery->Params = {Tag, docId};
+    docQuery->Params = {m_editor.Tag, docId};
   } else {
     docQuery->SQL = SaleDocs::ListSql();
-    docQuery->Params = {Tag};
+    docQuery->Params = {m_editor.Tag};
   }
   docQuery->Open();
   layoutColumns(cxGridDBTableView1, kDocColumns);
 }
 
-bool TfmSaleEditor::PrepareHidden(qint64 saleId, qint64 clientId) {
-  if (!m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {saleId}).isValid()) return false;
-  Tag = int(saleId);
-  ClientId = clientId;
-  releaseSaleRights();
-  loadRow();
-  OpenLines();
-  ExpensesSum = SaleExtras::ExpensesTotal(*m_db, Tag);
-  OpenDocs();
-  applySaleRights();
-  return true;
-}
-
 // ------------------------------------------------------------------ commands
 
-void TfmSaleEditor::btnDocAddClick() {
+void TSaleDocsPage::btnDocAddClick() {
   DocSaved = false;
-  const TSession& session = TSession::Current();
-  if (!RequireChange()) return;
-  if (!prodQuery->Active() || prodQuery->IsEmpty()) {
+  const TSession& session = m_session;
+  if (!m_editor.RequireChange()) return;
+  if (!m_editor.Lines().Lines()->Active() || m_editor.Lines().Lines()->IsEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\""));
     return;
   }
@@ -195,7 +185,7 @@ void TfmSaleEditor::btnDocAddClick() {
   d.ReadOnly = false;
   if (ExecDocDialog(d) != QDialog::Accepted) return;
   TfmPreReport& p = *PreReport;
-  p.ClientId = ClientId;
+  p.ClientId = m_editor.ClientId;
   if (ExecPreReportDialog(p) != QDialog::Accepted) return;
 
   const SaleDocs::THeader h = headerOf(d);
@@ -204,20 +194,20 @@ void TfmSaleEditor::btnDocAddClick() {
   if (p.ClientBankChosen) choice.ClientBank = TfmPreReport::ChosenId(p._clientBank);
   if (p.SignerChosen) choice.Signer = TfmPreReport::ChosenId(p._clientContact);
   SaleDocs::TFigures f;
-  f.SaleNumber = textNumber->text();
-  f.TotalText = textSumm->text();
-  f.Total = textSumm->value();
-  f.NdsText = textSummNDS->text();
-  f.Nds = textSummNDS->value();
-  f.NoDiscount = textSummNoDiscount->value();
-  f.Expenses = ExpensesSum;
-  f.Currency = cbCurrency->currentText();
+  f.SaleNumber = m_editor.SaleNumberText();
+  f.TotalText = m_editor.TotalText();
+  f.Total = m_editor.Total();
+  f.NdsText = m_editor.TotalNdsText();
+  f.Nds = m_editor.TotalNds();
+  f.NoDiscount = m_editor.TotalNoDiscount();
+  f.Expenses = m_editor.ExpensesSum;
+  f.Currency = m_editor.CurrencyText();
   // The proposal is taken afresh inside the save, so that two workstations
   // never store one number; a typed number is stored as typed.
   const bool proposed = session.AutoNumberDocs && !d.Proposal.isEmpty() && h.Number == d.Proposal;
   SaleDocs::TCreated created;
   try {
-    created = SaleDocs::Create(*m_db, session, Tag, ClientId, h, choice, f, proposed);
+    created = SaleDocs::Create(*m_db, session, m_editor.Tag, m_editor.ClientId, h, choice, f, proposed);
   } catch (const TAppError& e) {
     failed(e);
     return;
@@ -226,19 +216,19 @@ void TfmSaleEditor::btnDocAddClick() {
   if (!created.Warning.isEmpty()) TPrompter::Instance().Warning(created.Warning);
   DocSaved = true;
   TUtility::Reopen(docQuery);
-  if (ReportForm) {
-    ReportForm->Tag = int(created.DocId);
-    ReportForm->SaleId = Tag;
-    ReportForm->ClientId = ClientId;
-    ReportForm->PrintDocument();
+  if (m_editor.ReportForm) {
+    m_editor.ReportForm->Tag = int(created.DocId);
+    m_editor.ReportForm->SaleId = m_editor.Tag;
+    m_editor.ReportForm->ClientId = m_editor.ClientId;
+    m_editor.ReportForm->PrintDocument();
   }
 }
 
-void TfmSaleEditor::btnDocEdit_Click() {
+void TSaleDocsPage::btnDocEdit_Click() {
   DocSaved = false;
   TfmDocEditor& d = *DocEditor;
   for (QLineEdit* e : {d.param1, d.param2, d.param3}) e->clear();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // A guest's button is disabled by his role; a user who may only see the
   // sale gets the header read-only below.
   if (session.IsGuest() || !docQuery->Active() || docQuery->IsEmpty()) return;
@@ -257,13 +247,13 @@ void TfmSaleEditor::btnDocEdit_Click() {
   d._status->setEditText(text("f_StatusName"));
   d.EditMode = 1;
   // Who may not change the sale sees the header read-only.
-  d.ReadOnly = !m_mayChange;
+  d.ReadOnly = !m_editor.MayChangeSale();
   const int shown = ExecDocDialog(d);
   d.ReadOnly = false;
-  if (shown != QDialog::Accepted || !m_mayChange) return;
+  if (shown != QDialog::Accepted || !m_editor.MayChangeSale()) return;
   bool edited = false;
   try {
-    edited = SaleDocs::Edit(*m_db, session, Tag, ClientId, doc, headerOf(d));
+    edited = SaleDocs::Edit(*m_db, session, m_editor.Tag, m_editor.ClientId, doc, headerOf(d));
   } catch (const TAppError& e) {
     failed(e);
     return;
@@ -275,12 +265,12 @@ void TfmSaleEditor::btnDocEdit_Click() {
   TUtility::Reopen(docQuery);
 }
 
-void TfmSaleEditor::btnDocDelete_Click() {
-  if (!docQuery->Active() || docQuery->IsEmpty() || !RequireChange()) return;
+void TSaleDocsPage::btnDocDelete_Click() {
+  if (!docQuery->Active() || docQuery->IsEmpty() || !m_editor.RequireChange()) return;
   const qint64 doc = docQuery->Value(QStringLiteral("f_Id")).toLongLong();
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    SaleDocs::Delete(*m_db, TSession::Current(), Tag, ClientId, doc);
+    SaleDocs::Delete(*m_db, m_session, m_editor.Tag, m_editor.ClientId, doc);
   } catch (const TAppError& e) {
     failed(e);
     return;
@@ -288,23 +278,23 @@ void TfmSaleEditor::btnDocDelete_Click() {
   TUtility::Reopen(docQuery);
 }
 
-void TfmSaleEditor::BtnPrintPreviewClick() {
-  if (!docQuery->Active() || docQuery->IsEmpty() || !ReportForm) return;
-  ReportForm->Tag = int(docQuery->Value(QStringLiteral("f_Id")).toLongLong());
-  ReportForm->SaleId = Tag;
-  ReportForm->ClientId = ClientId;
-  ReportForm->PrintDocument();
+void TSaleDocsPage::BtnPrintPreviewClick() {
+  if (!docQuery->Active() || docQuery->IsEmpty() || !m_editor.ReportForm) return;
+  m_editor.ReportForm->Tag = int(docQuery->Value(QStringLiteral("f_Id")).toLongLong());
+  m_editor.ReportForm->SaleId = m_editor.Tag;
+  m_editor.ReportForm->ClientId = m_editor.ClientId;
+  m_editor.ReportForm->PrintDocument();
 }
 
-void TfmSaleEditor::cxGridDBTableView1CellDblClick() { BtnPrintPreviewClick(); }
+void TSaleDocsPage::cxGridDBTableView1CellDblClick() { BtnPrintPreviewClick(); }
 
-void TfmSaleEditor::newTempBtnClick() {
+void TSaleDocsPage::newTempBtnClick() {
   if (ShowTemplateManager) ShowTemplateManager();
 }
 
 // ------------------------------------------------------------------ template menu (hidden)
 
-void TfmSaleEditor::LoadTemplateMenu() {
+void TSaleDocsPage::LoadTemplateMenu() {
   // An item may be rebuilding the menu from its own handler: it goes later.
   for (QAction* a : tempEditMenu->actions()) {
     tempEditMenu->removeAction(a);
@@ -321,26 +311,26 @@ void TfmSaleEditor::LoadTemplateMenu() {
   }
 }
 
-void TfmSaleEditor::tempEditBtnMouseDown() {
+void TSaleDocsPage::tempEditBtnMouseDown() {
   TemplateMenuMode = 1;
   LoadTemplateMenu();
 }
 
-void TfmSaleEditor::RzToolButton4MouseDown() {
+void TSaleDocsPage::RzToolButton4MouseDown() {
   TemplateMenuMode = 2;
   LoadTemplateMenu();
 }
 
-void TfmSaleEditor::tempClick(int docFormIndex) {
+void TSaleDocsPage::tempClick(int docFormIndex) {
   if (const QString refusal = TemplateMenu::DesignRefusal(*m_db, docFormIndex); !refusal.isEmpty()) {
     TPrompter::Instance().Info(refusal);
     return;
   }
-  if (ReportForm) ReportForm->DesignDocTemplate(docFormIndex);
+  if (m_editor.ReportForm) m_editor.ReportForm->DesignDocTemplate(docFormIndex);
 }
 
-void TfmSaleEditor::delClick(int docFormIndex) {
-  if (const QString refusal = TemplateMenu::DeleteRefusal(*m_db, TSession::Current(), docFormIndex);
+void TSaleDocsPage::delClick(int docFormIndex) {
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*m_db, m_session, docFormIndex);
       !refusal.isEmpty()) {
     TPrompter::Instance().Warning(refusal);
     return;
@@ -354,3 +344,5 @@ void TfmSaleEditor::delClick(int docFormIndex) {
   }
   LoadTemplateMenu();
 }
+
+QList<QWidget*> TSaleDocsPage::Commands() const { return {btnDocAdd, btnDocDelete}; }
