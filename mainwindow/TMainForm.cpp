@@ -200,10 +200,12 @@ bool TMainForm::FormShow() {
   RestoreGridLayouts();          // the list's columns as the user left them
   pageControl->setCurrentIndex(0);
   clientWorkPanel->show();       // the card's place, so the list keeps its width
-  if (isVisible()) repaint();    // the list's first rows are on screen before the card is made
   m_productsPage->LoadProductPage();
-  LoadClientCard();
-  RestoreGridLayouts();          // and the grids the card and the products page brought
+  // The list's first rows are on screen before the card is made.
+  ClientList->AfterNextPaint([this] {
+    LoadClientCard();
+    RestoreGridLayouts();        // and the grids the card and the products page brought
+  });
   if (QuickHelp) QuickHelp->ShowQuickHelp(1);
   ShowRemembers();
   EnterCodeTextTimer->start();

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "THoverHelp.h"
@@ -121,6 +122,7 @@ TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(par
     m_keyBeforeLoad = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
   });
   connect(m_loader, &TStagedOpen::Completed, this, &TclientListForm::loaded);
+  connect(m_loader, &TStagedOpen::CountReady, this, &TclientListForm::showPendingStatus);
   connect(m_loader, &TStagedOpen::Failed, this, [](const QString& message) { TUtility::Warning(message); });
   listGrid->SetDataSet(clientListQuery);
   listGrid->SetKeyField(QStringLiteral("f_InternalId"));
@@ -145,6 +147,7 @@ TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(par
   connect(listGrid, &TGrid::RowActivated, this, [this] { OpenClient(); });
   connect(listGrid, &TGrid::SelectionChanged, this, &TclientListForm::listGridDBTableView1SelectionChanged);
   listGrid->View()->installEventFilter(this);
+  listGrid->View()->viewport()->installEventFilter(this);
 
   auto* hover = new THoverHelp(this);
   hover->ShowTopic = [this](int topic) {
@@ -214,9 +217,8 @@ void TclientListForm::arrangeColumns() {
 void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values) {
   // The row to come back to, by its client number.
   if (Bookmark.isValid()) Bookmark = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
-  m_loader->Open(sql, values, FirstRows);
-  // While the rest of the rows are coming the number is counted apart.
-  m_count = m_loader->Complete() ? clientListQuery->RecordCount() : m_db->Scalar(countSql, values).toInt();
+  // While the rest of the rows are coming they are counted by their reader.
+  m_loader->Open(sql, values, FirstRows, countSql);
   arrangeColumns();
   if (Bookmark.isValid() && listGrid->LocateKey(Bookmark)) return;
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
@@ -226,7 +228,7 @@ void TclientListForm::loaded() {
   // The whole list replaces its first rows: the current row stays.
   if (!(m_keyBeforeLoad.isValid() && listGrid->LocateKey(m_keyBeforeLoad)) && listGrid->RowCount() > 0)
     listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
-  m_count = clientListQuery->RecordCount();
+  showPendingStatus();
 }
 
 bool TclientListForm::Complete() const { return m_loader->Complete(); }
@@ -235,12 +237,28 @@ void TclientListForm::WaitComplete() { m_loader->WaitComplete(); }
 
 int TclientListForm::ClientCount() const {
   if (!clientListQuery->Active()) return 0;
-  return m_loader->Complete() ? clientListQuery->RecordCount() : m_count;
+  const int count = int(m_loader->Count());
+  // The status waiting for the number shows it now, before the caller's own text.
+  if (m_statusPending) setStatus(true);
+  return count;
 }
 
-void TclientListForm::setStatus() {
-  if (m_main && m_main->textSize)
-    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientCount()));
+void TclientListForm::setStatus(bool wait) const {
+  m_statusPending = false;
+  if (!m_main || !m_main->textSize) return;
+  // The first screen does not wait for the count: the number shows when it comes.
+  if (!wait && !m_loader->Counted()) {
+    m_statusPending = true;
+    return;
+  }
+  m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientCount()));
+}
+
+void TclientListForm::showPendingStatus() {
+  if (!m_statusPending) return;
+  // Another page's status is not overwritten; coming back the page writes its own.
+  if (clientsPageShown()) setStatus(true);
+  else m_statusPending = false;
 }
 
 void TclientListForm::showWait(bool show, const QString& text) {
@@ -273,7 +291,7 @@ void TclientListForm::LoadFolderClients(int folder) {
   const QString params = BuildParamColumns();
   const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
   open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
-  setStatus();
+  setStatus(true);  // the folder tree adds to this text at once
 }
 
 void TclientListForm::Reload() {
@@ -406,7 +424,21 @@ void TclientListForm::listGridDBTableView1SelectionChanged() {
   SelectedIds = ids;
 }
 
+void TclientListForm::AfterNextPaint(std::function<void()> job) {
+  if (!listGrid->View()->viewport()->isVisible()) {
+    job();
+    return;
+  }
+  m_afterPaint.push_back(std::move(job));
+}
+
 bool TclientListForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listGrid->View()->viewport() && event->type() == QEvent::Paint && !m_afterPaint.empty()) {
+    // The jobs run once this paint is done and on screen.
+    QTimer::singleShot(0, this, [jobs = std::exchange(m_afterPaint, {})] {
+      for (const auto& job : jobs) job();
+    });
+  }
   if (watched == listGrid->View()) {
     if (event->type() == QEvent::KeyRelease) {
       const int key = static_cast<QKeyEvent*>(event)->key();

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "ClientRegistry.h"
 
@@ -83,6 +84,10 @@ public:
   // Client numbers of the selected rows (the current row when none is selected).
   QList<qint64> SelectedClientIds() const;
 
+  // Runs `job` once, just after the list is next painted (at once when the
+  // list is not on screen): what the first screen does not need waits for it.
+  void AfterNextPaint(std::function<void()> job);
+
   // The colour of a row by the date of its last relation: invalid for none,
   // else #E7FAE8 under 15 days, #FEFDE2 from 15 to 30, #FFEAEA above.
   static QColor RelationColour(const QVariant& lastRelation);
@@ -98,7 +103,10 @@ private:
   void open(const QString& sql, const QString& countSql, const QVariantList& values);
   void loaded();
   void arrangeColumns();
-  void setStatus();
+  // The number of clients in the status pane; without `wait` a number still
+  // being counted shows when it comes (see showPendingStatus).
+  void setStatus(bool wait = false) const;
+  void showPendingStatus();
   void showWait(bool show, const QString& text);
   bool clientsPageShown() const;
 
@@ -109,6 +117,7 @@ private:
   QList<int> m_arrangedParams;  // parameter ids the columns were last arranged for
   bool m_arranged = false;
   TStagedOpen* m_loader;
-  int m_count = 0;
+  std::vector<std::function<void()>> m_afterPaint;  // jobs waiting for the next paint
+  mutable bool m_statusPending = false;  // the status pane waits for the count
   QVariant m_keyBeforeLoad;  // the row to keep when the whole list comes in
 };

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
+#include <condition_variable>
 #include <mutex>
 
 #include "Errors.h"
@@ -15,6 +16,7 @@
 struct TStagedOpen::Read {
   QString path;
   QString sql;
+  QString countSql;
   QVariantList params;
   int busyTimeoutMs = 0;
   std::unique_ptr<TConnection> connection;
@@ -26,6 +28,20 @@ struct TStagedOpen::Read {
   std::mutex lock;
   bool reading = false;
   bool dropped = false;
+  // The count, -1 when there is none; countDone once it is known or will not come.
+  std::condition_variable counted;
+  qint64 count = -1;
+  bool countDone = false;
+
+  void SetCount(qint64 n) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (countDone) return;
+      count = n;
+      countDone = true;
+    }
+    counted.notify_all();
+  }
 
   void Drop() {
     std::lock_guard<std::mutex> g(lock);
@@ -55,7 +71,7 @@ QString TStagedOpen::FirstRowsStatement(const QString& sql, int firstRows) {
   return body + QStringLiteral(" LIMIT ") + QString::number(firstRows);
 }
 
-void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows) {
+void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql) {
   if (m_pending) m_pending->Drop();
   m_pending.reset();
   m_error.clear();
@@ -74,6 +90,7 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
   read->path = m_target->Connection()->Path();
   read->busyTimeoutMs = m_target->Connection()->BusyTimeoutMs;
   read->sql = sql;
+  read->countSql = countSql;
   read->params = params;
   read->connection = std::make_unique<TConnection>(read->path);
   read->connection->BusyTimeoutMs = read->busyTimeoutMs;
@@ -81,14 +98,33 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
   read->rows->SQL = sql;
   read->rows->Params = params;
   Read* r = read.get();
-  QThread* thread = QThread::create([r] {
+  QThread* thread = QThread::create([this, r] {
+    const auto reading = [r] {
+      std::lock_guard<std::mutex> g(r->lock);
+      return r->reading = !r->dropped;
+    };
     try {
       r->connection->Open();
-      {
-        std::lock_guard<std::mutex> g(r->lock);
-        r->reading = !r->dropped;
+      if (reading() && !r->countSql.isEmpty()) {
+        // The count and the rows in one read: no other connection commits between them.
+        r->connection->Exec(QStringLiteral("BEGIN"));
+        qint64 n = -1;
+        try {
+          n = r->connection->Scalar(r->countSql, r->params).toLongLong();
+        } catch (const TAppError&) {
+          // Without the count the number is the rows' once they are in.
+        }
+        r->SetCount(n);
+        if (n >= 0)
+          QMetaObject::invokeMethod(
+              this, [this, r, n] {
+                if (m_pending.get() == r) emit CountReady(n);
+              },
+              Qt::QueuedConnection);
       }
-      if (r->reading) r->rows->Open();
+      if (reading()) r->rows->Open();
+      if (!r->countSql.isEmpty() && r->connection->Connected() && !sqlite3_get_autocommit(r->connection->Handle()))
+        r->connection->Exec(QStringLiteral("COMMIT"));
     } catch (const TAppError& e) {
       r->error = e.Text();
     } catch (const std::exception& e) {
@@ -98,7 +134,9 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
       std::lock_guard<std::mutex> g(r->lock);
       r->reading = false;
     }
-    // The connection belongs to no thread once the read is done.
+    r->SetCount(-1);  // no count comes any more
+    // The connection belongs to no thread once the read is done (an open
+    // read transaction ends with it).
     r->connection->Close();
   });
   read->thread = thread;
@@ -124,6 +162,25 @@ void TStagedOpen::finish(const std::shared_ptr<Read>& read) {
   emit AboutToComplete();
   m_target->TakeRows(*read->rows);
   emit Completed();
+}
+
+qint64 TStagedOpen::Count() {
+  if (m_pending) {
+    const std::shared_ptr<Read> read = m_pending;
+    {
+      std::unique_lock<std::mutex> g(read->lock);
+      read->counted.wait(g, [&] { return read->countDone; });
+      if (read->count >= 0) return read->count;
+    }
+    WaitComplete();
+  }
+  return m_target->Active() ? m_target->RecordCount() : 0;
+}
+
+bool TStagedOpen::Counted() const {
+  if (!m_pending) return true;
+  std::lock_guard<std::mutex> g(m_pending->lock);
+  return m_pending->countDone && m_pending->count >= 0;
 }
 
 void TStagedOpen::WaitComplete() {

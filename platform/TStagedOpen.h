@@ -13,7 +13,10 @@ class TDataSet;
 // set's own connection; then, when there are more, the whole result read by a
 // thread on a connection of its own to the same file, handed over to the data
 // set (TDataSet::TakeRows, one Reset) when it is in. A statement whose order
-// follows an index gives its first rows without reading the rest.
+// follows an index gives its first rows without reading the rest. The number
+// of rows, when a statement to count them is given, is counted by the same
+// thread in the same read as the whole result, before it: the first rows do
+// not wait for it, and it is the number of rows the data set then holds.
 class TStagedOpen : public QObject {
   Q_OBJECT
 public:
@@ -22,10 +25,17 @@ public:
 
   // Opens the target with sql and params: throws TDbError like
   // TDataSet::Open when the first step fails. A read still in progress for an
-  // earlier statement is dropped.
-  void Open(const QString& sql, const QVariantList& params, int firstRows);
+  // earlier statement is dropped. countSql (with the same params), when
+  // given, counts the rows of sql.
+  void Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql = {});
   // The whole result is in the data set (or its read failed).
   bool Complete() const { return !m_pending; }
+  // The number of rows of the statement: the data set's when it is complete,
+  // else the count of the read under way (blocks until it is counted; without
+  // a count statement, or when the count failed, until the whole result is in).
+  qint64 Count();
+  // Whether Count() answers without waiting.
+  bool Counted() const;
   // Blocks until the whole result is in the data set.
   void WaitComplete();
   // The error of the last whole read, empty when it succeeded.
@@ -35,6 +45,7 @@ public:
   static QString FirstRowsStatement(const QString& sql, int firstRows);
 
 signals:
+  void CountReady(qint64 count);  // the rows of the read under way are counted
   void AboutToComplete();  // the first rows are still in the data set
   void Completed();  // the whole result is in the data set
   void Failed(const QString& message);  // the whole read failed; the first rows stay

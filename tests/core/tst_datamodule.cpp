@@ -328,6 +328,41 @@ private slots:
     QCOMPARE(QFileInfo(copy).lastModified(), stamp);
   }
 
+  // A copy is the database byte for byte, also when the file is read in
+  // several chunks (the next one read while the last is written) and ends in
+  // part of one; every chunk is handed to the feed once, in file order.
+  void copyIsTheFileByteForByte_data() {
+    QTest::addColumn<int>("blobs");
+    QTest::newRow("одна часть") << 2;
+    QTest::newRow("несколько частей и остаток") << 40;
+  }
+  void copyIsTheFileByteForByte() {
+    QFETCH(int, blobs);
+    TestTree tree;
+    const QString db = tree.Data() + QStringLiteral("/chunks.ovdb");
+    {
+      TConnection c(db);
+      c.Open(true);
+      c.Exec(QStringLiteral("CREATE TABLE t (b BLOB)"));
+      for (int i = 0; i < blobs; ++i)
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (randomblob(250000 + @0))"), {i * 1111});
+    }
+    const QString copy = tree.Data() + QStringLiteral("/chunks.copy");
+    writeFile(copy, "old copy");
+    qint64 fed = 0;
+    bool inOrder = true;
+    DatabaseCopy::CopyLive(db, copy, 15000, {}, [&](const char*, qint64 offset, qint64 size) {
+      inOrder = inOrder && offset == fed;
+      fed += size;
+    });
+    const QByteArray original = readAll(db);
+    QVERIFY(original.size() > (blobs > 2 ? 8 << 20 : 0));
+    QCOMPARE(fed, qint64(original.size()));
+    QVERIFY(inOrder);
+    QVERIFY(readAll(copy) == original);
+    QVERIFY(!QFileInfo::exists(copy + ".part"));
+  }
+
   void copyOfAMissingDatabaseLeavesTheTarget() {
     TestTree tree;
     const QString copy = tree.Data() + QStringLiteral("/kept.copy");

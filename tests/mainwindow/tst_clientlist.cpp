@@ -196,6 +196,36 @@ private slots:
     QCOMPARE(list.ClientCount(), count);
   }
 
+  // A long list in the main window: the status pane gets the number when it
+  // is counted, after the first rows, and a search's own text written
+  // meanwhile is not overwritten by it.
+  void statusPaneCountOfALongList_data() {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<int>("count");
+    QTest::newRow("администратор") << "admin" << 5;
+    QTest::newRow("пользователь") << "ivan" << 4;
+  }
+  void statusPaneCountOfALongList() {
+    QFETCH(QString, who);
+    QFETCH(int, count);
+    if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
+    else RegistryFixture::LogIn(kRoleUser, ivan);
+    TMainForm f;
+    f.ClientList->FirstRows = 1;
+    f.LoadClientRegistry(fx->db.get());
+    QCOMPARE(f.ClientList->RowCount(), 1);
+    QTRY_COMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(count));
+    QTRY_VERIFY(f.ClientList->Complete());
+    QCOMPARE(f.ClientList->RowCount(), count);
+
+    f.FilterOn = true;
+    f.ClientsBeforeFilter = count;
+    f.ClientList->LoadClients(0);
+    f.ClientList->Search(QStringLiteral("ромашка"), 1);
+    QTest::qWait(100);
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1 / По фильтру: 1").arg(count));
+  }
+
   void salesAndRelationsFollowTheirClient() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     const TSession& s = TSession::Current();

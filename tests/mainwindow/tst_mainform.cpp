@@ -139,6 +139,41 @@ private slots:
     QCOMPARE(p.Texts(), (QStringList{"Вы действительно хотите закрыть программу?", "Вы действительно хотите закрыть программу?"}));
   }
 
+  // On screen, the list's first rows are painted before the card beside it
+  // is made; the card then shows the list's current client.
+  void cardIsMadeAfterTheListIsPainted() {
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
+    ScriptedPrompter p;
+    TMainForm f;
+    f.ProgramDir = tree.Bin();
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.LoadClientRegistry(db.get());
+    // The list's paints once it has its row: whether the card was there.
+    QList<bool> cardAtPaint;
+    struct TPaints : QObject {
+      std::function<void()> Seen;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) Seen();
+        return false;
+      }
+    } paints;
+    paints.Seen = [&] {
+      if (f.ClientList->RowCount() > 0 && TSession::Current().LoggedIn) cardAtPaint << (f.ClientEditor != nullptr);
+    };
+    f.ClientList->listGrid->View()->viewport()->installEventFilter(&paints);
+    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
+    f.show();
+    QTRY_VERIFY(f.ClientEditor);
+    QCOMPARE(f.ClientEditor->Tag, 555);
+    QVERIFY(!cardAtPaint.isEmpty());
+    QCOMPARE(cardAtPaint.first(), false);
+    f.ClientList->listGrid->View()->viewport()->removeEventFilter(&paints);
+    p.Answer(true);
+    QVERIFY(f.close());
+  }
+
   void firstShowDocksListAndCardAndKeepsLayouts() {
     TestTree tree;
     auto db = tree.Connect();
