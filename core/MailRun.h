@@ -99,9 +99,11 @@ int StartTask(TConnection& db, const QString& groupName, const QString& templ);
 QString RunFilePath(const QString& databasePath, int task);
 // Finds the runs that say "Идёт рассылка" with nobody sending (the program
 // ended in the middle), writes what their run files tell and sets them to
-// "Пауза" with kInterruptedText; returns how many. Called at start and when
-// the history is shown.
-int MarkInterrupted(TConnection& db);
+// "Пауза" with kInterruptedText; returns how many, and adds their groups'
+// names to names when given. Called at start and when the history is shown.
+int MarkInterrupted(TConnection& db, QStringList* names = nullptr);
+// The notice of runs found interrupted at start, for their groups' names.
+QString InterruptedNotice(const QStringList& names);
 // The control word of a task as a number: 0 (stop) when the task has no row.
 int ControlWord(TConnection& db, int task);
 
