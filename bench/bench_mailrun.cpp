@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
   {
     const MailMime::TLetterParts parts = MailMime::PrepareLetter(v.Theme, v.Body);
     TSmtpSender sender;
+    // With a stop request to read, as the run sends.
+    const std::atomic<bool> never{false};
+    sender.Abort = &never;
     t.start();
     for (int i = 0; i < 500; ++i) {
       const QString to = QStringLiteral("x%1@example.ru").arg(i);
