@@ -71,8 +71,10 @@ struct TStartValues {
   QString SenderName;  // the box's display name for From
   // A batch of rows reaches the database after this many letters, or this
   // long after its first letter, and always before the run pauses or ends.
-  int BatchLetters = 100;
-  int BatchMs = 250;
+  // (Until then the run file holds them; each commit stops the sending for
+  // its syncs to the disk, up to a few hundred ms on a busy one.)
+  int BatchLetters = 500;
+  int BatchMs = 1000;
 };
 
 enum class TPrepared { Ready, NoGroup, NoTemplate, Refused };
