@@ -8,9 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include "Cp1251.h"
 #include "DatabaseFactory.h"
 #include "FakeSmtpServer.h"
 #include "MailBook.h"
@@ -36,7 +38,8 @@ TSession administrator() {
 }
 
 // A database with a group of 1,000 addresses (200 clients), a box for the
-// server and a template of about 8 KB; the run's start values.
+// server and a template of about 6 KB (a letter of about 36 KB); the run's
+// start values.
 bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues& v) {
   const TSession s = administrator();
   const qint64 group = MailBook::AddGroup(c, s, QStringLiteral("Группа"));
@@ -53,9 +56,11 @@ bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues
   box.Login = server.Settings().Login;
   box.SenderName = QStringLiteral("Отдел продаж");
   const qint64 boxId = MailBook::SaveBox(c, s, box, server.Settings().Password);
-  QByteArray body = "<html><body>";
-  for (int i = 0; i < 200; ++i) body += "<p>Строка письма номер " + QByteArray::number(i) + "</p>\r\n";
-  body += "</body></html>";
+  // Stored as the letter editor stores a template: windows-1251.
+  QString html = QStringLiteral("<html><body>");
+  for (int i = 0; i < 200; ++i) html += QStringLiteral("<p>Строка письма номер %1</p>\r\n").arg(i);
+  html += QStringLiteral("</body></html>");
+  const QByteArray body = Cp1251::EncodeHtml(html);
   const qint64 templ = MailBook::AddTemplate(c, s, QStringLiteral("Шаблон"), QStringLiteral("Тема письма"), boxId, body);
   QString message;
   if (MailRun::Prepare(c, group, templ, v, message) != MailRun::TPrepared::Ready) {
@@ -142,6 +147,9 @@ int main(int argc, char** argv) {
   {
     const MailMime::TLetterParts parts = MailMime::PrepareLetter(v.Theme, v.Body);
     TSmtpSender sender;
+    // With a stop request to read, as the run sends.
+    const std::atomic<bool> never{false};
+    sender.Abort = &never;
     t.start();
     for (int i = 0; i < 500; ++i) {
       const QString to = QStringLiteral("x%1@example.ru").arg(i);

@@ -333,7 +333,7 @@ QString RunFilePath(const QString& databasePath, int task) {
   return (canonical.isEmpty() ? info.absoluteFilePath() : canonical) + QStringLiteral(".mail") + QString::number(task);
 }
 
-int MarkInterrupted(TConnection& db) {
+int MarkInterrupted(TConnection& db, QStringList* names) {
   TDataSet q(&db);
   q.SQL = QStringLiteral("SELECT DISTINCT f_task FROM MailHistory WHERE f_state = @0 AND f_task <> '0'");
   q.Params = {kStateRunning};
@@ -355,8 +355,13 @@ int MarkInterrupted(TConnection& db) {
       if (!uncertain.isEmpty())
         text += QStringLiteral(". Неизвестно, ушло ли письмо на ") + uncertain.join(QStringLiteral(", "));
       UpdateHistory(db, kStatePaused, text, task, true);
+      const QString group =
+          db.Scalar(QStringLiteral("SELECT f_address FROM MailHistory WHERE f_task = @0 ORDER BY f_id LIMIT 1"),
+                    {QString::number(task)})
+              .toString();
       t.Commit();
       ++marked;
+      if (names) *names << group;
     } catch (const TAppError& e) {
       Log::Write(QStringLiteral("Не удалось записать прерванную рассылку ") + QString::number(task), e.Text());
       continue;
@@ -364,6 +369,17 @@ int MarkInterrupted(TConnection& db) {
     file.Remove();
   }
   return marked;
+}
+
+QString InterruptedNotice(const QStringList& names) {
+  if (names.isEmpty()) return {};
+  QStringList quoted;
+  for (const QString& name : names) quoted << QStringLiteral("«") + name + QStringLiteral("»");
+  if (names.size() == 1)
+    return QStringLiteral("Рассылка ") + quoted.first() +
+           QStringLiteral(" была прервана. Её можно возобновить в окне «Статус рассылок».");
+  return QStringLiteral("Рассылки были прерваны: ") + quoted.join(QStringLiteral(", ")) +
+         QStringLiteral(". Их можно возобновить в окне «Статус рассылок».");
 }
 
 int ControlWord(TConnection& db, int task) {

@@ -71,8 +71,10 @@ struct TStartValues {
   QString SenderName;  // the box's display name for From
   // A batch of rows reaches the database after this many letters, or this
   // long after its first letter, and always before the run pauses or ends.
-  int BatchLetters = 100;
-  int BatchMs = 250;
+  // (Until then the run file holds them; each commit stops the sending for
+  // its syncs to the disk, up to a few hundred ms on a busy one.)
+  int BatchLetters = 500;
+  int BatchMs = 1000;
 };
 
 enum class TPrepared { Ready, NoGroup, NoTemplate, Refused };
@@ -99,9 +101,11 @@ int StartTask(TConnection& db, const QString& groupName, const QString& templ);
 QString RunFilePath(const QString& databasePath, int task);
 // Finds the runs that say "Идёт рассылка" with nobody sending (the program
 // ended in the middle), writes what their run files tell and sets them to
-// "Пауза" with kInterruptedText; returns how many. Called at start and when
-// the history is shown.
-int MarkInterrupted(TConnection& db);
+// "Пауза" with kInterruptedText; returns how many, and adds their groups'
+// names to names when given. Called at start and when the history is shown.
+int MarkInterrupted(TConnection& db, QStringList* names = nullptr);
+// The notice of runs found interrupted at start, for their groups' names.
+QString InterruptedNotice(const QStringList& names);
 // The control word of a task as a number: 0 (stop) when the task has no row.
 int ControlWord(TConnection& db, int task);
 

@@ -320,8 +320,13 @@ TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
   // the file, which grew far faster than the data.
   const QString columns = kind == 1 ? QStringLiteral("f_InternalId, f_UrRegion, f_UrArea, f_UrCity")
                                     : QStringLiteral("f_InternalId, f_UrRegion");
+  // The clients are read in their stored order, not through the period's
+  // index: through the index each client's row was fetched from elsewhere in
+  // the file, and the look-ups of the sales in vc came in random order (at a
+  // million clients over twice the time for the whole period). The rows
+  // are grouped, so the order they are read in changes nothing shown.
   const QString clients = QStringLiteral("WITH vc AS MATERIALIZED (SELECT ") + columns +
-                          QStringLiteral(" FROM Clients WHERE ") + P + V + QStringLiteral(") ");
+                          QStringLiteral(" FROM Clients NOT INDEXED WHERE ") + P + V + QStringLiteral(") ");
   const QString region = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = vc.f_UrRegion) AS "
                            "Область_9республика8_округ8_край0, ");
   const QString rest = S(" (SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState) AS "
@@ -388,11 +393,15 @@ TReport diagramReport(const TSession& s, int kind, const TPeriod& period) {
     const QString head = QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + column +
                          QStringLiteral(") AS ") + name + QStringLiteral(", Count(f_id) AS ") + count;
     if (kind == 3)
-      return head + QStringLiteral("  FROM Relations  WHERE ") +
+      // The relations are read in stored order and each client looked up in the
+      // list of those the user may see: through the client index every
+      // relation was fetched from elsewhere in the file.
+      return head + QStringLiteral("  FROM Relations NOT INDEXED  WHERE ") +
              periodCondition(QStringLiteral("f_Date"), period, kOthersFrom) +
              QStringLiteral("f_client IN (SELECT f_InternalId FROM Clients WHERE ") + V + QStringLiteral(") ") +
              QStringLiteral(" GROUP BY ") + column;
-    return head + QStringLiteral("  FROM Clients  WHERE ") +
+    // Read in stored order, as the geography's clients (the rows are grouped).
+    return head + QStringLiteral("  FROM Clients NOT INDEXED  WHERE ") +
            periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom) + V + QStringLiteral(" GROUP BY ") +
            column;
   };

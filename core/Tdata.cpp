@@ -103,7 +103,7 @@ void Tdata::DataModuleCreate() {
   // Mailings that a program ended in the middle are shown as interrupted, to be resumed.
   if (adoConnection.Connected()) {
     try {
-      MailRun::MarkInterrupted(adoConnection);
+      MailRun::MarkInterrupted(adoConnection, &m_interruptedMailings);
     } catch (const TAppError& e) {
       Log::Write(QStringLiteral("Проверка прерванных рассылок"), e.Text());
     }
@@ -338,6 +338,13 @@ void Tdata::runUpdateScript() {
     // The database refused the run (busy): the script stays for the next start.
     TUtility::Warning(QStringLiteral("Файл обновления ../update.sql не выполнен.\n") + errorText(e));
   }
+}
+
+void Tdata::ShowInterruptedMailingsNotice(const TSession& session) {
+  // The guest can resume nothing.
+  if (m_interruptedMailings.isEmpty() || !session.LoggedIn || session.IsGuest()) return;
+  TUtility::Info(MailRun::InterruptedNotice(m_interruptedMailings));
+  m_interruptedMailings.clear();
 }
 
 void Tdata::ShowUpdateScriptNotice(const TSession& session) {

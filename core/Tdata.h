@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -75,6 +76,10 @@ public:
   // Tells an administrator, once, why the update script of this start was not
   // run (its file cannot be emptied, or it is not text). Called after login.
   void ShowUpdateScriptNotice(const TSession& session);
+  // Mailing runs found cut short at start ("Пауза", to be resumed): told once
+  // to the first user who may resume them.
+  void ShowInterruptedMailingsNotice(const TSession& session);
+  QStringList InterruptedMailings() const { return m_interruptedMailings; }
   QString UpdateScriptNotice() const { return m_updateNotice.Notice; }
 
   // Brings the database up to the schema file. Every problem is shown to the
@@ -114,5 +119,6 @@ private:
   bool m_upgrading = false;
   bool m_upgradeBusy = false;
   UpdateScript::TOutcome m_updateNotice;
+  QStringList m_interruptedMailings;
 };
 

@@ -196,6 +196,7 @@ bool TMainForm::FormShow() {
   setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
   ApplyRights();
   if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
+  if (DataModule) DataModule->ShowInterruptedMailingsNotice(TSession::Current());
   LoadClientRegistry();
   RestoreGridLayouts();          // the list's columns as the user left them
   pageControl->setCurrentIndex(0);

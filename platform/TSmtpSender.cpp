@@ -120,39 +120,17 @@ int closeSocket(void* user, curl_socket_t fd) {
   return ::close(fd);
 }
 
-// curl_easy_perform, while a watcher reads the stop request: libcurl waits for
-// the reply to a letter's data without asking, so a stop shuts the socket
-// down, which ends that wait at once.
-CURLcode performWatched(CURL* h, const std::atomic<int>& socket, const std::atomic<bool>* abort) {
-  if (!abort) return curl_easy_perform(h);
-  std::mutex m;
-  std::condition_variable done;
-  bool finished = false;
-  std::thread watcher([&] {
-    std::unique_lock<std::mutex> lock(m);
-    while (!finished) {
-      done.wait_for(lock, std::chrono::milliseconds(100));
-      if (!finished && abort->load()) {
-        const int fd = socket.load();
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        break;
-      }
-    }
-  });
-  const CURLcode code = curl_easy_perform(h);
-  {
-    std::lock_guard<std::mutex> lock(m);
-    finished = true;
-  }
-  done.notify_one();
-  watcher.join();
-  return code;
-}
-
 }  // namespace
 
 // One libcurl handle for the letters of one account: libcurl keeps the
 // logged-in connection in the handle's cache between letters.
+//
+// libcurl waits for the reply to a letter's data without asking whether to
+// stop, so while a letter is on its way a watcher thread reads the stop
+// request every 100 ms and shuts the socket down, which ends that wait at
+// once. The watcher lives as long as the session: a thread made and joined
+// for every letter halved the letters per second on a busy machine (each
+// join waits for the watcher to be scheduled).
 struct TSmtpSender::Session {
   CURL* h = nullptr;
   curl_slist* rcpt = nullptr;
@@ -162,9 +140,46 @@ struct TSmtpSender::Session {
   char errorText[CURL_ERROR_SIZE] = {0};
   TSmtpUpload upload;
   std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
+  // The watcher: armed while a letter is on its way with a stop request to read.
+  std::atomic<const std::atomic<bool>*> abort{nullptr};
+  std::mutex watchLock;
+  std::condition_variable watchWake;
+  bool quit = false;  // under watchLock
+  std::thread watcher;
+
+  // curl_easy_perform with the watcher armed when there is a stop request to read.
+  CURLcode Perform(const std::atomic<bool>* stop) {
+    if (!stop) return curl_easy_perform(h);
+    if (!watcher.joinable()) watcher = std::thread([this] { watch(); });
+    abort.store(stop);
+    const CURLcode code = curl_easy_perform(h);
+    abort.store(nullptr);
+    return code;
+  }
   ~Session() {
+    if (watcher.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(watchLock);
+        quit = true;
+      }
+      watchWake.notify_one();
+      watcher.join();
+    }
     curl_slist_free_all(rcpt);
     if (h) curl_easy_cleanup(h);
+  }
+
+private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(watchLock);
+    while (!quit) {
+      watchWake.wait_for(lock, std::chrono::milliseconds(100));
+      const std::atomic<bool>* stop = abort.load();
+      if (!quit && stop && stop->load()) {
+        const int fd = socket.load();
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      }
+    }
   }
 };
 
@@ -316,7 +331,7 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
     s.upload = TSmtpUpload{&message, 0};
     s.replies.clear();
     s.errorText[0] = 0;
-    const CURLcode code = performWatched(s.h, s.socket, Abort);
+    const CURLcode code = s.Perform(Abort);
     if (attempt > 0) curl_easy_setopt(s.h, CURLOPT_FRESH_CONNECT, 0L);
     if (code == CURLE_OK) return TSmtpResult::Sent();
     long connects = 0;

@@ -461,9 +461,17 @@ private slots:
     // A row left "Идёт рассылка" with no run behind it (no run file): interrupted.
     MailRun::AddToHistory(db(), QStringLiteral("Клиенты"), QStringLiteral("Акция"), MailRun::kStateRunning, {}, 7);
     db().Exec(QStringLiteral("UPDATE MailHistory SET f_thread = '1' WHERE f_task = '7'"));
-    QCOMPARE(MailRun::MarkInterrupted(db()), 1);
+    // Two runs cut short: both are marked and named for the notice.
+    MailRun::AddToHistory(db(), QStringLiteral("Партнёры"), QStringLiteral("Акция"), MailRun::kStateRunning, {}, 8);
+    QStringList names;
+    QCOMPARE(MailRun::MarkInterrupted(db(), &names), 2);
+    names.sort();
+    QCOMPARE(names, (QStringList{"Клиенты", "Партнёры"}));
+    QCOMPARE(MailRun::InterruptedNotice(names),
+             QStringLiteral("Рассылки были прерваны: «Клиенты», «Партнёры». Их можно возобновить в окне «Статус рассылок»."));
     QCOMPARE(history(7), QStringLiteral("Пауза|Рассылка прервана|-1"));
-    QCOMPARE(MailRun::MarkInterrupted(db()), 0);
+    QCOMPARE(MailRun::MarkInterrupted(db(), &names), 0);
+    QCOMPARE(names.size(), 2);
     QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
   }
 };

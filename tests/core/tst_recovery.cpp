@@ -186,6 +186,17 @@ private slots:
              QStringList{QStringLiteral("Пауза|Рассылка прервана. Неизвестно, ушло ли письмо на m%1@x.ru|-1").arg(killAfter - 1)});
     QCOMPARE(column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask ORDER BY f_idst, rowid")), rows);
     QVERIFY(!QFile::exists(MailRun::RunFilePath(c.Path(), 1)));
+    // The start tells the first user who may resume it, once; a guest is told nothing.
+    QVERIFY(prompter.shown.isEmpty());
+    TSession guest = administrator();
+    guest.UserAccess = QStringLiteral("гость");
+    d.ShowInterruptedMailingsNotice(guest);
+    QVERIFY(prompter.shown.isEmpty());
+    d.ShowInterruptedMailingsNotice(administrator());
+    QCOMPARE(prompter.Texts(),
+             QStringList{"Рассылка «Клиенты» была прервана. Её можно возобновить в окне «Статус рассылок»."});
+    d.ShowInterruptedMailingsNotice(administrator());
+    QCOMPARE(prompter.shown.size(), 1);
 
     // Resumed: every address not reached gets its letter; none gets a second.
     MailRun::TStartValues v;

@@ -76,6 +76,8 @@ private slots:
   void captions();
   void visibility_data();
   void visibility();
+  void restrictedUserGroupedReports_data();
+  void restrictedUserGroupedReports();
   void lastDayIncluded();
   void brokenStatementThrows();
   void funnel();
@@ -310,6 +312,46 @@ void TestStandardReports::visibility() {
   f.db->Exec(QStringLiteral("DELETE FROM Relations WHERE f_Client = 202"));
   f.db->Exec(QStringLiteral("DELETE FROM Clients WHERE f_InternalId = 202"));
   QCOMPARE(Digest(*f.db, Build(*f.db, f.Admin(), category, kind, period)), ivan);
+}
+
+void TestStandardReports::restrictedUserGroupedReports_data() {
+  QTest::addColumn<int>("category");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QDate>("from");
+  QTest::addColumn<QString>("rows");
+  // Client 303 is listed for nobody, so every user sees it; ivan also sees
+  // his 101 and never petr's 202. 101 was created on 15.01, 303 on 10.02.
+  const QString ivan101 =
+      "Московская|Закрыта (оплата)|Стол|2\nМосковская|Заинтересованность|Стол|1\nМосковская|Оплачено без отгрузки|Стол|1\n"
+      "Московская|Оплачено частично без отгрузки|Стол|1\nМосковская|Оплачено с отгрузкой|Стол|1\n"
+      "Московская|Оплачено частично с отгрузкой|Стол|1\nМосковская|Отгружено без оплаты|Стол|1\nМосковская|Предзаказ|Стол|1";
+  QTest::newRow("region, the year") << int(Geography) << 0 << QDate(2024, 1, 1)
+                                    << "|Открыта|Стул|1\nМосковская|Открыта|Стол|1\n" + ivan101;
+  QTest::newRow("region, from February") << int(Geography) << 0 << QDate(2024, 2, 1) << "|Открыта|Стул|1";
+  QTest::newRow("employees, the year") << int(Diagrams) << 0 << QDate(2024, 1, 1) << "|1\nдо 10|1";
+  QTest::newRow("employees, from February") << int(Diagrams) << 0 << QDate(2024, 2, 1) << "|1";
+  // The relations' own dates: 101's of 10.01, 303's of 11.02.
+  QTest::newRow("contact methods, the year") << int(Diagrams) << 3 << QDate(2024, 1, 1) << "|11";
+  QTest::newRow("contact methods, from February") << int(Diagrams) << 3 << QDate(2024, 2, 1) << "|1";
+}
+
+// The reports that read the clients of the period once and group them: a
+// restricted user gets the clients listed for him and those listed for
+// nobody, within the period.
+void TestStandardReports::restrictedUserGroupedReports() {
+  QFETCH(int, category);
+  QFETCH(int, kind);
+  QFETCH(QDate, from);
+  QFETCH(QString, rows);
+  ReportsFixture f;
+  f.AddClient(303, QStringLiteral("Гамма"), QStringLiteral("2024-02-10 12:00:00"));
+  f.db->Exec(QStringLiteral("INSERT INTO Products (f_Name, f_Price, f_PriceStart) VALUES ('Стул', 10, 5)"));
+  const qint64 sale = f.AddSale(303, QStringLiteral("2024-02-11 00:00:00"), 0, 0, 10);
+  f.db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_SizeInt, f_TotalSumm, f_TotalSummFloat) "
+                            "VALUES (@0, 'Стул', 1, '10', 10)"),
+             {sale});
+  const TReport r = Build(*f.db, f.Ivan(), category, kind, {from, QDate(2024, 12, 31)});
+  QCOMPARE(Rows(*f.db, r.TableSql), rows);
 }
 
 void TestStandardReports::lastDayIncluded() {
