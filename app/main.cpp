@@ -11,6 +11,7 @@
 #include "TDocSH.h"
 #include "THelpForm.h"
 #include "THistoryJournal.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TPRINTFORM.h"
@@ -135,8 +136,8 @@ void TOrvanta::makeWindows() {
 
   // The introduction of the quick help points at the folder tree with a red frame.
   m_quickHelp->FolderTreeFrame = [main](bool on) {
-    if (main->FolderTree)
-      main->FolderTree->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
+    if (main->ClientsPage()->Folders())
+      main->ClientsPage()->Folders()->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
   };
   m_login->OpenHelp = [main](const QString& key) { return main->OpenHelpPage(key); };
   m_login->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));

@@ -18,6 +18,7 @@
 #include "TConnection.h"
 #include "TDataSetModel.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -348,7 +349,7 @@ void TClientFolderTree::tree_Change(QTreeWidgetItem* current) {
     if (ShowClientCard) ShowClientCard(d.Id);
   } else if (d.Kind == kFolder) {
     m_list->LoadFolderClients(d.Id);
-    if (m_main && !m_main->FilterOn && m_main->textSize)
+    if (m_main && m_main->ClientsPage() && !m_main->ClientsPage()->IsFiltered() && m_main->textSize)
       m_main->textSize->setText(m_main->textSize->text() + QStringLiteral(" | С учетом подкаталогов: ") +
                                 QString::number(FolderClientCount(d.Id)));
   } else if (d.Kind == kRoot) {

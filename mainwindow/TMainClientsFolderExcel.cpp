@@ -6,14 +6,15 @@
 #include "FileOpener.h"
 #include "FolderExport.h"
 #include "TConnection.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
 
-void TMainForm::Excel1Click(int folder, const QString& nodeText) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::Excel1Click(int folder, const QString& nodeText) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  const QString path = QDir(ProgramFolderPath()).filePath(FolderExport::FileName(nodeText));
+  const QString path = QDir(m_main.ProgramFolderPath()).filePath(FolderExport::FileName(nodeText));
   try {
     FolderExport::Write(path, FolderExport::Rows(*db, TSession::Current(), folder));
   } catch (const TFileError& e) {

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -22,8 +23,8 @@ void showLines(TfmText* window, const QStringList& lines) {
 
 }  // namespace
 
-void TMainForm::N18Click(bool withContacts) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::N18Click(bool withContacts) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   ClientList->WaitComplete();
   if (ClientList->RowCount() == 0) return;
@@ -39,16 +40,16 @@ void TMainForm::N18Click(bool withContacts) {
   clients.reserve(q->RecordCount());
   for (int r = 0; r < q->RecordCount(); ++r)
     clients.push_back({q->ValueAt(r, number).toLongLong(), mail < 0 ? QString() : TUtility::VarToText(q->ValueAt(r, mail))});
-  ShowWait(true, QStringLiteral("Формирование группы рассылки"));
+  m_main.ShowWait(true, QStringLiteral("Формирование группы рассылки"));
   qint64 group = 0;
   try {
     group = ClientMailLists::BuildGroup(*db, TSession::Current(), name, clients, withContacts);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  ShowWait(false, {});
+  m_main.ShowWait(false, {});
   if (group == 0) {
     TUtility::Warning(kNoRightsText);
     return;
@@ -63,8 +64,8 @@ void TMainForm::N18Click(bool withContacts) {
   TUtility::Info(QStringLiteral("Создана группа рассылки \"") + name + QStringLiteral("\"!"));
 }
 
-void TMainForm::getMailBtnClick(qint64 clientId) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::getMailBtnClick(qint64 clientId) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   QString text;
   try {
@@ -73,21 +74,21 @@ void TMainForm::getMailBtnClick(qint64 clientId) {
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  showLines(TextWindow(), {text});
+  showLines(m_main.TextWindow(), {text});
 }
 
-void TMainForm::GetEMailsItemClick(int group) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::GetEMailsItemClick(int group) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   QStringList lines;
-  ShowWait(true, QStringLiteral("Сбор адресов..."));
+  m_main.ShowWait(true, QStringLiteral("Сбор адресов..."));
   try {
     lines = ClientMailLists::GroupAddresses(*db, TSession::Current(), group);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  ShowWait(false, {});
-  showLines(TextWindow(), lines);
+  m_main.ShowWait(false, {});
+  showLines(m_main.TextWindow(), lines);
 }

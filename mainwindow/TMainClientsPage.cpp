@@ -1,38 +1,86 @@
-// The client registry on the main window's clients page: the client list,
-// the folder tree left of it, the groups bar above it, the list's menu, and
-// the access fragments of the current user.
+// The main window's clients page; here its frame and the client registry:
+// the client list, the folder tree left of it, the groups bar above it, the
+// list's menu, and the grants over the free report's clients.
+#include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 #include "ClientRegistry.h"
+#include "Errors.h"
+#include "Log.h"
+#include "TPRINTFORM.h"
+#include "TPrompter.h"
 #include "TClientFolderTree.h"
 #include "TClientGroupsBar.h"
 #include "TGeneralAccessForm.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "TMainMailingPage.h"
 #include "TMainSettingsPage.h"
 #include "TSession.h"
 #include "TUtility.h"
 #include "TclientListForm.h"
 #include "Tdata.h"
 
-void TMainForm::BuildClientRegistry() {
-  ClientList = new TclientListForm(this, clientleftPanel);
+namespace {
+
+QWidget* clientsPage(QTabWidget* tabs, const char* name, const QString& caption) {
+  auto* w = new QWidget(tabs);
+  w->setObjectName(QString::fromLatin1(name));
+  tabs->addTab(w, caption);
+  return w;
+}
+
+QWidget* clientsPanel(QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return w;
+}
+
+}  // namespace
+
+TMainClientsPage::TMainClientsPage(TMainForm& main, QWidget* sheet)
+    : QObject(sheet), m_main(main), clientTabSheet(sheet) {
+  auto* clientLayout = new QVBoxLayout(clientTabSheet);
+  MainPage = new QTabWidget(clientTabSheet);
+  MainPage->setObjectName(QStringLiteral("MainPage"));
+  clientLayout->addWidget(MainPage);
+  TabClientMain = clientsPage(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
+  auto* mainRow = new QHBoxLayout(TabClientMain);
+  clientleftPanel = clientsPanel(TabClientMain, "clientleftPanel");
+  clientWorkPanel = clientsPanel(TabClientMain, "clientWorkPanel");
+  clientWorkPanel->hide();
+  // The list and the card beside it share the width evenly at first.
+  mainRow->addWidget(clientleftPanel, 1);
+  mainRow->addWidget(clientWorkPanel, 1);
+  BuildClientRegistry();
+  BuildClientCard();
+  BuildClientFilters();
+  buildExportCommands();
+}
+
+void TMainClientsPage::BuildClientRegistry() {
+  ClientList = new TclientListForm(&m_main, clientleftPanel);
   auto* samplePane = new QWidget(clientleftPanel);
   samplePane->setObjectName(QStringLiteral("samplePane"));
   auto* paneLayout = new QVBoxLayout(samplePane);
   paneLayout->setContentsMargins(0, 0, 0, 0);
-  GroupsBar = new TClientGroupsBar(this, ClientList, samplePane);
+  GroupsBar = new TClientGroupsBar(&m_main, ClientList, samplePane);
   paneLayout->addWidget(GroupsBar);
   clientleftPanel->layout()->addWidget(samplePane);
   clientleftPanel->layout()->addWidget(ClientList);
 
-  FolderTree = new TClientFolderTree(this, ClientList, TabClientMain);
+  FolderTree = new TClientFolderTree(&m_main, ClientList, TabClientMain);
   FolderTree->setMinimumWidth(200);
   if (auto* row = qobject_cast<QBoxLayout*>(TabClientMain->layout())) row->insertWidget(0, FolderTree, 0);
 
-  ClientFormPopupMenu = new QMenu(this);
+  ClientFormPopupMenu = new QMenu(&m_main);
   ClientFormPopupMenu->setObjectName(QStringLiteral("ClientFormPopupMenu"));
   QAction* moveToFolder = ClientFormPopupMenu->addAction(QStringLiteral("Переместить в папку..."));
   moveToFolder->setObjectName(QStringLiteral("MoveToFolder"));
@@ -53,22 +101,15 @@ void TMainForm::BuildClientRegistry() {
 
   ClientList->FolderFollows = [this](int clientId) { FolderTree->FollowClient(clientId); };
   FolderTree->GroupsChanged = [this] { LoadClientGroups(); };
-  FolderTree->ImportFromExcel = [this](int folder) { m_settingsPage->ImportClientsFromExcel(folder); };
+  FolderTree->ImportFromExcel = [this](int folder) { m_main.SettingsPage()->ImportClientsFromExcel(folder); };
   GroupsBar->ClearTreeSelection = [this] {
     FolderTree->tree->setCurrentItem(nullptr);
     FolderTree->tree->clearSelection();
   };
-  RegisterGridLayout(QStringLiteral("ClientListGrid"), ClientList->listGrid);
+  m_main.RegisterGridLayout(QStringLiteral("ClientListGrid"), ClientList->listGrid);
 }
 
-TConnection* TMainForm::RegistryConnection() const {
-  if (m_registryDb) return m_registryDb;
-  return DataModule ? &DataModule->adoConnection : nullptr;
-}
-
-void TMainForm::LoadClientRegistry(TConnection* db) {
-  if (db) m_registryDb = db;
-  TConnection* c = RegistryConnection();
+void TMainClientsPage::LoadClientRegistry(TConnection* c) {
   if (!c || !c->Connected()) return;
   ClientList->SetConnection(c);
   FolderTree->SetConnection(c);
@@ -79,51 +120,35 @@ void TMainForm::LoadClientRegistry(TConnection* db) {
   LoadClientGroups();
 }
 
-void TMainForm::ReloadClientList() {
+void TMainClientsPage::ReloadClientList() {
   if (ClientList->Connection()) ClientList->LoadClients(0, {});
 }
 
-void TMainForm::BuildFolderTree() { FolderTree->BuildFolderTree(); }
+void TMainClientsPage::BuildFolderTree() { FolderTree->BuildFolderTree(); }
 
-void TMainForm::LoadClientGroups() { GroupsBar->LoadClientGroups(); }
+void TMainClientsPage::LoadClientGroups() { GroupsBar->LoadClientGroups(); }
 
-QString TMainForm::ClientEditCondition() const { return ClientVisibility::ClientEditCondition(TSession::Current()); }
-
-QString TMainForm::ClientAccessCondition() const { return ClientVisibility::ClientAccessCondition(TSession::Current()); }
-
-QString TMainForm::ClientAccessConditionOn(const QString& prefix) const {
-  return ClientVisibility::ClientAccessConditionOn(TSession::Current(), prefix);
-}
-
-QString TMainForm::SaleAccessCondition(qint64 client) const {
-  return ClientVisibility::SaleAccessCondition(TSession::Current(), client);
-}
-
-QString TMainForm::ReminderOwnerCondition(const QString& role) const {
-  return ClientVisibility::ReminderOwnerCondition(TSession::Current(), role);
-}
-
-bool TMainForm::CanEditClient(qint64 client) const {
-  TConnection* c = RegistryConnection();
+bool TMainClientsPage::CanEditClient(qint64 client) const {
+  TConnection* c = m_main.RegistryConnection();
   if (TSession::Current().IsAdmin()) return true;
   return c && ClientVisibility::CanEditClient(*c, TSession::Current(), client);
 }
 
-void TMainForm::addAccessBtn2Click() {
-  TConnection* c = RegistryConnection();
+void TMainClientsPage::addAccessBtn2Click() {
+  TConnection* c = m_main.RegistryConnection();
   if (!c || !FreeReportResultSql) return;
   if (!TSession::Current().IsAdmin()) {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  TGeneralAccessForm window(c, this);
+  TGeneralAccessForm window(c, &m_main);
   window.ClientSql = ClientVisibility::GrantStatement(FreeReportResultSql());
   window.Mode = 1;
   window.exec();
 }
 
-void TMainForm::AddAccess_Click(int user) {
-  TConnection* c = RegistryConnection();
+void TMainClientsPage::AddAccess_Click(int user) {
+  TConnection* c = m_main.RegistryConnection();
   if (!c || !FreeReportResultSql) return;
   const TGrantResult r = ClientVisibility::AddAccess(*c, TSession::Current(), FreeReportResultSql(), user);
   if (!r.Ok()) {
@@ -132,3 +157,43 @@ void TMainForm::AddAccess_Click(int user) {
   }
   TUtility::Info(QStringLiteral("Пользователь получил права доступа"));
 }
+
+void TMainClientsPage::buildExportCommands() {
+  // "MS Excel" of the clients page: the client list to a workbook.
+  if (auto* commands = clientleftPanel->findChild<QWidget*>(QStringLiteral("clientCommands"))) {
+    BtnExport = new QToolButton(commands);
+    BtnExport->setObjectName(QStringLiteral("BtnExport"));
+    BtnExport->setText(QStringLiteral("MS Excel"));
+    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
+    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
+  }
+
+  QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
+  n20->setObjectName(QStringLiteral("N20"));
+  connect(n20, &QAction::triggered, this, [this] { N20Click(); });
+}
+
+void TMainClientsPage::N20Click() {
+  if (!m_main.PRINTFORM || !ClientList || ClientList->RowCount() == 0) return;
+  const int client = ClientList->CurrentClientId();
+  if (client == 0) return;
+  m_main.PRINTFORM->ClientId = client;
+  m_main.PRINTFORM->Prepare(1, client);
+  m_main.PRINTFORM->exec();
+}
+
+void TMainClientsPage::BtnExportClick() {
+  if (!ClientList) return;
+  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
+                                                    QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
+  try {
+    ClientList->listGrid->ExportToExcel(path);
+  } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Экспорт списка клиентов в MS Excel: ") + path, e.what());
+    TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
+  }
+}
+

@@ -22,6 +22,8 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include <QColor>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TMainCalendarPage.h"
+#include "TMainClientsPage.h"
 #include "TMainProductsPage.h"
 #include "TMainSalesPage.h"
 #include "TMainMailingPage.h"
@@ -69,13 +72,6 @@ QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
   return w;
 }
 
-QWidget* panel(QWidget* parent, const char* name) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return w;
-}
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -89,12 +85,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_calendarPage = new TMainCalendarPage(*this, dateTabSheet);
   buildTimers();
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
-  BuildClientRegistry();
-  BuildClientCard();
-  BuildClientFilters();
+  m_clientsPage = new TMainClientsPage(*this, clientTabSheet);
   m_salesPage = new TMainSalesPage(*this, DocsTabSheet);
-  OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
-  ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
+  m_clientsPage->OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
+  m_clientsPage->ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
   buildSalesExtras();
   m_hover = new THoverHelp(this);
   m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };
@@ -128,18 +122,6 @@ void TMainForm::buildPages() {
   setCentralWidget(central);
 
   clientTabSheet = page(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
-  auto* clientLayout = new QVBoxLayout(clientTabSheet);
-  MainPage = new QTabWidget(clientTabSheet);
-  MainPage->setObjectName(QStringLiteral("MainPage"));
-  clientLayout->addWidget(MainPage);
-  TabClientMain = page(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
-  auto* mainRow = new QHBoxLayout(TabClientMain);
-  clientleftPanel = panel(TabClientMain, "clientleftPanel");
-  clientWorkPanel = panel(TabClientMain, "clientWorkPanel");
-  clientWorkPanel->hide();
-  // The list and the card beside it share the width evenly at first.
-  mainRow->addWidget(clientleftPanel, 1);
-  mainRow->addWidget(clientWorkPanel, 1);
 
   DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
   skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
@@ -199,10 +181,10 @@ bool TMainForm::FormShow() {
   LoadClientRegistry();
   RestoreGridLayouts();          // the list's columns as the user left them
   pageControl->setCurrentIndex(0);
-  clientWorkPanel->show();       // the card's place, so the list keeps its width
+  m_clientsPage->CardPanel()->show();  // the card's place, so the list keeps its width
   if (isVisible()) repaint();    // the list's first rows are on screen before the card is made
   m_productsPage->LoadProductPage();
-  LoadClientCard();
+  m_clientsPage->LoadClientCard();
   RestoreGridLayouts();          // and the grids the card and the products page brought
   if (QuickHelp) QuickHelp->ShowQuickHelp(1);
   ShowRemembers();
@@ -241,7 +223,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   // Cards with unsaved edits ask their own question; Cancel keeps the program open.
-  if (TSession::Current().LoggedIn && !AskCardsBeforeClose()) {
+  if (TSession::Current().LoggedIn && !m_clientsPage->AskCardsBeforeClose()) {
     event->ignore();
     return;
   }
@@ -269,6 +251,42 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The quick-help area is shown only while the window is wide enough.
   panelHelp->setVisible(width() > 968 + panelHelp->width());
+}
+
+TConnection* TMainForm::RegistryConnection() const {
+  if (m_registryDb) return m_registryDb;
+  return DataModule ? &DataModule->adoConnection : nullptr;
+}
+
+void TMainForm::LoadClientRegistry(TConnection* db) {
+  if (db) m_registryDb = db;
+  m_clientsPage->LoadClientRegistry(RegistryConnection());
+}
+
+void TMainForm::ReloadClientList() { m_clientsPage->ReloadClientList(); }
+
+// ---------------------------------------------------------------- dropped files
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  else QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  else QMainWindow::dragMoveEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) {
+    QMainWindow::dropEvent(event);
+    return;
+  }
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  m_clientsPage->FilesDropped(paths);
 }
 
 bool TMainForm::RestartAfterClose() {
@@ -318,8 +336,8 @@ void TMainForm::pageControlChange(int index) {
   if (!TimerCalcCount->isActive()) TimerCalcCount->start();
   textSize->clear();
   if (page == clientTabSheet) {
-    if (GotoClientId != 0) FollowClient();
-    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+    if (GotoClientId != 0) m_clientsPage->FollowClient();
+    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_clientsPage->List()->ClientCount()));
   } else if (page == dateTabSheet) {
     m_calendarPage->ShowPage();
   } else if (page == TabSheet8) {

@@ -13,6 +13,7 @@
 #include "ProgramFolder.h"
 #include "TGrid.h"
 #include "THelpWindow.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
 #include "TPrompter.h"
@@ -104,7 +105,7 @@ void TMainForm::OpenHelpKey(const QString& key) {
 void TMainForm::GotoClient(qint64 clientId) {
   ShowWait(true, QStringLiteral("Переход к клиенту"));
   GotoClientId = int(clientId);
-  if (ClientList) ClientList->LocateClient(int(clientId));
+  if (m_clientsPage) m_clientsPage->List()->LocateClient(int(clientId));
   pageControl->setCurrentIndex(0);
   ShowWait(false, QStringLiteral("Переход к клиенту"));
 }

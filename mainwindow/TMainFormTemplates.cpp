@@ -136,40 +136,7 @@ void TMainForm::delClick(int docFormIndex) {
   LoadTemplateMenu();
 }
 
-void TMainForm::N20Click() {
-  if (!PRINTFORM || !ClientList || ClientList->RowCount() == 0) return;
-  const int client = ClientList->CurrentClientId();
-  if (client == 0) return;
-  PRINTFORM->ClientId = client;
-  PRINTFORM->Prepare(1, client);
-  PRINTFORM->exec();
-}
-
-void TMainForm::BtnExportClick() {
-  if (!ClientList) return;
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
-                                                    QStringLiteral("Excel (*.xlsx)"));
-  if (path.isEmpty()) return;
-  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-  try {
-    ClientList->listGrid->ExportToExcel(path);
-  } catch (const TAppError& e) {
-    Log::Write(QStringLiteral("Экспорт списка клиентов в MS Excel: ") + path, e.what());
-    TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
-  }
-}
-
 void TMainForm::buildSalesExtras() {
-  // "MS Excel" of the clients page: the client list to a workbook.
-  if (auto* commands = findChild<QWidget*>(QStringLiteral("clientCommands"))) {
-    BtnExport = new QToolButton(commands);
-    BtnExport->setObjectName(QStringLiteral("BtnExport"));
-    BtnExport->setText(QStringLiteral("MS Excel"));
-    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
-    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
-  }
-
   // Templates of the settings page: the two drop-down buttons stay hidden.
   tempEditMenu = new QMenu(this);
   tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
@@ -194,10 +161,5 @@ void TMainForm::buildSalesExtras() {
       TemplateMenuMode = 2;
       LoadTemplateMenu();
     });
-  }
-  if (ClientFormPopupMenu) {
-    QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
-    n20->setObjectName(QStringLiteral("N20"));
-    connect(n20, &QAction::triggered, this, [this] { N20Click(); });
   }
 }

@@ -25,6 +25,7 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainReportsPage.h"
 #include "TPrompter.h"
@@ -155,7 +156,7 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
   connect(btnChartToImage, &QToolButton::clicked, this, [this] { btnChartToImage_Click(); });
   connect(BtnChatrTableToExcel, &QToolButton::clicked, this, [this] { BtnChatrTableToExcel_Click(); });
   connect(BtnReportPrint, &QToolButton::clicked, this, [this] { BtnReportPrint_Click(); });
-  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { m_main.addAccessBtn2Click(); });
+  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { m_main.ClientsPage()->addAccessBtn2Click(); });
   // The chart is drawn flat: "3D вид" has no effect on it.
   connect(rbGraf, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
   connect(rbGist, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
@@ -497,7 +498,7 @@ void TMainReportsPage::ReportTableViewCellClick() {
     const int id = reportQuery->ValueAt(row, column).toString().toInt(&ok);
     GotoClientId = ok ? id : 0;
   }
-  if (GotoClientId != 0) m_main.FollowClient();
+  if (GotoClientId != 0) m_main.ClientsPage()->FollowClient();
 }
 
 void TMainReportsPage::RzToolButton40Click() {

@@ -31,6 +31,7 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSalesPage.h"
 #include "TReportForm.h"
@@ -172,10 +173,10 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   search->addWidget(avtodoccom);
   RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
   RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
-  if (m_main.filterBtn) {
-    m_main.filterBtn->setParent(searchBar);
-    search->addWidget(m_main.filterBtn);
-    m_main.filterBtn->hide();
+  if (QPushButton* filterBtn = m_main.ClientsPage()->SalesFilterButton()) {
+    filterBtn->setParent(searchBar);
+    search->addWidget(filterBtn);
+    filterBtn->hide();
   }
   outer->addWidget(searchBar);
 
@@ -278,7 +279,7 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   n16->setObjectName(QStringLiteral("N16"));
   connect(n16, &QAction::triggered, this, [this] {
     if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-    m_main.OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
+    m_main.ClientsPage()->OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
                     SaleQuery->Value(QStringLiteral("f_ClientName")).toString());
   });
   DocGrid2->View()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -297,13 +298,13 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   connect(btnDocShow, &QToolButton::clicked, this, [this] { btnDocShowClick(); });
   connect(statBtn, &QToolButton::clicked, this, [this] { m_main.ReportsPage()->statBtnClick(DocDateA->value(), DocDateB->value()); });
   connect(cardExcel, &QToolButton::clicked, this, [this] {
-    if (m_main.ClientEditor && m_main.ClientEditor->Tag > 0) ClientCardExcel::Export(&m_main, m_main.ClientEditor->Tag);
+    if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Tag > 0) ClientCardExcel::Export(&m_main, card->Tag);
   });
   connect(AvtoDoc, &QToolButton::clicked, this, [this] { AvtoDocClick(); });
   connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });
   connect(avtodoccom, &QCheckBox::clicked, this, [this] { avtodoccomClick(); });
   connect(RzToolButton13, &QToolButton::clicked, this, [this] { LoadSalesDocs(); });
-  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.RzToolButton1Click(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.ClientsPage()->RzToolButton1Click(); });
   connect(bHideSaleCard, &QToolButton::clicked, this, [this] { bHideSaleCardClick(); });
   connect(relations, &QPushButton::clicked, this, [this] {
     if (m_main.fmSaleEditor) m_main.fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
@@ -433,7 +434,7 @@ void TMainSalesPage::LoadSalesDocs() {
                                                                            QStringLiteral("f_Client"));
       SaleQuery->Params = {};
     } else {
-      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, m_main.SaleParamColumns());
+      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, m_main.ClientsPage()->SaleParamColumns());
       SaleQuery->SQL = sales.Sql;
       SaleQuery->Params = sales.Params;
     }
@@ -721,7 +722,7 @@ void TMainSalesPage::btnDocDeleteClick() {
   }
   if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
   const qint64 client = currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toLongLong();
-  if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty() || !m_main.CanEditClient(client)) {
+  if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty() || !m_main.ClientsPage()->CanEditClient(client)) {
     TUtility::Warning(refusal.isEmpty() ? kNoRightsText : refusal);
     return;
   }

@@ -19,6 +19,7 @@
 #include "TClientFolderTree.h"
 #include "TClientGroupsBar.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TPrompter.h"
@@ -229,7 +230,7 @@ void TMainSettingsPage::SynchButtonClick() {
     if (result.ClientsDone == 0 && result.Message == Synchronisation::WrongFileText()) return;
   }
   m_main.ReloadClientList();
-  if (m_main.GroupsBar) m_main.GroupsBar->LoadClientGroups();
+  m_main.ClientsPage()->LoadClientGroups();
   if (result.Ok) TUtility::Info(QStringLiteral("Синхронизация завершена"));
 }
 
@@ -254,7 +255,7 @@ void TMainSettingsPage::ImportClientsFromExcel(int folder) {
   m_main.ReloadClientList();
 }
 
-void TMainSettingsPage::btnLoadFromExcelClick() { ImportClientsFromExcel(m_main.FolderTree ? m_main.FolderTree->SelectedFolderId() : 0); }
+void TMainSettingsPage::btnLoadFromExcelClick() { ImportClientsFromExcel(m_main.ClientsPage()->Folders()->SelectedFolderId()); }
 
 void TMainSettingsPage::btnLoadTovarFromExcelClick() {
   if (!ExcelImport::MayImportProducts(TSession::Current())) {
@@ -280,12 +281,12 @@ void TMainSettingsPage::UsersButtonClick() {
   form->Requisits->setCurrentWidget(form->UsersPage);
   form->exec();
   // New or deleted users show on the card's access tab.
-  if (m_main.ClientEditor && m_main.ClientEditor->Hooks.LoadAccess) m_main.ClientEditor->Hooks.LoadAccess();
+  if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Hooks.LoadAccess) card->Hooks.LoadAccess();
 }
 
 void TMainSettingsPage::RzToolButton6Click() {
   if (OnUserSettings) OnUserSettings();
-  if (m_main.ClientEditor && m_main.ClientEditor->Hooks.LoadReminders) m_main.ClientEditor->Hooks.LoadReminders();
+  if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Hooks.LoadReminders) card->Hooks.LoadReminders();
 }
 
 void TMainSettingsPage::updateBDClick() {

@@ -14,6 +14,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TStagedOpen.h"
@@ -297,8 +298,8 @@ void TclientListForm::Search(const QString& keyword, int mode) {
     ShowClient(first);
     if (FolderFollows) FolderFollows(first);
   }
-  if (m_main && m_main->FilterOn && m_main->textSize)
-    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_main->ClientsBeforeFilter) +
+  if (m_main && m_main->ClientsPage() && m_main->ClientsPage()->IsFiltered() && m_main->textSize)
+    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_main->ClientsPage()->CountBeforeFilter()) +
                               QStringLiteral(" / По фильтру: ") + QString::number(ClientCount()));
   showWait(false, {});
 }

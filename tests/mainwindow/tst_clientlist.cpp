@@ -15,6 +15,7 @@
 #include "TGrid.h"
 #include "TXlsxReader.h"
 #include <QTemporaryDir>
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
@@ -99,7 +100,7 @@ private slots:
     const TSession& s = TSession::Current();
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    QCOMPARE(shown(f.ClientList), visible);
+    QCOMPARE(shown(f.ClientsPage()->List()), visible);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(visible.size()));
     Ids edit;
     for (qint64 c : {101, 102, 103, 104, 105})
@@ -108,7 +109,7 @@ private slots:
     QCOMPARE(edit, editable);
     Ids card;
     for (qint64 c : {101, 102, 103, 104, 105})
-      if (f.CanEditClient(c)) card << c;
+      if (f.ClientsPage()->CanEditClient(c)) card << c;
     QCOMPARE(card, cardEditable);
   }
 
@@ -223,8 +224,8 @@ private slots:
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    f.FreeReportResultSql = [sql] { return sql; };
-    f.AddAccess_Click(ivan);
+    f.ClientsPage()->FreeReportResultSql = [sql] { return sql; };
+    f.ClientsPage()->AddAccess_Click(ivan);
     QCOMPARE(p.Texts(), QStringList{"Пользователь получил права доступа"});
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_client AS v FROM ClientUsers WHERE f_user = @0 ORDER BY f_client"), {ivan}),
              QStringLiteral("101,102,103,104,105"));
@@ -235,7 +236,7 @@ private slots:
     {  // no parameters: the columns of the list alone
       TMainForm f;
       f.LoadClientRegistry(fx->db.get());
-      QVERIFY(f.ClientList->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
+      QVERIFY(f.ClientsPage()->List()->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
     }
     fx->db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES "
                                 "(7, 'Отрасль', '1', 'String'), (8, 'Договор до', '1', 'Date'), (9, 'Оборот', '1', 'Float'), "
@@ -247,9 +248,9 @@ private slots:
       fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 101, @1)"), {type, QString::number(value)});
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
-    TDataSet* q = f.ClientList->clientListQuery;
-    f.ClientList->LocateClient(101);
+    TGrid* g = f.ClientsPage()->List()->listGrid;
+    TDataSet* q = f.ClientsPage()->List()->clientListQuery;
+    f.ClientsPage()->List()->LocateClient(101);
     QCOMPARE(q->Value(QStringLiteral("f_InternalId")).toInt(), 101);
     QCOMPARE(q->Value(QStringLiteral("Value7")).toString(), QStringLiteral("Строительство"));
     QCOMPARE(q->Value(QStringLiteral("Value9")).toDouble(), 1234.5);
@@ -269,7 +270,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (101, '2024-03-05 14:30:00')"));
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
+    TGrid* g = f.ClientsPage()->List()->listGrid;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
     g->ExportToExcel(path);
@@ -331,8 +332,8 @@ private slots:
     RegistryFixture::LogIn(kRoleAdmin, 1);
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    f.ClientList->Search(word, mode);
-    QCOMPARE(shown(f.ClientList), found);
+    f.ClientsPage()->List()->Search(word, mode);
+    QCOMPARE(shown(f.ClientsPage()->List()), found);
   }
 
   void searchKeepsTheGroupAndTheUsersView() {
@@ -343,18 +344,18 @@ private slots:
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
     int followed = 0;
-    f.ClientList->FolderFollows = [&](int id) { followed = id; };
-    f.ClientList->Search(QStringLiteral("MAIL.RU"), 4);
-    QCOMPARE(shown(f.ClientList), (Ids{101, 102}));  // 104 only through Пётр
+    f.ClientsPage()->List()->FolderFollows = [&](int id) { followed = id; };
+    f.ClientsPage()->List()->Search(QStringLiteral("MAIL.RU"), 4);
+    QCOMPARE(shown(f.ClientsPage()->List()), (Ids{101, 102}));  // 104 only through Пётр
     QVERIFY(followed != 0);
     fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (102, 5)"));
-    f.ClientList->LoadClients(5);
-    f.ClientList->Search(QStringLiteral("mail"), 4);
-    QCOMPARE(shown(f.ClientList), Ids{102});
-    f.FilterOn = true;
-    f.ClientsBeforeFilter = 4;
-    f.ClientList->Search(QStringLiteral("mail"), 4);
+    f.ClientsPage()->List()->LoadClients(5);
+    f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
+    QCOMPARE(shown(f.ClientsPage()->List()), Ids{102});
+    f.ClientsPage()->IsFiltered() = true;
+    f.ClientsPage()->CountBeforeFilter() = 4;
+    f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
   }
 
@@ -400,7 +401,7 @@ private slots:
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    TclientListForm* list = f.ClientList;
+    TclientListForm* list = f.ClientsPage()->List();
     int cardShown = 0;
     list->ShowClientCard = [&](int id) {
       cardShown = id;
@@ -436,7 +437,7 @@ private slots:
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
+    TGrid* g = f.ClientsPage()->List()->listGrid;
     QVector<int> rows;
     for (int c : {102, 103, 105}) {
       QVERIFY(g->LocateKey(c));
@@ -444,7 +445,7 @@ private slots:
     }
     g->SelectRows(rows);
     p.Answer(true);
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_InternalId AS v FROM Clients ORDER BY 1")), QStringLiteral("101,102,104,105"));
     QCOMPARE(p.shown.last().kind, QStringLiteral("warning"));
     QVERIFY(p.shown.last().text.startsWith(ClientDeletion::kRefusedHeading));
@@ -458,7 +459,7 @@ private slots:
       rows << g->CurrentRow();
     }
     g->SelectRows(rows);
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QCOMPARE(p.shown.size(), 1);
     QCOMPARE(p.shown.first().kind, QStringLiteral("warning"));
     QVERIFY(p.shown.first().text.startsWith(ClientDeletion::kRefusedHeading));
@@ -470,7 +471,7 @@ private slots:
     // A guest deletes nothing and is not even asked.
     RegistryFixture::LogIn(kRoleGuest, guest);
     p.Clear();
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QVERIFY(p.shown.isEmpty());
     QVERIFY(ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {101}).NotAllowed);
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients")), 4);
@@ -480,7 +481,7 @@ private slots:
     RegistryFixture::LogIn(kRoleAdmin, 1);
     TMainForm f;
     f.LoadClientRegistry(fx->db.get());
-    TclientListForm* list = f.ClientList;
+    TclientListForm* list = f.ClientsPage()->List();
     bool accept = true;
     list->ShowClientCard = [&](int) { return accept; };
     list->listGrid->LocateKey(103);

@@ -21,6 +21,7 @@
 #include "TPropertyGrid.h"
 #include "TaboutForm.h"
 #include "THelpForm.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TSession.h"
@@ -152,21 +153,21 @@ private slots:
     QTimer typist;
     typeAdminWhenShown(typist, login);
     QVERIFY(f.FormShow());
-    QVERIFY(f.ClientEditor);
-    QCOMPARE(f.ClientEditor->Tag, 555);
-    QVERIFY(f.clientWorkPanel->isVisibleTo(&f));
+    QVERIFY(f.ClientsPage()->Card());
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 555);
+    QVERIFY(f.ClientsPage()->CardPanel()->isVisibleTo(&f));
     // No stored layout: the list's captions are not cut off, and the list is
     // not squeezed by the card beside it.
     f.LoginWindow = nullptr;  // on screen without a second login
     f.resize(1600, 900);
     f.show();
     QTest::qWait(20);
-    QHeaderView* header = f.ClientList->listGrid->View()->horizontalHeader();
+    QHeaderView* header = f.ClientsPage()->List()->listGrid->View()->horizontalHeader();
     for (int c = 0; c < header->count(); ++c)
       if (!header->isSectionHidden(c))
         QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
                  qPrintable(header->model()->headerData(c, Qt::Horizontal).toString()));
-    QVERIFY(f.clientleftPanel->width() * 10 >= f.clientWorkPanel->width() * 8);
+    QVERIFY(MainControl<QWidget>(f, "clientleftPanel")->width() * 10 >= f.ClientsPage()->CardPanel()->width() * 8);
     // The help area's buttons and the settings groups' help buttons are there.
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("helpBtn1")));
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("aboutButton")));
@@ -193,20 +194,20 @@ private slots:
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(db.get());
-    f.FolderTree->SelectFolder(folder, true);
+    f.ClientsPage()->Folders()->SelectFolder(folder, true);
     // The card's own command is the same command.
     TclientEditorForm::DefaultProgramDir = tree.Bin();
-    f.newClientButton->click();
-    QCOMPARE(f.MainPage->count(), 2);
-    QCOMPARE(f.MainPage->tabText(1), QStringLiteral("<Новый клиент 2>"));
-    auto* card = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    MainControl<QToolButton>(f, "newClientButton")->click();
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 2);
+    QCOMPARE(f.ClientsPage()->CardTabs()->tabText(1), QStringLiteral("<Новый клиент 2>"));
+    auto* card = f.ClientsPage()->CardTabs()->widget(1)->findChild<TclientEditorForm*>();
     QVERIFY(card && card->Tag != 0);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name || '|' || ifnull(f_folder, 0) || '|' || f_vladelec FROM Clients WHERE f_InternalId = @0"),
                         {card->Tag}).toString(),
              QStringLiteral("<Новый клиент 2>|%1|admin").arg(folder));
     card->RzToolButton15->click();
-    QCOMPARE(f.MainPage->count(), 3);
-    QCOMPARE(f.MainPage->tabText(2), QStringLiteral("<Новый клиент 3>"));
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 3);
+    QCOMPARE(f.ClientsPage()->CardTabs()->tabText(2), QStringLiteral("<Новый клиент 3>"));
     QCOMPARE(p.shown.size(), 0);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(inFolder ? 2 : 3));
   }
@@ -221,19 +222,19 @@ private slots:
     ScriptedPrompter p;
     TMainForm f;
     f.LoadClientRegistry(db.get());
-    f.FolderTree->tree->setCurrentItem(nullptr);
-    QVERIFY(!f.newClientButtonClick());
+    f.ClientsPage()->Folders()->tree->setCurrentItem(nullptr);
+    QVERIFY(!f.ClientsPage()->newClientButtonClick());
     QVERIFY(p.Saw(QStringLiteral("Необходимо выбрать папку")));
     s.UserAccess = kRoleGuest;
     logIn(s);
     f.ApplyRights();
-    QVERIFY(!f.newClientButton->isEnabled());
-    QVERIFY(!f.deleteClientButton->isEnabled());
-    f.FolderTree->SelectFolder(0, false);
-    QVERIFY(!f.newClientButtonClick());  // the command checks the right itself
+    QVERIFY(!MainControl<QToolButton>(f, "newClientButton")->isEnabled());
+    QVERIFY(!MainControl<QToolButton>(f, "deleteClientButton")->isEnabled());
+    f.ClientsPage()->Folders()->SelectFolder(0, false);
+    QVERIFY(!f.ClientsPage()->newClientButtonClick());  // the command checks the right itself
     QVERIFY(p.Saw(QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
-    QCOMPARE(f.MainPage->count(), 1);
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 1);
   }
 
   void closingAsksEachChangedCard_data() {
@@ -258,13 +259,13 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
     QVERIFY(f.FormShow());
-    QCOMPARE(f.ClientEditor->Tag, 31);
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 31);
     // A card in a tab of its own stays unchanged and asks nothing.
-    f.ClientList->OpenClient();
-    QCOMPARE(f.MainPage->count(), 2);
-    f.ClientEditor->nameRow->SetValue(QStringLiteral("Новое имя"));
-    emit f.ClientEditor->infoVerticalGrid->changed(f.ClientEditor->nameRow);
-    QVERIFY(f.ClientEditor->HasUnsavedChanges());
+    f.ClientsPage()->List()->OpenClient();
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 2);
+    f.ClientsPage()->Card()->nameRow->SetValue(QStringLiteral("Новое имя"));
+    emit f.ClientsPage()->Card()->infoVerticalGrid->changed(f.ClientsPage()->Card()->nameRow);
+    QVERIFY(f.ClientsPage()->Card()->HasUnsavedChanges());
     p.Answer(true);    // close the program
     p.Answer(answer);  // the card's own question
     QCOMPARE(f.close(), closed);
@@ -328,37 +329,37 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
     QVERIFY(f.FormShow());
-    QCOMPARE(f.ClientEditor->Tag, 31);
-    const auto same = [&f] { return f.ClientEditor->Tag == f.ClientList->CurrentClientId(); };
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 31);
+    const auto same = [&f] { return f.ClientsPage()->Card()->Tag == f.ClientsPage()->List()->CurrentClientId(); };
 
-    f.newClientButton->click();
-    auto* tabCard = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    MainControl<QToolButton>(f, "newClientButton")->click();
+    auto* tabCard = f.ClientsPage()->CardTabs()->widget(1)->findChild<TclientEditorForm*>();
     QVERIFY(tabCard && tabCard->Tag != 0);
     p.Answer(true);  // "Закрыть карточку клиента?"
     tabCard->BtnClose->click();
-    QTRY_COMPARE(f.MainPage->count(), 1);
+    QTRY_COMPARE(f.ClientsPage()->CardTabs()->count(), 1);
     QTRY_VERIFY(same());
 
     // A folder without clients: the card is ready for a new client.
-    f.FolderTree->SelectFolder(empty, true);
-    f.FolderTree->treeClick(f.FolderTree->tree->currentItem());
+    f.ClientsPage()->Folders()->SelectFolder(empty, true);
+    f.ClientsPage()->Folders()->treeClick(f.ClientsPage()->Folders()->tree->currentItem());
     QCoreApplication::processEvents();
-    QCOMPARE(f.ClientList->RowCount(), 0);
-    QCOMPARE(f.ClientEditor->Tag, 0);
-    QVERIFY(f.ClientEditor->IsEditable());
-    QCOMPARE(f.ClientEditor->pageControl->currentIndex(), 0);
-    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+    QCOMPARE(f.ClientsPage()->List()->RowCount(), 0);
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 0);
+    QVERIFY(f.ClientsPage()->Card()->IsEditable());
+    QCOMPARE(f.ClientsPage()->Card()->pageControl->currentIndex(), 0);
+    QVERIFY(f.ClientsPage()->Card()->nameRow->Text().isEmpty());
 
     // Back to all clients: the card follows the list's row again.
-    f.FolderTree->SelectFolder(0, true);
+    f.ClientsPage()->Folders()->SelectFolder(0, true);
     QTRY_VERIFY(same());
-    QVERIFY(f.ClientEditor->Tag != 0);
+    QVERIFY(f.ClientsPage()->Card()->Tag != 0);
 
     // A search that finds nothing: an empty card that takes no input.
-    f.ClientList->Search(QStringLiteral("нет такого"), 0);
-    QTRY_COMPARE(f.ClientEditor->Tag, 0);
-    QVERIFY(!f.ClientEditor->IsEditable());
-    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+    f.ClientsPage()->List()->Search(QStringLiteral("нет такого"), 0);
+    QTRY_COMPARE(f.ClientsPage()->Card()->Tag, 0);
+    QVERIFY(!f.ClientsPage()->Card()->IsEditable());
+    QVERIFY(f.ClientsPage()->Card()->nameRow->Text().isEmpty());
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Закрыть карточку клиента?")});
   }
 
@@ -381,7 +382,7 @@ private slots:
         // While the window lives, a card's client name goes to its label.
         TclientEditorForm card(db.get());
         QVERIFY(card.OpenClient(31));
-        caption = f->clientInfo->text();
+        caption = MainControl<QLabel>(*f, "clientInfo")->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
       TclientEditorForm card(db.get());

@@ -21,6 +21,7 @@
 #include "TClientFolderTree.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TNumberEdit.h"
@@ -234,9 +235,9 @@ private slots:
       shown << qMakePair(w.pageControl->currentIndex(), w.TargetFolderId);
       return 0;
     };
-    main.FolderTree->SelectFolder(folder, true);
+    main.ClientsPage()->Folders()->SelectFolder(folder, true);
     main.SettingsPage()->btnLoadFromExcelClick();
-    main.FolderTree->ImportFromExcel(folder);
+    main.ClientsPage()->Folders()->ImportFromExcel(folder);
     main.SettingsPage()->btnLoadTovarFromExcelClick();
     QVector<QPair<int, int>> expected;
     if (clients) expected << qMakePair(1, folder) << qMakePair(1, folder);
