@@ -82,10 +82,6 @@ public:
   bool NetworkClient = false;
   bool FirebirdStore = false;
   QString Version = QStringLiteral("8.0");
-  QString CaptionBase;
-  QString SortFieldName = QStringLiteral("f_internalId");
-  // Key of the suggestions service (kept outside the program folder; never shown).
-  QString DadataApiKey;
   int GotoClientId = 0;
   // The current reminder (of a card or of the calendar) may be changed by the user.
   static inline bool& CanEditReminder = ReminderAccessList::CanEditReminder;
@@ -98,8 +94,6 @@ public:
   // Shares the reminder with the ticked users of such a list and no others.
   static void SaveReminderAccess(QListWidget* list, int mode, qint64 reminder, qint64 client,
                                  TConnection* db = nullptr);
-  // The user's open reminders after the login (not shown when he has none).
-  void ShowRemembers();
 
   // The program's data module (owned by the application); the client
   // registry, the database location and the upgrade work on it.
@@ -109,12 +103,9 @@ public:
   // True when the start-up found no database: the window closes at once.
   bool StartFailed = false;
 
-  // The current user as the main window keeps it (one copy, in the session).
+  // The user logged in and his session code, as the main window keeps them.
   int UserId() const { return TSession::Current().UserId; }
-  QString UserAccess() const { return TSession::Current().UserAccess; }
   int EnterCode() const { return TSession::Current().EnterCode; }
-  bool MayChangeCollections() const { return TSession::Current().MainMayChangeCollections; }
-  bool MayDeleteTemplates() const { return TSession::Current().MayDeleteTemplates; }
 
   // Closes the window without the closing question (failed start, cancelled login).
   void CloseByCode();
@@ -149,7 +140,6 @@ public:
   QWidget* dateTabSheet;
   QWidget* TabSheet8;
   QWidget* configTabSheet;
-  QWidget* panelHelp;
   QLabel* textSize;
 
   // The page "Настройки" with its commands.
@@ -169,8 +159,6 @@ public:
   QString ProgramDir;
   QString ProgramFolderPath() const;
 
-  // Points OpenHelpTopic at the help window (called by the constructor).
-  void InstallHelp();
   // Opens the page that help.ini names for the key; "Данный раздел справки
   // не найден!" when it names none. False when nothing was shown.
   bool OpenHelpPage(const QString& key);
@@ -189,12 +177,7 @@ public:
 
   // Layout files of the grids, "<name>.ini" in the program folder. Reading
   // never fails visibly; writing throws TFileError.
-  void SaveGridColumnWidths(const TGrid* view, const QString& name) const;
   void LoadGridColumnWidths(TGrid* view, const QString& name) const;
-  void SaveGridLayout(const TGrid* view, const QString& name) const;
-  void LoadGridLayout(TGrid* view, const QString& name) const;
-  void SavePanels() const;  // an empty panel.ini
-  void LoadPanels() const;  // reads panel.ini and drops it
   // The windows that own the main window's grids register them under their
   // file names ("DocGrid", "ClientListGrid", …); the first show restores and
   // the close saves them in the order of the main window. Saving goes on past
@@ -224,9 +207,6 @@ public:
   TfmText* TextWindow();
   // ---- Page change and timers ----------------------------------------------
 
-  // What a newly shown page loads; starts the reminder count.
-  void pageControlChange(int index);
-  int LastPageIndex = 0;
 
   // The "Календарь" page.
   TMainCalendarPage* CalendarPage() const { return m_calendarPage; }
@@ -237,7 +217,6 @@ public:
   QTimer* TimerCalcCount = nullptr;
   void EnterCodeTextTimerTimer();
   void TimerCalcCountTimer();
-  void ShowDueReminders();
   // The pop-ups on screen by reminder id.
   QHash<qint64, QPointer<TRememberMini>> ReminderPopups;
 
@@ -252,12 +231,7 @@ public:
   QToolButton* RzToolButton15 = nullptr;  // hidden
   QToolButton* RzToolButton16 = nullptr;  // hidden
   void LoadTemplateMenu();
-  void tempClick(int docFormIndex);
   void delClick(int docFormIndex);
-  // What the newly shown page loads beside the calendar and the mailer;
-  // the Delete key of the window (true when a page took it).
-  void ShowPageExtras(QWidget* page);
-  bool DeleteKeyOnPage();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -270,6 +244,28 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  QString CaptionBase;
+  // Key of the suggestions service (kept outside the program folder; never shown).
+  QString DadataApiKey;
+  QWidget* panelHelp;
+  // The user's open reminders after the login (not shown when he has none).
+  void ShowRemembers();
+  // Points OpenHelpTopic at the help window (called by the constructor).
+  void InstallHelp();
+  void SaveGridColumnWidths(const TGrid* view, const QString& name) const;
+  void SaveGridLayout(const TGrid* view, const QString& name) const;
+  void LoadGridLayout(TGrid* view, const QString& name) const;
+  void SavePanels() const;  // an empty panel.ini
+  void LoadPanels() const;  // reads panel.ini and drops it
+  // What a newly shown page loads; starts the reminder count.
+  void pageControlChange(int index);
+  int LastPageIndex = 0;
+  void ShowDueReminders();
+  void tempClick(int docFormIndex);
+  // What the newly shown page loads beside the calendar and the mailer;
+  // the Delete key of the window (true when a page took it).
+  void ShowPageExtras(QWidget* page);
+  bool DeleteKeyOnPage();
   void buildPages();
   bool m_shown = false;
   bool m_sessionEnded = false;

@@ -2,6 +2,7 @@
 // the parameter columns, every search mode, row colours and deleting clients.
 #include <QLabel>
 #include <QTableView>
+#include <QLineEdit>
 #include <QtTest>
 #include <algorithm>
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
 
@@ -353,8 +355,11 @@ private slots:
     f.ClientsPage()->List()->LoadClients(5);
     f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
     QCOMPARE(shown(f.ClientsPage()->List()), Ids{102});
-    f.ClientsPage()->IsFiltered() = true;
-    f.ClientsPage()->CountBeforeFilter() = 4;
+    // The key word typed over Иван's 4 clients: the count keeps them beside the rows found in the group.
+    f.ClientsPage()->List()->LoadClients(0, {});
+    f.ClientsPage()->List()->WaitComplete();
+    MainControl<QLineEdit>(f, "edtClientFilter")->setText(QStringLiteral("mail"));
+    f.ClientsPage()->List()->LoadClients(5);
     f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
   }
