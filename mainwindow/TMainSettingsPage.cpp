@@ -73,7 +73,13 @@ TMainSettingsPage::TMainSettingsPage(TMainForm& main, QWidget* sheet)
   RzbtnSotr = settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
   RzbtnRnB = settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
   auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
-  RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
+  // The reference lists' editor ("Прочие справочники") is reached by this
+  // button alone; the rights table hides it for a guest by its holder's name.
+  auto* otherLists = new QWidget(lists);
+  otherLists->setObjectName(QStringLiteral("TabSheet5"));
+  (new QVBoxLayout(otherLists))->setContentsMargins(0, 0, 0, 0);
+  lists->layout()->addWidget(otherLists);
+  RzbtnProductWindowOpen = settingsButton(otherLists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
   auto* users = group(QStringLiteral("Пользователи"), "Users");
   UsersButton = settingsButton(users, "UsersButton", QStringLiteral("Пользователи "),
