@@ -27,6 +27,7 @@
 #include "TGrid.h"
 #include "TMainCalendarPage.h"
 #include "TMainForm.h"
+#include "TfmRemembers.h"
 #include "TPrompter.h"
 #include "TRememberMini.h"
 #include "TSession.h"
@@ -168,10 +169,7 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, QWidget* sheet)
 }
 
 qint64 TMainCalendarPage::CurrentReminderId() const {
-  if (!CalQuery->Active() || CalQuery->IsEmpty()) return 0;
-  const int row = cxGridDBTableView1->CurrentRow();
-  if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
-  return CalQuery->Value(QStringLiteral("f_id")).toLongLong();
+  return TfmRemembers::CurrentReminder(cxGridDBTableView1, CalQuery);
 }
 
 void TMainCalendarPage::LoadCalendar() {
@@ -204,6 +202,7 @@ void TMainCalendarPage::ShowPage() {
       LoadCalendar();
     }
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: напоминания не прочитаны при показе страницы"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -222,11 +221,9 @@ void TMainCalendarPage::CalendDaySelect(const QDate& day) {
   }
   try {
     LoadCalendar();
-  } catch (const TDbError& e) {
+  } catch (const TAppError& e) {
     // The statement goes to the log; the user reads what failed, in words.
     Log::Write(QStringLiteral("Календарь: список напоминаний за день"), e.what());
-    TPrompter::Instance().Error(e.Text());
-  } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
 }
@@ -269,6 +266,7 @@ void TMainCalendarPage::btnCalNew_Click() {
     else LoadCalendar();
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: новое напоминание не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }
@@ -301,6 +299,7 @@ void TMainCalendarPage::btnCalEdit_Click() {
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: изменение напоминания не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }
@@ -315,6 +314,7 @@ void TMainCalendarPage::btnCalDelete_Click() {
     if (ReminderCalendar::Delete(*db, TSession::Current(), id) == ReminderCalendar::TChange::Refused) return;
     TUtility::Reopen(CalQuery);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: напоминание не удалено"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -340,6 +340,7 @@ void TMainCalendarPage::setCurrentStatus(const QString& status) {
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
     CalQueryAfterScroll();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: состояние напоминания не изменено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }

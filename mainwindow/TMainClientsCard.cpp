@@ -228,6 +228,7 @@ TclientEditorForm* TMainClientsPage::newClientButtonClick() {
   try {
     card->SaveInfo(folder);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент на вкладке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "Log.h"
 #include "ClientRegistry.h"
 #include "TClientGroupsBar.h"
 #include "TMainClientsPage.h"
@@ -221,6 +222,7 @@ bool TMainClientsPage::applyDetailedFilter() {
   try {
     ClientList->OpenStatement(builder->ResultSql);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Подробный фильтр клиентов не применён"), e.what());
     m_main.ShowWait(false, {});
     TUtility::Warning(e.Text());
     return false;

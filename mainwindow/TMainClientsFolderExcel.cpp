@@ -2,6 +2,7 @@
 // the program's folder, opened with the desktop's program.
 #include <QDir>
 
+#include "Log.h"
 #include "Errors.h"
 #include "FileOpener.h"
 #include "FolderExport.h"
@@ -18,9 +19,11 @@ void TMainClientsPage::Excel1Click(int folder, const QString& nodeText) {
   try {
     FolderExport::Write(path, FolderExport::Rows(*db, TSession::Current(), folder));
   } catch (const TFileError& e) {
+    Log::Write(QStringLiteral("Экспорт папки в MS Excel: файл не записан"), e.what());
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить файл\n") + e.Text());
     return;
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Экспорт папки в MS Excel не выполнен"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }

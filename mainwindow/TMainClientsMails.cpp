@@ -1,5 +1,6 @@
 // E-mail addresses of the listed clients: mailing groups from the folder
 // tree's menu, the address lists of a client and of a client group.
+#include "Log.h"
 #include "ClientMailLists.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -45,6 +46,7 @@ void TMainClientsPage::N18Click(bool withContacts) {
   try {
     group = ClientMailLists::BuildGroup(*db, TSession::Current(), name, clients, withContacts);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Группа рассылки не создана"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
@@ -57,8 +59,9 @@ void TMainClientsPage::N18Click(bool withContacts) {
   if (ReopenMailerLists) {
     try {
       ReopenMailerLists();
-    } catch (...) {
-      // The mailer shows the group when it reads its lists next.
+    } catch (const std::exception& e) {
+      // The group is saved: the mailer shows it when it reads its lists next.
+      Log::Write(QStringLiteral("Списки рассылки не перечитаны после новой группы"), e.what());
     }
   }
   TUtility::Info(QStringLiteral("Создана группа рассылки \"") + name + QStringLiteral("\"!"));
@@ -71,6 +74,7 @@ void TMainClientsPage::getMailBtnClick(qint64 clientId) {
   try {
     text = ClientMailLists::ClientAddresses(*db, TSession::Current(), clientId);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Адреса клиента не собраны"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -85,6 +89,7 @@ void TMainClientsPage::GetEMailsItemClick(int group) {
   try {
     lines = ClientMailLists::GroupAddresses(*db, TSession::Current(), group);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Адреса группы клиентов не собраны"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;

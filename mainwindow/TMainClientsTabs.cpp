@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "Log.h"
 #include "ClientFiles.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -193,6 +194,7 @@ TclientEditorForm* TMainClientsPage::N5Click() {
   try {
     ClientEditor->SaveInfo(folder);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент в карточке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
@@ -209,6 +211,7 @@ int TMainClientsPage::NewClientInFolder(int folder) {
   try {
     if (!ClientEditor->SaveInfo(folder)) return 0;
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент в папке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
     return 0;
   }
@@ -266,10 +269,12 @@ bool TMainClientsPage::AddDroppedFiles(qint64 clientId, const QStringList& paths
       try {
         result = ClientFiles::AddFile(*db, *store, TSession::Current(), clientId, path, QFileInfo(path).fileName());
       } catch (const TFileStoreError& e) {
+        Log::Write(QStringLiteral("Перенесённый файл не принят хранилищем"), e.what());
         TUtility::Warning(e.Text());  // the store refused the content: its row was taken back
         continue;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         // Nothing of this file was written: said below.
+        Log::Write(QStringLiteral("Перенесённый файл не добавлен: ") + path, e.what());
       }
       if (result == ClientFiles::TResult::Done) {
         any = true;

@@ -2,6 +2,7 @@
 // editor and the list of open reminders after the login.
 #include <QListWidget>
 
+#include "Log.h"
 #include "Errors.h"
 #include "ReminderAccessList.h"
 #include "Reminders.h"
@@ -33,6 +34,7 @@ void TMainForm::ShowRemembers() {
   try {
     fmRemembers->ShowAtLogin();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список открытых напоминаний не показан при входе"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSaveFile>
 
+#include "Log.h"
 #include "AmountWords.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
@@ -198,6 +199,7 @@ bool TMainForm::SaveGridLayouts() {
       if (f.kind == LayoutKind::Widths) SaveGridColumnWidths(grid, QString::fromLatin1(f.name));
       else SaveGridLayout(grid, QString::fromLatin1(f.name));
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Раскладка таблицы не сохранена"), e.what());
       errors << e.Text();
     }
   }

@@ -131,6 +131,7 @@ void TMainForm::delClick(int docFormIndex) {
   try {
     TemplateMenu::DeleteFirst(*db, docFormIndex);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Шаблон документа не удалён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   LoadTemplateMenu();

@@ -1,6 +1,7 @@
 // The products page: the product catalogue placed into panelProds; the
 // providers page: the providers window in panelProvs under the page's tool bar
 // (search, add, edit, delete, export), which drives the window shown.
+#include "Log.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
 #include "TConnection.h"
@@ -150,6 +151,7 @@ void TMainProductsPage::btnToExcelClick() {
   try {
     (m_providersMode ? m_providers->provGrid : m_productTree->productsGrid)->ExportToExcel(path);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Экспорт товаров в MS Excel не выполнен"), e.what());
     TUtility::Warning(e.Text());
   }
 }

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "CardToolButton.h"
+#include "Log.h"
 #include "Errors.h"
 #include "StandardReports.h"
 #include "TConnection.h"
@@ -41,10 +43,7 @@ namespace {
 const QString kBusyText = QStringLiteral("Формирование отчета...");
 
 QToolButton* toolButton(QWidget* parent, QLayout* row, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QToolButton* b = MakeToolButton(parent, name, caption);
   row->addWidget(b);
   return b;
 }
@@ -238,6 +237,7 @@ void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QSt
   try {
     reportQuery->Open();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт: таблица не сформирована"), e.what());
     m_main.ShowWait(false, {});
     reportQuery->Close();
     BtnChatrTableToExcel->hide();
@@ -279,6 +279,7 @@ void TMainReportsPage::ShowFreeReport(const QString& statement, const QHash<QStr
     DrawDayBars(QString());  // the chart is emptied and hidden
     ShowReportTable(statement, captions);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Произвольный отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});
     TUtility::Warning(e.Text());
     return;
@@ -373,6 +374,7 @@ void TMainReportsPage::BtnViewDetailsClick() {
     try {
       reportDateA->setValue(StandardReports::EarliestDate(*db, category));
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Отчёт: выбор отчёта не выполнен"), e.what());
       TPrompter::Instance().Error(e.Text());
       return;
     }
@@ -446,6 +448,7 @@ void TMainReportsPage::RunReport(int category) {
     // Reports without a table empty it.
     ShowReportTable(r.TableSql, r.Captions);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
     return;
@@ -478,6 +481,7 @@ void TMainReportsPage::BtnChatrTableToExcel_Click() {
   try {
     chartGrid->ExportToExcel(path);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт: экспорт таблицы в MS Excel не выполнен"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -517,6 +521,7 @@ void TMainReportsPage::RzToolButton40Click() {
       bars.append({b.Label, b.Value});
     Chart1->DrawFunnel(bars);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт «воронка продаж» не сформирован"), e.what());
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
   }
 }
@@ -555,6 +560,7 @@ void TMainReportsPage::statBtnClick(const QDate& from, const QDate& to) {
   try {
     for (const QString& line : StandardReports::Statistics(*db, TSession::Current(), from, to)) window->AddLine(line);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Статистика не собрана"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }

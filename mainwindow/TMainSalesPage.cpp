@@ -397,6 +397,7 @@ void TMainSalesPage::ShowSalesPage() {
   try {
     LoadSalesDocs();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Страница продаж не прочитана"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
@@ -440,6 +441,7 @@ void TMainSalesPage::LoadSalesDocs() {
     }
     SaleQuery->Open();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список продаж не прочитан"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -471,6 +473,7 @@ void TMainSalesPage::LoadSalesDocs() {
   try {
     sums = SalesRegister::PeriodSums(*db, s, f);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список документов не прочитан"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -499,6 +502,7 @@ void TMainSalesPage::UpdateSaleColumnSums() {
   try {
     sums = SalesRegister::AllSums(*db, TSession::Current());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Суммы продаж не посчитаны"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -610,6 +614,7 @@ void TMainSalesPage::cxGridDBTableView5KeyUp() {
     ClientSales->setText(SalesRegister::PlainText(card.Sales));
     ClientDolg->setText(SalesRegister::PlainText(card.Debt));
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Документ по клавише не обработан"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   btnDocShow->setEnabled(false);
@@ -674,7 +679,9 @@ void TMainSalesPage::btnDocCreate_Click() {
                                            "продажу! Создать новую продажу?")))
       return;
   }
-  TfmFastClientList* picker = FastClientList(db, &m_main);
+  if (!m_clientPicker) m_clientPicker = new TfmFastClientList(db, &m_main);
+  else m_clientPicker->SetConnection(db);
+  TfmFastClientList* picker = m_clientPicker;
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
   if (!SaleRights::MayChangeClient(*db, TSession::Current(), client)) {
@@ -714,6 +721,7 @@ void TMainSalesPage::btnDocDeleteClick() {
     try {
       SalesRegister::DeleteDocument(*db, s, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong());
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Документ не удалён"), e.what());
       TPrompter::Instance().Error(e.Text());
       return;
     }
@@ -782,6 +790,7 @@ void TMainSalesPage::CreateMonthDocuments() {
   try {
     r = MonthlyDocs::CreateMonthDocuments(*db, Seams::Today());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Документы за месяц не созданы"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QCheckBox;
@@ -14,6 +15,7 @@ class TDataSet;
 class TDateEdit;
 class TGrid;
 class TMainForm;
+class TfmFastClientList;
 namespace SalesRegister {
 struct TSums;
 }
@@ -70,6 +72,8 @@ public:
   int StateIndex() const { return SaleStateIndex; }
 
 private:
+  // The quick client picker of a new sale, made on first use; it goes with the main window.
+  QPointer<TfmFastClientList> m_clientPicker;
   void showSumCaptions(const SalesRegister::TSums& sums);
   void SaleQueryAfterScroll();
   void DocGrid2DBTableView1KeyUp(int key);

@@ -193,6 +193,7 @@ void TMainSettingsPage::DBPathButtonClick() {
   try {
     if (m_main.DataModule) m_main.DataModule->SetDatabasePath(QStringLiteral(" "));
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Смена пути к базе данных: база не проверена"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -201,6 +202,7 @@ void TMainSettingsPage::DBPathButtonClick() {
     try {
       m_main.DataModule->SetDatabasePath(previous);
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Смена пути к базе данных не выполнена"), e.what());
       TPrompter::Instance().Error(e.Text());
     }
   }
