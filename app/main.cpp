@@ -53,6 +53,10 @@ private:
   void makeWindows();
   void wireSettings();
 
+  // The run's session: handed to the main window and its pages. It is the
+  // one the login fills, which the windows not yet handed a session still
+  // reach as TSession::Current(); once they all take it, it is held here by value.
+  TSession& m_session = TSession::Current();
   std::unique_ptr<Tdata> m_data;
   std::unique_ptr<TMainForm> m_main;
   std::vector<std::unique_ptr<QWidget>> m_owned;
@@ -71,7 +75,7 @@ int TOrvanta::Run(TApplication& app) {
   // (asked by the data module), then the data module, which chooses and opens
   // the database; the main window's first show performs the login.
   m_data = std::make_unique<Tdata>();
-  m_main = std::make_unique<TMainForm>();
+  m_main = std::make_unique<TMainForm>(m_session);
   m_main->DataModule = m_data.get();
   const auto workstation = ProgramFolder::ReadWorkstation(ProgramFolder::DefaultDir());
   m_main->NetworkClient = workstation.NetworkClient;
@@ -155,11 +159,11 @@ void TOrvanta::wireSettings() {
   settings->OnUserSettings = [this] {
     // Opening the settings makes a counter for every template that has none.
     m_sysParams->LoadDocNumbering();
-    m_userParams->ShowFor(m_data->adoConnection, TSession::Current());
+    m_userParams->ShowFor(m_data->adoConnection, m_session);
     // Switching the quick help on again brings it back with its first topic.
-    if (TSession::Current().ShowHelp) m_quickHelp->ShowQuickHelp(1);
+    if (m_session.ShowHelp) m_quickHelp->ShowQuickHelp(1);
   };
-  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(TSession::Current()); };
+  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(m_session); };
   settings->OnReferenceLists = [lists = m_lists] { lists->exec(); };
   settings->OnJournal = [journal = m_journal] { journal->exec(); };
 }

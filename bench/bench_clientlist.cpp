@@ -131,7 +131,7 @@ int childList(const QString& path, bool admin, int clients) {
   const auto figure = [&](const QString& what, double value, double goal, const QString& unit = QStringLiteral("ms")) {
     Bench::Emit(who + what, value, goal, unit);
   };
-  TclientListForm list(nullptr);
+  TclientListForm list(nullptr, TSession::Current());
   list.resize(1200, 800);
   list.SetConnection(&c);
   list.show();
@@ -228,7 +228,7 @@ int childMain(const QString& path, int clients) {
   c.Open();
   QTemporaryDir programDir;
   TSession::Current().Clear();
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.ProgramDir = programDir.path();
   f.LoadClientRegistry(&c);  // nobody logged in yet: no client is listed
   login(kRoleAdmin, 1);

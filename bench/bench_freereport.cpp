@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
   TSession::Current() = s;
-  TMainForm main;
+  TMainForm main(TSession::Current());
   main.LoadClientRegistry(&db);
 
   const QString listSql = FreeReport::ResultSql(composition(false), s, {}, {}).Sql;

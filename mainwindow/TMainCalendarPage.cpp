@@ -26,6 +26,7 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainCalendarPage.h"
+#include "ReminderAccessList.h"
 #include "TMainForm.h"
 #include "TfmRemembers.h"
 #include "TPrompter.h"
@@ -56,8 +57,8 @@ const QString kReminderCount = QStringLiteral("Количество напоми
 
 // ---------------------------------------------------------------- the page
 
-TMainCalendarPage::TMainCalendarPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), dateTabSheet(sheet) {
+TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), dateTabSheet(sheet) {
   auto* outer = new QVBoxLayout(dateTabSheet);
   auto* toolBar = new QWidget(dateTabSheet);
   toolBar->setObjectName(QStringLiteral("RzToolbar5"));
@@ -174,10 +175,10 @@ qint64 TMainCalendarPage::CurrentReminderId() const {
 
 void TMainCalendarPage::LoadCalendar() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
   CalQuery->SetConnection(db);
   const bool firstOpening = cxGridDBTableView1->ColumnCount() == 0;
-  ReminderCalendar::OpenList(*CalQuery, TSession::Current(), RemDateA->value(), RemDateB->value());
+  ReminderCalendar::OpenList(*CalQuery, m_session, RemDateA->value(), RemDateB->value());
   if (firstOpening) ShowOnlyColumns(cxGridDBTableView1, kCalendarColumns);
   if (!CalQuery->IsEmpty()) cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   showCount();
@@ -186,7 +187,7 @@ void TMainCalendarPage::LoadCalendar() {
 
 void TMainCalendarPage::ShowPage() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
   const QDate today = Seams::Today();
   Calend->SetStartMonth(QDate(today.year(), 1, 1));
   Calend->SetToday(today);
@@ -229,7 +230,7 @@ void TMainCalendarPage::CalendDaySelect(const QDate& day) {
 }
 
 void TMainCalendarPage::CalQueryAfterScroll() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   const bool rows = CalQuery->Active() && !CalQuery->IsEmpty();
   if (rows) {
     const int row = cxGridDBTableView1->CurrentRow();
@@ -246,12 +247,12 @@ void TMainCalendarPage::CalQueryAfterScroll() {
 // ---------------------------------------------------------------- commands
 
 void TMainCalendarPage::btnCalNew_Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = m_main.RegistryConnection();
   if (!db || !ReminderCalendar::MayAdd(s)) return;
   TfmRemind editor(db, &m_main);
   editor.EditMode = false;
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 0, 0, db);
+  ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, *db, m_session);
   editor.DefaultDate = CalendarDate.isValid() ? CalendarDate : Seams::Today();
   if (editor.exec() != QDialog::Accepted) return;
   try {
@@ -259,7 +260,7 @@ void TMainCalendarPage::btnCalNew_Click() {
     r.Status = Reminders::kOpen;
     TTransaction transaction(*db);
     const qint64 id = Reminders::Insert(*db, s, r);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 0, id, r.Client, db);
+    ReminderAccessList::Save(editor.RzCheckList1, id, r.Client, *db);
     Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
     if (CalQuery->Active()) TUtility::Reopen(CalQuery);
@@ -272,7 +273,7 @@ void TMainCalendarPage::btnCalNew_Click() {
 }
 
 void TMainCalendarPage::btnCalEdit_Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = m_main.RegistryConnection();
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
@@ -286,13 +287,13 @@ void TMainCalendarPage::btnCalEdit_Click() {
   r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
   r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
   editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 1, id, db);
+  ReminderAccessList::Fill(editor.RzCheckList1, 1, id, *db, m_session);
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder now = editor.Reminder();
     TTransaction transaction(*db);
     Reminders::Update(*db, id, now);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 1, id, now.Client, db);
+    ReminderAccessList::Save(editor.RzCheckList1, id, now.Client, *db);
     Reminders::TouchClient(*db, now.Client);
     if (now.Client != r.Client) Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
@@ -311,7 +312,7 @@ void TMainCalendarPage::btnCalDelete_Click() {
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   const qint64 owner = CalQuery->Value(QStringLiteral("f_user")).toLongLong();
   try {
-    if (ReminderCalendar::Delete(*db, TSession::Current(), id) == ReminderCalendar::TChange::Refused) return;
+    if (ReminderCalendar::Delete(*db, m_session, id) == ReminderCalendar::TChange::Refused) return;
     TUtility::Reopen(CalQuery);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Календарь: напоминание не удалено"), e.what());
@@ -335,7 +336,7 @@ void TMainCalendarPage::setCurrentStatus(const QString& status) {
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
   try {
-    if (ReminderCalendar::SetStatus(*db, TSession::Current(), id, status) != ReminderCalendar::TChange::Done) return;
+    if (ReminderCalendar::SetStatus(*db, m_session, id, status) != ReminderCalendar::TChange::Done) return;
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
     CalQueryAfterScroll();

@@ -86,7 +86,7 @@ void TMainClientsPage::BuildClientCard() {
   host.EnableEditCommands = [this](bool enable) {
     ssaveChange->setEnabled(enable);
     if (QWidget* del = m_main.findChild<QWidget*>(QStringLiteral("deleteClientButton")))
-      del->setEnabled(enable && !TSession::Current().IsGuest());
+      del->setEnabled(enable && !m_session.IsGuest());
   };
   host.ToggleQuickView = [this] { clientWorkPanel->setVisible(!clientWorkPanel->isVisible()); };
   host.ShowWait = [this](bool show, const QString& text) { m_main.ShowWait(show, text); };
@@ -212,7 +212,7 @@ int TMainClientsPage::NewClientCount() const {
 TclientEditorForm* TMainClientsPage::newClientButtonClick() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return nullptr;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!ClientVisibility::MayChange(session)) {
     TUtility::Warning(kNoRightsText);
     return nullptr;

@@ -202,7 +202,7 @@ void TMainClientsPage::noFilterBtnClick() {
 
 TfmFreeReport* TMainClientsPage::FreeReportWindow() {
   if (!m_freeReport) {
-    m_freeReport = new TfmFreeReport(&m_main);
+    m_freeReport = new TfmFreeReport(m_session, &m_main);
     m_freeReport->Host = &m_main;
     FreeReportResultSql = [this] { return m_freeReport ? m_freeReport->ResultSql : QString(); };
   }

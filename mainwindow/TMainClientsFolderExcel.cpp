@@ -17,7 +17,7 @@ void TMainClientsPage::Excel1Click(int folder, const QString& nodeText) {
   if (!db || !db->Connected()) return;
   const QString path = QDir(m_main.ProgramFolderPath()).filePath(FolderExport::FileName(nodeText));
   try {
-    FolderExport::Write(path, FolderExport::Rows(*db, TSession::Current(), folder));
+    FolderExport::Write(path, FolderExport::Rows(*db, m_session, folder));
   } catch (const TFileError& e) {
     Log::Write(QStringLiteral("Экспорт папки в MS Excel: файл не записан"), e.what());
     TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить файл\n") + e.Text());

@@ -44,7 +44,7 @@ void TMainClientsPage::N18Click(bool withContacts) {
   m_main.ShowWait(true, QStringLiteral("Формирование группы рассылки"));
   qint64 group = 0;
   try {
-    group = ClientMailLists::BuildGroup(*db, TSession::Current(), name, clients, withContacts);
+    group = ClientMailLists::BuildGroup(*db, m_session, name, clients, withContacts);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Группа рассылки не создана"), e.what());
     m_main.ShowWait(false, {});
@@ -72,7 +72,7 @@ void TMainClientsPage::getMailBtnClick(qint64 clientId) {
   if (!db || !db->Connected()) return;
   QString text;
   try {
-    text = ClientMailLists::ClientAddresses(*db, TSession::Current(), clientId);
+    text = ClientMailLists::ClientAddresses(*db, m_session, clientId);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Адреса клиента не собраны"), e.what());
     TPrompter::Instance().Error(e.Text());
@@ -87,7 +87,7 @@ void TMainClientsPage::GetEMailsItemClick(int group) {
   QStringList lines;
   m_main.ShowWait(true, QStringLiteral("Сбор адресов..."));
   try {
-    lines = ClientMailLists::GroupAddresses(*db, TSession::Current(), group);
+    lines = ClientMailLists::GroupAddresses(*db, m_session, group);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Адреса группы клиентов не собраны"), e.what());
     m_main.ShowWait(false, {});

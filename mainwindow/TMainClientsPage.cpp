@@ -45,8 +45,8 @@ QWidget* clientsPanel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TMainClientsPage::TMainClientsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), clientTabSheet(sheet) {
+TMainClientsPage::TMainClientsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), clientTabSheet(sheet) {
   auto* clientLayout = new QVBoxLayout(clientTabSheet);
   MainPage = new QTabWidget(clientTabSheet);
   MainPage->setObjectName(QStringLiteral("MainPage"));
@@ -66,17 +66,17 @@ TMainClientsPage::TMainClientsPage(TMainForm& main, QWidget* sheet)
 }
 
 void TMainClientsPage::BuildClientRegistry() {
-  ClientList = new TclientListForm(&m_main, clientleftPanel);
+  ClientList = new TclientListForm(&m_main, m_session, clientleftPanel);
   auto* samplePane = new QWidget(clientleftPanel);
   samplePane->setObjectName(QStringLiteral("samplePane"));
   auto* paneLayout = new QVBoxLayout(samplePane);
   paneLayout->setContentsMargins(0, 0, 0, 0);
-  GroupsBar = new TClientGroupsBar(&m_main, ClientList, samplePane);
+  GroupsBar = new TClientGroupsBar(&m_main, m_session, ClientList, samplePane);
   paneLayout->addWidget(GroupsBar);
   clientleftPanel->layout()->addWidget(samplePane);
   clientleftPanel->layout()->addWidget(ClientList);
 
-  FolderTree = new TClientFolderTree(&m_main, ClientList, TabClientMain);
+  FolderTree = new TClientFolderTree(&m_main, m_session, ClientList, TabClientMain);
   FolderTree->setMinimumWidth(200);
   if (auto* row = qobject_cast<QBoxLayout*>(TabClientMain->layout())) row->insertWidget(0, FolderTree, 0);
 
@@ -130,14 +130,14 @@ void TMainClientsPage::LoadClientGroups() { GroupsBar->LoadClientGroups(); }
 
 bool TMainClientsPage::CanEditClient(qint64 client) const {
   TConnection* c = m_main.RegistryConnection();
-  if (TSession::Current().IsAdmin()) return true;
-  return c && ClientVisibility::CanEditClient(*c, TSession::Current(), client);
+  if (m_session.IsAdmin()) return true;
+  return c && ClientVisibility::CanEditClient(*c, m_session, client);
 }
 
 void TMainClientsPage::addAccessBtn2Click() {
   TConnection* c = m_main.RegistryConnection();
   if (!c || !FreeReportResultSql) return;
-  if (!TSession::Current().IsAdmin()) {
+  if (!m_session.IsAdmin()) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -150,7 +150,7 @@ void TMainClientsPage::addAccessBtn2Click() {
 void TMainClientsPage::AddAccess_Click(int user) {
   TConnection* c = m_main.RegistryConnection();
   if (!c || !FreeReportResultSql) return;
-  const TGrantResult r = ClientVisibility::AddAccess(*c, TSession::Current(), FreeReportResultSql(), user);
+  const TGrantResult r = ClientVisibility::AddAccess(*c, m_session, FreeReportResultSql(), user);
   if (!r.Ok()) {
     TUtility::Warning(r.Error == kNoRightsText ? r.Error : r.StoppedText());
     return;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+struct TSession;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,7 @@ class TfmFreeReport;
 // gives it.
 class TMainClientsPage : public QObject {
 public:
-  TMainClientsPage(TMainForm& main, QWidget* sheet);
+  TMainClientsPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // ---- Client registry: client list, folder tree, groups, access ----------
   // Fills the registry after the login: the folder tree with its root
@@ -146,6 +147,7 @@ private:
   void N20Click();
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* clientTabSheet;
   QTabWidget* MainPage;
   QWidget* TabClientMain;

@@ -92,8 +92,8 @@ private:
   bool m_dragging = false;
 };
 
-bool mayCreateClient() {
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+bool mayCreateClient(const TSession& session) {
+  if (!ClientVisibility::MayChange(session)) {
     TUtility::Warning(kNoRightsText);
     return false;
   }
@@ -179,7 +179,7 @@ void TMainClientsPage::N15Click() { ClientList->OpenClient(); }
 TclientEditorForm* TMainClientsPage::N5Click() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !ClientEditor) return nullptr;
-  if (!mayCreateClient()) return nullptr;
+  if (!mayCreateClient(m_session)) return nullptr;
   if (!FolderTree->tree->currentItem()) {
     TUtility::Info(QStringLiteral("Необходимо выбрать папку"));
     return nullptr;
@@ -190,7 +190,7 @@ TclientEditorForm* TMainClientsPage::N5Click() {
   // The card asks about its own unsaved edits first; a refusal keeps them.
   if (!ClientEditor->OpenClient(0)) return nullptr;
   ClientEditor->infoVerticalGrid->SetFocusedRow(ClientEditor->nameRow);
-  ClientEditor->SetNewClientRows(newClientName(this), TSession::Current().UserLogin);
+  ClientEditor->SetNewClientRows(newClientName(this), m_session.UserLogin);
   try {
     ClientEditor->SaveInfo(folder);
   } catch (const TAppError& e) {
@@ -203,11 +203,11 @@ TclientEditorForm* TMainClientsPage::N5Click() {
 
 int TMainClientsPage::NewClientInFolder(int folder) {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !ClientEditor || !mayCreateClient()) return 0;
+  if (!db || !db->Connected() || !ClientEditor || !mayCreateClient(m_session)) return 0;
   clientWorkPanel->show();
   ClientEditor->pageControl->setCurrentIndex(0);
   if (!ClientEditor->OpenClient(0)) return 0;
-  ClientEditor->SetNewClientRows(QStringLiteral("<Новый клиент>"), TSession::Current().UserLogin);
+  ClientEditor->SetNewClientRows(QStringLiteral("<Новый клиент>"), m_session.UserLogin);
   try {
     if (!ClientEditor->SaveInfo(folder)) return 0;
   } catch (const TAppError& e) {
@@ -220,7 +220,7 @@ int TMainClientsPage::NewClientInFolder(int folder) {
 
 void TMainClientsPage::P1Click() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !mayCreateClient()) return;
+  if (!db || !db->Connected() || !mayCreateClient(m_session)) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
       LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, db);
@@ -244,7 +244,7 @@ void TMainClientsPage::FilesDropped(const QStringList& paths) {
   TclientEditorForm* card = nullptr;
   if (MainPage->currentIndex() >= 1) card = MainPage->currentWidget()->findChild<TclientEditorForm*>();
   else card = ClientEditor;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // The card's own rule for adding files: no guest, only a client the user may edit.
   if (!card || card->Tag == 0 || session.IsGuest() || !CanEditClient(card->Tag)) {
     ListDragFiles.clear();
@@ -267,7 +267,7 @@ bool TMainClientsPage::AddDroppedFiles(qint64 clientId, const QStringList& paths
       // The description is the file's name without its folder.
       ClientFiles::TResult result = ClientFiles::TResult::Unreadable;
       try {
-        result = ClientFiles::AddFile(*db, *store, TSession::Current(), clientId, path, QFileInfo(path).fileName());
+        result = ClientFiles::AddFile(*db, *store, m_session, clientId, path, QFileInfo(path).fileName());
       } catch (const TFileStoreError& e) {
         Log::Write(QStringLiteral("Перенесённый файл не принят хранилищем"), e.what());
         TUtility::Warning(e.Text());  // the store refused the content: its row was taken back

@@ -74,19 +74,19 @@ QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
-  m_reportsPage = new TMainReportsPage(*this, ReportsTabSheet);
-  m_mailingPage = new TMainMailingPage(*this, TabSheet8);
-  m_settingsPage = new TMainSettingsPage(*this, configTabSheet);
-  m_calendarPage = new TMainCalendarPage(*this, dateTabSheet);
+  m_reportsPage = new TMainReportsPage(*this, m_session, ReportsTabSheet);
+  m_mailingPage = new TMainMailingPage(*this, m_session, TabSheet8);
+  m_settingsPage = new TMainSettingsPage(*this, m_session, configTabSheet);
+  m_calendarPage = new TMainCalendarPage(*this, m_session, dateTabSheet);
   buildTimers();
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
-  m_clientsPage = new TMainClientsPage(*this, clientTabSheet);
-  m_salesPage = new TMainSalesPage(*this, DocsTabSheet);
+  m_clientsPage = new TMainClientsPage(*this, m_session, clientTabSheet);
+  m_salesPage = new TMainSalesPage(*this, m_session, DocsTabSheet);
   m_clientsPage->OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
   m_clientsPage->ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
   buildSalesExtras();
@@ -125,7 +125,7 @@ void TMainForm::buildPages() {
 
   DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
   skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
-  m_productsPage = new TMainProductsPage(*this, skladTabSheet);
+  m_productsPage = new TMainProductsPage(*this, m_session, skladTabSheet);
   ReportsTabSheet = page(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
   dateTabSheet = page(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
   TabSheet8 = page(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
@@ -158,7 +158,7 @@ void TMainForm::CloseByCode() {
 }
 
 void TMainForm::ApplyRights() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   RoleRights::Apply(this, QStringLiteral("main"), s);
   RoleRights::ApplyFeatureTabs(this, s);
   m_settingsPage->ApplyRights(s);
@@ -171,13 +171,13 @@ bool TMainForm::FormShow() {
   AboutForm()->setWindowTitle(CaptionBase);
   if (LoginWindow) {
     LoginWindow->exec();
-    if (!TSession::Current().LoggedIn) return false;
+    if (!m_session.LoggedIn) return false;
   }
   if (NetworkClient) CaptionBase = QStringLiteral("Орванта 2024 ") + Version + QStringLiteral(" | Клиент");
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
-  setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
+  setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + m_session.UserLogin);
   ApplyRights();
-  if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
+  if (DataModule) DataModule->ShowUpdateScriptNotice(m_session);
   LoadClientRegistry();
   RestoreGridLayouts();          // the list's columns as the user left them
   pageControl->setCurrentIndex(0);
@@ -223,18 +223,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   // Cards with unsaved edits ask their own question; Cancel keeps the program open.
-  if (TSession::Current().LoggedIn && !m_clientsPage->AskCardsBeforeClose()) {
+  if (m_session.LoggedIn && !m_clientsPage->AskCardsBeforeClose()) {
     event->ignore();
     return;
   }
-  if (TSession::Current().LoggedIn) SaveGridLayouts();
+  if (m_session.LoggedIn) SaveGridLayouts();
   event->accept();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   // F1 released anywhere in the program opens the help.
   if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-      !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && TSession::Current().LoggedIn) {
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && m_session.LoggedIn) {
     helpBtn1Click_();
     return true;
   }
@@ -243,7 +243,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
   // The Delete key deletes on the page shown (sales, documents, products).
-  if (event->key() == Qt::Key_Delete && TSession::Current().LoggedIn && DeleteKeyOnPage()) return;
+  if (event->key() == Qt::Key_Delete && m_session.LoggedIn && DeleteKeyOnPage()) return;
   QMainWindow::keyPressEvent(event);
 }
 
@@ -332,7 +332,7 @@ void TMainForm::buildTimers() {
 
 void TMainForm::pageControlChange(int index) {
   QWidget* page = pageControl->widget(index);
-  if (!TSession::Current().LoggedIn || !page) return;
+  if (!m_session.LoggedIn || !page) return;
   if (!TimerCalcCount->isActive()) TimerCalcCount->start();
   textSize->clear();
   if (page == clientTabSheet) {
@@ -349,7 +349,7 @@ void TMainForm::pageControlChange(int index) {
 
 
 void TMainForm::EnterCodeTextTimerTimer() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = RegistryConnection();
   if (m_sessionEnded || !s.LoggedIn || !db || !db->Connected()) return;
   SessionCheck::TState state;
@@ -378,7 +378,7 @@ void TMainForm::ShowDueReminders() {
   TTimerPause pause(EnterCodeTextTimer);
   QVector<qint64> due;
   try {
-    const TSession& s = TSession::Current();
+    const TSession& s = m_session;
     due = ReminderCalendar::Due(*db, s, Seams::Now(), ReminderCalendar::LeadTime(*db, s.UserId));
   } catch (const TAppError& e) {
     // The next tick asks again; a timer shows no message boxes.
@@ -403,7 +403,7 @@ void TMainForm::ShowDueReminders() {
 }
 
 void TMainForm::TimerCalcCountTimer() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = RegistryConnection();
   if (!s.LoggedIn || !db || !db->Connected()) return;
   int count = 0;

@@ -75,7 +75,8 @@ class TMainSalesPage;
 class TMainForm : public QMainWindow, public TWindowHost {
   Q_OBJECT
 public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // The session of the run is the application's; the window and its pages keep it.
+  explicit TMainForm(TSession& session, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // Workstation switches read at start-up.
@@ -86,14 +87,6 @@ public:
   // The current reminder (of a card or of the calendar) may be changed by the user.
   static inline bool& CanEditReminder = ReminderAccessList::CanEditReminder;
 
-  // The user list of the reminder editor: "Выделить всех", then every user.
-  // mode 0 (new reminder): all ticked when the user shows his reminders to all
-  // users; mode 1: the users the reminder is shared with. db: the program's
-  // database when none is given.
-  static void FillReminderAccessList(QListWidget* list, int mode, qint64 reminder, TConnection* db = nullptr);
-  // Shares the reminder with the ticked users of such a list and no others.
-  static void SaveReminderAccess(QListWidget* list, int mode, qint64 reminder, qint64 client,
-                                 TConnection* db = nullptr);
 
   // The program's data module (owned by the application); the client
   // registry, the database location and the upgrade work on it.
@@ -104,8 +97,8 @@ public:
   bool StartFailed = false;
 
   // The user logged in and his session code, as the main window keeps them.
-  int UserId() const { return TSession::Current().UserId; }
-  int EnterCode() const { return TSession::Current().EnterCode; }
+  int UserId() const { return m_session.UserId; }
+  int EnterCode() const { return m_session.EnterCode; }
 
   // Closes the window without the closing question (failed start, cancelled login).
   void CloseByCode();
@@ -244,6 +237,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  TSession& m_session;
   QString CaptionBase;
   // Key of the suggestions service (kept outside the program folder; never shown).
   QString DadataApiKey;

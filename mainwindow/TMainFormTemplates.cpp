@@ -123,7 +123,7 @@ void TMainForm::tempClick(int docFormIndex) {
 void TMainForm::delClick(int docFormIndex) {
   TConnection* db = RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (const QString refusal = TemplateMenu::DeleteRefusal(*db, TSession::Current(), docFormIndex); !refusal.isEmpty()) {
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*db, m_session, docFormIndex); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }

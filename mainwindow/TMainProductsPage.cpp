@@ -31,8 +31,8 @@ QWidget* panel(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-TMainProductsPage::TMainProductsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), skladTabSheet(sheet) {
+TMainProductsPage::TMainProductsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), skladTabSheet(sheet) {
   auto* skladLayout = new QVBoxLayout(skladTabSheet);
   pcSklad = new QTabWidget(skladTabSheet);
   pcSklad->setObjectName(QStringLiteral("pcSklad"));

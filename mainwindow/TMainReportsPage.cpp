@@ -67,8 +67,8 @@ QVector<TReportChart::TMark> marks(const QVector<StandardReports::TMonthPoint>& 
 
 }  // namespace
 
-TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), ReportsTabSheet(sheet) {
+TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), ReportsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(ReportsTabSheet);
   outer->setContentsMargins(0, 0, 0, 0);
   reportPageControl = new QTabWidget(ReportsTabSheet);
@@ -398,7 +398,7 @@ void TMainReportsPage::RunReport(int category) {
   const TPeriod period{reportDateA->value(), reportDateB->value()};
   m_main.ShowWait(true, kBusyText);
   try {
-    const TReport r = Build(*db, TSession::Current(), category, ReportKind, period);
+    const TReport r = Build(*db, m_session, category, ReportKind, period);
     if (!r.Title.isEmpty()) LabelAnalitics->setText(r.Title);
     chart->ClearChartSeries();
     chart->SetTitle(r.ChartTitle);
@@ -517,7 +517,7 @@ void TMainReportsPage::RzToolButton40Click() {
   const int product = textProductName->text().isEmpty() ? 0 : textProductNameTag;
   try {
     QVector<QPair<QString, double>> bars;
-    for (const auto& b : StandardReports::Funnel(*db, TSession::Current(), from, to, product))
+    for (const auto& b : StandardReports::Funnel(*db, m_session, from, to, product))
       bars.append({b.Label, b.Value});
     Chart1->DrawFunnel(bars);
   } catch (const TAppError& e) {
@@ -558,7 +558,7 @@ void TMainReportsPage::statBtnClick(const QDate& from, const QDate& to) {
   TfmText* window = m_main.TextWindow();
   window->Clear();
   try {
-    for (const QString& line : StandardReports::Statistics(*db, TSession::Current(), from, to)) window->AddLine(line);
+    for (const QString& line : StandardReports::Statistics(*db, m_session, from, to)) window->AddLine(line);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Статистика не собрана"), e.what());
     TPrompter::Instance().Error(e.Text());

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 
+struct TSession;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ class TStaticAnalisisForm;
 // funnel of a period. It builds its controls into the tab sheet it is given.
 class TMainReportsPage : public QObject {
 public:
-  TMainReportsPage(TMainForm& main, QWidget* sheet);
+  TMainReportsPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   TStaticAnalisisForm* ReportCatalogue();  // made on first use, kept for the run
   // "Выбор отчёта (графика, диаграммы)": the catalogue, then the chosen report.
@@ -77,6 +78,7 @@ private:
   void RzToolButton41Click();
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* ReportsTabSheet;
   int ReportKind = 0;                    // the report within its category
   int ReportCategory = -1;               // the category chosen last (-1: none yet)

@@ -107,8 +107,8 @@ QLineEdit* cardEdit(QFormLayout* form, QWidget* parent, const char* name, const 
 
 }  // namespace
 
-TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), DocsTabSheet(sheet) {
+TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), DocsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(DocsTabSheet);
   outer->setContentsMargins(2, 2, 2, 2);
   auto* toolBar = new QWidget(DocsTabSheet);
@@ -390,7 +390,7 @@ void TMainSalesPage::ShowSalesPage() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   // The monthly copy is offered only where the automatic documents are on.
-  const bool autoDocs = TSession::Current().AutoCreateDocs;
+  const bool autoDocs = m_session.AutoCreateDocs;
   for (QWidget* w : std::initializer_list<QWidget*>{AvtoDoc, DocMatrcom, avtodoccom}) w->setVisible(autoDocs);
   cmbState->setCurrentIndex(SaleStateIndex);
   m_main.ShowWait(true, QStringLiteral("Загрузка реестра"));
@@ -409,8 +409,8 @@ void TMainSalesPage::ShowSalesPage() {
 
 void TMainSalesPage::LoadSalesDocs() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
-  const TSession& s = TSession::Current();
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
+  const TSession& s = m_session;
   SalesRegister::TFilter f;
   f.From = DocDateA->value();
   f.To = DocDateB->value();
@@ -500,7 +500,7 @@ void TMainSalesPage::UpdateSaleColumnSums() {
   if (!db || !db->Connected()) return;
   SalesRegister::TSums sums;
   try {
-    sums = SalesRegister::AllSums(*db, TSession::Current());
+    sums = SalesRegister::AllSums(*db, m_session);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Суммы продаж не посчитаны"), e.what());
     TPrompter::Instance().Error(e.Text());
@@ -538,7 +538,7 @@ void TMainSalesPage::SaleQueryAfterScroll() {
   // Changing a sale or a document needs a role that changes data and the edit
   // right on the client of the register's current row; the commands check
   // again when they run. Viewing stays open.
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   const bool docs = SalesOnDocsPage();
   TGrid* grid = docs ? DocsGrid : DocGrid2;
   TDataSet* query = docs ? mainDocQuery : SaleQuery;
@@ -598,7 +598,7 @@ void TMainSalesPage::cxGridDBTableView5KeyUp() {
     m_main.GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
   }
   try {
-    const SalesRegister::TSums all = SalesRegister::AllSums(*db, TSession::Current());
+    const SalesRegister::TSums all = SalesRegister::AllSums(*db, m_session);
     m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
                       QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ));
     saleProdQuery->SetConnection(db);
@@ -655,7 +655,7 @@ void TMainSalesPage::btnDocEdit_Click() {
 void TMainSalesPage::btnDocCreate_Click() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -684,7 +684,7 @@ void TMainSalesPage::btnDocCreate_Click() {
   TfmFastClientList* picker = m_clientPicker;
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
-  if (!SaleRights::MayChangeClient(*db, TSession::Current(), client)) {
+  if (!SaleRights::MayChangeClient(*db, m_session, client)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -705,7 +705,7 @@ void TMainSalesPage::btnDocCreate_Click() {
 void TMainSalesPage::btnDocDeleteClick() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (SalesOnDocsPage()) {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     const qint64 client = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
@@ -782,7 +782,7 @@ void TMainSalesPage::btnDocShowClick() {
 void TMainSalesPage::CreateMonthDocuments() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }

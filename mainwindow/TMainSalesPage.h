@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <functional>
 
+struct TSession;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -25,7 +26,7 @@ struct TSums;
 // the automatic monthly documents.
 class TMainSalesPage : public QObject {
 public:
-  TMainSalesPage(TMainForm& main, QWidget* sheet);
+  TMainSalesPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // The inner page "Документы" is shown.
   bool SalesOnDocsPage() const;
@@ -83,6 +84,7 @@ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* DocsTabSheet;
   QTabWidget* pageControlSalesDocs = nullptr;
   QWidget* tabSales = nullptr;

@@ -45,8 +45,8 @@ QToolButton* TMainSettingsPage::settingsButton(QWidget* group, const char* name,
   return b;
 }
 
-TMainSettingsPage::TMainSettingsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), configTabSheet(sheet) {
+TMainSettingsPage::TMainSettingsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), configTabSheet(sheet) {
   auto* outer = new QVBoxLayout(configTabSheet);
   auto* scroll = new QScrollArea(configTabSheet);
   scroll->setWidgetResizable(true);
@@ -161,7 +161,7 @@ void TMainSettingsPage::btnSotrClick() {
 // ---------------------------------------------------------------- database
 
 void TMainSettingsPage::SaveDBButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -209,7 +209,7 @@ void TMainSettingsPage::DBPathButtonClick() {
 }
 
 void TMainSettingsPage::SynchButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (const QString refusal = UsersAdmin::CheckAdmin(session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
@@ -252,7 +252,7 @@ int TMainSettingsPage::showImport(int page) {
 
 void TMainSettingsPage::ImportClientsFromExcel(int folder) {
   // Every path to the client import checks the role, not only the button.
-  if (!ExcelImport::MayImportClients(TSession::Current())) {
+  if (!ExcelImport::MayImportClients(m_session)) {
     TPrompter::Instance().Warning(QStringLiteral("Загружать клиентов может только администратор."));
     return;
   }
@@ -266,7 +266,7 @@ void TMainSettingsPage::ImportClientsFromExcel(int folder) {
 void TMainSettingsPage::btnLoadFromExcelClick() { ImportClientsFromExcel(m_main.ClientsPage()->Folders()->SelectedFolderId()); }
 
 void TMainSettingsPage::btnLoadTovarFromExcelClick() {
-  if (!ExcelImport::MayImportProducts(TSession::Current())) {
+  if (!ExcelImport::MayImportProducts(m_session)) {
     TPrompter::Instance().Warning(QStringLiteral("Нет права на загрузку товаров (услуг)."));
     return;
   }
@@ -281,7 +281,7 @@ void TMainSettingsPage::btnLoadTovarFromExcelClick() {
 // ---------------------------------------------------------------- settings commands
 
 void TMainSettingsPage::UsersButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -298,7 +298,7 @@ void TMainSettingsPage::RzToolButton6Click() {
 }
 
 void TMainSettingsPage::updateBDClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }

@@ -106,7 +106,8 @@ private:
 
 }  // namespace
 
-TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(parent), m_main(main) {
+TclientListForm::TclientListForm(TMainForm* main, TSession& session, QWidget* parent)
+    : QWidget(parent), m_main(main), m_session(session) {
   setObjectName(QStringLiteral("clientListForm"));
   setWindowTitle(QStringLiteral("Список клиентов"));
   auto* layout = new QVBoxLayout(this);
@@ -254,7 +255,7 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   CurrentCondition = condition;
   CurrentFolder = 0;
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  const QString access = ClientVisibility::ClientAccessCondition(m_session);
   const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
     open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values);
@@ -272,7 +273,7 @@ void TclientListForm::LoadFolderClients(int folder) {
   CurrentFolder = folder;
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  const QString access = ClientVisibility::ClientAccessCondition(m_session);
   open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
   setStatus();
 }
@@ -359,7 +360,7 @@ void TclientListForm::OpenClient() {
 }
 
 void TclientListForm::DeleteSelectedClients() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   // The rows read in the background must not bring deleted clients back.
   WaitComplete();
   if (RowCount() == 0 || !ClientVisibility::MayChange(s)) return;

@@ -35,7 +35,7 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     // The windows the rows name, as the program builds them; "main" is the
     // main window with the windows it owns.
-    TMainForm mainForm;
+    TMainForm mainForm(TSession::Current());
     TfrmReqnBank reqnBank(db.get());
     TclientEditorForm card(db.get());
     TfmSaleEditor saleEditor(db.get());
@@ -93,7 +93,7 @@ private slots:
       auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
       QVERIFY2(w && !w->isEnabled(), name);
     }
-    TMainForm mainForm;
+    TMainForm mainForm(TSession::Current());
     RoleRights::Apply(&mainForm, QStringLiteral("main"), TSession::Current());
     QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
     // The reference lists' editor is out of a guest's sight.

@@ -89,7 +89,7 @@ class TestCalendar : public QObject {
   }
   // A main window on the test database, its registry loaded.
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>();
+    auto f = std::make_unique<TMainForm>(TSession::Current());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());

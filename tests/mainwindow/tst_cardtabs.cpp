@@ -34,7 +34,7 @@ class TestCardTabs : public QObject {
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
     TSession::Current().UserLogin = QStringLiteral("login%1").arg(user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
     form->ClientsPage()->LoadClientCard();

@@ -38,7 +38,7 @@ private slots:
     fx->AddClient(103, QStringLiteral("Delta"));
     fx->AddClient(104, QStringLiteral("Echo"));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>();
+    f = std::make_unique<TMainForm>(TSession::Current());
     f->LoadClientRegistry(fx->db.get());
     f->show();
   }

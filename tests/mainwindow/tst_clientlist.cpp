@@ -100,7 +100,7 @@ private slots:
     else if (who == QLatin1String("ivan")) RegistryFixture::LogIn(kRoleUser, ivan);
     else RegistryFixture::LogIn(kRoleGuest, guest);
     const TSession& s = TSession::Current();
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     QCOMPARE(shown(f.ClientsPage()->List()), visible);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(visible.size()));
@@ -122,7 +122,7 @@ private slots:
     RegistryFixture::LogIn(kRoleAdmin, 1);
     for (int n = 101; n <= 105; ++n)
       fx->Set(n, QStringLiteral("f_createDate"), QStringLiteral("2024-01-0%1 10:00:00").arg(n - 100));
-    TclientListForm list(nullptr);
+    TclientListForm list(nullptr, TSession::Current());
     list.SetConnection(fx->db.get());
     list.FirstRows = 2;
     list.LoadClients(0);
@@ -185,7 +185,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (101, 5), (103, 5), (104, 5)"));
     const int north = fx->AddFolder(QStringLiteral("Север"));
     for (int n : {101, 103, 104, 105}) fx->Set(n, QStringLiteral("f_folder"), north);
-    TclientListForm list(nullptr);
+    TclientListForm list(nullptr, TSession::Current());
     list.SetConnection(fx->db.get());
     list.FirstRows = 1;
     if (where == QLatin1String("group")) list.LoadClients(5);
@@ -224,7 +224,7 @@ private slots:
     QVERIFY(!ClientVisibility::AddAccess(*fx->db, TSession::Current(), sql, ivan).Ok());
     RegistryFixture::LogIn(kRoleAdmin, 1);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     f.ClientsPage()->FreeReportResultSql = [sql] { return sql; };
     f.ClientsPage()->AddAccess_Click(ivan);
@@ -236,7 +236,7 @@ private slots:
   void parameterColumns() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     {  // no parameters: the columns of the list alone
-      TMainForm f;
+      TMainForm f(TSession::Current());
       f.LoadClientRegistry(fx->db.get());
       QVERIFY(f.ClientsPage()->List()->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
     }
@@ -248,7 +248,7 @@ private slots:
     const int turnover = fx->AddValue(9, QStringLiteral("1234,5"));
     for (auto [type, value] : {std::pair{7, branch}, {8, until}, {9, turnover}})
       fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 101, @1)"), {type, QString::number(value)});
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     TDataSet* q = f.ClientsPage()->List()->clientListQuery;
@@ -270,7 +270,7 @@ private slots:
   void exportWritesWhatTheListShows() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (101, '2024-03-05 14:30:00')"));
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     QTemporaryDir dir;
@@ -332,7 +332,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_user) VALUES (105, @0)"), {petr});
     fx->Set(104, QStringLiteral("f_Name"), QStringLiteral("ООО \"Тайна\""));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     f.ClientsPage()->List()->Search(word, mode);
     QCOMPARE(shown(f.ClientsPage()->List()), found);
@@ -343,7 +343,7 @@ private slots:
     fx->Set(104, QStringLiteral("f_EMail"), QStringLiteral("secret@mail.ru"));
     fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_EMail) VALUES (104, 'other@mail.ru'), (101, 'boss@mail.ru')"));
     RegistryFixture::LogIn(kRoleUser, ivan);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     int followed = 0;
     f.ClientsPage()->List()->FolderFollows = [&](int id) { followed = id; };
@@ -404,7 +404,7 @@ private slots:
       fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client) VALUES (@0)"), {c});
     }
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     TclientListForm* list = f.ClientsPage()->List();
     int cardShown = 0;
@@ -440,7 +440,7 @@ private slots:
   void userDeletesOnlyWhatHeMayEdit() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     QVector<int> rows;
@@ -484,7 +484,7 @@ private slots:
 
   void refusedCardKeepsTheRow() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     TclientListForm* list = f.ClientsPage()->List();
     bool accept = true;

@@ -51,7 +51,7 @@ class TestFolderTree : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }

@@ -71,7 +71,7 @@ private slots:
     fx->Set(103, QStringLiteral("f_UrCity"), QString::number(tver));
     fx->Open(103, 1);  // only the administrator sees 103
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>();
+    f = std::make_unique<TMainForm>(TSession::Current());
     f->LoadClientRegistry(fx->db.get());
   }
   void cleanup() {

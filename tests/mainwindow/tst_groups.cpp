@@ -45,7 +45,7 @@ class TestGroups : public QObject {
   TclientListForm* list() { return form->ClientsPage()->List(); }
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }

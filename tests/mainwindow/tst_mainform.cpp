@@ -87,7 +87,7 @@ private slots:
     s.CanReestr = s.CanSklad = s.CanCalendar = s.CanSender = true;
     s.CanReport = false;  // per-feature rights hold for every role
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ApplyRights();
     QCOMPARE(SettingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
     QCOMPARE(SettingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
@@ -103,7 +103,7 @@ private slots:
     s.CanReport = s.CanCalendar = true;
     s.MayDeleteTemplates = true;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ApplyRights();
     QVERIFY(!tabVisible(f, f.DocsTabSheet));
     QVERIFY(!tabVisible(f, f.skladTabSheet));
@@ -124,7 +124,7 @@ private slots:
     auto db = tree.Connect();
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
     QTimer typist;
@@ -146,7 +146,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     f.LoginWindow = &login;
     f.LoadClientRegistry(db.get());
@@ -192,7 +192,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (7, '<Новый клиент 1>', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(db.get());
     f.ClientsPage()->Folders()->SelectFolder(folder, true);
     // The card's own command is the same command.
@@ -220,7 +220,7 @@ private slots:
     s.UserId = 1;
     logIn(s);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(db.get());
     f.ClientsPage()->Folders()->tree->setCurrentItem(nullptr);
     QVERIFY(!f.ClientsPage()->newClientButtonClick());
@@ -254,7 +254,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Старое имя', 'Старое', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -292,7 +292,7 @@ private slots:
              {status});
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -324,7 +324,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -376,7 +376,7 @@ private slots:
     for (int round = 0; round < 2; ++round) {
       QString caption;
       {
-        auto f = std::make_unique<TMainForm>();
+        auto f = std::make_unique<TMainForm>(TSession::Current());
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
         // While the window lives, a card's client name goes to its label.
@@ -398,7 +398,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     QVERIFY(f.FormShow());
     QCOMPARE(f.AboutForm()->_version->text(), QStringLiteral("8.0"));
     QCOMPARE(f.AboutForm()->windowTitle(), QStringLiteral("Орванта 2024 8.0"));
@@ -410,7 +410,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     int restarts = 0;
     f.RestartProgram = [&] { ++restarts; };
@@ -439,7 +439,7 @@ private slots:
     // Only an administrator names a backup, whatever the button shows.
     s.UserAccess = kRoleUser;
     logIn(s);
-    TMainForm g;
+    TMainForm g(TSession::Current());
     g.ProgramDir = tree.Bin();
     g.RestartProgram = [&] { ++restarts; };
     QFile::remove(reserve);
@@ -460,7 +460,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
     THelpForm help(db.get());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);

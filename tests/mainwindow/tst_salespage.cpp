@@ -78,7 +78,7 @@ class TestSalesPage : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>();
+    auto f = std::make_unique<TMainForm>(TSession::Current());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());

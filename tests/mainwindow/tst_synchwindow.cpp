@@ -33,7 +33,7 @@ class TestSynchWindow : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }

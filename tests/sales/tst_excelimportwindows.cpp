@@ -228,7 +228,7 @@ private slots:
     LogInAs(1, role);
     TSession::Current().CanSklad = sklad;
     TSession::Current().MayChangeCollections = lists;
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoadClientRegistry(db.get());
     QVector<QPair<int, int>> shown;  // page, folder
     main.SettingsPage()->ExecExcelExport = [&](TfmExcelExport& w) {

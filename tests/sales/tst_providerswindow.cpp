@@ -377,7 +377,7 @@ private slots:
   void mainWindowProvidersPage() {
     provider(QStringLiteral("Альфа"));
     provider(QStringLiteral("Бета"));
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoadClientRegistry(db.get());
     main.ProductsPage()->LoadProductPage();
     TfrmProviders* window = main.ProductsPage()->Providers();
