@@ -120,7 +120,7 @@ public:
   void N18Click(bool withContacts);  // a mailing group from the listed clients
   void getMailBtnClick(qint64 clientId);
   void GetEMailsItemClick(int group);
-  // The mailer's group and address lists read again (set by the mailer).
+  // The mailer's group and address lists read again (the mailing page's).
   std::function<void()> ReopenMailerLists;
 
   // ---- Folder to Excel --------------------------------------------------------
