@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "PageWidgets.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Log.h"
@@ -26,35 +27,16 @@
 #include "TclientListForm.h"
 #include "Tdata.h"
 
-namespace {
-
-QWidget* clientsPage(QTabWidget* tabs, const char* name, const QString& caption) {
-  auto* w = new QWidget(tabs);
-  w->setObjectName(QString::fromLatin1(name));
-  tabs->addTab(w, caption);
-  return w;
-}
-
-QWidget* clientsPanel(QWidget* parent, const char* name) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return w;
-}
-
-}  // namespace
-
 TMainClientsPage::TMainClientsPage(TMainForm& main, TSession& session, QWidget* sheet)
     : QObject(sheet), m_main(main), m_session(session), clientTabSheet(sheet) {
   auto* clientLayout = new QVBoxLayout(clientTabSheet);
   MainPage = new QTabWidget(clientTabSheet);
   MainPage->setObjectName(QStringLiteral("MainPage"));
   clientLayout->addWidget(MainPage);
-  TabClientMain = clientsPage(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
+  TabClientMain = NamedPage(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
   auto* mainRow = new QHBoxLayout(TabClientMain);
-  clientleftPanel = clientsPanel(TabClientMain, "clientleftPanel");
-  clientWorkPanel = clientsPanel(TabClientMain, "clientWorkPanel");
+  clientleftPanel = NamedPanel(TabClientMain, "clientleftPanel");
+  clientWorkPanel = NamedPanel(TabClientMain, "clientWorkPanel");
   clientWorkPanel->hide();
   // The list and the card beside it share the width evenly at first.
   mainRow->addWidget(clientleftPanel, 1);

@@ -1,4 +1,5 @@
 #include "TMainForm.h"
+#include "PageWidgets.h"
 #include "ClientCardHost.h"
 
 #include <QTableView>
@@ -63,17 +64,6 @@
 #include "TenterForm.h"
 #include "TmailerForm.h"
 
-namespace {
-
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
-  auto* w = new QWidget(tabs);
-  w->setObjectName(QString::fromLatin1(name));
-  tabs->addTab(w, caption);
-  return w;
-}
-
-}  // namespace
-
 TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
@@ -121,15 +111,15 @@ void TMainForm::buildPages() {
   layout->addWidget(pageControl);
   setCentralWidget(central);
 
-  clientTabSheet = page(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
+  clientTabSheet = NamedPage(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
 
-  DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
-  skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
+  DocsTabSheet = NamedPage(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
+  skladTabSheet = NamedPage(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
   m_productsPage = new TMainProductsPage(*this, m_session, skladTabSheet);
-  ReportsTabSheet = page(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
-  dateTabSheet = page(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
-  TabSheet8 = page(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
-  configTabSheet = page(pageControl, "configTabSheet", QStringLiteral("Настройки"));
+  ReportsTabSheet = NamedPage(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
+  dateTabSheet = NamedPage(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
+  TabSheet8 = NamedPage(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
+  configTabSheet = NamedPage(pageControl, "configTabSheet", QStringLiteral("Настройки"));
 
   // The help area at the top right: "Справка" and "О программе ".
   panelHelp = new QWidget(pageControl);

@@ -1,6 +1,7 @@
 // The products page: the product catalogue placed into panelProds; the
 // providers page: the providers window in panelProvs under the page's tool bar
 // (search, add, edit, delete, export), which drives the window shown.
+#include "PageWidgets.h"
 #include "Log.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
@@ -21,32 +22,16 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-QWidget* panel(QWidget* parent, const char* name) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return w;
-}
-}  // namespace
-
 TMainProductsPage::TMainProductsPage(TMainForm& main, TSession& session, QWidget* sheet)
     : QObject(sheet), m_main(main), m_session(session), skladTabSheet(sheet) {
   auto* skladLayout = new QVBoxLayout(skladTabSheet);
   pcSklad = new QTabWidget(skladTabSheet);
   pcSklad->setObjectName(QStringLiteral("pcSklad"));
   skladLayout->addWidget(pcSklad);
-  const auto page = [this](const char* name, const QString& caption) {
-    auto* w = new QWidget(pcSklad);
-    w->setObjectName(QString::fromLatin1(name));
-    pcSklad->addTab(w, caption);
-    return w;
-  };
-  QWidget* tsProds = page("tsProds", QStringLiteral("Товары/Услуги"));
-  QWidget* tsProvs = page("tsProvs", QStringLiteral("Поставщики"));
-  (new QVBoxLayout(tsProds))->addWidget(panelProds = panel(tsProds, "panelProds"));
-  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = panel(tsProvs, "panelProvs"));
+  QWidget* tsProds = NamedPage(pcSklad, "tsProds", QStringLiteral("Товары/Услуги"));
+  QWidget* tsProvs = NamedPage(pcSklad, "tsProvs", QStringLiteral("Поставщики"));
+  (new QVBoxLayout(tsProds))->addWidget(panelProds = NamedPanel(tsProds, "panelProds"));
+  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = NamedPanel(tsProvs, "panelProvs"));
 }
 
 void TMainProductsPage::LoadProductPage() {
