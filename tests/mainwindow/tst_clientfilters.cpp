@@ -28,6 +28,13 @@ class TestClientFilters : public QObject {
   std::unique_ptr<TMainForm> f;
 
   Ids shown() const { return RegistryFixture::Shown(f->ClientsPage()->List()); }
+  // The search bar's controls.
+  QLineEdit* keyWord() const { return MainControl<QLineEdit>(*f, "edtClientFilter"); }
+  QComboBox* mode() const { return MainControl<QComboBox>(*f, "cbFilterMode"); }
+  QCheckBox* autoSearch() const { return MainControl<QCheckBox>(*f, "autosearch"); }
+  QTimer* timer() const { return MainControl<QTimer>(*f, "searchTimer"); }
+  QToolButton* findButton() const { return MainControl<QToolButton>(*f, "execfilterBtn"); }
+  QToolButton* appliedButton() const { return MainControl<QToolButton>(*f, "noFilterBtn2"); }
 
 private slots:
   void init() {
@@ -49,88 +56,88 @@ private slots:
 
   // Two quick key strokes give one search, when the timer fires after the second.
   void typingSearchesOnceWhenTheTimerFires() {
-    QCOMPARE(MainControl<QComboBox>(*f, "cbFilterMode")->currentText(), QStringLiteral("Наименование"));
-    QVERIFY(MainControl<QCheckBox>(*f, "autosearch")->isChecked());
-    QTest::keyClick(MainControl<QLineEdit>(*f, "edtClientFilter"), Qt::Key_A);
-    QVERIFY(MainControl<QTimer>(*f, "searchTimer")->isActive());
-    QVERIFY(!MainControl<QToolButton>(*f, "execfilterBtn")->isEnabled());
-    QTest::keyClick(MainControl<QLineEdit>(*f, "edtClientFilter"), Qt::Key_B);
-    QVERIFY(MainControl<QTimer>(*f, "searchTimer")->isActive());
-    QVERIFY(MainControl<QTimer>(*f, "searchTimer")->isSingleShot());
-    QCOMPARE(MainControl<QTimer>(*f, "searchTimer")->interval(), 500);
+    QCOMPARE(mode()->currentText(), QStringLiteral("Наименование"));
+    QVERIFY(autoSearch()->isChecked());
+    QTest::keyClick(keyWord(), Qt::Key_A);
+    QVERIFY(timer()->isActive());
+    QVERIFY(!findButton()->isEnabled());
+    QTest::keyClick(keyWord(), Qt::Key_B);
+    QVERIFY(timer()->isActive());
+    QVERIFY(timer()->isSingleShot());
+    QCOMPARE(timer()->interval(), 500);
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));  // nothing searched yet
     QVERIFY(f->ClientsPage()->IsFiltered());
-    QVERIFY(MainControl<QToolButton>(*f, "noFilterBtn2")->isVisibleTo(f.get()));
+    QVERIFY(appliedButton()->isVisibleTo(f.get()));
     f->ClientsPage()->searchTimer_Timer();
-    QVERIFY(!MainControl<QTimer>(*f, "searchTimer")->isActive());
-    QVERIFY(MainControl<QToolButton>(*f, "execfilterBtn")->isEnabled());
+    QVERIFY(!timer()->isActive());
+    QVERIFY(findButton()->isEnabled());
     QCOMPARE(shown(), (Ids{101, 102}));
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 2"));
-    QCOMPARE(MainControl<QLineEdit>(*f, "edtClientFilter")->cursorPosition(), 2);
+    QCOMPARE(keyWord()->cursorPosition(), 2);
 
     // A narrower word keeps the count from before the first filter.
-    QTest::keyClick(MainControl<QLineEdit>(*f, "edtClientFilter"), Qt::Key_B);
+    QTest::keyClick(keyWord(), Qt::Key_B);
     f->ClientsPage()->searchTimer_Timer();
     QCOMPARE(shown(), Ids{101});
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
 
-    MainControl<QToolButton>(*f, "noFilterBtn2")->click();
+    appliedButton()->click();
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
-    QVERIFY(MainControl<QLineEdit>(*f, "edtClientFilter")->text().isEmpty());
-    QVERIFY(!MainControl<QToolButton>(*f, "noFilterBtn2")->isVisibleTo(f.get()));
+    QVERIFY(keyWord()->text().isEmpty());
+    QVERIFY(!appliedButton()->isVisibleTo(f.get()));
     QVERIFY(!f->ClientsPage()->IsFiltered());
-    QVERIFY(!MainControl<QTimer>(*f, "searchTimer")->isActive());
+    QVERIFY(!timer()->isActive());
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4"));
   }
 
   // Without "Авто" the word waits for Enter, the button or a new mode.
   void withoutAutoTheSearchWaits() {
-    MainControl<QCheckBox>(*f, "autosearch")->setChecked(false);
-    QTest::keyClicks(MainControl<QLineEdit>(*f, "edtClientFilter"), QStringLiteral("de"));
+    autoSearch()->setChecked(false);
+    QTest::keyClicks(keyWord(), QStringLiteral("de"));
     f->ClientsPage()->searchTimer_Timer();
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
-    QTest::keyClick(MainControl<QLineEdit>(*f, "edtClientFilter"), Qt::Key_Return);
+    QTest::keyClick(keyWord(), Qt::Key_Return);
     QCOMPARE(shown(), Ids{103});
-    MainControl<QLineEdit>(*f, "edtClientFilter")->setText(QStringLiteral("crab"));
-    MainControl<QToolButton>(*f, "execfilterBtn")->setEnabled(true);
-    MainControl<QToolButton>(*f, "execfilterBtn")->click();
+    keyWord()->setText(QStringLiteral("crab"));
+    findButton()->setEnabled(true);
+    findButton()->click();
     QCOMPARE(shown(), Ids{102});
     // A new mode by the mouse runs the search in it (ИНН: nobody has one).
-    MainControl<QComboBox>(*f, "cbFilterMode")->setCurrentIndex(0);
-    emit MainControl<QComboBox>(*f, "cbFilterMode")->activated(0);
+    mode()->setCurrentIndex(0);
+    emit mode()->activated(0);
     QCOMPARE(shown(), Ids{});
   }
 
   // Emptying the word ends the filter state but keeps the rows until the next search.
   void emptyingTheWordKeepsTheRows() {
-    MainControl<QCheckBox>(*f, "autosearch")->setChecked(false);
-    MainControl<QLineEdit>(*f, "edtClientFilter")->setText(QStringLiteral("echo"));
+    autoSearch()->setChecked(false);
+    keyWord()->setText(QStringLiteral("echo"));
     f->ClientsPage()->execfilterBtnClick();
     QCOMPARE(shown(), Ids{104});
-    MainControl<QLineEdit>(*f, "edtClientFilter")->clear();
+    keyWord()->clear();
     QVERIFY(!f->ClientsPage()->IsFiltered());
-    QVERIFY(!MainControl<QToolButton>(*f, "noFilterBtn2")->isVisibleTo(f.get()));
+    QVERIFY(!appliedButton()->isVisibleTo(f.get()));
     QCOMPARE(shown(), Ids{104});
   }
 
   void swallowedKeys() {
-    QTest::keyClick(MainControl<QLineEdit>(*f, "edtClientFilter"), Qt::Key_Tab);
-    QVERIFY(MainControl<QLineEdit>(*f, "edtClientFilter")->text().isEmpty());
+    QTest::keyClick(keyWord(), Qt::Key_Tab);
+    QVERIFY(keyWord()->text().isEmpty());
     // Ы, Э and square brackets can be typed.
-    MainControl<QLineEdit>(*f, "edtClientFilter")->insert(QStringLiteral("ЫЭ[]"));
-    QCOMPARE(MainControl<QLineEdit>(*f, "edtClientFilter")->text(), QStringLiteral("ЫЭ[]"));
+    keyWord()->insert(QStringLiteral("ЫЭ[]"));
+    QCOMPARE(keyWord()->text(), QStringLiteral("ЫЭ[]"));
     // The mode box takes no key.
-    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_E, Qt::Key_End}) QTest::keyClick(MainControl<QComboBox>(*f, "cbFilterMode"), k);
-    QCOMPARE(MainControl<QComboBox>(*f, "cbFilterMode")->currentIndex(), 1);
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_E, Qt::Key_End}) QTest::keyClick(mode(), k);
+    QCOMPARE(mode()->currentIndex(), 1);
   }
 
   void showingAGroupEmptiesTheWord() {
     fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (103, 5)"));
-    MainControl<QLineEdit>(*f, "edtClientFilter")->setText(QStringLiteral("ab"));
+    keyWord()->setText(QStringLiteral("ab"));
     f->ClientsPage()->Groups()->sampleClick(5);
-    QVERIFY(MainControl<QLineEdit>(*f, "edtClientFilter")->text().isEmpty());
-    QVERIFY(!MainControl<QTimer>(*f, "searchTimer")->isActive());
+    QVERIFY(keyWord()->text().isEmpty());
+    QVERIFY(!timer()->isActive());
     QVERIFY(!f->ClientsPage()->IsFiltered());
     QCOMPARE(shown(), Ids{103});
   }
