@@ -123,19 +123,11 @@ void TMainClientsPage::BuildClientFilters() {
   connect(noFilterBtn, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
   connect(noFilterBtn2, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
   connect(ComplexFilter, &QPushButton::clicked, this, &TMainClientsPage::ComplexFilterClick);
-  // The sales page's detailed filter (its button stays hidden) and the
-  // free report of the reports tab.
+  // The sales page's detailed filter (its button stays hidden).
   filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), m_main.DocsTabSheet);
   filterBtn->setObjectName(QStringLiteral("filterBtn"));
   filterBtn->hide();
   connect(filterBtn, &QPushButton::clicked, this, &TMainClientsPage::filterBtnClick);
-  FreeReportBtn = new QToolButton(m_main.ReportsTabSheet);
-  FreeReportBtn->setObjectName(QStringLiteral("FreeReportBtn"));
-  FreeReportBtn->setText(QStringLiteral("Формирование произвольного отчёта"));
-  FreeReportBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  if (!m_main.ReportsTabSheet->layout()) new QVBoxLayout(m_main.ReportsTabSheet);
-  if (auto* box = qobject_cast<QBoxLayout*>(m_main.ReportsTabSheet->layout())) box->insertWidget(0, FreeReportBtn, 0, Qt::AlignLeft);
-  connect(FreeReportBtn, &QToolButton::clicked, this, &TMainClientsPage::FreeReportBtnClick);
   auto* keys = new TFilterKeys(this, edtClientFilter, cbFilterMode);
   edtClientFilter->installEventFilter(keys);
   cbFilterMode->installEventFilter(keys);
@@ -265,13 +257,6 @@ void TMainClientsPage::filterBtnClick() {
 void TMainClientsPage::RzToolButton1Click() {
   if (ReloadSalesPage) ReloadSalesPage();
   markApplied(filterBtn, false);
-}
-
-void TMainClientsPage::FreeReportBtnClick() {
-  TfmFreeReport* builder = FreeReportWindow();
-  builder->SetReportMode(true);
-  if (builder->exec() != QDialog::Accepted) return;
-  m_main.ReportsPage()->ShowFreeReport(builder->ResultSql, builder->ResultCaptions);
 }
 
 QString TMainClientsPage::SaleParamColumns() {

@@ -74,9 +74,8 @@ public:
   // "Отменить поиск" of the sales page: the page reloads itself (its owner's hook).
   std::function<void()> ReloadSalesPage;
   void RzToolButton1Click();
-  // "Формирование произвольного отчёта" of the reports tab.
-  void FreeReportBtnClick();
-  TfmFreeReport* FreeReportWindow();  // made on first use
+  // The free report builder (the detailed filter and the reports page's free report), made on first use.
+  TfmFreeReport* FreeReportWindow();
   // The sale extra parameters as columns of a sales statement ("" without any).
   QString SaleParamColumns();
 
@@ -168,7 +167,6 @@ private:
   QPushButton* ComplexFilter = nullptr;  // hidden
   QTimer* searchTimer = nullptr;         // one shot, 500 ms after the last key
   QPushButton* filterBtn = nullptr;      // hidden
-  QToolButton* FreeReportBtn = nullptr;
   TfmFreeReport* m_freeReport = nullptr;
   TclientEditorForm* ClientEditor = nullptr;
   QLabel* clientInfo = nullptr;

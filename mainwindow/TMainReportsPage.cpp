@@ -29,6 +29,7 @@
 #include "TGrid.h"
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "TfmFreeReport.h"
 #include "TMainReportsPage.h"
 #include "TPrompter.h"
 #include "TReportChart.h"
@@ -211,6 +212,11 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* 
     picker->PickMode = 0;
     return id;
   };
+
+  // "Формирование произвольного отчёта": the free report builder of the clients page, in report mode.
+  auto* freeReportBtn = MakeToolButton(ReportsTabSheet, "FreeReportBtn", QStringLiteral("Формирование произвольного отчёта"));
+  outer->insertWidget(0, freeReportBtn, 0, Qt::AlignLeft);
+  connect(freeReportBtn, &QToolButton::clicked, this, &TMainReportsPage::FreeReportBtnClick);
 }
 
 TStaticAnalisisForm* TMainReportsPage::ReportCatalogue() {
@@ -565,4 +571,11 @@ void TMainReportsPage::statBtnClick(const QDate& from, const QDate& to) {
     return;
   }
   window->exec();
+}
+
+void TMainReportsPage::FreeReportBtnClick() {
+  TfmFreeReport* builder = m_main.ClientsPage()->FreeReportWindow();
+  builder->SetReportMode(true);
+  if (builder->exec() != QDialog::Accepted) return;
+  ShowFreeReport(builder->ResultSql, builder->ResultCaptions);
 }

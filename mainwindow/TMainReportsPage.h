@@ -37,6 +37,8 @@ public:
   void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {});
   // The free report builder's statement as the report shown, without a chart.
   void ShowFreeReport(const QString& statement, const QHash<QString, QString>& captions);
+  // "Формирование произвольного отчёта": the builder in report mode, then its statement shown.
+  void FreeReportBtnClick();
   // The page shown again: the count of its rows in the status bar; false
   // when no report is shown.
   bool ShowPage();

@@ -19,6 +19,7 @@
 #include "TDateEdit.h"
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "TMainReportsPage.h"
 #include "MainFormControls.h"
 #include "TNameAndCommentForm.h"
 #include "TclientListForm.h"
@@ -157,7 +158,7 @@ private slots:
       b->dateFrom->setValue(QDate(2024, 2, 1));
       ok(b->pageContacts)->click();
     });
-    f->ClientsPage()->FreeReportBtnClick();
+    f->ReportsPage()->FreeReportBtnClick();
     const QString sql = f->ClientsPage()->FreeReportResultSql();
     QVERIFY(sql.startsWith(QStringLiteral("SELECT f_internalId, Clients.f_Phone AS Телефон, Clients.f_EMail AS E_Mail,  (SELECT")));
     QVERIFY(sql.contains(QStringLiteral("as P7 FROM Clients  WHERE  (f_CreateDate >= DateValue('01/02/2024')")));
@@ -168,7 +169,7 @@ private slots:
       QCOMPARE(b->chosenFields->count(), 0);
       b->reject();
     });
-    f->ClientsPage()->FreeReportBtnClick();
+    f->ReportsPage()->FreeReportBtnClick();
   }
 
   void savedCompositions() {
