@@ -11,6 +11,7 @@
 #include "TDocSH.h"
 #include "THelpForm.h"
 #include "THistoryJournal.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TPRINTFORM.h"
@@ -52,6 +53,10 @@ private:
   void makeWindows();
   void wireSettings();
 
+  // The run's session: handed to the main window and its pages. It is the
+  // one the login fills, which the windows not yet handed a session still
+  // reach as TSession::Current(); once they all take it, it is held here by value.
+  TSession& m_session = TSession::Current();
   std::unique_ptr<Tdata> m_data;
   std::unique_ptr<TMainForm> m_main;
   std::vector<std::unique_ptr<QWidget>> m_owned;
@@ -70,7 +75,7 @@ int TOrvanta::Run(TApplication& app) {
   // (asked by the data module), then the data module, which chooses and opens
   // the database; the main window's first show performs the login.
   m_data = std::make_unique<Tdata>();
-  m_main = std::make_unique<TMainForm>();
+  m_main = std::make_unique<TMainForm>(m_session);
   m_main->DataModule = m_data.get();
   const auto workstation = ProgramFolder::ReadWorkstation(ProgramFolder::DefaultDir());
   m_main->NetworkClient = workstation.NetworkClient;
@@ -107,36 +112,36 @@ void TOrvanta::makeWindows() {
   m_login = keep(new TenterForm(db));
   keep(new TfmLoadPanel());
   m_users = keep(new TUsersForm(db));
-  auto* saleEditor = keep(new TfmSaleEditor(db, TSession::Current()));
+  auto* saleEditor = keep(new TfmSaleEditor(db, m_session));
   saleEditor->Host = main;
   main->fmSaleEditor = saleEditor;
   keep(new TSaleInteresForm(db));
-  main->fmStageEditor = keep(new TfmStageEditor(db, TSession::Current()));
-  auto* picker = keep(new TfmProductTreeForm(db, TSession::Current()));
+  main->fmStageEditor = keep(new TfmStageEditor(db, m_session));
+  auto* picker = keep(new TfmProductTreeForm(db, m_session));
   picker->SharedPicker = true;
   picker->Host = main;
   main->fmProductTreeForm = picker;
   saleEditor->ProductPicker = picker;
-  keep(new TfmGroupTreeForm(db, TSession::Current()));
-  keep(new TfrmProviders(db, TSession::Current()));  // made and never shown
-  keep(new TSklad(db, TSession::Current()));
+  keep(new TfmGroupTreeForm(db, m_session));
+  keep(new TfrmProviders(db, m_session));  // made and never shown
+  keep(new TSklad(db, m_session));
   keep(new TfrmFolderTree());
   // Document printing, the template manager and the client print forms.
   auto* report = keep(new TReportForm(db, m_data->ProgramDir));
   main->ReportForm = report;
   saleEditor->ReportForm = report;
-  m_templates = keep(new TDocSH(db, TSession::Current(), m_data->ProgramDir, report));
+  m_templates = keep(new TDocSH(db, m_session, m_data->ProgramDir, report));
   m_templates->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
   saleEditor->DocSH = m_templates;
-  auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, TSession::Current(), m_data->ProgramDir));
+  auto* printForms = keep(new TPRINTFORM(&m_data->ConnectPrint, db, m_session, m_data->ProgramDir));
   printForms->ShowButtonHelp = [main](const QString& key) { main->OpenHelpPage(key); };
   main->PRINTFORM = printForms;
   QObject::connect(main->SettingsPage()->TemplatesButton(), &QToolButton::clicked, [templates = m_templates] { templates->exec(); });
 
   // The introduction of the quick help points at the folder tree with a red frame.
   m_quickHelp->FolderTreeFrame = [main](bool on) {
-    if (main->FolderTree)
-      main->FolderTree->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
+    if (main->ClientsPage()->Folders())
+      main->ClientsPage()->Folders()->tree->setStyleSheet(on ? QStringLiteral("QTreeWidget { border: 3px solid red; }") : QString());
   };
   m_login->OpenHelp = [main](const QString& key) { return main->OpenHelpPage(key); };
   m_login->SetSiteAddress(ProgramFolder::SiteAddress(ProgramFolder::DefaultDir()));
@@ -154,11 +159,11 @@ void TOrvanta::wireSettings() {
   settings->OnUserSettings = [this] {
     // Opening the settings makes a counter for every template that has none.
     m_sysParams->LoadDocNumbering();
-    m_userParams->ShowFor(m_data->adoConnection, TSession::Current());
+    m_userParams->ShowFor(m_data->adoConnection, m_session);
     // Switching the quick help on again brings it back with its first topic.
-    if (TSession::Current().ShowHelp) m_quickHelp->ShowQuickHelp(1);
+    if (m_session.ShowHelp) m_quickHelp->ShowQuickHelp(1);
   };
-  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(TSession::Current()); };
+  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(m_session); };
   settings->OnReferenceLists = [lists = m_lists] { lists->exec(); };
   settings->OnJournal = [journal = m_journal] { journal->exec(); };
 }

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{5, kRoleUser}}) {
     logIn(user, role);
-    TMainForm form;
+    TMainForm form(TSession::Current());
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();

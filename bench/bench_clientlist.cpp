@@ -28,6 +28,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TclientEditorForm.h"
@@ -130,7 +131,7 @@ int childList(const QString& path, bool admin, int clients) {
   const auto figure = [&](const QString& what, double value, double goal, const QString& unit = QStringLiteral("ms")) {
     Bench::Emit(who + what, value, goal, unit);
   };
-  TclientListForm list(nullptr);
+  TclientListForm list(nullptr, TSession::Current());
   list.resize(1200, 800);
   list.SetConnection(&c);
   list.show();
@@ -227,16 +228,16 @@ int childMain(const QString& path, int clients) {
   c.Open();
   QTemporaryDir programDir;
   TSession::Current().Clear();
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.ProgramDir = programDir.path();
   f.LoadClientRegistry(&c);  // nobody logged in yet: no client is listed
   login(kRoleAdmin, 1);
   QElapsedTimer t;
   t.start();
   const auto cardLoaded = [&] {
-    return f.ClientEditor && f.ClientList->RowCount() > 0 && f.ClientEditor->Tag == f.ClientList->CurrentClientId();
+    return f.ClientsPage()->Card() && f.ClientsPage()->List()->RowCount() > 0 && f.ClientsPage()->Card()->Tag == f.ClientsPage()->List()->CurrentClientId();
   };
-  TFirstRowsPaint probe(f.ClientList, t, cardLoaded);
+  TFirstRowsPaint probe(f.ClientsPage()->List(), t, cardLoaded);
   f.show();
   double cardMs = -1;
   while ((probe.ReadyMs < 0 || cardMs < 0) && t.elapsed() < 120000) {
@@ -252,7 +253,7 @@ int childMain(const QString& path, int clients) {
   Bench::Emit(QStringLiteral("main window: login confirmed to the client card loaded"), cardMs, 0);
   Bench::Emit(QStringLiteral("main window: the client card loaded after the list was painted (1 yes, 0 no)"),
               probe.CardBefore ? 0 : 1, 1, QStringLiteral("yes"), false);
-  f.ClientList->WaitComplete();
+  f.ClientsPage()->List()->WaitComplete();
   Bench::Emit(QStringLiteral("main window: login confirmed to the whole list"), ms(t), 0);
   return 0;
 }

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   s.MayChangeCollections = true;
   TSession::Current() = s;
 
-  TclientListForm list(nullptr);
+  TclientListForm list(nullptr, TSession::Current());
   list.SetConnection(&c);
   const int columns = int(OtherParams::Types(c, OtherParams::kClientTip).size());
   const double open = Bench::TimeMs([&] {

@@ -16,6 +16,7 @@
 #include "FreeReport.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TclientListForm.h"
@@ -102,16 +103,16 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
   TSession::Current() = s;
-  TMainForm main;
+  TMainForm main(TSession::Current());
   main.LoadClientRegistry(&db);
 
   const QString listSql = FreeReport::ResultSql(composition(false), s, {}, {}).Sql;
   const QString reportSql = FreeReport::ResultSql(composition(true), s, {}, {}).Sql;
   timer.start();
-  main.ClientList->OpenStatement(listSql);
-  main.ClientList->WaitComplete();
+  main.ClientsPage()->List()->OpenStatement(listSql);
+  main.ClientsPage()->List()->WaitComplete();
   const double list = timer.nsecsElapsed() / 1e9;
-  const int listRows = main.ClientList->RowCount();
+  const int listRows = main.ClientsPage()->List()->RowCount();
   timer.restart();
   TDataSet q(&db);
   q.SQL = reportSql;

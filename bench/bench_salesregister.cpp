@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QToolButton>
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSalesPage.h"
 #include "TSession.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{2, kRoleUser}}) {
     logIn(user, role);
-    TMainForm form;
+    TMainForm form(TSession::Current());
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
       q.Open();
     };
     Bench::Emit(QStringLiteral("  its part (%1): sales").arg(role),
-                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.SaleParamColumns())); }), 0);
+                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.ClientsPage()->SaleParamColumns())); }), 0);
     Bench::Emit(QStringLiteral("  its part (%1): documents").arg(role),
                 best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }), 0);
     Bench::Emit(QStringLiteral("  its part (%1): sums").arg(role),

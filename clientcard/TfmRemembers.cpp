@@ -93,12 +93,14 @@ TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(p
 
 TConnection& TfmRemembers::db() const { return *m_connection; }
 
-qint64 TfmRemembers::currentId() const {
-  if (!CalQuery->Active() || CalQuery->IsEmpty()) return 0;
+qint64 TfmRemembers::CurrentReminder(const TGrid* grid, TDataSet* reminders) {
+  if (!reminders->Active() || reminders->IsEmpty()) return 0;
   const int row = grid->CurrentRow();
-  if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
-  return CalQuery->Value(QStringLiteral("f_id")).toLongLong();
+  if (row >= 0 && reminders->State() == TDataSetState::Browse) reminders->MoveTo(row);
+  return reminders->Value(QStringLiteral("f_id")).toLongLong();
 }
+
+qint64 TfmRemembers::currentId() const { return CurrentReminder(grid, CalQuery); }
 
 bool TfmRemembers::ShowAtLogin() {
   CloseOnPaint = 0;

@@ -15,6 +15,10 @@ class TfmRemembers : public QDialog {
 public:
   explicit TfmRemembers(TConnection* connection = nullptr, QWidget* parent = nullptr);
 
+  // The reminder of a reminders grid's current row (0: none); the grid's data
+  // set is moved to that row, so its other columns read the same reminder.
+  static qint64 CurrentReminder(const TGrid* grid, TDataSet* reminders);
+
   QToolBar* toolBar;
   QToolButton *btnCalNew, *btnCalEdit, *btnCalDelete, *btnCalClose, *btnCalOpen, *allBtn, *todayBtn, *RzToolButton4;
   QPushButton* btnOk;

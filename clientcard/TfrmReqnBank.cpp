@@ -174,13 +174,17 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
 void TfrmReqnBank::buildBanks(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Банки"), parent);
   auto* layout = new QVBoxLayout(box);
-  auto* bar = new QHBoxLayout;
-  btnAddUserBank = toolButton(box, bar, "btnAddUserBank", QStringLiteral("Добавить "));
-  btnEditUserBank = toolButton(box, bar, "btnEditUserBank", QStringLiteral("Редактировать "));
-  btnDeleteUserBank = toolButton(box, bar, "btnDeleteUserBank", QStringLiteral("Удалить "));
-  RzToolButton19 = toolButton(box, bar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
+  // The bank commands sit on one bar, which the rights table switches off for a guest.
+  auto* commands = new QWidget(box);
+  commands->setObjectName(QStringLiteral("RzToolbar4"));
+  auto* bar = new QHBoxLayout(commands);
+  bar->setContentsMargins(0, 0, 0, 0);
+  btnAddUserBank = toolButton(commands, bar, "btnAddUserBank", QStringLiteral("Добавить "));
+  btnEditUserBank = toolButton(commands, bar, "btnEditUserBank", QStringLiteral("Редактировать "));
+  btnDeleteUserBank = toolButton(commands, bar, "btnDeleteUserBank", QStringLiteral("Удалить "));
+  RzToolButton19 = toolButton(commands, bar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
   bar->addStretch(1);
-  layout->addLayout(bar);
+  layout->addWidget(commands);
   UserBankQuery = new TDataSet(&db(), this);
   UserBankQuery->setObjectName(QStringLiteral("UserBankQuery"));
   userBankGrid = new TGrid(box);

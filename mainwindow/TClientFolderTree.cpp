@@ -18,6 +18,7 @@
 #include "TConnection.h"
 #include "TDataSetModel.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -92,8 +93,8 @@ void TFolderTreeWidget::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- the panel
 
-TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWidget* parent)
-    : QWidget(parent), m_main(main), m_list(list) {
+TClientFolderTree::TClientFolderTree(TMainForm* main, TSession& session, TclientListForm* list, QWidget* parent)
+    : QWidget(parent), m_main(main), m_session(session), m_list(list) {
   setObjectName(QStringLiteral("clientTreePanel"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +205,7 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWi
   tree->DropFolder = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target) { tree_DragDrop(dragged, target); };
   tree->CanDropClients = [this](QTreeWidgetItem* target) {
     const QString kind = NodeData(target).Kind;
-    return ClientVisibility::MayChange(TSession::Current()) && (kind == kFolder || kind == kRoot);
+    return ClientVisibility::MayChange(m_session) && (kind == kFolder || kind == kRoot);
   };
   tree->DropClients = [this](QTreeWidgetItem* target, const QList<qint64>& clients) { ClientsDropped(target, clients); };
 }
@@ -330,7 +331,7 @@ int TClientFolderTree::FolderClientCount(int folder) { return FolderStore::Folde
 bool TClientFolderTree::FolderHasClients(int folder) { return FolderStore::FolderHasClients(*m_db, folder); }
 
 FolderStore::TFolderDeletion TClientFolderTree::DeleteFolderRecursive(int folder) {
-  return FolderStore::DeleteFolderRecursive(*m_db, TSession::Current(), folder);
+  return FolderStore::DeleteFolderRecursive(*m_db, m_session, folder);
 }
 
 void TClientFolderTree::DeleteTreeNode(QTreeWidgetItem* node) {
@@ -348,7 +349,7 @@ void TClientFolderTree::tree_Change(QTreeWidgetItem* current) {
     if (ShowClientCard) ShowClientCard(d.Id);
   } else if (d.Kind == kFolder) {
     m_list->LoadFolderClients(d.Id);
-    if (m_main && !m_main->FilterOn && m_main->textSize)
+    if (m_main && m_main->ClientsPage() && !m_main->ClientsPage()->IsFiltered() && m_main->textSize)
       m_main->textSize->setText(m_main->textSize->text() + QStringLiteral(" | С учетом подкаталогов: ") +
                                 QString::number(FolderClientCount(d.Id)));
   } else if (d.Kind == kRoot) {
@@ -384,7 +385,7 @@ void TClientFolderTree::tree2Edited(QTreeWidgetItem* node) {
   tnd d = NodeData(node);
   const QString text = node->text(0);
   if (d.Kind != kFolder || text == d.Text) return;
-  const FolderStore::TRenameResult r = FolderStore::Rename(*m_db, TSession::Current(), d.Id, text);
+  const FolderStore::TRenameResult r = FolderStore::Rename(*m_db, m_session, d.Id, text);
   TQuiet quiet(m_quiet);
   if (r == FolderStore::TRenameResult::Renamed) {
     d.Text = text;
@@ -401,7 +402,7 @@ void TClientFolderTree::tree2Edited(QTreeWidgetItem* node) {
 // ---------------------------------------------------------------- drag and drop
 
 bool TClientFolderTree::tree2DragOver(QTreeWidgetItem* dragged, QTreeWidgetItem* target) const {
-  if (!dragged || !target || !ClientVisibility::MayChange(TSession::Current())) return false;
+  if (!dragged || !target || !ClientVisibility::MayChange(m_session)) return false;
   if (NodeData(dragged).Kind != kFolder) return false;
   const QString kind = NodeData(target).Kind;
   if (kind != kFolder && kind != kRoot) return false;
@@ -415,7 +416,7 @@ void TClientFolderTree::tree_DragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem*
   const tnd d = NodeData(dragged);
   tnd t = NodeData(target);
   if (d.Kind != kFolder || (t.Kind != kFolder && t.Kind != kRoot) || dragged == target) return;
-  const FolderStore::TMoveResult r = FolderStore::MoveFolder(*m_db, TSession::Current(), d.Id, t.Id);
+  const FolderStore::TMoveResult r = FolderStore::MoveFolder(*m_db, m_session, d.Id, t.Id);
   if (!r.Refusal.isEmpty()) {
     TUtility::Warning(r.Refusal);
     return;
@@ -447,7 +448,7 @@ void TClientFolderTree::reloadListInFolderMode() {
 void TClientFolderTree::ClientsDropped(QTreeWidgetItem* target, const QList<qint64>& clients) {
   const tnd t = NodeData(target);
   if ((t.Kind != kFolder && t.Kind != kRoot) || clients.isEmpty() || !m_db) return;
-  const TClientChange change = FolderStore::MoveClients(*m_db, TSession::Current(), clients, t.Id);
+  const TClientChange change = FolderStore::MoveClients(*m_db, m_session, clients, t.Id);
   if (change.NotAllowed) {
     TUtility::Warning(kNoRightsText);
     return;
@@ -459,7 +460,7 @@ void TClientFolderTree::ClientsDropped(QTreeWidgetItem* target, const QList<qint
 // ---------------------------------------------------------------- menus
 
 QMenu* TClientFolderTree::tree2NodeContextMenu(const QPoint& pos, bool popup) {
-  if (!ClientVisibility::MayChange(TSession::Current())) return nullptr;
+  if (!ClientVisibility::MayChange(m_session)) return nullptr;
   QTreeWidgetItem* node = tree->itemAt(pos);
   if (!node) return nullptr;
   const tnd d = NodeData(node);
@@ -489,14 +490,14 @@ void TClientFolderTree::folderMenuPopup() {
   levelUp->setVisible(folder && !topLevel);
   moveup->setVisible(folder && !first);
   movedown->setVisible(folder && !last);
-  btnFolderAccess->setVisible(TSession::Current().IsAdmin());
+  btnFolderAccess->setVisible(m_session.IsAdmin());
 }
 
 void TClientFolderTree::newFolderItem_Click() {
   QTreeWidgetItem* node = tree->currentItem();
   const tnd d = NodeData(node);
   if (!m_db || (d.Kind != kFolder && d.Kind != kRoot)) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -506,7 +507,7 @@ void TClientFolderTree::newFolderItem_Click() {
     node->setExpanded(true);
   }
   const QString name = FolderStore::NewFolderName(*m_db);
-  const int id = FolderStore::CreateFolder(*m_db, TSession::Current(), d.Id, name);
+  const int id = FolderStore::CreateFolder(*m_db, m_session, d.Id, name);
   QTreeWidgetItem* created;
   {
     TQuiet quiet(m_quiet);
@@ -528,7 +529,7 @@ void TClientFolderTree::renameClick() {
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Переименование папки"), QStringLiteral("Введите новое имя папки"), name))
     return;
   if (name == node->text(0)) return;
-  switch (FolderStore::Rename(*m_db, TSession::Current(), d.Id, name)) {
+  switch (FolderStore::Rename(*m_db, m_session, d.Id, name)) {
     case FolderStore::TRenameResult::Renamed: {
       TQuiet quiet(m_quiet);
       node->setText(0, name);
@@ -555,7 +556,7 @@ void TClientFolderTree::deleteFolderItem_Click() {
     return;
   }
   if (d.Kind != kFolder || !m_db) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -587,7 +588,7 @@ void TClientFolderTree::deleteClientItem_Click() {
   if (d.Kind != kClient || !m_db) return;
   if (!TUtility::AskYesNo(QStringLiteral("При удалении все данные по клиенту будут потеряны. Удалить выбранного клиента?")))
     return;
-  const TClientChange change = ClientDeletion::DeleteClients(*m_db, TSession::Current(), {d.Id});
+  const TClientChange change = ClientDeletion::DeleteClients(*m_db, m_session, {d.Id});
   if (change.NotAllowed) TUtility::Warning(kNoRightsText);
   else if (change.AnyRefused()) TUtility::Warning(change.RefusedText(ClientDeletion::kRefusedHeading));
   if (!change.Done.isEmpty()) DeleteTreeNode(node);
@@ -597,7 +598,7 @@ void TClientFolderTree::newClientItem_Click() {
   QTreeWidgetItem* parent = tree->currentItem();
   const tnd p = NodeData(parent);
   if ((p.Kind != kFolder && p.Kind != kRoot) || !NewClientInFolder) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -645,7 +646,7 @@ void TClientFolderTree::levelUpClick() {
   if (d.Kind != kFolder || !node->parent() || !node->parent()->parent() || !m_db) return;
   QTreeWidgetItem* grandparent = node->parent()->parent();
   // The tree and the table agree: the folder is stored under its new parent.
-  const FolderStore::TMoveResult r = FolderStore::MoveFolder(*m_db, TSession::Current(), d.Id, NodeData(grandparent).Id);
+  const FolderStore::TMoveResult r = FolderStore::MoveFolder(*m_db, m_session, d.Id, NodeData(grandparent).Id);
   if (!r.Refusal.isEmpty()) {
     TUtility::Warning(r.Refusal);
     return;
@@ -661,7 +662,7 @@ void TClientFolderTree::levelUpClick() {
 }
 
 void TClientFolderTree::btnFolderAccessClick() {
-  if (!TSession::Current().IsAdmin()) {
+  if (!m_session.IsAdmin()) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -686,7 +687,7 @@ void TClientFolderTree::BtnRefreshTree_Click() {
 
 void TClientFolderTree::MoveToFolderClick() {
   if (!m_list || !m_db) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -701,7 +702,7 @@ void TClientFolderTree::MoveToFolderClick() {
     if (window.exec() != QDialog::Accepted) return;
     folder = window.Tag;
   }
-  const TClientChange change = FolderStore::MoveClients(*m_db, TSession::Current(), clients, folder);
+  const TClientChange change = FolderStore::MoveClients(*m_db, m_session, clients, folder);
   if (change.AnyRefused()) TUtility::Warning(change.RefusedText(kRefusedMoveHeading));
   BtnRefreshTree_Click();
 }

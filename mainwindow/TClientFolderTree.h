@@ -6,6 +6,7 @@
 
 #include "ClientFolders.h"
 
+struct TSession;
 class QAction;
 class QMenu;
 class QToolButton;
@@ -47,7 +48,7 @@ private:
 class TClientFolderTree : public QWidget {
   Q_OBJECT
 public:
-  TClientFolderTree(TMainForm* main, TclientListForm* list, QWidget* parent = nullptr);
+  TClientFolderTree(TMainForm* main, TSession& session, TclientListForm* list, QWidget* parent = nullptr);
   void SetConnection(TConnection* connection) { m_db = connection; }
 
   static inline const QString kRootText = QStringLiteral("Все клиенты (Общая папка)");
@@ -134,6 +135,7 @@ private:
   QTreeWidgetItem* findChild(QTreeWidgetItem* parent, int folder) const;
 
   TMainForm* m_main;
+  TSession& m_session;
   TclientListForm* m_list;
   TConnection* m_db = nullptr;
   int m_quiet = 0;  // selection and text changes made by code

@@ -96,8 +96,8 @@ void TGroupButton::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- the bar
 
-TClientGroupsBar::TClientGroupsBar(TMainForm* main, TclientListForm* list, QWidget* parent)
-    : QWidget(parent), m_main(main), m_list(list) {
+TClientGroupsBar::TClientGroupsBar(TMainForm* main, TSession& session, TclientListForm* list, QWidget* parent)
+    : QWidget(parent), m_main(main), m_session(session), m_list(list) {
   setObjectName(QStringLiteral("sampleBar"));
   m_flow = new TFlowLayout(this);
   const auto tool = [this](const char* name, const QString& caption, const QString& hint) {
@@ -146,7 +146,7 @@ TClientGroupsBar::TClientGroupsBar(TMainForm* main, TclientListForm* list, QWidg
 }
 
 bool TClientGroupsBar::refuseGuest() const {
-  if (ClientVisibility::MayChange(TSession::Current())) return false;
+  if (ClientVisibility::MayChange(m_session)) return false;
   TUtility::Warning(kNoRightsText);
   return true;
 }
@@ -206,7 +206,7 @@ void TClientGroupsBar::addSampleBtnClick() {
                          "создания группы переместите в неё с помощью левой кнопки мыши необходимых клиентов."),
           name))
     return;
-  const int id = GroupStore::Add(*m_db, TSession::Current(), name);
+  const int id = GroupStore::Add(*m_db, m_session, name);
   AddGroupButton(name, id);
 }
 
@@ -223,12 +223,12 @@ void TClientGroupsBar::sampleClick(int group) {
 
 bool TClientGroupsBar::sample_DragOver(TGroupButton* button, const QMimeData* mime) const {
   return button && button->Tag != 0 && mime && mime->hasFormat(TDataSetModel::KeysMimeType()) &&
-         ClientVisibility::MayChange(TSession::Current());
+         ClientVisibility::MayChange(m_session);
 }
 
 void TClientGroupsBar::sample_DragDrop(TGroupButton* button, const QList<qint64>& clients) {
   if (!button || button->Tag == 0 || !m_db || refuseGuest()) return;
-  GroupStore::AddMembers(*m_db, TSession::Current(), clients, button->Tag);
+  GroupStore::AddMembers(*m_db, m_session, clients, button->Tag);
 }
 
 void TClientGroupsBar::sample_ContextPopup(TGroupButton* button) {
@@ -241,7 +241,7 @@ void TClientGroupsBar::clearSampleItemClick() {
     return;
   }
   if (!m_db || refuseGuest()) return;
-  GroupStore::Clear(*m_db, TSession::Current(), Tag);
+  GroupStore::Clear(*m_db, m_session, Tag);
   if (m_list) m_list->LoadClients(Tag, {});
 }
 
@@ -256,7 +256,7 @@ void TClientGroupsBar::N4Click() {
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Название группы"), QStringLiteral("Укажите новое название группы"),
                                         name))
     return;
-  GroupStore::Rename(*m_db, TSession::Current(), Tag, name);
+  GroupStore::Rename(*m_db, m_session, Tag, name);
   LoadClientGroups();
 }
 
@@ -267,7 +267,7 @@ void TClientGroupsBar::deleteSampleItemClick() {
   }
   if (!m_db || refuseGuest()) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить данную группу?"))) return;
-  GroupStore::Delete(*m_db, TSession::Current(), Tag);
+  GroupStore::Delete(*m_db, m_session, Tag);
   if (TGroupButton* b = GroupButton(Tag)) {
     m_flow->removeWidget(b);
     delete b;
@@ -285,6 +285,6 @@ void TClientGroupsBar::removeFromGroupBtn_Click() {
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранных клиентов из группы?"))) return;
   QList<qint64> clients;
   for (const QVariant& k : selected) clients << k.toLongLong();
-  GroupStore::RemoveMembers(*m_db, TSession::Current(), clients, Tag);
+  GroupStore::RemoveMembers(*m_db, m_session, clients, Tag);
   m_list->Reload();
 }

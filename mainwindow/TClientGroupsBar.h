@@ -5,6 +5,7 @@
 
 #include "ClientFolders.h"
 
+struct TSession;
 class QAction;
 class QMenu;
 class QMimeData;
@@ -33,7 +34,7 @@ protected:
 class TClientGroupsBar : public QWidget {
   Q_OBJECT
 public:
-  TClientGroupsBar(TMainForm* main, TclientListForm* list, QWidget* parent = nullptr);
+  TClientGroupsBar(TMainForm* main, TSession& session, TclientListForm* list, QWidget* parent = nullptr);
   void SetConnection(TConnection* connection) { m_db = connection; }
 
   int Tag = 0;  // the current group, 0 = none ("Все")
@@ -69,6 +70,7 @@ public:
 private:
   bool refuseGuest() const;
   TMainForm* m_main;
+  TSession& m_session;
   TclientListForm* m_list;
   TConnection* m_db = nullptr;
   QLayout* m_flow;

@@ -26,7 +26,9 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainCalendarPage.h"
+#include "ReminderAccessList.h"
 #include "TMainForm.h"
+#include "TfmRemembers.h"
 #include "TPrompter.h"
 #include "TRememberMini.h"
 #include "TSession.h"
@@ -55,8 +57,8 @@ const QString kReminderCount = QStringLiteral("Количество напоми
 
 // ---------------------------------------------------------------- the page
 
-TMainCalendarPage::TMainCalendarPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), dateTabSheet(sheet) {
+TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), dateTabSheet(sheet) {
   auto* outer = new QVBoxLayout(dateTabSheet);
   auto* toolBar = new QWidget(dateTabSheet);
   toolBar->setObjectName(QStringLiteral("RzToolbar5"));
@@ -168,18 +170,15 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, QWidget* sheet)
 }
 
 qint64 TMainCalendarPage::CurrentReminderId() const {
-  if (!CalQuery->Active() || CalQuery->IsEmpty()) return 0;
-  const int row = cxGridDBTableView1->CurrentRow();
-  if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
-  return CalQuery->Value(QStringLiteral("f_id")).toLongLong();
+  return TfmRemembers::CurrentReminder(cxGridDBTableView1, CalQuery);
 }
 
 void TMainCalendarPage::LoadCalendar() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
   CalQuery->SetConnection(db);
   const bool firstOpening = cxGridDBTableView1->ColumnCount() == 0;
-  ReminderCalendar::OpenList(*CalQuery, TSession::Current(), RemDateA->value(), RemDateB->value());
+  ReminderCalendar::OpenList(*CalQuery, m_session, RemDateA->value(), RemDateB->value());
   if (firstOpening) ShowOnlyColumns(cxGridDBTableView1, kCalendarColumns);
   if (!CalQuery->IsEmpty()) cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   showCount();
@@ -188,7 +187,7 @@ void TMainCalendarPage::LoadCalendar() {
 
 void TMainCalendarPage::ShowPage() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
   const QDate today = Seams::Today();
   Calend->SetStartMonth(QDate(today.year(), 1, 1));
   Calend->SetToday(today);
@@ -204,6 +203,7 @@ void TMainCalendarPage::ShowPage() {
       LoadCalendar();
     }
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: напоминания не прочитаны при показе страницы"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -222,17 +222,15 @@ void TMainCalendarPage::CalendDaySelect(const QDate& day) {
   }
   try {
     LoadCalendar();
-  } catch (const TDbError& e) {
+  } catch (const TAppError& e) {
     // The statement goes to the log; the user reads what failed, in words.
     Log::Write(QStringLiteral("Календарь: список напоминаний за день"), e.what());
-    TPrompter::Instance().Error(e.Text());
-  } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
 }
 
 void TMainCalendarPage::CalQueryAfterScroll() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   const bool rows = CalQuery->Active() && !CalQuery->IsEmpty();
   if (rows) {
     const int row = cxGridDBTableView1->CurrentRow();
@@ -249,12 +247,12 @@ void TMainCalendarPage::CalQueryAfterScroll() {
 // ---------------------------------------------------------------- commands
 
 void TMainCalendarPage::btnCalNew_Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = m_main.RegistryConnection();
   if (!db || !ReminderCalendar::MayAdd(s)) return;
   TfmRemind editor(db, &m_main);
   editor.EditMode = false;
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 0, 0, db);
+  ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, *db, m_session);
   editor.DefaultDate = CalendarDate.isValid() ? CalendarDate : Seams::Today();
   if (editor.exec() != QDialog::Accepted) return;
   try {
@@ -262,19 +260,20 @@ void TMainCalendarPage::btnCalNew_Click() {
     r.Status = Reminders::kOpen;
     TTransaction transaction(*db);
     const qint64 id = Reminders::Insert(*db, s, r);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 0, id, r.Client, db);
+    ReminderAccessList::Save(editor.RzCheckList1, id, r.Client, *db);
     Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
     if (CalQuery->Active()) TUtility::Reopen(CalQuery);
     else LoadCalendar();
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: новое напоминание не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }
 
 void TMainCalendarPage::btnCalEdit_Click() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = m_main.RegistryConnection();
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
@@ -288,19 +287,20 @@ void TMainCalendarPage::btnCalEdit_Click() {
   r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
   r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
   editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
-  TMainForm::FillReminderAccessList(editor.RzCheckList1, 1, id, db);
+  ReminderAccessList::Fill(editor.RzCheckList1, 1, id, *db, m_session);
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder now = editor.Reminder();
     TTransaction transaction(*db);
     Reminders::Update(*db, id, now);
-    TMainForm::SaveReminderAccess(editor.RzCheckList1, 1, id, now.Client, db);
+    ReminderAccessList::Save(editor.RzCheckList1, id, now.Client, *db);
     Reminders::TouchClient(*db, now.Client);
     if (now.Client != r.Client) Reminders::TouchClient(*db, r.Client);
     transaction.Commit();
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: изменение напоминания не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }
@@ -312,9 +312,10 @@ void TMainCalendarPage::btnCalDelete_Click() {
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   const qint64 owner = CalQuery->Value(QStringLiteral("f_user")).toLongLong();
   try {
-    if (ReminderCalendar::Delete(*db, TSession::Current(), id) == ReminderCalendar::TChange::Refused) return;
+    if (ReminderCalendar::Delete(*db, m_session, id) == ReminderCalendar::TChange::Refused) return;
     TUtility::Reopen(CalQuery);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: напоминание не удалено"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -335,11 +336,12 @@ void TMainCalendarPage::setCurrentStatus(const QString& status) {
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
   try {
-    if (ReminderCalendar::SetStatus(*db, TSession::Current(), id, status) != ReminderCalendar::TChange::Done) return;
+    if (ReminderCalendar::SetStatus(*db, m_session, id, status) != ReminderCalendar::TChange::Done) return;
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
     CalQueryAfterScroll();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Календарь: состояние напоминания не изменено"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }

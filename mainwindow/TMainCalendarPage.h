@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QObject>
 
+struct TSession;
 class QToolButton;
 class QWidget;
 class TDataSet;
@@ -15,7 +16,7 @@ class TYearCalendar;
 // controls into the tab sheet the main window gives it.
 class TMainCalendarPage : public QObject {
 public:
-  TMainCalendarPage(TMainForm& main, QWidget* sheet);
+  TMainCalendarPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // The first show of the page (and every later one): the whole list and its marked days.
   void ShowPage();
@@ -44,6 +45,7 @@ private:
   void showCount();
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* dateTabSheet;
   QToolButton *btnCalNew = nullptr, *btnCalEdit = nullptr, *btnCalDelete = nullptr, *btnCalClose = nullptr,
               *btnCalOpen = nullptr, *gotoClientBtn = nullptr;

@@ -1,4 +1,5 @@
 #include "TMainForm.h"
+#include "PageWidgets.h"
 #include "ClientCardHost.h"
 
 #include <QTableView>
@@ -22,6 +23,8 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include <QColor>
 #include <QComboBox>
@@ -33,6 +36,7 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TMainCalendarPage.h"
+#include "TMainClientsPage.h"
 #include "TMainProductsPage.h"
 #include "TMainSalesPage.h"
 #include "TMainMailingPage.h"
@@ -60,41 +64,21 @@
 #include "TenterForm.h"
 #include "TmailerForm.h"
 
-namespace {
-
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption) {
-  auto* w = new QWidget(tabs);
-  w->setObjectName(QString::fromLatin1(name));
-  tabs->addTab(w, caption);
-  return w;
-}
-
-QWidget* panel(QWidget* parent, const char* name) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return w;
-}
-}  // namespace
-
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
   buildPages();
-  m_reportsPage = new TMainReportsPage(*this, ReportsTabSheet);
-  m_mailingPage = new TMainMailingPage(*this, TabSheet8);
-  m_settingsPage = new TMainSettingsPage(*this, configTabSheet);
-  m_calendarPage = new TMainCalendarPage(*this, dateTabSheet);
+  m_reportsPage = new TMainReportsPage(*this, m_session, ReportsTabSheet);
+  m_mailingPage = new TMainMailingPage(*this, m_session, TabSheet8);
+  m_settingsPage = new TMainSettingsPage(*this, m_session, configTabSheet);
+  m_calendarPage = new TMainCalendarPage(*this, m_session, dateTabSheet);
   buildTimers();
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
-  BuildClientRegistry();
-  BuildClientCard();
-  BuildClientFilters();
-  m_salesPage = new TMainSalesPage(*this, DocsTabSheet);
-  OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
-  ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
+  m_clientsPage = new TMainClientsPage(*this, m_session, clientTabSheet);
+  m_salesPage = new TMainSalesPage(*this, m_session, DocsTabSheet);
+  m_clientsPage->OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
+  m_clientsPage->ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
   buildSalesExtras();
   m_hover = new THoverHelp(this);
   m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };
@@ -127,27 +111,15 @@ void TMainForm::buildPages() {
   layout->addWidget(pageControl);
   setCentralWidget(central);
 
-  clientTabSheet = page(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
-  auto* clientLayout = new QVBoxLayout(clientTabSheet);
-  MainPage = new QTabWidget(clientTabSheet);
-  MainPage->setObjectName(QStringLiteral("MainPage"));
-  clientLayout->addWidget(MainPage);
-  TabClientMain = page(MainPage, "TabClientMain", QStringLiteral("Все клиенты"));
-  auto* mainRow = new QHBoxLayout(TabClientMain);
-  clientleftPanel = panel(TabClientMain, "clientleftPanel");
-  clientWorkPanel = panel(TabClientMain, "clientWorkPanel");
-  clientWorkPanel->hide();
-  // The list and the card beside it share the width evenly at first.
-  mainRow->addWidget(clientleftPanel, 1);
-  mainRow->addWidget(clientWorkPanel, 1);
+  clientTabSheet = NamedPage(pageControl, "clientTabSheet", QStringLiteral("Реестр клиентов"));
 
-  DocsTabSheet = page(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
-  skladTabSheet = page(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
-  m_productsPage = new TMainProductsPage(*this, skladTabSheet);
-  ReportsTabSheet = page(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
-  dateTabSheet = page(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
-  TabSheet8 = page(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
-  configTabSheet = page(pageControl, "configTabSheet", QStringLiteral("Настройки"));
+  DocsTabSheet = NamedPage(pageControl, "DocsTabSheet", QStringLiteral("Продажи/Документы"));
+  skladTabSheet = NamedPage(pageControl, "skladTabSheet", QStringLiteral("Товары/Услуги/Поставщики"));
+  m_productsPage = new TMainProductsPage(*this, m_session, skladTabSheet);
+  ReportsTabSheet = NamedPage(pageControl, "ReportsTabSheet", QStringLiteral("Отчёты"));
+  dateTabSheet = NamedPage(pageControl, "dateTabSheet", QStringLiteral("Календарь"));
+  TabSheet8 = NamedPage(pageControl, "TabSheet8", QStringLiteral("Рассылка"));
+  configTabSheet = NamedPage(pageControl, "configTabSheet", QStringLiteral("Настройки"));
 
   // The help area at the top right: "Справка" and "О программе ".
   panelHelp = new QWidget(pageControl);
@@ -176,7 +148,7 @@ void TMainForm::CloseByCode() {
 }
 
 void TMainForm::ApplyRights() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   RoleRights::Apply(this, QStringLiteral("main"), s);
   RoleRights::ApplyFeatureTabs(this, s);
   m_settingsPage->ApplyRights(s);
@@ -189,22 +161,22 @@ bool TMainForm::FormShow() {
   AboutForm()->setWindowTitle(CaptionBase);
   if (LoginWindow) {
     LoginWindow->exec();
-    if (!TSession::Current().LoggedIn) return false;
+    if (!m_session.LoggedIn) return false;
   }
   if (NetworkClient) CaptionBase = QStringLiteral("Орванта 2024 ") + Version + QStringLiteral(" | Клиент");
   if (FirebirdStore) CaptionBase += QStringLiteral(". FireBird версия");
-  setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + TSession::Current().UserLogin);
+  setWindowTitle(CaptionBase + QStringLiteral(" | Пользователь: ") + m_session.UserLogin);
   ApplyRights();
-  if (DataModule) DataModule->ShowUpdateScriptNotice(TSession::Current());
-  if (DataModule) DataModule->ShowInterruptedMailingsNotice(TSession::Current());
+  if (DataModule) DataModule->ShowUpdateScriptNotice(m_session);
+  if (DataModule) DataModule->ShowInterruptedMailingsNotice(m_session);
   LoadClientRegistry();
   RestoreGridLayouts();          // the list's columns as the user left them
   pageControl->setCurrentIndex(0);
-  clientWorkPanel->show();       // the card's place, so the list keeps its width
+  m_clientsPage->CardPanel()->show();  // the card's place, so the list keeps its width
   m_productsPage->LoadProductPage();
   // The list's first rows are on screen before the card is made.
-  ClientList->AfterNextPaint([this] {
-    LoadClientCard();
+  m_clientsPage->List()->AfterNextPaint([this] {
+    m_clientsPage->LoadClientCard();
     RestoreGridLayouts();        // and the grids the card and the products page brought
   });
   if (QuickHelp) QuickHelp->ShowQuickHelp(1);
@@ -244,18 +216,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   // Cards with unsaved edits ask their own question; Cancel keeps the program open.
-  if (TSession::Current().LoggedIn && !AskCardsBeforeClose()) {
+  if (m_session.LoggedIn && !m_clientsPage->AskCardsBeforeClose()) {
     event->ignore();
     return;
   }
-  if (TSession::Current().LoggedIn) SaveGridLayouts();
+  if (m_session.LoggedIn) SaveGridLayouts();
   event->accept();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   // F1 released anywhere in the program opens the help.
   if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-      !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && TSession::Current().LoggedIn) {
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat() && isVisible() && m_session.LoggedIn) {
     helpBtn1Click_();
     return true;
   }
@@ -264,7 +236,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
   // The Delete key deletes on the page shown (sales, documents, products).
-  if (event->key() == Qt::Key_Delete && TSession::Current().LoggedIn && DeleteKeyOnPage()) return;
+  if (event->key() == Qt::Key_Delete && m_session.LoggedIn && DeleteKeyOnPage()) return;
   QMainWindow::keyPressEvent(event);
 }
 
@@ -272,6 +244,42 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The quick-help area is shown only while the window is wide enough.
   panelHelp->setVisible(width() > 968 + panelHelp->width());
+}
+
+TConnection* TMainForm::RegistryConnection() const {
+  if (m_registryDb) return m_registryDb;
+  return DataModule ? &DataModule->adoConnection : nullptr;
+}
+
+void TMainForm::LoadClientRegistry(TConnection* db) {
+  if (db) m_registryDb = db;
+  m_clientsPage->LoadClientRegistry(RegistryConnection());
+}
+
+void TMainForm::ReloadClientList() { m_clientsPage->ReloadClientList(); }
+
+// ---------------------------------------------------------------- dropped files
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  else QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  else QMainWindow::dragMoveEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) {
+    QMainWindow::dropEvent(event);
+    return;
+  }
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  m_clientsPage->FilesDropped(paths);
 }
 
 bool TMainForm::RestartAfterClose() {
@@ -317,12 +325,12 @@ void TMainForm::buildTimers() {
 
 void TMainForm::pageControlChange(int index) {
   QWidget* page = pageControl->widget(index);
-  if (!TSession::Current().LoggedIn || !page) return;
+  if (!m_session.LoggedIn || !page) return;
   if (!TimerCalcCount->isActive()) TimerCalcCount->start();
   textSize->clear();
   if (page == clientTabSheet) {
-    if (GotoClientId != 0) FollowClient();
-    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+    if (GotoClientId != 0) m_clientsPage->FollowClient();
+    textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_clientsPage->List()->ClientCount()));
   } else if (page == dateTabSheet) {
     m_calendarPage->ShowPage();
   } else if (page == TabSheet8) {
@@ -334,7 +342,7 @@ void TMainForm::pageControlChange(int index) {
 
 
 void TMainForm::EnterCodeTextTimerTimer() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = RegistryConnection();
   if (m_sessionEnded || !s.LoggedIn || !db || !db->Connected()) return;
   SessionCheck::TState state;
@@ -363,7 +371,7 @@ void TMainForm::ShowDueReminders() {
   TTimerPause pause(EnterCodeTextTimer);
   QVector<qint64> due;
   try {
-    const TSession& s = TSession::Current();
+    const TSession& s = m_session;
     due = ReminderCalendar::Due(*db, s, Seams::Now(), ReminderCalendar::LeadTime(*db, s.UserId));
   } catch (const TAppError& e) {
     // The next tick asks again; a timer shows no message boxes.
@@ -388,7 +396,7 @@ void TMainForm::ShowDueReminders() {
 }
 
 void TMainForm::TimerCalcCountTimer() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   TConnection* db = RegistryConnection();
   if (!s.LoggedIn || !db || !db->Connected()) return;
   int count = 0;

@@ -64,6 +64,7 @@ class TDateEdit;
 class TRememberMini;
 class TYearCalendar;
 class TfrmProviders;
+class TMainClientsPage;
 class TMainCalendarPage;
 class TMainReportsPage;
 class TMainSettingsPage;
@@ -74,32 +75,18 @@ class TMainSalesPage;
 class TMainForm : public QMainWindow, public TWindowHost {
   Q_OBJECT
 public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // The session of the run is the application's; the window and its pages keep it.
+  explicit TMainForm(TSession& session, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // Workstation switches read at start-up.
   bool NetworkClient = false;
   bool FirebirdStore = false;
   QString Version = QStringLiteral("8.0");
-  QString CaptionBase;
-  QString SortFieldName = QStringLiteral("f_internalId");
-  // Key of the suggestions service (kept outside the program folder; never shown).
-  QString DadataApiKey;
   int GotoClientId = 0;
-  bool FilterOn = false;
   // The current reminder (of a card or of the calendar) may be changed by the user.
   static inline bool& CanEditReminder = ReminderAccessList::CanEditReminder;
 
-  // The user list of the reminder editor: "Выделить всех", then every user.
-  // mode 0 (new reminder): all ticked when the user shows his reminders to all
-  // users; mode 1: the users the reminder is shared with. db: the program's
-  // database when none is given.
-  static void FillReminderAccessList(QListWidget* list, int mode, qint64 reminder, TConnection* db = nullptr);
-  // Shares the reminder with the ticked users of such a list and no others.
-  static void SaveReminderAccess(QListWidget* list, int mode, qint64 reminder, qint64 client,
-                                 TConnection* db = nullptr);
-  // The user's open reminders after the login (not shown when he has none).
-  void ShowRemembers();
 
   // The program's data module (owned by the application); the client
   // registry, the database location and the upgrade work on it.
@@ -109,12 +96,9 @@ public:
   // True when the start-up found no database: the window closes at once.
   bool StartFailed = false;
 
-  // The current user as the main window keeps it (one copy, in the session).
-  int UserId() const { return TSession::Current().UserId; }
-  QString UserAccess() const { return TSession::Current().UserAccess; }
-  int EnterCode() const { return TSession::Current().EnterCode; }
-  bool MayChangeCollections() const { return TSession::Current().MainMayChangeCollections; }
-  bool MayDeleteTemplates() const { return TSession::Current().MayDeleteTemplates; }
+  // The user logged in and his session code, as the main window keeps them.
+  int UserId() const { return m_session.UserId; }
+  int EnterCode() const { return m_session.EnterCode; }
 
   // Closes the window without the closing question (failed start, cancelled login).
   void CloseByCode();
@@ -143,17 +127,12 @@ public:
   // Pages and panels other windows are docked into.
   QTabWidget* pageControl;
   QWidget* clientTabSheet;
-  QTabWidget* MainPage;
-  QWidget* TabClientMain;
-  QWidget* clientleftPanel;
-  QWidget* clientWorkPanel;
   QWidget* DocsTabSheet;
   QWidget* skladTabSheet;
   QWidget* ReportsTabSheet;
   QWidget* dateTabSheet;
   QWidget* TabSheet8;
   QWidget* configTabSheet;
-  QWidget* panelHelp;
   QLabel* textSize;
 
   // The page "Настройки" with its commands.
@@ -173,8 +152,6 @@ public:
   QString ProgramDir;
   QString ProgramFolderPath() const;
 
-  // Points OpenHelpTopic at the help window (called by the constructor).
-  void InstallHelp();
   // Opens the page that help.ini names for the key; "Данный раздел справки
   // не найден!" when it names none. False when nothing was shown.
   bool OpenHelpPage(const QString& key);
@@ -193,12 +170,7 @@ public:
 
   // Layout files of the grids, "<name>.ini" in the program folder. Reading
   // never fails visibly; writing throws TFileError.
-  void SaveGridColumnWidths(const TGrid* view, const QString& name) const;
   void LoadGridColumnWidths(TGrid* view, const QString& name) const;
-  void SaveGridLayout(const TGrid* view, const QString& name) const;
-  void LoadGridLayout(TGrid* view, const QString& name) const;
-  void SavePanels() const;  // an empty panel.ini
-  void LoadPanels() const;  // reads panel.ini and drops it
   // The windows that own the main window's grids register them under their
   // file names ("DocGrid", "ClientListGrid", …); the first show restores and
   // the close saves them in the order of the main window. Saving goes on past
@@ -207,144 +179,19 @@ public:
   void RestoreGridLayouts();
   bool SaveGridLayouts();
 
-  // ---- Client registry: client list, folder tree, groups, access ----------
-  // (implemented in TMainFormRegistry.cpp)
-
-  TclientListForm* ClientList = nullptr;    // docked into clientleftPanel
-  TClientFolderTree* FolderTree = nullptr;  // clientTreePanel, left of the list
-  TClientGroupsBar* GroupsBar = nullptr;    // sampleBar, above the list
-  QMenu* ClientFormPopupMenu = nullptr;     // the list's context menu
-  int ClientsBeforeFilter = 0;              // rows of the list before a filter
-  // Creates the registry's windows (by the constructor, before the rights and
-  // the hover topics are bound to them).
-  void BuildClientRegistry();
-  // Fills them after the login: the folder tree with its root selected (which
-  // lists the visible clients) and the groups bar. Without db the data
-  // module's database is used; without either nothing happens.
+  // ---- Client registry -------------------------------------------------------
+  // The page "Реестр клиентов": the client list, folders, groups, filters and cards.
+  TMainClientsPage* ClientsPage() const { return m_clientsPage; }
+  // Fills the clients page after the login. Without db the data module's
+  // database is used; without either nothing happens.
   void LoadClientRegistry(TConnection* db = nullptr);
   TConnection* RegistryConnection() const;
   void ReloadClientList();  // all visible clients
   // The page "Товары/Услуги/Поставщики".
   TMainProductsPage* ProductsPage() const { return m_productsPage; }
-  void BuildFolderTree();
-  void LoadClientGroups();
-  // The access fragments of the current user and the edit test of one client.
-  QString ClientEditCondition() const;
-  QString ClientAccessCondition() const;
-  QString ClientAccessConditionOn(const QString& prefix) const;
-  QString SaleAccessCondition(qint64 client) const;
-  QString ReminderOwnerCondition(const QString& role) const;
-  bool CanEditClient(qint64 client) const;
-  // Grants over the free report builder's statement (given by this hook).
-  std::function<QString()> FreeReportResultSql;
-  void addAccessBtn2Click();    // "Открытие доступа" for the statement's clients
-  void AddAccess_Click(int user);  // opens the statement's clients to one user
-
-  // ---- Client filters: search bar, detailed filters, free report ---------
-  // (implemented in TMainFormFilters.cpp)
-  QLineEdit* edtClientFilter = nullptr;
-  QComboBox* cbFilterMode = nullptr;
-  QCheckBox* autosearch = nullptr;
-  QToolButton* execfilterBtn = nullptr;
-  QToolButton* noFilterBtn = nullptr;
-  QToolButton* noFilterBtn2 = nullptr;  // "Применён фильтр"
-  QPushButton* ComplexFilter = nullptr; // hidden
-  QTimer* searchTimer = nullptr;        // one shot, 500 ms after the last key
-  void BuildClientFilters();            // by the constructor, after the registry
-  void edtClientFilterChange();
-  void searchTimer_Timer();
-  void execfilterBtnClick();
-  void cbFilterModeSelect();
-  void noFilterBtnClick();
-  void ComplexFilterClick();
-  // The detailed sales filter; the sales page's owner opens the statement.
-  QPushButton* filterBtn = nullptr;     // hidden
-  std::function<void(const QString& statement)> OpenSalesStatement;
-  void filterBtnClick();
-  // "Отменить поиск" of the sales page: the page reloads itself (its owner's hook).
-  std::function<void()> ReloadSalesPage;
-  void RzToolButton1Click();
-  // "Формирование произвольного отчёта" of the reports tab.
-  QToolButton* FreeReportBtn = nullptr;
-  void FreeReportBtnClick();
-  TfmFreeReport* FreeReportWindow();  // made on first use
-  // The text with every occurrence of old (case-sensitive) replaced.
-  static QString ReplaceText(const QString& text, const QString& old, const QString& with);
-  // The sale extra parameters as columns of a sales statement ("" without any).
-  QString SaleParamColumns();
 
   // ---- Mailing page ----------------------------------------------------------
   TMainMailingPage* MailingPage() const { return m_mailingPage; }
-
-  // ---- Client card (implemented in TMainFormCard.cpp) ----------------------
-  TclientEditorForm* ClientEditor = nullptr;  // the card beside the list, made at the first show
-  QLabel* clientInfo = nullptr;
-  QToolButton* ssaveChange = nullptr;
-  QToolButton* cancelChange = nullptr;
-  void BuildClientCard();   // by the constructor
-  void LoadClientCard();    // by the first show, after the list
-  bool ShowClientCard(int clientId);
-  // The clients page follows GotoClientId: its folder is selected (the root
-  // when it has none), the list reloaded and the client located and shown.
-  void FollowClient();
-  void OpenClientInTab(qint64 clientId, const QString& caption);
-  // The card beside the list shows the list's current client; with an empty
-  // list it is empty and read-only. A refused change of client (the card's
-  // save question cancelled) takes the list back to the card's client.
-  void SyncCardWithList();
-  // The card beside the list, ready for a new client (a folder without clients).
-  void PrepareNewClientCard();
-
-  // The clients page's commands above the list.
-  QToolButton* newClientButton = nullptr;     // "Новый клиент"
-  QToolButton* deleteClientButton = nullptr;  // "Удалить"
-  QToolButton* BtnEditRecord = nullptr;       // "Просмотр"
-  QToolButton* RzToolButton17 = nullptr;      // help, hint "MainClient"
-  // 1 + the clients whose name holds "<Новый клиент".
-  int NewClientCount() const;
-  // A new client in a card tab of its own, saved at once into the folder
-  // selected in the tree; the card, or nullptr when nothing was created.
-  TclientEditorForm* newClientButtonClick();
-  void deleteClientButtonClick();
-  // Every open card (the one beside the list first, then the tabs).
-  QList<TclientEditorForm*> OpenCards() const;
-  // Each card with unsaved edits asks its own question; false when one was cancelled.
-  bool AskCardsBeforeClose();
-
-  // ---- Card tabs, new clients, dropped files (TMainFormTabs.cpp) ----------
-  // A card tab is closed by a right click on it and dragged to another place;
-  // "Все клиенты" stays first.
-  void BuildCardTabs();  // by BuildClientCard
-  void MainPageMouseDown(int tabIndex);  // right click on a tab (-1: beside the tabs)
-  void MainPageDragDrop(int dropIndex);  // the active tab dropped on a tab (-1: on none)
-  QAction* N15 = nullptr;  // "Открыть на новой вкладке"
-  QAction* N5 = nullptr;   // "Новый клиент "
-  QAction* P1 = nullptr;   // "Загрузить данные по ИНН клиента"
-  // A new client in the card beside the list; the card, or nullptr.
-  TclientEditorForm* N5Click();
-  void N15Click();
-  void P1Click();
-  // The company lookup for a new client in a folder; the client's number or 0
-  // (tests replace it).
-  std::function<qint64(int folder)> LoadNewClientByInn;
-  // The tree's hidden "Новый клиент": saved into the folder; its number or 0.
-  int NewClientInFolder(int folder);
-  // Paths of the files of the last drop on the window.
-  QStringList ListDragFiles;
-  // Files dropped on the window go to the client of the card shown.
-  void FilesDropped(const QStringList& paths);
-  // Adds the files to the client; false when none could be added.
-  bool AddDroppedFiles(qint64 clientId, const QStringList& paths);
-
-  // ---- Mailing groups and address lists (TMainFormMails.cpp) ---------------
-  void N18Click(bool withContacts);  // a mailing group from the listed clients
-  void getMailBtnClick(qint64 clientId);
-  void GetEMailsItemClick(int group);
-  // The mailer's group and address lists read again (set by the mailer).
-  std::function<void()> ReopenMailerLists;
-
-  // ---- Folder to Excel (TMainFormFolderExcel.cpp) -------------------------
-  void Excel1Click(int folder, const QString& nodeText);
 
   // ---- Reports page ----------------------------------------------------------
   TMainReportsPage* ReportsPage() const { return m_reportsPage; }
@@ -353,9 +200,6 @@ public:
   TfmText* TextWindow();
   // ---- Page change and timers ----------------------------------------------
 
-  // What a newly shown page loads; starts the reminder count.
-  void pageControlChange(int index);
-  int LastPageIndex = 0;
 
   // The "Календарь" page.
   TMainCalendarPage* CalendarPage() const { return m_calendarPage; }
@@ -366,16 +210,12 @@ public:
   QTimer* TimerCalcCount = nullptr;
   void EnterCodeTextTimerTimer();
   void TimerCalcCountTimer();
-  void ShowDueReminders();
   // The pop-ups on screen by reminder id.
   QHash<qint64, QPointer<TRememberMini>> ReminderPopups;
 
 
   // ---- The page "Продажи/Документы" ------------------------------------------
   TMainSalesPage* SalesPage() const { return m_salesPage; }
-  // "MS Excel" of the clients page: the client list to a workbook.
-  QToolButton* BtnExport = nullptr;
-  void BtnExportClick();
   // An inner page of the products page or of the sales page was shown.
   void pcSkladChange();
   // Document templates of the settings page and the client's print forms.
@@ -384,13 +224,7 @@ public:
   QToolButton* RzToolButton15 = nullptr;  // hidden
   QToolButton* RzToolButton16 = nullptr;  // hidden
   void LoadTemplateMenu();
-  void tempClick(int docFormIndex);
   void delClick(int docFormIndex);
-  void N20Click();
-  // What the newly shown page loads beside the calendar and the mailer;
-  // the Delete key of the window (true when a page took it).
-  void ShowPageExtras(QWidget* page);
-  bool DeleteKeyOnPage();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -403,14 +237,37 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  TSession& m_session;
+  QString CaptionBase;
+  // Key of the suggestions service (kept outside the program folder; never shown).
+  QString DadataApiKey;
+  QWidget* panelHelp;
+  // The user's open reminders after the login (not shown when he has none).
+  void ShowRemembers();
+  // Points OpenHelpTopic at the help window (called by the constructor).
+  void InstallHelp();
+  void SaveGridColumnWidths(const TGrid* view, const QString& name) const;
+  void SaveGridLayout(const TGrid* view, const QString& name) const;
+  void LoadGridLayout(TGrid* view, const QString& name) const;
+  void SavePanels() const;  // an empty panel.ini
+  void LoadPanels() const;  // reads panel.ini and drops it
+  // What a newly shown page loads; starts the reminder count.
+  void pageControlChange(int index);
+  int LastPageIndex = 0;
+  void ShowDueReminders();
+  void tempClick(int docFormIndex);
+  // What the newly shown page loads beside the calendar and the mailer;
+  // the Delete key of the window (true when a page took it).
+  void ShowPageExtras(QWidget* page);
+  bool DeleteKeyOnPage();
   void buildPages();
   bool m_shown = false;
   bool m_sessionEnded = false;
   bool m_closingByCode = false;
-  bool m_syncingCard = false;
   THoverHelp* m_hover = nullptr;
   QHash<QString, QPointer<TGrid>> m_layoutGrids;  // by layout file name
   TConnection* m_registryDb = nullptr;  // the client registry's database
+  TMainClientsPage* m_clientsPage = nullptr;
   TMainCalendarPage* m_calendarPage = nullptr;
   TMainReportsPage* m_reportsPage = nullptr;
   TMainSettingsPage* m_settingsPage = nullptr;
@@ -419,12 +276,10 @@ private:
   TMainSalesPage* m_salesPage = nullptr;
   void buildSalesExtras();  // the sales page's commands on the other pages
   void buildTimers();
-  TfmFreeReport* m_freeReport = nullptr;
   // Windows this one makes on first use; they go with it.
   QPointer<TWaitForm> WaitForm;
   QPointer<TfmRemembers> fmRemembers;
   QPointer<TaboutForm> aboutForm;
   QPointer<TfmText> fmText;
-  bool applyDetailedFilter();
 };
 

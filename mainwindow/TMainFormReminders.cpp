@@ -1,7 +1,7 @@
-// The main window's share of the reminders: the user list of the reminder
-// editor and the list of open reminders after the login.
+// The main window's share of the reminders: the list of open reminders after the login.
 #include <QListWidget>
 
+#include "Log.h"
 #include "Errors.h"
 #include "ReminderAccessList.h"
 #include "Reminders.h"
@@ -12,27 +12,16 @@
 #include "Tdata.h"
 #include "TfmRemembers.h"
 
-namespace {
-TConnection& programDb(TConnection* db) { return *db; }
-}  // namespace
-
-void TMainForm::FillReminderAccessList(QListWidget* list, int mode, qint64 reminder, TConnection* db) {
-  ReminderAccessList::Fill(list, mode, reminder, programDb(db), TSession::Current());
-}
-
-void TMainForm::SaveReminderAccess(QListWidget* list, int, qint64 reminder, qint64 client, TConnection* db) {
-  ReminderAccessList::Save(list, reminder, client, programDb(db));
-}
-
 void TMainForm::ShowRemembers() {
   TConnection* c = RegistryConnection();
-  if (!c || !c->Connected() || !TSession::Current().LoggedIn) return;
+  if (!c || !c->Connected() || !m_session.LoggedIn) return;
   if (!fmRemembers) {
     fmRemembers = new TfmRemembers(c, this);
   }
   try {
     fmRemembers->ShowAtLogin();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список открытых напоминаний не показан при входе"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
 }

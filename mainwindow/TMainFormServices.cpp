@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QSaveFile>
 
+#include "Log.h"
 #include "AmountWords.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "TGrid.h"
 #include "THelpWindow.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
 #include "TPrompter.h"
@@ -104,7 +106,7 @@ void TMainForm::OpenHelpKey(const QString& key) {
 void TMainForm::GotoClient(qint64 clientId) {
   ShowWait(true, QStringLiteral("Переход к клиенту"));
   GotoClientId = int(clientId);
-  if (ClientList) ClientList->LocateClient(int(clientId));
+  if (m_clientsPage) m_clientsPage->List()->LocateClient(int(clientId));
   pageControl->setCurrentIndex(0);
   ShowWait(false, QStringLiteral("Переход к клиенту"));
 }
@@ -197,6 +199,7 @@ bool TMainForm::SaveGridLayouts() {
       if (f.kind == LayoutKind::Widths) SaveGridColumnWidths(grid, QString::fromLatin1(f.name));
       else SaveGridLayout(grid, QString::fromLatin1(f.name));
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Раскладка таблицы не сохранена"), e.what());
       errors << e.Text();
     }
   }

@@ -123,7 +123,7 @@ void TMainForm::tempClick(int docFormIndex) {
 void TMainForm::delClick(int docFormIndex) {
   TConnection* db = RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (const QString refusal = TemplateMenu::DeleteRefusal(*db, TSession::Current(), docFormIndex); !refusal.isEmpty()) {
+  if (const QString refusal = TemplateMenu::DeleteRefusal(*db, m_session, docFormIndex); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -131,45 +131,13 @@ void TMainForm::delClick(int docFormIndex) {
   try {
     TemplateMenu::DeleteFirst(*db, docFormIndex);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Шаблон документа не удалён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   LoadTemplateMenu();
 }
 
-void TMainForm::N20Click() {
-  if (!PRINTFORM || !ClientList || ClientList->RowCount() == 0) return;
-  const int client = ClientList->CurrentClientId();
-  if (client == 0) return;
-  PRINTFORM->ClientId = client;
-  PRINTFORM->Prepare(1, client);
-  PRINTFORM->exec();
-}
-
-void TMainForm::BtnExportClick() {
-  if (!ClientList) return;
-  QString path = TPrompter::Instance().SaveFileName(QStringLiteral("MS Excel"), QStringLiteral("Table.xlsx"),
-                                                    QStringLiteral("Excel (*.xlsx)"));
-  if (path.isEmpty()) return;
-  if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) path += QStringLiteral(".xlsx");
-  try {
-    ClientList->listGrid->ExportToExcel(path);
-  } catch (const TAppError& e) {
-    Log::Write(QStringLiteral("Экспорт списка клиентов в MS Excel: ") + path, e.what());
-    TUtility::Warning(QStringLiteral("Неизвестная ошибка"));
-  }
-}
-
 void TMainForm::buildSalesExtras() {
-  // "MS Excel" of the clients page: the client list to a workbook.
-  if (auto* commands = findChild<QWidget*>(QStringLiteral("clientCommands"))) {
-    BtnExport = new QToolButton(commands);
-    BtnExport->setObjectName(QStringLiteral("BtnExport"));
-    BtnExport->setText(QStringLiteral("MS Excel"));
-    BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
-    connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
-  }
-
   // Templates of the settings page: the two drop-down buttons stay hidden.
   tempEditMenu = new QMenu(this);
   tempEditMenu->setObjectName(QStringLiteral("tempEditMenu"));
@@ -194,10 +162,5 @@ void TMainForm::buildSalesExtras() {
       TemplateMenuMode = 2;
       LoadTemplateMenu();
     });
-  }
-  if (ClientFormPopupMenu) {
-    QAction* n20 = ClientFormPopupMenu->addAction(QStringLiteral("Печать карточки и конверта"));
-    n20->setObjectName(QStringLiteral("N20"));
-    connect(n20, &QAction::triggered, this, [this] { N20Click(); });
   }
 }

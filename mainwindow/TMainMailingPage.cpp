@@ -7,7 +7,7 @@
 #include "TSession.h"
 #include "TmailerForm.h"
 
-TMainMailingPage::TMainMailingPage(TMainForm& main, QWidget* sheet) : QObject(sheet), m_main(main) {
+TMainMailingPage::TMainMailingPage(TMainForm& main, TSession& session, QWidget* sheet) : QObject(sheet), m_main(main), m_session(session) {
   mailerContainer = new QWidget(sheet);
   mailerContainer->setObjectName(QStringLiteral("mailerContainer"));
   (new QVBoxLayout(mailerContainer))->setContentsMargins(0, 0, 0, 0);
@@ -22,7 +22,7 @@ TMainMailingPage::TMainMailingPage(TMainForm& main, QWidget* sheet) : QObject(sh
 }
 
 void TMainMailingPage::ShowPage() {
-  if (!TSession::Current().LoggedIn) return;
+  if (!m_session.LoggedIn) return;
   TConnection* c = m_main.RegistryConnection();
   if (!c || !c->Connected()) return;
   m_mailer->ProgramDir = m_main.ProgramFolderPath();

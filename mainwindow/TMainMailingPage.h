@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+struct TSession;
 class QWidget;
 class TMainForm;
 class TmailerForm;
@@ -9,7 +10,7 @@ class TmailerForm;
 // page; its lists open each time the page is shown (after the login).
 class TMainMailingPage : public QObject {
 public:
-  TMainMailingPage(TMainForm& main, QWidget* sheet);
+  TMainMailingPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   void ShowPage();
   // The mailer's group and address lists read again.
@@ -18,6 +19,7 @@ public:
 
 private:
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* mailerContainer;
   TmailerForm* m_mailer;
 };

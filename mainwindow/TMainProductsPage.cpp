@@ -1,6 +1,8 @@
 // The products page: the product catalogue placed into panelProds; the
 // providers page: the providers window in panelProvs under the page's tool bar
 // (search, add, edit, delete, export), which drives the window shown.
+#include "PageWidgets.h"
+#include "Log.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TMainProductsPage.h"
@@ -21,45 +23,29 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-QWidget* panel(QWidget* parent, const char* name) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return w;
-}
-}  // namespace
-
-TMainProductsPage::TMainProductsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), skladTabSheet(sheet) {
+TMainProductsPage::TMainProductsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), skladTabSheet(sheet) {
   auto* skladLayout = new QVBoxLayout(skladTabSheet);
   pcSklad = new QTabWidget(skladTabSheet);
   pcSklad->setObjectName(QStringLiteral("pcSklad"));
   skladLayout->addWidget(pcSklad);
-  const auto page = [this](const char* name, const QString& caption) {
-    auto* w = new QWidget(pcSklad);
-    w->setObjectName(QString::fromLatin1(name));
-    pcSklad->addTab(w, caption);
-    return w;
-  };
-  QWidget* tsProds = page("tsProds", QStringLiteral("Товары/Услуги"));
-  QWidget* tsProvs = page("tsProvs", QStringLiteral("Поставщики"));
-  (new QVBoxLayout(tsProds))->addWidget(panelProds = panel(tsProds, "panelProds"));
-  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = panel(tsProvs, "panelProvs"));
+  QWidget* tsProds = NamedPage(pcSklad, "tsProds", QStringLiteral("Товары/Услуги"));
+  QWidget* tsProvs = NamedPage(pcSklad, "tsProvs", QStringLiteral("Поставщики"));
+  (new QVBoxLayout(tsProds))->addWidget(panelProds = NamedPanel(tsProds, "panelProds"));
+  (new QVBoxLayout(tsProvs))->addWidget(panelProvs = NamedPanel(tsProvs, "panelProvs"));
 }
 
 void TMainProductsPage::LoadProductPage() {
   TConnection* c = m_main.RegistryConnection();
   if (!c || !c->Connected() || m_productTree) return;
-  m_productTree = new TfmProductTreeForm(c, TSession::Current());
+  m_productTree = new TfmProductTreeForm(c, m_session);
   m_productTree->StatusText = [this](const QString& text) { m_main.textSize->setText(text); };
   m_productTree->ShowButtonHelp = [this](QObject* sender) { m_main.ShowButtonHelp(sender); };
   m_productTree->Host = &m_main;
   m_productTree->EmbedIn(panelProds);
 
   QWidget* tsProvs = panelProvs->parentWidget();
-  m_providers = new TfrmProviders(c, TSession::Current());
+  m_providers = new TfrmProviders(c, m_session);
   m_providers->StatusText = [this, tsProvs](const QString& text) {
     if (pcSklad->currentWidget() == tsProvs) m_main.textSize->setText(text);
   };
@@ -151,6 +137,7 @@ void TMainProductsPage::btnToExcelClick() {
   try {
     (m_providersMode ? m_providers->provGrid : m_productTree->productsGrid)->ExportToExcel(path);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Экспорт товаров в MS Excel не выполнен"), e.what());
     TUtility::Warning(e.Text());
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+struct TSession;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -15,7 +16,7 @@ class TfrmProviders;
 // shown. The windows are made at the first load after the login.
 class TMainProductsPage : public QObject {
 public:
-  TMainProductsPage(TMainForm& main, QWidget* sheet);
+  TMainProductsPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // Makes the catalogue and the providers window (once, on the registry's database).
   void LoadProductPage();
@@ -38,6 +39,7 @@ private:
   void txtFinderPropertiesChange();
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* skladTabSheet;
   QTabWidget* pcSklad = nullptr;
   QWidget* panelProds = nullptr;

@@ -19,13 +19,17 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "CardToolButton.h"
+#include "Log.h"
 #include "Errors.h"
 #include "StandardReports.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "TfmFreeReport.h"
 #include "TMainReportsPage.h"
 #include "TPrompter.h"
 #include "TReportChart.h"
@@ -40,10 +44,7 @@ namespace {
 const QString kBusyText = QStringLiteral("Формирование отчета...");
 
 QToolButton* toolButton(QWidget* parent, QLayout* row, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QToolButton* b = MakeToolButton(parent, name, caption);
   row->addWidget(b);
   return b;
 }
@@ -67,8 +68,8 @@ QVector<TReportChart::TMark> marks(const QVector<StandardReports::TMonthPoint>& 
 
 }  // namespace
 
-TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), ReportsTabSheet(sheet) {
+TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), ReportsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(ReportsTabSheet);
   outer->setContentsMargins(0, 0, 0, 0);
   reportPageControl = new QTabWidget(ReportsTabSheet);
@@ -155,7 +156,7 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
   connect(btnChartToImage, &QToolButton::clicked, this, [this] { btnChartToImage_Click(); });
   connect(BtnChatrTableToExcel, &QToolButton::clicked, this, [this] { BtnChatrTableToExcel_Click(); });
   connect(BtnReportPrint, &QToolButton::clicked, this, [this] { BtnReportPrint_Click(); });
-  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { m_main.addAccessBtn2Click(); });
+  connect(addAccessBtn2, &QToolButton::clicked, this, [this] { m_main.ClientsPage()->addAccessBtn2Click(); });
   // The chart is drawn flat: "3D вид" has no effect on it.
   connect(rbGraf, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
   connect(rbGist, &QRadioButton::clicked, this, [this] { rbGrafClick(); });
@@ -201,7 +202,7 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
     TfmProductTreeForm* picker = m_main.fmProductTreeForm;
     std::unique_ptr<TfmProductTreeForm> own;
     if (!picker) {
-      own = std::make_unique<TfmProductTreeForm>(m_main.RegistryConnection(), TSession::Current(), &m_main);
+      own = std::make_unique<TfmProductTreeForm>(m_main.RegistryConnection(), m_session, &m_main);
       picker = own.get();
     }
     picker->PickMode = 1;
@@ -211,6 +212,11 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, QWidget* sheet)
     picker->PickMode = 0;
     return id;
   };
+
+  // "Формирование произвольного отчёта": the free report builder of the clients page, in report mode.
+  auto* freeReportBtn = MakeToolButton(ReportsTabSheet, "FreeReportBtn", QStringLiteral("Формирование произвольного отчёта"));
+  outer->insertWidget(0, freeReportBtn, 0, Qt::AlignLeft);
+  connect(freeReportBtn, &QToolButton::clicked, this, &TMainReportsPage::FreeReportBtnClick);
 }
 
 TStaticAnalisisForm* TMainReportsPage::ReportCatalogue() {
@@ -237,6 +243,7 @@ void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QSt
   try {
     reportQuery->Open();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт: таблица не сформирована"), e.what());
     m_main.ShowWait(false, {});
     reportQuery->Close();
     BtnChatrTableToExcel->hide();
@@ -278,6 +285,7 @@ void TMainReportsPage::ShowFreeReport(const QString& statement, const QHash<QStr
     DrawDayBars(QString());  // the chart is emptied and hidden
     ShowReportTable(statement, captions);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Произвольный отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});
     TUtility::Warning(e.Text());
     return;
@@ -372,6 +380,7 @@ void TMainReportsPage::BtnViewDetailsClick() {
     try {
       reportDateA->setValue(StandardReports::EarliestDate(*db, category));
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Отчёт: выбор отчёта не выполнен"), e.what());
       TPrompter::Instance().Error(e.Text());
       return;
     }
@@ -395,7 +404,7 @@ void TMainReportsPage::RunReport(int category) {
   const TPeriod period{reportDateA->value(), reportDateB->value()};
   m_main.ShowWait(true, kBusyText);
   try {
-    const TReport r = Build(*db, TSession::Current(), category, ReportKind, period);
+    const TReport r = Build(*db, m_session, category, ReportKind, period);
     if (!r.Title.isEmpty()) LabelAnalitics->setText(r.Title);
     chart->ClearChartSeries();
     chart->SetTitle(r.ChartTitle);
@@ -445,6 +454,7 @@ void TMainReportsPage::RunReport(int category) {
     // Reports without a table empty it.
     ShowReportTable(r.TableSql, r.Captions);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
     return;
@@ -477,6 +487,7 @@ void TMainReportsPage::BtnChatrTableToExcel_Click() {
   try {
     chartGrid->ExportToExcel(path);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт: экспорт таблицы в MS Excel не выполнен"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -497,7 +508,7 @@ void TMainReportsPage::ReportTableViewCellClick() {
     const int id = reportQuery->ValueAt(row, column).toString().toInt(&ok);
     GotoClientId = ok ? id : 0;
   }
-  if (GotoClientId != 0) m_main.FollowClient();
+  if (GotoClientId != 0) m_main.ClientsPage()->FollowClient();
 }
 
 void TMainReportsPage::RzToolButton40Click() {
@@ -512,10 +523,11 @@ void TMainReportsPage::RzToolButton40Click() {
   const int product = textProductName->text().isEmpty() ? 0 : textProductNameTag;
   try {
     QVector<QPair<QString, double>> bars;
-    for (const auto& b : StandardReports::Funnel(*db, TSession::Current(), from, to, product))
+    for (const auto& b : StandardReports::Funnel(*db, m_session, from, to, product))
       bars.append({b.Label, b.Value});
     Chart1->DrawFunnel(bars);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Отчёт «воронка продаж» не сформирован"), e.what());
     TPrompter::Instance().Error(QStringLiteral("Отчет не сформирован: ") + e.Text());
   }
 }
@@ -552,10 +564,18 @@ void TMainReportsPage::statBtnClick(const QDate& from, const QDate& to) {
   TfmText* window = m_main.TextWindow();
   window->Clear();
   try {
-    for (const QString& line : StandardReports::Statistics(*db, TSession::Current(), from, to)) window->AddLine(line);
+    for (const QString& line : StandardReports::Statistics(*db, m_session, from, to)) window->AddLine(line);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Статистика не собрана"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
   window->exec();
+}
+
+void TMainReportsPage::FreeReportBtnClick() {
+  TfmFreeReport* builder = m_main.ClientsPage()->FreeReportWindow();
+  builder->SetReportMode(true);
+  if (builder->exec() != QDialog::Accepted) return;
+  ShowFreeReport(builder->ResultSql, builder->ResultCaptions);
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 
+struct TSession;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ class TStaticAnalisisForm;
 // funnel of a period. It builds its controls into the tab sheet it is given.
 class TMainReportsPage : public QObject {
 public:
-  TMainReportsPage(TMainForm& main, QWidget* sheet);
+  TMainReportsPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   TStaticAnalisisForm* ReportCatalogue();  // made on first use, kept for the run
   // "Выбор отчёта (графика, диаграммы)": the catalogue, then the chosen report.
@@ -36,6 +37,8 @@ public:
   void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {});
   // The free report builder's statement as the report shown, without a chart.
   void ShowFreeReport(const QString& statement, const QHash<QString, QString>& captions);
+  // "Формирование произвольного отчёта": the builder in report mode, then its statement shown.
+  void FreeReportBtnClick();
   // The page shown again: the count of its rows in the status bar; false
   // when no report is shown.
   bool ShowPage();
@@ -77,6 +80,7 @@ private:
   void RzToolButton41Click();
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* ReportsTabSheet;
   int ReportKind = 0;                    // the report within its category
   int ReportCategory = -1;               // the category chosen last (-1: none yet)

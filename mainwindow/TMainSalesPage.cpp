@@ -31,6 +31,7 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSalesPage.h"
 #include "TReportForm.h"
@@ -106,8 +107,8 @@ QLineEdit* cardEdit(QFormLayout* form, QWidget* parent, const char* name, const 
 
 }  // namespace
 
-TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), DocsTabSheet(sheet) {
+TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), DocsTabSheet(sheet) {
   auto* outer = new QVBoxLayout(DocsTabSheet);
   outer->setContentsMargins(2, 2, 2, 2);
   auto* toolBar = new QWidget(DocsTabSheet);
@@ -172,10 +173,10 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   search->addWidget(avtodoccom);
   RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
   RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
-  if (m_main.filterBtn) {
-    m_main.filterBtn->setParent(searchBar);
-    search->addWidget(m_main.filterBtn);
-    m_main.filterBtn->hide();
+  if (QPushButton* filterBtn = m_main.ClientsPage()->SalesFilterButton()) {
+    filterBtn->setParent(searchBar);
+    search->addWidget(filterBtn);
+    filterBtn->hide();
   }
   outer->addWidget(searchBar);
 
@@ -278,7 +279,7 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   n16->setObjectName(QStringLiteral("N16"));
   connect(n16, &QAction::triggered, this, [this] {
     if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-    m_main.OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
+    m_main.ClientsPage()->OpenClientInTab(SaleQuery->Value(QStringLiteral("f_Client")).toLongLong(),
                     SaleQuery->Value(QStringLiteral("f_ClientName")).toString());
   });
   DocGrid2->View()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -297,13 +298,13 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, QWidget* sheet)
   connect(btnDocShow, &QToolButton::clicked, this, [this] { btnDocShowClick(); });
   connect(statBtn, &QToolButton::clicked, this, [this] { m_main.ReportsPage()->statBtnClick(DocDateA->value(), DocDateB->value()); });
   connect(cardExcel, &QToolButton::clicked, this, [this] {
-    if (m_main.ClientEditor && m_main.ClientEditor->Tag > 0) ClientCardExcel::Export(&m_main, m_main.ClientEditor->Tag);
+    if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Tag > 0) ClientCardExcel::Export(&m_main, card->Tag);
   });
   connect(AvtoDoc, &QToolButton::clicked, this, [this] { AvtoDocClick(); });
   connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });
   connect(avtodoccom, &QCheckBox::clicked, this, [this] { avtodoccomClick(); });
   connect(RzToolButton13, &QToolButton::clicked, this, [this] { LoadSalesDocs(); });
-  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.RzToolButton1Click(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.ClientsPage()->RzToolButton1Click(); });
   connect(bHideSaleCard, &QToolButton::clicked, this, [this] { bHideSaleCardClick(); });
   connect(relations, &QPushButton::clicked, this, [this] {
     if (m_main.fmSaleEditor) m_main.fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
@@ -389,13 +390,14 @@ void TMainSalesPage::ShowSalesPage() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   // The monthly copy is offered only where the automatic documents are on.
-  const bool autoDocs = TSession::Current().AutoCreateDocs;
+  const bool autoDocs = m_session.AutoCreateDocs;
   for (QWidget* w : std::initializer_list<QWidget*>{AvtoDoc, DocMatrcom, avtodoccom}) w->setVisible(autoDocs);
   cmbState->setCurrentIndex(SaleStateIndex);
   m_main.ShowWait(true, QStringLiteral("Загрузка реестра"));
   try {
     LoadSalesDocs();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Страница продаж не прочитана"), e.what());
     m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
@@ -407,8 +409,8 @@ void TMainSalesPage::ShowSalesPage() {
 
 void TMainSalesPage::LoadSalesDocs() {
   TConnection* db = m_main.RegistryConnection();
-  if (!db || !db->Connected() || !TSession::Current().LoggedIn) return;
-  const TSession& s = TSession::Current();
+  if (!db || !db->Connected() || !m_session.LoggedIn) return;
+  const TSession& s = m_session;
   SalesRegister::TFilter f;
   f.From = DocDateA->value();
   f.To = DocDateB->value();
@@ -433,12 +435,13 @@ void TMainSalesPage::LoadSalesDocs() {
                                                                            QStringLiteral("f_Client"));
       SaleQuery->Params = {};
     } else {
-      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, m_main.SaleParamColumns());
+      const SalesRegister::TStatement sales = SalesRegister::SalesStatement(s, f, m_main.ClientsPage()->SaleParamColumns());
       SaleQuery->SQL = sales.Sql;
       SaleQuery->Params = sales.Params;
     }
     SaleQuery->Open();
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список продаж не прочитан"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -470,6 +473,7 @@ void TMainSalesPage::LoadSalesDocs() {
   try {
     sums = SalesRegister::PeriodSums(*db, s, f);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Список документов не прочитан"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -496,8 +500,9 @@ void TMainSalesPage::UpdateSaleColumnSums() {
   if (!db || !db->Connected()) return;
   SalesRegister::TSums sums;
   try {
-    sums = SalesRegister::AllSums(*db, TSession::Current());
+    sums = SalesRegister::AllSums(*db, m_session);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Суммы продаж не посчитаны"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -533,7 +538,7 @@ void TMainSalesPage::SaleQueryAfterScroll() {
   // Changing a sale or a document needs a role that changes data and the edit
   // right on the client of the register's current row; the commands check
   // again when they run. Viewing stays open.
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   const bool docs = SalesOnDocsPage();
   TGrid* grid = docs ? DocsGrid : DocGrid2;
   TDataSet* query = docs ? mainDocQuery : SaleQuery;
@@ -593,7 +598,7 @@ void TMainSalesPage::cxGridDBTableView5KeyUp() {
     m_main.GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
   }
   try {
-    const SalesRegister::TSums all = SalesRegister::AllSums(*db, TSession::Current());
+    const SalesRegister::TSums all = SalesRegister::AllSums(*db, m_session);
     m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
                       QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ));
     saleProdQuery->SetConnection(db);
@@ -609,6 +614,7 @@ void TMainSalesPage::cxGridDBTableView5KeyUp() {
     ClientSales->setText(SalesRegister::PlainText(card.Sales));
     ClientDolg->setText(SalesRegister::PlainText(card.Debt));
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Документ по клавише не обработан"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
   btnDocShow->setEnabled(false);
@@ -649,7 +655,7 @@ void TMainSalesPage::btnDocEdit_Click() {
 void TMainSalesPage::btnDocCreate_Click() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -673,10 +679,12 @@ void TMainSalesPage::btnDocCreate_Click() {
                                            "продажу! Создать новую продажу?")))
       return;
   }
-  TfmFastClientList* picker = FastClientList(db, &m_main);
+  if (!m_clientPicker) m_clientPicker = new TfmFastClientList(db, &m_main);
+  else m_clientPicker->SetConnection(db);
+  TfmFastClientList* picker = m_clientPicker;
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
-  if (!SaleRights::MayChangeClient(*db, TSession::Current(), client)) {
+  if (!SaleRights::MayChangeClient(*db, m_session, client)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -697,7 +705,7 @@ void TMainSalesPage::btnDocCreate_Click() {
 void TMainSalesPage::btnDocDeleteClick() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   if (SalesOnDocsPage()) {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     const qint64 client = currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toLongLong();
@@ -713,6 +721,7 @@ void TMainSalesPage::btnDocDeleteClick() {
     try {
       SalesRegister::DeleteDocument(*db, s, currentOf(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong());
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Документ не удалён"), e.what());
       TPrompter::Instance().Error(e.Text());
       return;
     }
@@ -721,11 +730,11 @@ void TMainSalesPage::btnDocDeleteClick() {
   }
   if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
   const qint64 client = currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toLongLong();
-  if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty() || !m_main.CanEditClient(client)) {
+  if (const QString refusal = SalesRegister::DeleteRefusal(*db, s, client); !refusal.isEmpty() || !m_main.ClientsPage()->CanEditClient(client)) {
     TUtility::Warning(refusal.isEmpty() ? kNoRightsText : refusal);
     return;
   }
-  if (!SaleDeletion::AskAndDelete(*db, TSession::Current(), currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
+  if (!SaleDeletion::AskAndDelete(*db, m_session, currentOf(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong())) return;
   LoadSalesDocs();
   UpdateSaleColumnSums();
 }
@@ -773,7 +782,7 @@ void TMainSalesPage::btnDocShowClick() {
 void TMainSalesPage::CreateMonthDocuments() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+  if (!ClientVisibility::MayChange(m_session)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -781,6 +790,7 @@ void TMainSalesPage::CreateMonthDocuments() {
   try {
     r = MonthlyDocs::CreateMonthDocuments(*db, Seams::Today());
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Документы за месяц не созданы"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }

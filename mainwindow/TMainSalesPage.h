@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
+struct TSession;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -14,6 +16,7 @@ class TDataSet;
 class TDateEdit;
 class TGrid;
 class TMainForm;
+class TfmFastClientList;
 namespace SalesRegister {
 struct TSums;
 }
@@ -23,7 +26,7 @@ struct TSums;
 // the automatic monthly documents.
 class TMainSalesPage : public QObject {
 public:
-  TMainSalesPage(TMainForm& main, QWidget* sheet);
+  TMainSalesPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // The inner page "Документы" is shown.
   bool SalesOnDocsPage() const;
@@ -70,6 +73,8 @@ public:
   int StateIndex() const { return SaleStateIndex; }
 
 private:
+  // The quick client picker of a new sale, made on first use; it goes with the main window.
+  QPointer<TfmFastClientList> m_clientPicker;
   void showSumCaptions(const SalesRegister::TSums& sums);
   void SaleQueryAfterScroll();
   void DocGrid2DBTableView1KeyUp(int key);
@@ -79,6 +84,7 @@ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* DocsTabSheet;
   QTabWidget* pageControlSalesDocs = nullptr;
   QWidget* tabSales = nullptr;

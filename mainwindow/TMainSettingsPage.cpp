@@ -19,6 +19,7 @@
 #include "TClientFolderTree.h"
 #include "TClientGroupsBar.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TPrompter.h"
@@ -44,8 +45,8 @@ QToolButton* TMainSettingsPage::settingsButton(QWidget* group, const char* name,
   return b;
 }
 
-TMainSettingsPage::TMainSettingsPage(TMainForm& main, QWidget* sheet)
-    : QObject(sheet), m_main(main), configTabSheet(sheet) {
+TMainSettingsPage::TMainSettingsPage(TMainForm& main, TSession& session, QWidget* sheet)
+    : QObject(sheet), m_main(main), m_session(session), configTabSheet(sheet) {
   auto* outer = new QVBoxLayout(configTabSheet);
   auto* scroll = new QScrollArea(configTabSheet);
   scroll->setWidgetResizable(true);
@@ -72,7 +73,13 @@ TMainSettingsPage::TMainSettingsPage(TMainForm& main, QWidget* sheet)
   RzbtnSotr = settingsButton(org, "RzbtnSotr", QStringLiteral("Сотрудники"), QStringLiteral("Настройки работы программы"));
   RzbtnRnB = settingsButton(org, "RzbtnRnB", QStringLiteral("Реквизиты и банки"), QStringLiteral("Настройки работы программы"));
   auto* lists = group(QStringLiteral("Справочники / Журнал изменений"), "MainSpr");
-  RzbtnProductWindowOpen = settingsButton(lists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
+  // The reference lists' editor ("Прочие справочники") is reached by this
+  // button alone; the rights table hides it for a guest by its holder's name.
+  auto* otherLists = new QWidget(lists);
+  otherLists->setObjectName(QStringLiteral("TabSheet5"));
+  (new QVBoxLayout(otherLists))->setContentsMargins(0, 0, 0, 0);
+  lists->layout()->addWidget(otherLists);
+  RzbtnProductWindowOpen = settingsButton(otherLists, "RzbtnProductWindowOpen", QStringLiteral("Редактировать справочники"), {});
   RzToolButton39 = settingsButton(lists, "RzToolButton39", QStringLiteral("Журнал изменений"), {});
   auto* users = group(QStringLiteral("Пользователи"), "Users");
   UsersButton = settingsButton(users, "UsersButton", QStringLiteral("Пользователи "),
@@ -154,7 +161,7 @@ void TMainSettingsPage::btnSotrClick() {
 // ---------------------------------------------------------------- database
 
 void TMainSettingsPage::SaveDBButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -186,6 +193,7 @@ void TMainSettingsPage::DBPathButtonClick() {
   try {
     if (m_main.DataModule) m_main.DataModule->SetDatabasePath(QStringLiteral(" "));
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Смена пути к базе данных: база не проверена"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
@@ -194,13 +202,14 @@ void TMainSettingsPage::DBPathButtonClick() {
     try {
       m_main.DataModule->SetDatabasePath(previous);
     } catch (const TAppError& e) {
+      Log::Write(QStringLiteral("Смена пути к базе данных не выполнена"), e.what());
       TPrompter::Instance().Error(e.Text());
     }
   }
 }
 
 void TMainSettingsPage::SynchButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (const QString refusal = UsersAdmin::CheckAdmin(session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
@@ -229,41 +238,41 @@ void TMainSettingsPage::SynchButtonClick() {
     if (result.ClientsDone == 0 && result.Message == Synchronisation::WrongFileText()) return;
   }
   m_main.ReloadClientList();
-  if (m_main.GroupsBar) m_main.GroupsBar->LoadClientGroups();
+  m_main.ClientsPage()->LoadClientGroups();
   if (result.Ok) TUtility::Info(QStringLiteral("Синхронизация завершена"));
 }
 
 // ---------------------------------------------------------------- Excel imports
 
 int TMainSettingsPage::showImport(int page) {
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), m_session, &m_main);
   ExcelExport->pageControl->setCurrentIndex(page);
   return ExecExcelExport ? ExecExcelExport(*ExcelExport) : ExcelExport->exec();
 }
 
 void TMainSettingsPage::ImportClientsFromExcel(int folder) {
   // Every path to the client import checks the role, not only the button.
-  if (!ExcelImport::MayImportClients(TSession::Current())) {
+  if (!ExcelImport::MayImportClients(m_session)) {
     TPrompter::Instance().Warning(QStringLiteral("Загружать клиентов может только администратор."));
     return;
   }
   if (!m_main.RegistryConnection()) return;
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), m_session, &m_main);
   ExcelExport->TargetFolderId = folder;
   showImport(1);
   m_main.ReloadClientList();
 }
 
-void TMainSettingsPage::btnLoadFromExcelClick() { ImportClientsFromExcel(m_main.FolderTree ? m_main.FolderTree->SelectedFolderId() : 0); }
+void TMainSettingsPage::btnLoadFromExcelClick() { ImportClientsFromExcel(m_main.ClientsPage()->Folders()->SelectedFolderId()); }
 
 void TMainSettingsPage::btnLoadTovarFromExcelClick() {
-  if (!ExcelImport::MayImportProducts(TSession::Current())) {
+  if (!ExcelImport::MayImportProducts(m_session)) {
     TPrompter::Instance().Warning(QStringLiteral("Нет права на загрузку товаров (услуг)."));
     return;
   }
   if (!m_main.RegistryConnection()) return;
   // Products belong to no folder: a folder left from a client import is not passed on.
-  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), TSession::Current(), &m_main);
+  if (!ExcelExport) ExcelExport = new TfmExcelExport(m_main.RegistryConnection(), m_session, &m_main);
   ExcelExport->TargetFolderId = 0;
   showImport(2);
   m_main.ReloadClientList();
@@ -272,7 +281,7 @@ void TMainSettingsPage::btnLoadTovarFromExcelClick() {
 // ---------------------------------------------------------------- settings commands
 
 void TMainSettingsPage::UsersButtonClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -280,16 +289,16 @@ void TMainSettingsPage::UsersButtonClick() {
   form->Requisits->setCurrentWidget(form->UsersPage);
   form->exec();
   // New or deleted users show on the card's access tab.
-  if (m_main.ClientEditor && m_main.ClientEditor->Hooks.LoadAccess) m_main.ClientEditor->Hooks.LoadAccess();
+  if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Hooks.LoadAccess) card->Hooks.LoadAccess();
 }
 
 void TMainSettingsPage::RzToolButton6Click() {
   if (OnUserSettings) OnUserSettings();
-  if (m_main.ClientEditor && m_main.ClientEditor->Hooks.LoadReminders) m_main.ClientEditor->Hooks.LoadReminders();
+  if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Hooks.LoadReminders) card->Hooks.LoadReminders();
 }
 
 void TMainSettingsPage::updateBDClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <functional>
 
+struct TSession;
 class QToolButton;
 class QWidget;
 class TChangeDBFrom;
@@ -17,7 +18,7 @@ class TfrmReqnBank;
 // open a window of a lower layer through the hook the start-up sequence sets.
 class TMainSettingsPage : public QObject {
 public:
-  TMainSettingsPage(TMainForm& main, QWidget* sheet);
+  TMainSettingsPage(TMainForm& main, TSession& session, QWidget* sheet);
 
   // The windows the commands open (set by the start-up sequence; none: the command does nothing).
   std::function<void()> OnUsers, OnUserSettings, OnSystemSettings, OnReferenceLists, OnJournal;
@@ -56,6 +57,7 @@ private:
   int showImport(int page);
 
   TMainForm& m_main;
+  TSession& m_session;
   QWidget* configTabSheet;
   QToolButton* UsersButton = nullptr;
   QToolButton* RzToolButton14 = nullptr;

@@ -15,6 +15,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TSession.h"
 #include "TStagedOpen.h"
@@ -106,7 +107,8 @@ private:
 
 }  // namespace
 
-TclientListForm::TclientListForm(TMainForm* main, QWidget* parent) : QWidget(parent), m_main(main) {
+TclientListForm::TclientListForm(TMainForm* main, TSession& session, QWidget* parent)
+    : QWidget(parent), m_main(main), m_session(session) {
   setObjectName(QStringLiteral("clientListForm"));
   setWindowTitle(QStringLiteral("Список клиентов"));
   auto* layout = new QVBoxLayout(this);
@@ -271,7 +273,7 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   CurrentCondition = condition;
   CurrentFolder = 0;
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  const QString access = ClientVisibility::ClientAccessCondition(m_session);
   const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
     open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values);
@@ -289,7 +291,7 @@ void TclientListForm::LoadFolderClients(int folder) {
   CurrentFolder = folder;
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(TSession::Current());
+  const QString access = ClientVisibility::ClientAccessCondition(m_session);
   open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
   setStatus(true);  // the folder tree adds to this text at once
 }
@@ -315,8 +317,8 @@ void TclientListForm::Search(const QString& keyword, int mode) {
     ShowClient(first);
     if (FolderFollows) FolderFollows(first);
   }
-  if (m_main && m_main->FilterOn && m_main->textSize)
-    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_main->ClientsBeforeFilter) +
+  if (m_main && m_main->ClientsPage() && m_main->ClientsPage()->IsFiltered() && m_main->textSize)
+    m_main->textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(m_main->ClientsPage()->CountBeforeFilter()) +
                               QStringLiteral(" / По фильтру: ") + QString::number(ClientCount()));
   showWait(false, {});
 }
@@ -376,7 +378,7 @@ void TclientListForm::OpenClient() {
 }
 
 void TclientListForm::DeleteSelectedClients() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   // The rows read in the background must not bring deleted clients back.
   WaitComplete();
   if (RowCount() == 0 || !ClientVisibility::MayChange(s)) return;

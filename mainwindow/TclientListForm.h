@@ -8,6 +8,7 @@
 
 #include "ClientRegistry.h"
 
+struct TSession;
 class QLabel;
 class QMenu;
 class TConnection;
@@ -23,7 +24,7 @@ class TStagedOpen;
 class TclientListForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TclientListForm(TMainForm* main, QWidget* parent = nullptr);
+  TclientListForm(TMainForm* main, TSession& session, QWidget* parent = nullptr);
   ~TclientListForm() override;
 
   void SetConnection(TConnection* connection);
@@ -111,6 +112,7 @@ private:
   bool clientsPageShown() const;
 
   TMainForm* m_main;
+  TSession& m_session;
   TConnection* m_db = nullptr;
   QVector<TParamColumn> m_params;
   QStringList m_dateFields;  // computed columns that hold dates as text

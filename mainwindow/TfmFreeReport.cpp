@@ -102,7 +102,7 @@ void clearParam(QWidget* editor) {
 
 }  // namespace
 
-TfmFreeReport::TfmFreeReport(QWidget* parent) : QDialog(parent) {
+TfmFreeReport::TfmFreeReport(TSession& session, QWidget* parent) : QDialog(parent), m_session(session) {
   setObjectName(QStringLiteral("fmFreeReport"));
   setWindowTitle(QStringLiteral("Подробный фильтр"));
   resize(900, 600);
@@ -475,7 +475,7 @@ TFreeComposition TfmFreeReport::Composition() const {
 }
 
 bool TfmFreeReport::finishWith(const TFreeComposition& c) {
-  const TFreeStatement st = FreeReport::ResultSql(c, TSession::Current(), dateFrom->value(), dateTo->value());
+  const TFreeStatement st = FreeReport::ResultSql(c, m_session, dateFrom->value(), dateTo->value());
   ResultSql = st.Sql;
   ResultCaptions = st.Captions;
   accept();

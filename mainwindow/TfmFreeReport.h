@@ -4,6 +4,7 @@
 
 #include "FreeReport.h"
 
+struct TSession;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -25,7 +26,7 @@ class TWindowHost;
 class TfmFreeReport : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmFreeReport(QWidget* parent = nullptr);
+  explicit TfmFreeReport(TSession& session, QWidget* parent = nullptr);
   void SetConnection(TConnection* connection) { m_db = connection; }
   // The main window's services (quick help); none: nothing happens.
   TWindowHost* Host = nullptr;
@@ -89,6 +90,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  TSession& m_session;
   QWidget* buildFieldsPage();
   QWidget* buildContactsPage();
   QWidget* buildFilterPage();

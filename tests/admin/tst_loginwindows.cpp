@@ -83,7 +83,7 @@ private slots:
   void mainWindowLogsInAndCaptions() {
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoginWindow = &login;
     main.NetworkClient = true;
     main.FirebirdStore = true;
@@ -107,7 +107,7 @@ private slots:
   void cancelledLoginEndsWithoutQuestion() {
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoginWindow = &login;
     QTimer::singleShot(0, &login, [&] { login.cxButton2->click(); });
     QVERIFY(!main.FormShow());

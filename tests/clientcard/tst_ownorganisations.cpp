@@ -308,7 +308,7 @@ private slots:
   }
 
   void settingsButtonsOpenTheirPage() {
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoadClientRegistry(m_db.get());
     QVERIFY(SettingsButton(main, "RzbtnRnB")->isEnabled());
     QVERIFY(SettingsButton(main, "RzbtnSotr")->isEnabled());

@@ -21,6 +21,7 @@
 #include "TDateEdit.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "ReminderAccessList.h"
 #include "TMainForm.h"
 #include "TRememberMini.h"
 #include "TSession.h"
@@ -194,7 +195,7 @@ private slots:
   // The editor's user list and its leave question.
   void editorUserListAndCancel() {
     TfmRemind e(m_db.get());
-    TMainForm::FillReminderAccessList(e.RzCheckList1, 0, 0, m_db.get());
+    ReminderAccessList::Fill(e.RzCheckList1, 0, 0, *m_db, TSession::Current());
     QListWidget* l = e.RzCheckList1;
     l->item(2)->setCheckState(Qt::Checked);
     QCOMPARE(l->item(1)->checkState(), Qt::Unchecked);

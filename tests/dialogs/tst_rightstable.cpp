@@ -35,7 +35,7 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     // The windows the rows name, as the program builds them; "main" is the
     // main window with the windows it owns.
-    TMainForm mainForm;
+    TMainForm mainForm(TSession::Current());
     TfrmReqnBank reqnBank(db.get());
     TclientEditorForm card(db.get());
     TfmSaleEditor saleEditor(db.get(), TSession::Current());
@@ -65,24 +65,22 @@ private slots:
     }
     for (const RoleRights::TFeatureTab& tab : RoleRights::FeatureTabs())
       if (!mainForm.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
-    // Rows whose controls belong to the main window's own pages and to the
-    // reference lists window ("Прочие справочники" with its three buttons,
-    // the settings tool bar, the persons pop-up menu): they are mended with
-    // those windows. Any other name that matches nothing fails at once.
-    const QStringList elsewhere = {QStringLiteral("main/TabSheet5"), QStringLiteral("main/cxButton1"),
-                                   QStringLiteral("main/cxButton2"), QStringLiteral("main/cxButton3"),
-                                   QStringLiteral("main/RzToolbar4"), QStringLiteral("main/facesMenu")};
+    // Rows whose controls belong to the reference lists window (its three
+    // buttons) and the persons pop-up menu, which no window of the program
+    // has: any other name that matches nothing fails at once.
+    const QStringList elsewhere = {QStringLiteral("main/cxButton1"), QStringLiteral("main/cxButton2"),
+                                   QStringLiteral("main/cxButton3"), QStringLiteral("main/facesMenu")};
     QStringList unexpected;
     for (const QString& name : missing)
       if (!elsewhere.contains(name)) unexpected << name;
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(", "))));
-    QEXPECT_FAIL("", "rows of the main window's pages and the reference lists window still match nothing", Continue);
+    QEXPECT_FAIL("", "the persons pop-up menu matches no control", Continue);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     TclientEditorForm::DefaultProgramDir.clear();
     TSession::Current().Clear();
   }
 
-  // The six names that once matched nothing now reach their controls.
+  // The names that once matched nothing now reach their controls.
   void formerlyDeadRowsTakeEffect() {
     TestTree tree;
     auto db = tree.Connect();
@@ -95,12 +93,20 @@ private slots:
       auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
       QVERIFY2(w && !w->isEnabled(), name);
     }
-    TMainForm mainForm;
+    TMainForm mainForm(TSession::Current());
     RoleRights::Apply(&mainForm, QStringLiteral("main"), TSession::Current());
     QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
+    // The reference lists' editor is out of a guest's sight.
+    QVERIFY(mainForm.findChild<QWidget*>(QStringLiteral("TabSheet5"))->isHidden());
+    QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("RzbtnProductWindowOpen"))->isVisibleTo(&mainForm));
     TfrmReqnBank reqnBank(db.get());
     reqnBank.show();
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
+    // Every bank command is off, "Добавить банк по БИК" too.
+    for (const char* name : {"btnAddUserBank", "btnEditUserBank", "btnDeleteUserBank", "RzToolButton19"}) {
+      auto* w = reqnBank.findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(w && !w->isEnabled(), name);
+    }
     reqnBank.hide();
     // The sale editor's lines bar: its commands off for a guest, the help beside it still on.
     TfmSaleEditor saleEditor(db.get(), TSession::Current());

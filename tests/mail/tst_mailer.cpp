@@ -98,7 +98,7 @@ private slots:
     ScriptedPrompter p;
     const qint64 g = MailBook::AddGroup(db(), TSession::Current(), "г");
     MailBook::AddMail(db(), TSession::Current(), g, "a@x.ru", 5);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = m_tree->Bin();
     QCOMPARE(f.MailingPage()->Mailer()->parentWidget(), f.TabSheet8->findChild<QWidget*>(QStringLiteral("mailerContainer")));
     f.LoadClientRegistry(m_db.get());

@@ -28,6 +28,7 @@
 #include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainCalendarPage.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TRememberMini.h"
@@ -88,7 +89,7 @@ class TestCalendar : public QObject {
   }
   // A main window on the test database, its registry loaded.
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>();
+    auto f = std::make_unique<TMainForm>(TSession::Current());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
@@ -354,14 +355,14 @@ private slots:
     logIn(m_admin, kRoleAdmin);
     auto f = window();
     // Only the first row comes at once; the client is read in the background.
-    f->ClientList->FirstRows = 1;
+    f->ClientsPage()->List()->FirstRows = 1;
     f->ReloadClientList();
     showCalendar(*f);
     selectReminder(*f, r4);
     calendarControl<QToolButton>(*f, "gotoClientBtn")->click();
     QCOMPARE(f->pageControl->currentWidget(), f->clientTabSheet);
     QCOMPARE(f->GotoClientId, 103);
-    QCOMPARE(f->ClientList->CurrentClientId(), 103);
+    QCOMPARE(f->ClientsPage()->List()->CurrentClientId(), 103);
     // A reminder without a client only switches the page.
     showCalendar(*f);
     selectReminder(*f, r3);
@@ -492,16 +493,16 @@ private slots:
   void usersPageAndOwnSettingsReloadTheCard() {
     logIn(m_admin, kRoleAdmin);
     auto f = window();
-    f->LoadClientCard();
-    QVERIFY(f->ClientEditor);
+    f->ClientsPage()->LoadClientCard();
+    QVERIFY(f->ClientsPage()->Card());
     int access = 0, reminders = 0;
-    const auto oldAccess = f->ClientEditor->Hooks.LoadAccess;
-    const auto oldReminders = f->ClientEditor->Hooks.LoadReminders;
-    f->ClientEditor->Hooks.LoadAccess = [&] {
+    const auto oldAccess = f->ClientsPage()->Card()->Hooks.LoadAccess;
+    const auto oldReminders = f->ClientsPage()->Card()->Hooks.LoadReminders;
+    f->ClientsPage()->Card()->Hooks.LoadAccess = [&] {
       ++access;
       if (oldAccess) oldAccess();
     };
-    f->ClientEditor->Hooks.LoadReminders = [&] {
+    f->ClientsPage()->Card()->Hooks.LoadReminders = [&] {
       ++reminders;
       if (oldReminders) oldReminders();
     };

@@ -14,7 +14,9 @@
 #include "ScriptedPrompter.h"
 #include "Suggestions.h"
 #include "TClientFolderTree.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TPropertyGrid.h"
 #include "TclientEditorForm.h"
 #include "TclientListForm.h"
@@ -32,27 +34,27 @@ class TestCardTabs : public QObject {
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
     TSession::Current().UserLogin = QStringLiteral("login%1").arg(user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
-    form->LoadClientCard();
+    form->ClientsPage()->LoadClientCard();
   }
   QStringList captions() const {
     QStringList out;
-    for (int i = 0; i < form->MainPage->count(); ++i) out << form->MainPage->tabText(i);
+    for (int i = 0; i < form->ClientsPage()->CardTabs()->count(); ++i) out << form->ClientsPage()->CardTabs()->tabText(i);
     return out;
   }
   TclientEditorForm* cardAt(int index) const {
-    return form->MainPage->widget(index)->findChild<TclientEditorForm*>();
+    return form->ClientsPage()->CardTabs()->widget(index)->findChild<TclientEditorForm*>();
   }
   void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint& pos) {
-    QTabBar* bar = form->MainPage->tabBar();
+    QTabBar* bar = form->ClientsPage()->CardTabs()->tabBar();
     QMouseEvent e(type, QPointF(pos), QPointF(bar->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(bar, &e);
   }
   void rightClick(int tab) {
-    const QPoint pos = tab < 0 ? QPoint(form->MainPage->tabBar()->width() - 1, 1)
-                               : form->MainPage->tabBar()->tabRect(tab).center();
+    const QPoint pos = tab < 0 ? QPoint(form->ClientsPage()->CardTabs()->tabBar()->width() - 1, 1)
+                               : form->ClientsPage()->CardTabs()->tabBar()->tabRect(tab).center();
     mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pos);
   }
   // Openings of a client as "user:edit" in user order.
@@ -82,59 +84,59 @@ private slots:
 
   void openAndReorder() {
     open(kRoleAdmin, 1);
-    form->OpenClientInTab(301, QStringLiteral("Альфа"));
-    form->OpenClientInTab(302, QStringLiteral("Бета"));
-    form->OpenClientInTab(303, QStringLiteral("Гамма"));
+    form->ClientsPage()->OpenClientInTab(301, QStringLiteral("Альфа"));
+    form->ClientsPage()->OpenClientInTab(302, QStringLiteral("Бета"));
+    form->ClientsPage()->OpenClientInTab(303, QStringLiteral("Гамма"));
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Альфа", "Бета", "Гамма"}));
-    QCOMPARE(form->MainPage->currentIndex(), 3);
+    QCOMPARE(form->ClientsPage()->CardTabs()->currentIndex(), 3);
     QCOMPARE(cardAt(3)->Tag, 303);
     QCOMPARE(cardAt(3)->nameRow->Text(), QStringLiteral("Гамма"));
 
     // Dropped on "Все клиенты": second.
-    form->MainPageDragDrop(0);
+    form->ClientsPage()->MainPageDragDrop(0);
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Гамма", "Альфа", "Бета"}));
     // On no tab: last.
-    form->MainPageDragDrop(-1);
+    form->ClientsPage()->MainPageDragDrop(-1);
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Альфа", "Бета", "Гамма"}));
     // "Все клиенты" itself does not move.
-    form->MainPage->setCurrentIndex(0);
-    form->MainPageDragDrop(2);
+    form->ClientsPage()->CardTabs()->setCurrentIndex(0);
+    form->ClientsPage()->MainPageDragDrop(2);
     QCOMPARE(captions().first(), QStringLiteral("Все клиенты"));
 
     // With the mouse: "Бета" dragged onto the first tab goes second.
-    QTabBar* bar = form->MainPage->tabBar();
+    QTabBar* bar = form->ClientsPage()->CardTabs()->tabBar();
     bar->resize(600, 30);
     const QPoint from = bar->tabRect(2).center(), to = bar->tabRect(0).center();
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-    QCOMPARE(form->MainPage->currentIndex(), 2);
+    QCOMPARE(form->ClientsPage()->CardTabs()->currentIndex(), 2);
     mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, (from + to) / 2);
     mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
     mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Бета", "Альфа", "Гамма"}));
-    QCOMPARE(form->MainPage->currentIndex(), 1);
+    QCOMPARE(form->ClientsPage()->CardTabs()->currentIndex(), 1);
     QCOMPARE(cardAt(1)->Tag, 302);
   }
 
   void closeByRightClick() {
     open(kRoleAdmin, 1);
     ScriptedPrompter p;
-    form->OpenClientInTab(301, QStringLiteral("Альфа"));
-    form->OpenClientInTab(302, QStringLiteral("Бета"));
+    form->ClientsPage()->OpenClientInTab(301, QStringLiteral("Альфа"));
+    form->ClientsPage()->OpenClientInTab(302, QStringLiteral("Бета"));
     // "Все клиенты" and the space beside the tabs ask nothing.
     rightClick(0);
     rightClick(-1);
     QVERIFY(p.shown.isEmpty());
-    QCOMPARE(form->MainPage->count(), 3);
+    QCOMPARE(form->ClientsPage()->CardTabs()->count(), 3);
     // No keeps the tab, made current by the click.
     p.Answer(false);
     rightClick(1);
     QCOMPARE(p.Texts(), QStringList{"Закрыть карточку клиента \"Альфа\"?"});
-    QCOMPARE(form->MainPage->count(), 3);
-    QCOMPARE(form->MainPage->currentIndex(), 1);
+    QCOMPARE(form->ClientsPage()->CardTabs()->count(), 3);
+    QCOMPARE(form->ClientsPage()->CardTabs()->currentIndex(), 1);
     p.Answer(true);
     rightClick(1);
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Бета"}));
-    QCOMPARE(form->MainPage->currentIndex(), 0);
+    QCOMPARE(form->ClientsPage()->CardTabs()->currentIndex(), 0);
   }
 
   void closeWithUnsavedChanges_data() {
@@ -151,7 +153,7 @@ private slots:
     QFETCH(QString, stored);
     open(kRoleAdmin, 1);
     ScriptedPrompter p;
-    form->OpenClientInTab(301, QStringLiteral("Альфа"));
+    form->ClientsPage()->OpenClientInTab(301, QStringLiteral("Альфа"));
     TclientEditorForm* card = cardAt(1);
     card->nameRow->SetValue(QStringLiteral("Альфа плюс"));
     card->InfoChanged = true;
@@ -160,7 +162,7 @@ private slots:
     rightClick(1);
     QCOMPARE(p.shown.size(), 2);
     QCOMPARE(p.shown.at(1).kind, QStringLiteral("yesnocancel"));
-    QCOMPARE(form->MainPage->count(), closed ? 1 : 2);
+    QCOMPARE(form->ClientsPage()->CardTabs()->count(), closed ? 1 : 2);
     QCOMPARE(fx->db->Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = 301")).toString(), stored);
   }
 
@@ -181,30 +183,30 @@ private slots:
                                  {{ivan, QStringLiteral("Иван"), true, true}, {petr, QStringLiteral("Пётр"), false, true}});
     open(kRoleUser, ivan);
     ScriptedPrompter p;
-    form->FolderTree->SelectFolder(inFolder ? folder : 0, true);
+    form->ClientsPage()->Folders()->SelectFolder(inFolder ? folder : 0, true);
     const int before = fx->Count(QStringLiteral("SELECT count(*) FROM Clients"));
     if (command == QLatin1String("toolbar")) {
-      QVERIFY(form->newClientButtonClick());
-      QCOMPARE(form->MainPage->count(), 2);
-      QCOMPARE(form->MainPage->tabText(1), QStringLiteral("<Новый клиент 1>"));
+      QVERIFY(form->ClientsPage()->newClientButtonClick());
+      QCOMPARE(form->ClientsPage()->CardTabs()->count(), 2);
+      QCOMPARE(form->ClientsPage()->CardTabs()->tabText(1), QStringLiteral("<Новый клиент 1>"));
     } else if (command == QLatin1String("N5")) {
-      QCOMPARE(form->N5Click(), form->ClientEditor);
-      QCOMPARE(form->ClientEditor->Tag, int(newestClient()));
+      QCOMPARE(form->ClientsPage()->N5Click(), form->ClientsPage()->Card());
+      QCOMPARE(form->ClientsPage()->Card()->Tag, int(newestClient()));
     } else if (command == QLatin1String("tree")) {
-      form->FolderTree->newClientItem_Click();
-      QCOMPARE(form->ClientEditor->Tag, int(newestClient()));
+      form->ClientsPage()->Folders()->newClientItem_Click();
+      QCOMPARE(form->ClientsPage()->Card()->Tag, int(newestClient()));
     } else {
       int askedFolder = -1;
-      form->LoadNewClientByInn = [&](int f) {
+      form->ClientsPage()->LoadNewClientByInn = [&](int f) {
         askedFolder = f;
         Suggestions::TValues values = Suggestions::EmptyValues(Suggestions::TLookup::Party);
         values[QStringLiteral("f_Name")] = QStringLiteral("ООО Ромашка");
         values[QStringLiteral("f_ShortName")] = QStringLiteral("Ромашка");
         return Suggestions::LoadPartyToNewClient(*fx->db, TSession::Current(), values, f);
       };
-      form->P1->trigger();
+      MainControl<QAction>(*form, "P1")->trigger();
       QCOMPARE(askedFolder, inFolder ? folder : 0);
-      QCOMPARE(form->MainPage->count(), 2);
+      QCOMPARE(form->ClientsPage()->CardTabs()->count(), 2);
       QCOMPARE(cardAt(1)->Tag, int(newestClient()));
     }
     QVERIFY2(p.shown.isEmpty(), qPrintable(p.Texts().join('|')));
@@ -225,14 +227,14 @@ private slots:
     fx->db->Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ClientUsers WHEN NEW.f_user = %1 "
                                 "BEGIN SELECT RAISE(ABORT, 'диск заполнен'); END")
                      .arg(petr));
-    form->FolderTree->SelectFolder(0, true);
-    form->newClientButtonClick();
+    form->ClientsPage()->Folders()->SelectFolder(0, true);
+    form->ClientsPage()->newClientButtonClick();
     QCOMPARE(p.shown.size(), 1);
     QCOMPARE(p.shown.first().kind, QStringLiteral("error"));
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients")), 3);
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM ClientUsers")), 0);
     p.Clear();
-    form->N5Click();
+    form->ClientsPage()->N5Click();
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients")), 3);
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM ClientUsers")), 0);
   }
@@ -240,16 +242,16 @@ private slots:
   void newClientNeedsAFolder() {
     open(kRoleUser, ivan);
     ScriptedPrompter p;
-    form->FolderTree->tree->setCurrentItem(nullptr);
-    QVERIFY(!form->N5Click());
+    form->ClientsPage()->Folders()->tree->setCurrentItem(nullptr);
+    QVERIFY(!form->ClientsPage()->N5Click());
     QCOMPARE(p.Texts(), QStringList{"Необходимо выбрать папку"});
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Clients")), 3);
   }
 
   void listMenuOpensInANewTab() {
     open(kRoleAdmin, 1);
-    form->ClientList->LocateClient(302);
-    form->N15->trigger();
+    form->ClientsPage()->List()->LocateClient(302);
+    MainControl<QAction>(*form, "N15")->trigger();
     QCOMPARE(captions(), (QStringList{"Все клиенты", "Бета"}));
     QCOMPARE(cardAt(1)->Tag, 302);
   }
@@ -278,7 +280,7 @@ private slots:
     const QString gone = dir.filePath(QStringLiteral("gone.doc"));
     open(role, ivan);
     ScriptedPrompter p;
-    form->OpenClientInTab(302, QStringLiteral("Бета"));
+    form->ClientsPage()->OpenClientInTab(302, QStringLiteral("Бета"));
     p.Answer(true);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(offer), QUrl::fromLocalFile(gone), QUrl::fromLocalFile(readme)});
@@ -297,7 +299,7 @@ private slots:
              QStringLiteral("302|offer.final.pdf|pdf|%1,302|README|README|%2")
                  .arg(QString("content of " + offer).toUtf8().size())
                  .arg(QString("content of " + readme).toUtf8().size()));
-    QVERIFY(form->ListDragFiles.isEmpty());
+    QVERIFY(form->ClientsPage()->DroppedFiles().isEmpty());
   }
 
   void droppedFilesElsewhereAreIgnored() {
@@ -309,15 +311,15 @@ private slots:
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("a");
     f.close();
-    form->ClientList->LocateClient(301);
-    form->SyncCardWithList();
+    form->ClientsPage()->List()->LocateClient(301);
+    form->ClientsPage()->SyncCardWithList();
     form->pageControl->setCurrentWidget(form->ReportsTabSheet);
     p.Answer(true);
-    form->FilesDropped({path});
+    form->ClientsPage()->FilesDropped({path});
     QVERIFY(p.shown.isEmpty());
     // On the clients page the card beside the list takes them.
     form->pageControl->setCurrentWidget(form->clientTabSheet);
-    form->FilesDropped({path});
+    form->ClientsPage()->FilesDropped({path});
     QCOMPARE(p.Texts(), QStringList{"Добавить файлы для клиента?"});
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM Files WHERE f_Client = 301")), 1);
   }

@@ -11,7 +11,9 @@
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
 #include "TClientGroupsBar.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
 
@@ -25,7 +27,14 @@ class TestClientFilters : public QObject {
   std::unique_ptr<RegistryFixture> fx;
   std::unique_ptr<TMainForm> f;
 
-  Ids shown() const { return RegistryFixture::Shown(f->ClientList); }
+  Ids shown() const { return RegistryFixture::Shown(f->ClientsPage()->List()); }
+  // The search bar's controls.
+  QLineEdit* keyWord() const { return MainControl<QLineEdit>(*f, "edtClientFilter"); }
+  QComboBox* mode() const { return MainControl<QComboBox>(*f, "cbFilterMode"); }
+  QCheckBox* autoSearch() const { return MainControl<QCheckBox>(*f, "autosearch"); }
+  QTimer* timer() const { return MainControl<QTimer>(*f, "searchTimer"); }
+  QToolButton* findButton() const { return MainControl<QToolButton>(*f, "execfilterBtn"); }
+  QToolButton* appliedButton() const { return MainControl<QToolButton>(*f, "noFilterBtn2"); }
 
 private slots:
   void init() {
@@ -36,7 +45,7 @@ private slots:
     fx->AddClient(103, QStringLiteral("Delta"));
     fx->AddClient(104, QStringLiteral("Echo"));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>();
+    f = std::make_unique<TMainForm>(TSession::Current());
     f->LoadClientRegistry(fx->db.get());
     f->show();
   }
@@ -47,89 +56,89 @@ private slots:
 
   // Two quick key strokes give one search, when the timer fires after the second.
   void typingSearchesOnceWhenTheTimerFires() {
-    QCOMPARE(f->cbFilterMode->currentText(), QStringLiteral("Наименование"));
-    QVERIFY(f->autosearch->isChecked());
-    QTest::keyClick(f->edtClientFilter, Qt::Key_A);
-    QVERIFY(f->searchTimer->isActive());
-    QVERIFY(!f->execfilterBtn->isEnabled());
-    QTest::keyClick(f->edtClientFilter, Qt::Key_B);
-    QVERIFY(f->searchTimer->isActive());
-    QVERIFY(f->searchTimer->isSingleShot());
-    QCOMPARE(f->searchTimer->interval(), 500);
+    QCOMPARE(mode()->currentText(), QStringLiteral("Наименование"));
+    QVERIFY(autoSearch()->isChecked());
+    QTest::keyClick(keyWord(), Qt::Key_A);
+    QVERIFY(timer()->isActive());
+    QVERIFY(!findButton()->isEnabled());
+    QTest::keyClick(keyWord(), Qt::Key_B);
+    QVERIFY(timer()->isActive());
+    QVERIFY(timer()->isSingleShot());
+    QCOMPARE(timer()->interval(), 500);
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));  // nothing searched yet
-    QVERIFY(f->FilterOn);
-    QVERIFY(f->noFilterBtn2->isVisibleTo(f.get()));
-    f->searchTimer_Timer();
-    QVERIFY(!f->searchTimer->isActive());
-    QVERIFY(f->execfilterBtn->isEnabled());
+    QVERIFY(f->ClientsPage()->IsFiltered());
+    QVERIFY(appliedButton()->isVisibleTo(f.get()));
+    f->ClientsPage()->searchTimer_Timer();
+    QVERIFY(!timer()->isActive());
+    QVERIFY(findButton()->isEnabled());
     QCOMPARE(shown(), (Ids{101, 102}));
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 2"));
-    QCOMPARE(f->edtClientFilter->cursorPosition(), 2);
+    QCOMPARE(keyWord()->cursorPosition(), 2);
 
     // A narrower word keeps the count from before the first filter.
-    QTest::keyClick(f->edtClientFilter, Qt::Key_B);
-    f->searchTimer_Timer();
+    QTest::keyClick(keyWord(), Qt::Key_B);
+    f->ClientsPage()->searchTimer_Timer();
     QCOMPARE(shown(), Ids{101});
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
 
-    f->noFilterBtn2->click();
+    appliedButton()->click();
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
-    QVERIFY(f->edtClientFilter->text().isEmpty());
-    QVERIFY(!f->noFilterBtn2->isVisibleTo(f.get()));
-    QVERIFY(!f->FilterOn);
-    QVERIFY(!f->searchTimer->isActive());
+    QVERIFY(keyWord()->text().isEmpty());
+    QVERIFY(!appliedButton()->isVisibleTo(f.get()));
+    QVERIFY(!f->ClientsPage()->IsFiltered());
+    QVERIFY(!timer()->isActive());
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 4"));
   }
 
   // Without "Авто" the word waits for Enter, the button or a new mode.
   void withoutAutoTheSearchWaits() {
-    f->autosearch->setChecked(false);
-    QTest::keyClicks(f->edtClientFilter, QStringLiteral("de"));
-    f->searchTimer_Timer();
+    autoSearch()->setChecked(false);
+    QTest::keyClicks(keyWord(), QStringLiteral("de"));
+    f->ClientsPage()->searchTimer_Timer();
     QCOMPARE(shown(), (Ids{101, 102, 103, 104}));
-    QTest::keyClick(f->edtClientFilter, Qt::Key_Return);
+    QTest::keyClick(keyWord(), Qt::Key_Return);
     QCOMPARE(shown(), Ids{103});
-    f->edtClientFilter->setText(QStringLiteral("crab"));
-    f->execfilterBtn->setEnabled(true);
-    f->execfilterBtn->click();
+    keyWord()->setText(QStringLiteral("crab"));
+    findButton()->setEnabled(true);
+    findButton()->click();
     QCOMPARE(shown(), Ids{102});
     // A new mode by the mouse runs the search in it (ИНН: nobody has one).
-    f->cbFilterMode->setCurrentIndex(0);
-    emit f->cbFilterMode->activated(0);
+    mode()->setCurrentIndex(0);
+    emit mode()->activated(0);
     QCOMPARE(shown(), Ids{});
   }
 
   // Emptying the word ends the filter state but keeps the rows until the next search.
   void emptyingTheWordKeepsTheRows() {
-    f->autosearch->setChecked(false);
-    f->edtClientFilter->setText(QStringLiteral("echo"));
-    f->execfilterBtnClick();
+    autoSearch()->setChecked(false);
+    keyWord()->setText(QStringLiteral("echo"));
+    f->ClientsPage()->execfilterBtnClick();
     QCOMPARE(shown(), Ids{104});
-    f->edtClientFilter->clear();
-    QVERIFY(!f->FilterOn);
-    QVERIFY(!f->noFilterBtn2->isVisibleTo(f.get()));
+    keyWord()->clear();
+    QVERIFY(!f->ClientsPage()->IsFiltered());
+    QVERIFY(!appliedButton()->isVisibleTo(f.get()));
     QCOMPARE(shown(), Ids{104});
   }
 
   void swallowedKeys() {
-    QTest::keyClick(f->edtClientFilter, Qt::Key_Tab);
-    QVERIFY(f->edtClientFilter->text().isEmpty());
+    QTest::keyClick(keyWord(), Qt::Key_Tab);
+    QVERIFY(keyWord()->text().isEmpty());
     // Ы, Э and square brackets can be typed.
-    f->edtClientFilter->insert(QStringLiteral("ЫЭ[]"));
-    QCOMPARE(f->edtClientFilter->text(), QStringLiteral("ЫЭ[]"));
+    keyWord()->insert(QStringLiteral("ЫЭ[]"));
+    QCOMPARE(keyWord()->text(), QStringLiteral("ЫЭ[]"));
     // The mode box takes no key.
-    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_E, Qt::Key_End}) QTest::keyClick(f->cbFilterMode, k);
-    QCOMPARE(f->cbFilterMode->currentIndex(), 1);
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_E, Qt::Key_End}) QTest::keyClick(mode(), k);
+    QCOMPARE(mode()->currentIndex(), 1);
   }
 
   void showingAGroupEmptiesTheWord() {
     fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (103, 5)"));
-    f->edtClientFilter->setText(QStringLiteral("ab"));
-    f->GroupsBar->sampleClick(5);
-    QVERIFY(f->edtClientFilter->text().isEmpty());
-    QVERIFY(!f->searchTimer->isActive());
-    QVERIFY(!f->FilterOn);
+    keyWord()->setText(QStringLiteral("ab"));
+    f->ClientsPage()->Groups()->sampleClick(5);
+    QVERIFY(keyWord()->text().isEmpty());
+    QVERIFY(!timer()->isActive());
+    QVERIFY(!f->ClientsPage()->IsFiltered());
     QCOMPARE(shown(), Ids{103});
   }
 };

@@ -2,6 +2,7 @@
 // the parameter columns, every search mode, row colours and deleting clients.
 #include <QLabel>
 #include <QTableView>
+#include <QLineEdit>
 #include <QtTest>
 #include <algorithm>
 
@@ -15,7 +16,9 @@
 #include "TGrid.h"
 #include "TXlsxReader.h"
 #include <QTemporaryDir>
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
 
@@ -97,9 +100,9 @@ private slots:
     else if (who == QLatin1String("ivan")) RegistryFixture::LogIn(kRoleUser, ivan);
     else RegistryFixture::LogIn(kRoleGuest, guest);
     const TSession& s = TSession::Current();
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    QCOMPARE(shown(f.ClientList), visible);
+    QCOMPARE(shown(f.ClientsPage()->List()), visible);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(visible.size()));
     Ids edit;
     for (qint64 c : {101, 102, 103, 104, 105})
@@ -108,7 +111,7 @@ private slots:
     QCOMPARE(edit, editable);
     Ids card;
     for (qint64 c : {101, 102, 103, 104, 105})
-      if (f.CanEditClient(c)) card << c;
+      if (f.ClientsPage()->CanEditClient(c)) card << c;
     QCOMPARE(card, cardEditable);
   }
 
@@ -119,7 +122,7 @@ private slots:
     RegistryFixture::LogIn(kRoleAdmin, 1);
     for (int n = 101; n <= 105; ++n)
       fx->Set(n, QStringLiteral("f_createDate"), QStringLiteral("2024-01-0%1 10:00:00").arg(n - 100));
-    TclientListForm list(nullptr);
+    TclientListForm list(nullptr, TSession::Current());
     list.SetConnection(fx->db.get());
     list.FirstRows = 2;
     list.LoadClients(0);
@@ -182,7 +185,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (101, 5), (103, 5), (104, 5)"));
     const int north = fx->AddFolder(QStringLiteral("Север"));
     for (int n : {101, 103, 104, 105}) fx->Set(n, QStringLiteral("f_folder"), north);
-    TclientListForm list(nullptr);
+    TclientListForm list(nullptr, TSession::Current());
     list.SetConnection(fx->db.get());
     list.FirstRows = 1;
     if (where == QLatin1String("group")) list.LoadClients(5);
@@ -251,10 +254,10 @@ private slots:
     QVERIFY(!ClientVisibility::AddAccess(*fx->db, TSession::Current(), sql, ivan).Ok());
     RegistryFixture::LogIn(kRoleAdmin, 1);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    f.FreeReportResultSql = [sql] { return sql; };
-    f.AddAccess_Click(ivan);
+    f.ClientsPage()->FreeReportResultSql = [sql] { return sql; };
+    f.ClientsPage()->AddAccess_Click(ivan);
     QCOMPARE(p.Texts(), QStringList{"Пользователь получил права доступа"});
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_client AS v FROM ClientUsers WHERE f_user = @0 ORDER BY f_client"), {ivan}),
              QStringLiteral("101,102,103,104,105"));
@@ -263,9 +266,9 @@ private slots:
   void parameterColumns() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     {  // no parameters: the columns of the list alone
-      TMainForm f;
+      TMainForm f(TSession::Current());
       f.LoadClientRegistry(fx->db.get());
-      QVERIFY(f.ClientList->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
+      QVERIFY(f.ClientsPage()->List()->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
     }
     fx->db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES "
                                 "(7, 'Отрасль', '1', 'String'), (8, 'Договор до', '1', 'Date'), (9, 'Оборот', '1', 'Float'), "
@@ -275,11 +278,11 @@ private slots:
     const int turnover = fx->AddValue(9, QStringLiteral("1234,5"));
     for (auto [type, value] : {std::pair{7, branch}, {8, until}, {9, turnover}})
       fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 101, @1)"), {type, QString::number(value)});
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
-    TDataSet* q = f.ClientList->clientListQuery;
-    f.ClientList->LocateClient(101);
+    TGrid* g = f.ClientsPage()->List()->listGrid;
+    TDataSet* q = f.ClientsPage()->List()->clientListQuery;
+    f.ClientsPage()->List()->LocateClient(101);
     QCOMPARE(q->Value(QStringLiteral("f_InternalId")).toInt(), 101);
     QCOMPARE(q->Value(QStringLiteral("Value7")).toString(), QStringLiteral("Строительство"));
     QCOMPARE(q->Value(QStringLiteral("Value9")).toDouble(), 1234.5);
@@ -297,9 +300,9 @@ private slots:
   void exportWritesWhatTheListShows() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (101, '2024-03-05 14:30:00')"));
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
+    TGrid* g = f.ClientsPage()->List()->listGrid;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
     g->ExportToExcel(path);
@@ -359,10 +362,10 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_user) VALUES (105, @0)"), {petr});
     fx->Set(104, QStringLiteral("f_Name"), QStringLiteral("ООО \"Тайна\""));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    f.ClientList->Search(word, mode);
-    QCOMPARE(shown(f.ClientList), found);
+    f.ClientsPage()->List()->Search(word, mode);
+    QCOMPARE(shown(f.ClientsPage()->List()), found);
   }
 
   void searchKeepsTheGroupAndTheUsersView() {
@@ -370,21 +373,24 @@ private slots:
     fx->Set(104, QStringLiteral("f_EMail"), QStringLiteral("secret@mail.ru"));
     fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_EMail) VALUES (104, 'other@mail.ru'), (101, 'boss@mail.ru')"));
     RegistryFixture::LogIn(kRoleUser, ivan);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
     int followed = 0;
-    f.ClientList->FolderFollows = [&](int id) { followed = id; };
-    f.ClientList->Search(QStringLiteral("MAIL.RU"), 4);
-    QCOMPARE(shown(f.ClientList), (Ids{101, 102}));  // 104 only through Пётр
+    f.ClientsPage()->List()->FolderFollows = [&](int id) { followed = id; };
+    f.ClientsPage()->List()->Search(QStringLiteral("MAIL.RU"), 4);
+    QCOMPARE(shown(f.ClientsPage()->List()), (Ids{101, 102}));  // 104 only through Пётр
     QVERIFY(followed != 0);
     fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_id, f_name) VALUES (5, 'Важные')"));
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (102, 5)"));
-    f.ClientList->LoadClients(5);
-    f.ClientList->Search(QStringLiteral("mail"), 4);
-    QCOMPARE(shown(f.ClientList), Ids{102});
-    f.FilterOn = true;
-    f.ClientsBeforeFilter = 4;
-    f.ClientList->Search(QStringLiteral("mail"), 4);
+    f.ClientsPage()->List()->LoadClients(5);
+    f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
+    QCOMPARE(shown(f.ClientsPage()->List()), Ids{102});
+    // The key word typed over Иван's 4 clients: the count keeps them beside the rows found in the group.
+    f.ClientsPage()->List()->LoadClients(0, {});
+    f.ClientsPage()->List()->WaitComplete();
+    MainControl<QLineEdit>(f, "edtClientFilter")->setText(QStringLiteral("mail"));
+    f.ClientsPage()->List()->LoadClients(5);
+    f.ClientsPage()->List()->Search(QStringLiteral("mail"), 4);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 4 / По фильтру: 1"));
   }
 
@@ -428,9 +434,9 @@ private slots:
       fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client) VALUES (@0)"), {c});
     }
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    TclientListForm* list = f.ClientList;
+    TclientListForm* list = f.ClientsPage()->List();
     int cardShown = 0;
     list->ShowClientCard = [&](int id) {
       cardShown = id;
@@ -464,9 +470,9 @@ private slots:
   void userDeletesOnlyWhatHeMayEdit() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    TGrid* g = f.ClientList->listGrid;
+    TGrid* g = f.ClientsPage()->List()->listGrid;
     QVector<int> rows;
     for (int c : {102, 103, 105}) {
       QVERIFY(g->LocateKey(c));
@@ -474,7 +480,7 @@ private slots:
     }
     g->SelectRows(rows);
     p.Answer(true);
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_InternalId AS v FROM Clients ORDER BY 1")), QStringLiteral("101,102,104,105"));
     QCOMPARE(p.shown.last().kind, QStringLiteral("warning"));
     QVERIFY(p.shown.last().text.startsWith(ClientDeletion::kRefusedHeading));
@@ -488,7 +494,7 @@ private slots:
       rows << g->CurrentRow();
     }
     g->SelectRows(rows);
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QCOMPARE(p.shown.size(), 1);
     QCOMPARE(p.shown.first().kind, QStringLiteral("warning"));
     QVERIFY(p.shown.first().text.startsWith(ClientDeletion::kRefusedHeading));
@@ -500,7 +506,7 @@ private slots:
     // A guest deletes nothing and is not even asked.
     RegistryFixture::LogIn(kRoleGuest, guest);
     p.Clear();
-    f.ClientList->DeleteSelectedClients();
+    f.ClientsPage()->List()->DeleteSelectedClients();
     QVERIFY(p.shown.isEmpty());
     QVERIFY(ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {101}).NotAllowed);
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients")), 4);
@@ -508,9 +514,9 @@ private slots:
 
   void refusedCardKeepsTheRow() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(fx->db.get());
-    TclientListForm* list = f.ClientList;
+    TclientListForm* list = f.ClientsPage()->List();
     bool accept = true;
     list->ShowClientCard = [&](int) { return accept; };
     list->listGrid->LocateKey(103);

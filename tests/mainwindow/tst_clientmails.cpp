@@ -15,6 +15,7 @@
 #include "ScriptedPrompter.h"
 #include "ServiceWindows.h"
 #include "TClientFolderTree.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TXlsxReader.h"
 #include "TclientListForm.h"
@@ -32,7 +33,7 @@ class TestClientMails : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -92,9 +93,9 @@ private slots:
     open(kRoleUser, ivan);
     ScriptedPrompter p;
     int reopened = 0;
-    form->ReopenMailerLists = [&] { ++reopened; };
+    form->ClientsPage()->ReopenMailerLists = [&] { ++reopened; };
     p.Answer(QStringLiteral("Весна"));
-    (withContacts ? form->FolderTree->N19 : form->FolderTree->N18)->trigger();
+    (withContacts ? form->ClientsPage()->Folders()->N19 : form->ClientsPage()->Folders()->N18)->trigger();
     QCOMPARE(p.Texts(), (QStringList{"Новая группа / Укажите название новой группы",
                                      "Создана группа рассылки \"Весна\"!"}));
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_name AS v FROM EMailGroups")), QStringLiteral("Весна"));
@@ -107,22 +108,22 @@ private slots:
   void mailingGroupFromAFilteredListOnly() {
     open(kRoleAdmin, 1);
     ScriptedPrompter p;
-    form->ClientList->Search(QStringLiteral("Бета"), 1);
+    form->ClientsPage()->List()->Search(QStringLiteral("Бета"), 1);
     p.Answer(QStringLiteral("Бета"));
-    form->N18Click(true);
+    form->ClientsPage()->N18Click(true);
     QCOMPARE(groupRows(), QStringLiteral("302:beta@example.ru"));
   }
 
   void mailingGroupCancelledOrEmpty() {
     open(kRoleAdmin, 1);
     ScriptedPrompter p;
-    form->N18Click(false);  // the name box cancelled
+    form->ClientsPage()->N18Click(false);  // the name box cancelled
     QCOMPARE(p.Texts(), QStringList{"Новая группа / Укажите название новой группы"});
     const int folder = fx->AddFolder(QStringLiteral("Пустая"));
-    form->FolderTree->BuildFolderTree();
-    form->FolderTree->SelectFolder(folder, true);
+    form->ClientsPage()->Folders()->BuildFolderTree();
+    form->ClientsPage()->Folders()->SelectFolder(folder, true);
     p.Clear();
-    form->N18Click(false);  // an empty list asks nothing
+    form->ClientsPage()->N18Click(false);  // an empty list asks nothing
     QVERIFY(p.shown.isEmpty());
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM EMailGroups")), 0);
   }
@@ -133,7 +134,7 @@ private slots:
     fx->db->Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON EMails WHEN NEW.f_client = 302 "
                                 "BEGIN SELECT RAISE(ABORT, 'диск заполнен'); END"));
     p.Answer(QStringLiteral("Весна"));
-    form->N18Click(true);
+    form->ClientsPage()->N18Click(true);
     QCOMPARE(p.shown.size(), 2);
     QCOMPARE(p.shown.at(1).kind, QStringLiteral("error"));
     QCOMPARE(fx->Count(QStringLiteral("SELECT count(*) FROM EMailGroups")), 0);
@@ -151,21 +152,21 @@ private slots:
     contact(303, QStringLiteral("sales@gamma.ru"));
     open(kRoleUser, ivan);
     ScriptedPrompter p;
-    QCOMPARE(textOf([&] { form->getMailBtnClick(301); }),
+    QCOMPARE(textOf([&] { form->ClientsPage()->getMailBtnClick(301); }),
              QStringList{"alfa@example.ru, ivanov@example.ru"});
-    QCOMPARE(textOf([&] { form->getMailBtnClick(302); }).join(QString()), QString());
-    QCOMPARE(textOf([&] { form->GetEMailsItemClick(0); }),
+    QCOMPARE(textOf([&] { form->ClientsPage()->getMailBtnClick(302); }).join(QString()), QString());
+    QCOMPARE(textOf([&] { form->ClientsPage()->GetEMailsItemClick(0); }),
              (QStringList{"alfa@example.ru", "ivanov@example.ru", "gamma@example.ru", "sales@gamma.ru"}));
     fx->db->Exec(QStringLiteral("INSERT INTO Samples (f_name) VALUES ('VIP')"));
     const int group = int(fx->db->LastInsertId());
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (302, @0), (303, @0)"), {group});
-    QCOMPARE(textOf([&] { form->GetEMailsItemClick(group); }), (QStringList{"gamma@example.ru", "sales@gamma.ru"}));
+    QCOMPARE(textOf([&] { form->ClientsPage()->GetEMailsItemClick(group); }), (QStringList{"gamma@example.ru", "sales@gamma.ru"}));
     QVERIFY(p.shown.isEmpty());
   }
 
   void clientAddressesWithoutOwnMail() {
     open(kRoleAdmin, 1);
-    QCOMPARE(textOf([&] { form->getMailBtnClick(302); }), QStringList{"beta@example.ru"});
+    QCOMPARE(textOf([&] { form->ClientsPage()->getMailBtnClick(302); }), QStringList{"beta@example.ru"});
   }
 
   void folderExport_data() {
@@ -206,10 +207,10 @@ private slots:
       opened << url;
       return true;
     });
-    form->FolderTree->BuildFolderTree();
-    form->FolderTree->SelectFolder(folder, true);
-    const QString nodeText = form->FolderTree->tree->currentItem()->text(0);
-    form->FolderTree->Excel1->trigger();
+    form->ClientsPage()->Folders()->BuildFolderTree();
+    form->ClientsPage()->Folders()->SelectFolder(folder, true);
+    const QString nodeText = form->ClientsPage()->Folders()->tree->currentItem()->text(0);
+    form->ClientsPage()->Folders()->Excel1->trigger();
     FileOpener::SetOpener({});
     QVERIFY2(p.shown.isEmpty(), qPrintable(p.Texts().join('|')));
     const QString path = QDir(dir.path()).filePath(fileName);
@@ -257,18 +258,18 @@ private slots:
     ScriptedPrompter p;
     FileOpener::SetOpener([](const QUrl&) { return true; });
     form->ProgramDir = dir.path();
-    form->Excel1Click(folder, QStringLiteral("Пустая"));
+    form->ClientsPage()->Excel1Click(folder, QStringLiteral("Пустая"));
     const QString path = dir.filePath(QStringLiteral("Пустая.xlsx"));
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
     QCOMPARE(sheet.RowCount(), 1);
     // A file of that name is replaced.
     fx->AddClient(501, QStringLiteral("Новый"), folder);
-    form->Excel1Click(folder, QStringLiteral("Пустая"));
+    form->ClientsPage()->Excel1Click(folder, QStringLiteral("Пустая"));
     QCOMPARE(TXlsxReader::ReadSheet(path).RowCount(), 2);
     QVERIFY(p.shown.isEmpty());
     // A folder that cannot be written: the reason, and no file.
     form->ProgramDir = dir.filePath(QStringLiteral("нет такой папки"));
-    form->Excel1Click(folder, QStringLiteral("Пустая"));
+    form->ClientsPage()->Excel1Click(folder, QStringLiteral("Пустая"));
     FileOpener::SetOpener({});
     QCOMPARE(p.shown.size(), 1);
     QVERIFY(p.shown.first().text.startsWith(QStringLiteral("Не удалось сохранить файл\n")));
@@ -285,7 +286,7 @@ private slots:
     open(kRoleUser, ivan);
     FileOpener::SetOpener([](const QUrl&) { return true; });
     form->ProgramDir = dir.path();
-    form->Excel1Click(folder, QStringLiteral("Папка"));
+    form->ClientsPage()->Excel1Click(folder, QStringLiteral("Папка"));
     FileOpener::SetOpener({});
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(dir.filePath(QStringLiteral("Папка.xlsx")));
     QCOMPARE(sheet.RowCount(), 2);

@@ -14,7 +14,9 @@
 #include "TClientFolderTree.h"
 #include "TDataSet.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
 
@@ -43,13 +45,13 @@ class TestFolderTree : public QObject {
   // Москва (Центр (Арбат), Север), Склад.
   int moscow = 0, centre = 0, arbat = 0, north = 0, store = 0;
 
-  TClientFolderTree* tree() { return form->FolderTree; }
-  TclientListForm* list() { return form->ClientList; }
+  TClientFolderTree* tree() { return form->ClientsPage()->Folders(); }
+  TclientListForm* list() { return form->ClientsPage()->List(); }
   QTreeWidgetItem* node(int folder) { return tree()->RevealFolder(folder); }
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -76,9 +78,9 @@ private slots:
 
   void dockedOnTheClientsPage() {
     open(kRoleAdmin, 1);
-    QCOMPARE(form->findChild<QWidget*>(QStringLiteral("clientTreePanel"))->parentWidget(), form->TabClientMain);
-    QVERIFY(form->clientleftPanel->isAncestorOf(form->findChild<QWidget*>(QStringLiteral("sampleBar"))));
-    QCOMPARE(list()->parentWidget(), form->clientleftPanel);
+    QCOMPARE(form->findChild<QWidget*>(QStringLiteral("clientTreePanel"))->parentWidget(), MainControl<QWidget>(*form, "TabClientMain"));
+    QVERIFY(MainControl<QWidget>(*form, "clientleftPanel")->isAncestorOf(form->findChild<QWidget*>(QStringLiteral("sampleBar"))));
+    QCOMPARE(list()->parentWidget(), MainControl<QWidget>(*form, "clientleftPanel"));
     QCOMPARE(tree()->tree->property("helpTopic").toInt(), 7);  // the main window's hover topic of "tree"
   }
 

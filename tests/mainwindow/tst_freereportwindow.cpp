@@ -17,7 +17,10 @@
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
 #include "TDateEdit.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "TMainReportsPage.h"
+#include "MainFormControls.h"
 #include "TNameAndCommentForm.h"
 #include "TclientListForm.h"
 #include "TfmFreeReport.h"
@@ -34,8 +37,8 @@ class TestFreeReportWindow : public QObject {
   std::unique_ptr<TMainForm> f;
   int tver = 0, ivan = 0;
 
-  Ids shown() const { return RegistryFixture::Shown(f->ClientList); }
-  TfmFreeReport* w() { return f->FreeReportWindow(); }
+  Ids shown() const { return RegistryFixture::Shown(f->ClientsPage()->List()); }
+  TfmFreeReport* w() { return f->ClientsPage()->FreeReportWindow(); }
   // Runs step inside the next modal show of the builder.
   void whenShown(std::function<void(TfmFreeReport*)> step) {
     TfmFreeReport* b = w();
@@ -69,7 +72,7 @@ private slots:
     fx->Set(103, QStringLiteral("f_UrCity"), QString::number(tver));
     fx->Open(103, 1);  // only the administrator sees 103
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>();
+    f = std::make_unique<TMainForm>(TSession::Current());
     f->LoadClientRegistry(fx->db.get());
   }
   void cleanup() {
@@ -78,7 +81,7 @@ private slots:
   }
 
   void detailedFilterNarrowsTheListAndCancels() {
-    QVERIFY(f->ComplexFilter->isHidden());
+    QVERIFY(MainControl<QPushButton>(*f, "ComplexFilter")->isHidden());
     whenShown([](TfmFreeReport* b) {
       QVERIFY(!b->pages->isTabVisible(b->pages->indexOf(b->pageFields)));
       QVERIFY(!b->pages->isTabVisible(b->pages->indexOf(b->pageContacts)));
@@ -91,24 +94,24 @@ private slots:
       QCOMPARE(b->whereList->item(0)->text(), QStringLiteral("Населенный пункт (факт. адрес) = 'Тверь'"));
       ok(b->pageFilter)->click();
     });
-    f->ComplexFilterClick();
+    f->ClientsPage()->ComplexFilterClick();
     QCOMPARE(shown(), (Ids{101, 103}));
-    QVERIFY(f->FilterOn);
+    QVERIFY(f->ClientsPage()->IsFiltered());
     QCOMPARE(f->textSize->text(), QStringLiteral("Количество клиентов: 3 / По фильтру: 2"));
-    QCOMPARE(f->ComplexFilter->text(), QStringLiteral("Сбросить фильтр"));
-    QVERIFY(f->noFilterBtn2->isVisibleTo(f.get()));
+    QCOMPARE(MainControl<QPushButton>(*f, "ComplexFilter")->text(), QStringLiteral("Сбросить фильтр"));
+    QVERIFY(MainControl<QToolButton>(*f, "noFilterBtn2")->isVisibleTo(f.get()));
     // The filtered list holds the client columns and the last relation.
-    QVERIFY(f->ClientList->clientListQuery->FieldIndex(QStringLiteral("f_relDate")) >= 0);
-    QVERIFY(f->ClientList->clientListQuery->FieldIndex(QStringLiteral("f_ShortName")) >= 0);
-    f->ComplexFilterClick();  // red: a cancel
+    QVERIFY(f->ClientsPage()->List()->clientListQuery->FieldIndex(QStringLiteral("f_relDate")) >= 0);
+    QVERIFY(f->ClientsPage()->List()->clientListQuery->FieldIndex(QStringLiteral("f_ShortName")) >= 0);
+    f->ClientsPage()->ComplexFilterClick();  // red: a cancel
     QCOMPARE(shown(), (Ids{101, 102, 103}));
-    QVERIFY(!f->FilterOn);
-    QCOMPARE(f->ComplexFilter->text(), QStringLiteral("Подробный фильтр"));
+    QVERIFY(!f->ClientsPage()->IsFiltered());
+    QCOMPARE(MainControl<QPushButton>(*f, "ComplexFilter")->text(), QStringLiteral("Подробный фильтр"));
     // Cancelled in the builder: nothing changes.
     whenShown([](TfmFreeReport* b) { QTest::keyClick(b, Qt::Key_Escape); });
-    f->ComplexFilterClick();
+    f->ClientsPage()->ComplexFilterClick();
     QCOMPARE(shown(), (Ids{101, 102, 103}));
-    QVERIFY(!f->FilterOn);
+    QVERIFY(!f->ClientsPage()->IsFiltered());
   }
 
   // A statement the database refuses leaves the list and the buttons as they were.
@@ -121,11 +124,11 @@ private slots:
       fx->db->Exec(QStringLiteral("DROP TABLE SaleProducts"));
       ok(b->pageSales)->click();
     });
-    f->ComplexFilterClick();
+    f->ClientsPage()->ComplexFilterClick();
     QCOMPARE(p.Texts().size(), 1);
     QCOMPARE(shown(), (Ids{101, 102, 103}));
-    QVERIFY(!f->FilterOn);
-    QCOMPARE(f->ComplexFilter->text(), QStringLiteral("Подробный фильтр"));
+    QVERIFY(!f->ClientsPage()->IsFiltered());
+    QCOMPARE(MainControl<QPushButton>(*f, "ComplexFilter")->text(), QStringLiteral("Подробный фильтр"));
   }
 
   void freeReportGivesItsStatement() {
@@ -155,8 +158,8 @@ private slots:
       b->dateFrom->setValue(QDate(2024, 2, 1));
       ok(b->pageContacts)->click();
     });
-    f->FreeReportBtnClick();
-    const QString sql = f->FreeReportResultSql();
+    f->ReportsPage()->FreeReportBtnClick();
+    const QString sql = f->ClientsPage()->FreeReportResultSql();
     QVERIFY(sql.startsWith(QStringLiteral("SELECT f_internalId, Clients.f_Phone AS Телефон, Clients.f_EMail AS E_Mail,  (SELECT")));
     QVERIFY(sql.contains(QStringLiteral("as P7 FROM Clients  WHERE  (f_CreateDate >= DateValue('01/02/2024')")));
     QCOMPARE(w()->ResultCaptions.value(QStringLiteral("P7")), QStringLiteral("Отрасль"));
@@ -166,7 +169,7 @@ private slots:
       QCOMPARE(b->chosenFields->count(), 0);
       b->reject();
     });
-    f->FreeReportBtnClick();
+    f->ReportsPage()->FreeReportBtnClick();
   }
 
   void savedCompositions() {
@@ -208,10 +211,10 @@ private slots:
       b->savedGrid->setCurrentCell(0, 0);
       b->savedReportOkBtn->click();
     });
-    f->ComplexFilterClick();
+    f->ClientsPage()->ComplexFilterClick();
     QCOMPARE(shown(), Ids{101});  // 103 is hidden from Иван
-    QVERIFY(f->FreeReportResultSql().contains(QStringLiteral("DateValue('01/06/2024')")));
-    f->noFilterBtnClick();
+    QVERIFY(f->ClientsPage()->FreeReportResultSql().contains(QStringLiteral("DateValue('01/06/2024')")));
+    f->ClientsPage()->noFilterBtnClick();
 
     // A row from elsewhere holding a statement is listed but never run.
     fx->db->Exec(QStringLiteral("INSERT INTO SavedReports (f_name, f_sql) VALUES ('Старый', "
@@ -237,25 +240,25 @@ private slots:
 
   void salesFilterStatement() {
     QString statement;
-    f->OpenSalesStatement = [&](const QString& sql) { statement = sql; };
+    f->ClientsPage()->OpenSalesStatement = [&](const QString& sql) { statement = sql; };
     whenShown([](TfmFreeReport* b) {
       addCondition(b, 0, QStringLiteral("Тверь"));
       ok(b->pageFilter)->click();
     });
-    f->filterBtnClick();
+    f->ClientsPage()->filterBtnClick();
     QVERIFY(statement.endsWith(QStringLiteral("f_Client IN(101)")));
-    QCOMPARE(f->filterBtn->text(), QStringLiteral("Сбросить фильтр"));
+    QCOMPARE(MainControl<QPushButton>(*f, "filterBtn")->text(), QStringLiteral("Сбросить фильтр"));
     bool reloaded = false;
-    f->ReloadSalesPage = [&] { reloaded = true; };
-    f->filterBtnClick();  // red: a cancel
+    f->ClientsPage()->ReloadSalesPage = [&] { reloaded = true; };
+    f->ClientsPage()->filterBtnClick();  // red: a cancel
     QVERIFY(reloaded);
-    QCOMPARE(f->filterBtn->text(), QStringLiteral("Подробный фильтр"));
+    QCOMPARE(MainControl<QPushButton>(*f, "filterBtn")->text(), QStringLiteral("Подробный фильтр"));
     fx->db->Exec(QStringLiteral("UPDATE Clients SET f_FactCity = '0', f_UrCity = '0'"));
     whenShown([](TfmFreeReport* b) {
       addCondition(b, 0, QStringLiteral("Тверь"));
       ok(b->pageFilter)->click();
     });
-    f->filterBtnClick();
+    f->ClientsPage()->filterBtnClick();
     QVERIFY(statement.endsWith(QStringLiteral("f_Client IN(33333333333333333333333333333333333333333333333333333333333)")));
   }
 };

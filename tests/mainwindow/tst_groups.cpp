@@ -13,6 +13,7 @@
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TclientListForm.h"
 #include "TestRegistry.h"
@@ -40,11 +41,11 @@ class TestGroups : public QObject {
   std::unique_ptr<TMainForm> form;
   int ivan = 0, vip = 0, partners = 0;
 
-  TClientGroupsBar* bar() { return form->GroupsBar; }
-  TclientListForm* list() { return form->ClientList; }
+  TClientGroupsBar* bar() { return form->ClientsPage()->Groups(); }
+  TclientListForm* list() { return form->ClientsPage()->List(); }
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }

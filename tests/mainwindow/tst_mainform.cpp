@@ -21,6 +21,7 @@
 #include "TPropertyGrid.h"
 #include "TaboutForm.h"
 #include "THelpForm.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TSession.h"
@@ -86,7 +87,7 @@ private slots:
     s.CanReestr = s.CanSklad = s.CanCalendar = s.CanSender = true;
     s.CanReport = false;  // per-feature rights hold for every role
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ApplyRights();
     QCOMPARE(SettingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
     QCOMPARE(SettingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
@@ -102,7 +103,7 @@ private slots:
     s.CanReport = s.CanCalendar = true;
     s.MayDeleteTemplates = true;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ApplyRights();
     QVERIFY(!tabVisible(f, f.DocsTabSheet));
     QVERIFY(!tabVisible(f, f.skladTabSheet));
@@ -123,7 +124,7 @@ private slots:
     auto db = tree.Connect();
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
     QTimer typist;
@@ -180,28 +181,28 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
     TenterForm login(db.get());
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     f.LoginWindow = &login;
     f.LoadClientRegistry(db.get());
     QTimer typist;
     typeAdminWhenShown(typist, login);
     QVERIFY(f.FormShow());
-    QVERIFY(f.ClientEditor);
-    QCOMPARE(f.ClientEditor->Tag, 555);
-    QVERIFY(f.clientWorkPanel->isVisibleTo(&f));
+    QVERIFY(f.ClientsPage()->Card());
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 555);
+    QVERIFY(f.ClientsPage()->CardPanel()->isVisibleTo(&f));
     // No stored layout: the list's captions are not cut off, and the list is
     // not squeezed by the card beside it.
     f.LoginWindow = nullptr;  // on screen without a second login
     f.resize(1600, 900);
     f.show();
     QTest::qWait(20);
-    QHeaderView* header = f.ClientList->listGrid->View()->horizontalHeader();
+    QHeaderView* header = f.ClientsPage()->List()->listGrid->View()->horizontalHeader();
     for (int c = 0; c < header->count(); ++c)
       if (!header->isSectionHidden(c))
         QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
                  qPrintable(header->model()->headerData(c, Qt::Horizontal).toString()));
-    QVERIFY(f.clientleftPanel->width() * 10 >= f.clientWorkPanel->width() * 8);
+    QVERIFY(MainControl<QWidget>(f, "clientleftPanel")->width() * 10 >= f.ClientsPage()->CardPanel()->width() * 8);
     // The help area's buttons and the settings groups' help buttons are there.
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("helpBtn1")));
     QVERIFY(f.findChild<QToolButton*>(QStringLiteral("aboutButton")));
@@ -226,22 +227,22 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (7, '<Новый клиент 1>', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(db.get());
-    f.FolderTree->SelectFolder(folder, true);
+    f.ClientsPage()->Folders()->SelectFolder(folder, true);
     // The card's own command is the same command.
     TclientEditorForm::DefaultProgramDir = tree.Bin();
-    f.newClientButton->click();
-    QCOMPARE(f.MainPage->count(), 2);
-    QCOMPARE(f.MainPage->tabText(1), QStringLiteral("<Новый клиент 2>"));
-    auto* card = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    MainControl<QToolButton>(f, "newClientButton")->click();
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 2);
+    QCOMPARE(f.ClientsPage()->CardTabs()->tabText(1), QStringLiteral("<Новый клиент 2>"));
+    auto* card = f.ClientsPage()->CardTabs()->widget(1)->findChild<TclientEditorForm*>();
     QVERIFY(card && card->Tag != 0);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Name || '|' || ifnull(f_folder, 0) || '|' || f_vladelec FROM Clients WHERE f_InternalId = @0"),
                         {card->Tag}).toString(),
              QStringLiteral("<Новый клиент 2>|%1|admin").arg(folder));
     card->RzToolButton15->click();
-    QCOMPARE(f.MainPage->count(), 3);
-    QCOMPARE(f.MainPage->tabText(2), QStringLiteral("<Новый клиент 3>"));
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 3);
+    QCOMPARE(f.ClientsPage()->CardTabs()->tabText(2), QStringLiteral("<Новый клиент 3>"));
     QCOMPARE(p.shown.size(), 0);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(inFolder ? 2 : 3));
   }
@@ -254,21 +255,21 @@ private slots:
     s.UserId = 1;
     logIn(s);
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.LoadClientRegistry(db.get());
-    f.FolderTree->tree->setCurrentItem(nullptr);
-    QVERIFY(!f.newClientButtonClick());
+    f.ClientsPage()->Folders()->tree->setCurrentItem(nullptr);
+    QVERIFY(!f.ClientsPage()->newClientButtonClick());
     QVERIFY(p.Saw(QStringLiteral("Необходимо выбрать папку")));
     s.UserAccess = kRoleGuest;
     logIn(s);
     f.ApplyRights();
-    QVERIFY(!f.newClientButton->isEnabled());
-    QVERIFY(!f.deleteClientButton->isEnabled());
-    f.FolderTree->SelectFolder(0, false);
-    QVERIFY(!f.newClientButtonClick());  // the command checks the right itself
+    QVERIFY(!MainControl<QToolButton>(f, "newClientButton")->isEnabled());
+    QVERIFY(!MainControl<QToolButton>(f, "deleteClientButton")->isEnabled());
+    f.ClientsPage()->Folders()->SelectFolder(0, false);
+    QVERIFY(!f.ClientsPage()->newClientButtonClick());  // the command checks the right itself
     QVERIFY(p.Saw(QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
-    QCOMPARE(f.MainPage->count(), 1);
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 1);
   }
 
   void closingAsksEachChangedCard_data() {
@@ -288,18 +289,18 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Старое имя', 'Старое', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
     QVERIFY(f.FormShow());
-    QCOMPARE(f.ClientEditor->Tag, 31);
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 31);
     // A card in a tab of its own stays unchanged and asks nothing.
-    f.ClientList->OpenClient();
-    QCOMPARE(f.MainPage->count(), 2);
-    f.ClientEditor->nameRow->SetValue(QStringLiteral("Новое имя"));
-    emit f.ClientEditor->infoVerticalGrid->changed(f.ClientEditor->nameRow);
-    QVERIFY(f.ClientEditor->HasUnsavedChanges());
+    f.ClientsPage()->List()->OpenClient();
+    QCOMPARE(f.ClientsPage()->CardTabs()->count(), 2);
+    f.ClientsPage()->Card()->nameRow->SetValue(QStringLiteral("Новое имя"));
+    emit f.ClientsPage()->Card()->infoVerticalGrid->changed(f.ClientsPage()->Card()->nameRow);
+    QVERIFY(f.ClientsPage()->Card()->HasUnsavedChanges());
     p.Answer(true);    // close the program
     p.Answer(answer);  // the card's own question
     QCOMPARE(f.close(), closed);
@@ -326,7 +327,7 @@ private slots:
              {status});
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -358,42 +359,42 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
     QVERIFY(f.FormShow());
-    QCOMPARE(f.ClientEditor->Tag, 31);
-    const auto same = [&f] { return f.ClientEditor->Tag == f.ClientList->CurrentClientId(); };
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 31);
+    const auto same = [&f] { return f.ClientsPage()->Card()->Tag == f.ClientsPage()->List()->CurrentClientId(); };
 
-    f.newClientButton->click();
-    auto* tabCard = f.MainPage->widget(1)->findChild<TclientEditorForm*>();
+    MainControl<QToolButton>(f, "newClientButton")->click();
+    auto* tabCard = f.ClientsPage()->CardTabs()->widget(1)->findChild<TclientEditorForm*>();
     QVERIFY(tabCard && tabCard->Tag != 0);
     p.Answer(true);  // "Закрыть карточку клиента?"
     tabCard->BtnClose->click();
-    QTRY_COMPARE(f.MainPage->count(), 1);
+    QTRY_COMPARE(f.ClientsPage()->CardTabs()->count(), 1);
     QTRY_VERIFY(same());
 
     // A folder without clients: the card is ready for a new client.
-    f.FolderTree->SelectFolder(empty, true);
-    f.FolderTree->treeClick(f.FolderTree->tree->currentItem());
+    f.ClientsPage()->Folders()->SelectFolder(empty, true);
+    f.ClientsPage()->Folders()->treeClick(f.ClientsPage()->Folders()->tree->currentItem());
     QCoreApplication::processEvents();
-    QCOMPARE(f.ClientList->RowCount(), 0);
-    QCOMPARE(f.ClientEditor->Tag, 0);
-    QVERIFY(f.ClientEditor->IsEditable());
-    QCOMPARE(f.ClientEditor->pageControl->currentIndex(), 0);
-    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+    QCOMPARE(f.ClientsPage()->List()->RowCount(), 0);
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 0);
+    QVERIFY(f.ClientsPage()->Card()->IsEditable());
+    QCOMPARE(f.ClientsPage()->Card()->pageControl->currentIndex(), 0);
+    QVERIFY(f.ClientsPage()->Card()->nameRow->Text().isEmpty());
 
     // Back to all clients: the card follows the list's row again.
-    f.FolderTree->SelectFolder(0, true);
+    f.ClientsPage()->Folders()->SelectFolder(0, true);
     QTRY_VERIFY(same());
-    QVERIFY(f.ClientEditor->Tag != 0);
+    QVERIFY(f.ClientsPage()->Card()->Tag != 0);
 
     // A search that finds nothing: an empty card that takes no input.
-    f.ClientList->Search(QStringLiteral("нет такого"), 0);
-    QTRY_COMPARE(f.ClientEditor->Tag, 0);
-    QVERIFY(!f.ClientEditor->IsEditable());
-    QVERIFY(f.ClientEditor->nameRow->Text().isEmpty());
+    f.ClientsPage()->List()->Search(QStringLiteral("нет такого"), 0);
+    QTRY_COMPARE(f.ClientsPage()->Card()->Tag, 0);
+    QVERIFY(!f.ClientsPage()->Card()->IsEditable());
+    QVERIFY(f.ClientsPage()->Card()->nameRow->Text().isEmpty());
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Закрыть карточку клиента?")});
   }
 
@@ -410,13 +411,13 @@ private slots:
     for (int round = 0; round < 2; ++round) {
       QString caption;
       {
-        auto f = std::make_unique<TMainForm>();
+        auto f = std::make_unique<TMainForm>(TSession::Current());
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
         // While the window lives, a card's client name goes to its label.
         TclientEditorForm card(db.get());
         QVERIFY(card.OpenClient(31));
-        caption = f->clientInfo->text();
+        caption = MainControl<QLabel>(*f, "clientInfo")->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
       TclientEditorForm card(db.get());
@@ -432,7 +433,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     QVERIFY(f.FormShow());
     QCOMPARE(f.AboutForm()->_version->text(), QStringLiteral("8.0"));
     QCOMPARE(f.AboutForm()->windowTitle(), QStringLiteral("Орванта 2024 8.0"));
@@ -444,7 +445,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     int restarts = 0;
     f.RestartProgram = [&] { ++restarts; };
@@ -473,7 +474,7 @@ private slots:
     // Only an administrator names a backup, whatever the button shows.
     s.UserAccess = kRoleUser;
     logIn(s);
-    TMainForm g;
+    TMainForm g(TSession::Current());
     g.ProgramDir = tree.Bin();
     g.RestartProgram = [&] { ++restarts; };
     QFile::remove(reserve);
@@ -494,7 +495,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
     THelpForm help(db.get());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);

@@ -153,7 +153,7 @@ private slots:
                                "<body>текст %1</body></html>").arg(QLatin1String(p)));
     writeText(dir.filePath(QStringLiteral("secret.htm")), QStringLiteral("<html>secret</html>"));
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = bin();
     THelpWindow::Instance()->hide();
     // A help button passes its hint as the key.
@@ -186,7 +186,7 @@ private slots:
 
   void helpStartPage() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = bin();
     QFile::remove(pages() + QStringLiteral("/index.htm"));
     f.helpBtn1Click_();
@@ -202,7 +202,7 @@ private slots:
   // the main window has a page, and the start page exists.
   void shippedHelp() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = QStringLiteral(ORVANTA_TREE_DIR "/bin");
     for (const char* key : {"MainClient", "FastPanel", "GroupClient", "MainSalesDocs", "MainReport", "MainCalendar",
                             "MainProducts", "DataOrg", "MainSpr", "Users", "MainSettings", "MainImportExcel",
@@ -216,7 +216,7 @@ private slots:
   }
 
   void aboutBox() {
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = bin();
     QDir().mkpath(bin());
     TaboutForm* about = f.AboutForm();
@@ -262,7 +262,7 @@ private slots:
     ds.SQL = QStringLiteral("SELECT * FROM T");
     ds.Open();
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = bin();
     for (const char* n : {"DocGrid", "ClientListGrid", "CalendarGrid", "panel"})
       QFile::remove(bin() + QStringLiteral("/%1.ini").arg(QLatin1String(n)));
@@ -286,7 +286,7 @@ private slots:
     QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/panel.ini")));
     QCOMPARE(QFileInfo(bin() + QStringLiteral("/panel.ini")).size(), 0);
     // The next run gets them back.
-    TMainForm next;
+    TMainForm next(TSession::Current());
     next.ProgramDir = bin();
     TGrid docs2, clients2, calendar2;
     for (TGrid* g : {&docs2, &clients2, &calendar2}) g->SetDataSet(&ds);
@@ -310,7 +310,7 @@ private slots:
     // the saved layouts as they are.
     prompter.Clear();
     const QByteArray saved = readText(bin() + QStringLiteral("/ClientListGrid.ini")).toUtf8();
-    TMainForm failed;
+    TMainForm failed(TSession::Current());
     failed.ProgramDir = bin();
     TDataSet refused(&db);
     refused.SQL = QStringLiteral("SELECT * FROM NoSuchTable");

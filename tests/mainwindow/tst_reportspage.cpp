@@ -72,7 +72,7 @@ private slots:
 };
 
 void TestReportsPage::catalogue() {
-  TMainForm f;
+  TMainForm f(TSession::Current());
   TStaticAnalisisForm* form = f.ReportsPage()->ReportCatalogue();
   QCOMPARE(form->windowTitle(), QStringLiteral("Стандартная аналитика"));
   QCOMPARE(form->categories->count(), 6);
@@ -101,7 +101,7 @@ void TestReportsPage::catalogue() {
 
 void TestReportsPage::cancelChangesNothing() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 0);
   const QString title = reportControl<QLabel>(f, "LabelAnalitics")->text();
@@ -119,7 +119,7 @@ void TestReportsPage::cancelChangesNothing() {
 
 void TestReportsPage::clientDayReport() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 1);
   // Both dates empty: from the first client to today.
@@ -149,7 +149,7 @@ void TestReportsPage::clientDayReport() {
 
 void TestReportsPage::monthlyAndPieCharts() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 12, QDate(2024, 1, 1), QDate(2024, 3, 31));
   QVERIFY(!reportControl<QWidget>(f, "LegendTb")->isHidden());
@@ -179,7 +179,7 @@ void TestReportsPage::monthlyAndPieCharts() {
 
 void TestReportsPage::reportTable() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   f.ReportsPage()->ShowReportTable(QStringLiteral("SELECT f_Client, f_Summ AS Сумма_9руб0, f_Date AS P7 FROM Sales"),
                     {{QStringLiteral("P7"), QStringLiteral("Дата \"сдачи\"")}});
@@ -199,7 +199,7 @@ void TestReportsPage::reportTable() {
 void TestReportsPage::brokenStatement() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   fx.db->Exec(QStringLiteral("DROP TABLE CloseStates"));
   Run(f, 1, 0);
@@ -212,7 +212,7 @@ void TestReportsPage::brokenStatement() {
 void TestReportsPage::exportAndBitmap() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   QString opened;
   f.ReportsPage()->OpenExportedFile = [&](const QString& path) { opened = path; };
@@ -236,7 +236,7 @@ void TestReportsPage::exportAndBitmap() {
 
 void TestReportsPage::rowClickFollowsClient() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 3);
   QCOMPARE(f.ReportsPage()->KeyField(), QStringLiteral("f_Client"));
@@ -255,7 +255,7 @@ void TestReportsPage::rowClickFollowsClient() {
 void TestReportsPage::funnel() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   reportControl<TDateEdit>(f, "cxDateEdit1")->setValue(QDate(2024, 1, 1));
   reportControl<QToolButton>(f, "RzToolButton40")->click();
@@ -288,7 +288,7 @@ void TestReportsPage::funnel() {
 
 void TestReportsPage::statistics() {
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   TfmText* window = f.TextWindow();
   QStringList lines;

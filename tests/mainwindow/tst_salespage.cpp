@@ -27,7 +27,9 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
+#include "MainFormControls.h"
 #include "TMainSalesPage.h"
 #include "TMainProductsPage.h"
 #include "TSession.h"
@@ -76,7 +78,7 @@ class TestSalesPage : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>();
+    auto f = std::make_unique<TMainForm>(TSession::Current());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
@@ -199,7 +201,7 @@ private slots:
     QCOMPARE(salesControl<QToolButton>(*f, "bHideSaleCard")->text(), QStringLiteral("Скрыть подробности"));
     // The clients page follows the client, into its folder.
     f->pageControl->setCurrentWidget(f->clientTabSheet);
-    QCOMPARE(f->ClientList->CurrentClientId(), 101);
+    QCOMPARE(f->ClientsPage()->List()->CurrentClientId(), 101);
     // An empty register: a click only resets the client to follow.
     showSales(*f);
     salesControl<QLineEdit>(*f, "docFilter")->setText(QStringLiteral("нет такого"));
@@ -473,7 +475,7 @@ private slots:
     QVERIFY(m_prompter->Saw(QStringLiteral("Данный шаблон является системным и его нельзя изменить!")));
     // The client list's menu prints the client's card.
     bool found = false;
-    for (QAction* a : f->ClientFormPopupMenu->actions()) found |= a->text() == QStringLiteral("Печать карточки и конверта");
+    for (QAction* a : MainControl<QMenu>(*f, "ClientFormPopupMenu")->actions()) found |= a->text() == QStringLiteral("Печать карточки и конверта");
     QVERIFY(found);
   }
 };

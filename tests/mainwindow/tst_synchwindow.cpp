@@ -10,6 +10,7 @@
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
 #include "Synchronisation.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TReserveQuestionForm.h"
@@ -32,7 +33,7 @@ class TestSynchWindow : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(TSession::Current());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -95,7 +96,7 @@ private slots:
     p.Answer(m_other);
     form->SettingsPage()->SynchButtonClick();
     QCOMPARE(p.Texts(), (QStringList{kOpenDialog, QStringLiteral("Синхронизация завершена")}));
-    QCOMPARE(RegistryFixture::Shown(form->ClientList), (QList<qint64>{101, 202}));
+    QCOMPARE(RegistryFixture::Shown(form->ClientsPage()->List()), (QList<qint64>{101, 202}));
     // The progress panel is gone.
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY(w->objectName() != QStringLiteral("progressForm") || !w->isVisible());

@@ -21,6 +21,7 @@
 #include "TClientFolderTree.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainSettingsPage.h"
 #include "TNumberEdit.h"
@@ -229,16 +230,16 @@ private slots:
     LogInAs(1, role);
     TSession::Current().CanSklad = sklad;
     TSession::Current().MayChangeCollections = lists;
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoadClientRegistry(db.get());
     QVector<QPair<int, int>> shown;  // page, folder
     main.SettingsPage()->ExecExcelExport = [&](TfmExcelExport& w) {
       shown << qMakePair(w.pageControl->currentIndex(), w.TargetFolderId);
       return 0;
     };
-    main.FolderTree->SelectFolder(folder, true);
+    main.ClientsPage()->Folders()->SelectFolder(folder, true);
     main.SettingsPage()->btnLoadFromExcelClick();
-    main.FolderTree->ImportFromExcel(folder);
+    main.ClientsPage()->Folders()->ImportFromExcel(folder);
     main.SettingsPage()->btnLoadTovarFromExcelClick();
     QVector<QPair<int, int>> expected;
     if (clients) expected << qMakePair(1, folder) << qMakePair(1, folder);

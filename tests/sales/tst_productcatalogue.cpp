@@ -667,7 +667,7 @@ private slots:
   }
 
   void mainWindowProductsPage() {
-    TMainForm main;
+    TMainForm main(TSession::Current());
     main.LoadClientRegistry(db.get());
     main.ProductsPage()->LoadProductPage();
     TfmProductTreeForm* tree = main.ProductsPage()->ProductTree();

@@ -379,9 +379,7 @@ private slots:
   void mainWindowProvidersPage() {
     provider(QStringLiteral("Альфа"));
     provider(QStringLiteral("Бета"));
-    // The main window hands its windows the program's current user.
-    TSession::Current() = session;
-    TMainForm main;
+    TMainForm main(session);
     main.LoadClientRegistry(db.get());
     main.ProductsPage()->LoadProductPage();
     TfrmProviders* window = main.ProductsPage()->Providers();

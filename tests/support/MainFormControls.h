@@ -1,9 +1,18 @@
 #pragma once
 // Controls of the main window that tests reach by their names (windows-layer
 // tests only: it needs the windows library).
+#include <QObject>
 #include <QToolButton>
 
 #include "TMainForm.h"
+
+// A control (widget, action, timer) of the main window, found by its name.
+template <class T>
+T* MainControl(const QObject& f, const char* name) {
+  auto* c = f.findChild<T*>(QString::fromLatin1(name));
+  if (!c) qFatal("no %s on the main window", name);
+  return c;
+}
 
 // A command of the main window's settings page, found by its name.
 inline QToolButton* SettingsButton(TMainForm& f, const char* name) {

@@ -1,10 +1,12 @@
 // E-mail addresses of the listed clients: mailing groups from the folder
 // tree's menu, the address lists of a client and of a client group.
+#include "Log.h"
 #include "ClientMailLists.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -22,8 +24,8 @@ void showLines(TfmText* window, const QStringList& lines) {
 
 }  // namespace
 
-void TMainForm::N18Click(bool withContacts) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::N18Click(bool withContacts) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   ClientList->WaitComplete();
   if (ClientList->RowCount() == 0) return;
@@ -39,16 +41,17 @@ void TMainForm::N18Click(bool withContacts) {
   clients.reserve(q->RecordCount());
   for (int r = 0; r < q->RecordCount(); ++r)
     clients.push_back({q->ValueAt(r, number).toLongLong(), mail < 0 ? QString() : TUtility::VarToText(q->ValueAt(r, mail))});
-  ShowWait(true, QStringLiteral("Формирование группы рассылки"));
+  m_main.ShowWait(true, QStringLiteral("Формирование группы рассылки"));
   qint64 group = 0;
   try {
-    group = ClientMailLists::BuildGroup(*db, TSession::Current(), name, clients, withContacts);
+    group = ClientMailLists::BuildGroup(*db, m_session, name, clients, withContacts);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    Log::Write(QStringLiteral("Группа рассылки не создана"), e.what());
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  ShowWait(false, {});
+  m_main.ShowWait(false, {});
   if (group == 0) {
     TUtility::Warning(kNoRightsText);
     return;
@@ -56,38 +59,41 @@ void TMainForm::N18Click(bool withContacts) {
   if (ReopenMailerLists) {
     try {
       ReopenMailerLists();
-    } catch (...) {
-      // The mailer shows the group when it reads its lists next.
+    } catch (const std::exception& e) {
+      // The group is saved: the mailer shows it when it reads its lists next.
+      Log::Write(QStringLiteral("Списки рассылки не перечитаны после новой группы"), e.what());
     }
   }
   TUtility::Info(QStringLiteral("Создана группа рассылки \"") + name + QStringLiteral("\"!"));
 }
 
-void TMainForm::getMailBtnClick(qint64 clientId) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::getMailBtnClick(qint64 clientId) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   QString text;
   try {
-    text = ClientMailLists::ClientAddresses(*db, TSession::Current(), clientId);
+    text = ClientMailLists::ClientAddresses(*db, m_session, clientId);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Адреса клиента не собраны"), e.what());
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  showLines(TextWindow(), {text});
+  showLines(m_main.TextWindow(), {text});
 }
 
-void TMainForm::GetEMailsItemClick(int group) {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::GetEMailsItemClick(int group) {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   QStringList lines;
-  ShowWait(true, QStringLiteral("Сбор адресов..."));
+  m_main.ShowWait(true, QStringLiteral("Сбор адресов..."));
   try {
-    lines = ClientMailLists::GroupAddresses(*db, TSession::Current(), group);
+    lines = ClientMailLists::GroupAddresses(*db, m_session, group);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    Log::Write(QStringLiteral("Адреса группы клиентов не собраны"), e.what());
+    m_main.ShowWait(false, {});
     TPrompter::Instance().Error(e.Text());
     return;
   }
-  ShowWait(false, {});
-  showLines(TextWindow(), lines);
+  m_main.ShowWait(false, {});
+  showLines(m_main.TextWindow(), lines);
 }

@@ -1,4 +1,4 @@
-// The main window's side of the client card: the permanent card beside the
+// The clients page's side of the client card: the permanent card beside the
 // client list, cards in tabs, and what the cards ask of the main window.
 #include <QBoxLayout>
 #include <QLabel>
@@ -11,6 +11,7 @@
 #include "TGrid.h"
 #include "TPRINTFORM.h"
 #include "TPropertyGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TClientSalesTab.h"
 #include "TclientEditorForm.h"
@@ -23,7 +24,7 @@
 #include "TSmartQuery.h"
 #include "TUtility.h"
 
-void TMainForm::BuildClientCard() {
+void TMainClientsPage::BuildClientCard() {
   // The clients page's commands, above the groups bar and the list.
   auto* commands = new QWidget(clientleftPanel);
   commands->setObjectName(QStringLiteral("clientCommands"));
@@ -46,9 +47,9 @@ void TMainForm::BuildClientCard() {
   RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), QStringLiteral("MainClient"));
   if (auto* left = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) left->insertWidget(0, commands);
   connect(newClientButton, &QToolButton::clicked, this, [this] { newClientButtonClick(); });
-  connect(deleteClientButton, &QToolButton::clicked, this, &TMainForm::deleteClientButtonClick);
+  connect(deleteClientButton, &QToolButton::clicked, this, &TMainClientsPage::deleteClientButtonClick);
   connect(BtnEditRecord, &QToolButton::clicked, ClientList, &TclientListForm::OpenClient);
-  connect(RzToolButton17, &QToolButton::clicked, this, [this] { ShowButtonHelp(RzToolButton17); });
+  connect(RzToolButton17, &QToolButton::clicked, this, [this] { m_main.ShowButtonHelp(RzToolButton17); });
 
   // The card's commands on the main window: the name of the open client and
   // the save and cancel of its changes.
@@ -76,19 +77,19 @@ void TMainForm::BuildClientCard() {
   });
 
   TClientCardHost& host = ClientCardHost();
-  host.Owner = this;
-  host.ShowQuickHelp = [this](int topic) { ShowQuickHelp(topic); };
-  host.SaleEditor = [this] { return fmSaleEditor; };
-  host.StageEditor = [this] { return fmStageEditor; };
+  host.Owner = &m_main;
+  host.ShowQuickHelp = [this](int topic) { m_main.ShowQuickHelp(topic); };
+  host.SaleEditor = [this] { return m_main.fmSaleEditor; };
+  host.StageEditor = [this] { return m_main.fmStageEditor; };
   host.SetClientInfo = [this](const QString& text) { clientInfo->setText(text); };
   host.ShowSaveChange = [this](bool show) { ssaveChange->setVisible(show); };
   host.EnableEditCommands = [this](bool enable) {
     ssaveChange->setEnabled(enable);
-    if (QWidget* del = findChild<QWidget*>(QStringLiteral("deleteClientButton")))
-      del->setEnabled(enable && !TSession::Current().IsGuest());
+    if (QWidget* del = m_main.findChild<QWidget*>(QStringLiteral("deleteClientButton")))
+      del->setEnabled(enable && !m_session.IsGuest());
   };
   host.ToggleQuickView = [this] { clientWorkPanel->setVisible(!clientWorkPanel->isVisible()); };
-  host.ShowWait = [this](bool show, const QString& text) { ShowWait(show, text); };
+  host.ShowWait = [this](bool show, const QString& text) { m_main.ShowWait(show, text); };
   host.ReloadClientList = [this] { ReloadClientList(); };
   host.ReloadClientListCurrentMode = [this] { ClientList->Reload(); };
   host.ShowClientInList = [this](qint64 client) {
@@ -101,7 +102,7 @@ void TMainForm::BuildClientCard() {
       ClientList->Bookmark = QVariant(int(client));
     }
   };
-  host.ShowButtonHelp = [this](const QString& key) { OpenHelpPage(key); };
+  host.ShowButtonHelp = [this](const QString& key) { m_main.OpenHelpPage(key); };
   host.PermanentCard = [this] { return ClientEditor; };
   host.NewClient = [this] { newClientButtonClick(); };
 
@@ -120,22 +121,22 @@ void TMainForm::BuildClientCard() {
   BuildCardTabs();
 }
 
-void TMainForm::LoadClientCard() {
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::LoadClientCard() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   if (!ClientEditor) {
-    ClientEditor = new TclientEditorForm(RegistryConnection(), clientWorkPanel);
+    ClientEditor = new TclientEditorForm(m_main.RegistryConnection(), clientWorkPanel);
     ClientEditor->setObjectName(QStringLiteral("ClientEditor"));
     ClientEditor->Hooks.PrintCard = [this] {
-      if (!PRINTFORM || ClientEditor->Tag <= 0) return;
-      PRINTFORM->ClientId = ClientEditor->Tag;
-      PRINTFORM->Prepare(1, ClientEditor->Tag);
-      PRINTFORM->exec();
+      if (!m_main.PRINTFORM || ClientEditor->Tag <= 0) return;
+      m_main.PRINTFORM->ClientId = ClientEditor->Tag;
+      m_main.PRINTFORM->Prepare(1, ClientEditor->Tag);
+      m_main.PRINTFORM->exec();
     };
     clientWorkPanel->layout()->addWidget(ClientEditor);
     if (TClientSalesTab* sales = TClientSalesTab::Of(ClientEditor)) {
-      RegisterGridLayout(QStringLiteral("SaleClientGrid"), sales->DocGrid);
-      RegisterGridLayout(QStringLiteral("DocClientGrid"), sales->DocsGrid);
+      m_main.RegisterGridLayout(QStringLiteral("SaleClientGrid"), sales->DocGrid);
+      m_main.RegisterGridLayout(QStringLiteral("DocClientGrid"), sales->DocsGrid);
     }
   }
   clientWorkPanel->show();
@@ -150,7 +151,7 @@ void TMainForm::LoadClientCard() {
   }
 }
 
-void TMainForm::SyncCardWithList() {
+void TMainClientsPage::SyncCardWithList() {
   if (!ClientEditor || m_syncingCard) return;
   m_syncingCard = true;
   try {
@@ -169,7 +170,7 @@ void TMainForm::SyncCardWithList() {
   m_syncingCard = false;
 }
 
-void TMainForm::PrepareNewClientCard() {
+void TMainClientsPage::PrepareNewClientCard() {
   if (!ClientEditor) return;
   // Only while the list is empty: otherwise the card shows its current row.
   if (ClientList->RowCount() > 0) {
@@ -182,36 +183,36 @@ void TMainForm::PrepareNewClientCard() {
   ClientEditor->infoVerticalGrid->SetFocusedRow(ClientEditor->nameRow);
 }
 
-bool TMainForm::ShowClientCard(int clientId) {
+bool TMainClientsPage::ShowClientCard(int clientId) {
   if (!ClientEditor) return false;
   return ClientEditor->OpenClient(clientId);
 }
 
-void TMainForm::FollowClient() {
-  if (GotoClientId == 0 || !FolderTree || !ClientList) return;
-  TConnection* db = RegistryConnection();
+void TMainClientsPage::FollowClient() {
+  if (m_main.GotoClientId == 0 || !FolderTree || !ClientList) return;
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   const int folder =
-      db->Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {GotoClientId}).toInt();
+      db->Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {m_main.GotoClientId}).toInt();
   FolderTree->SelectFolder(folder, true);
   // The folder's rows may still be read in the background: the client must be among them.
   ClientList->WaitComplete();
-  ClientList->LocateClient(GotoClientId);
-  ShowClientCard(GotoClientId);
+  ClientList->LocateClient(m_main.GotoClientId);
+  ShowClientCard(m_main.GotoClientId);
 }
 
-int TMainForm::NewClientCount() const {
-  TConnection* db = RegistryConnection();
+int TMainClientsPage::NewClientCount() const {
+  TConnection* db = m_main.RegistryConnection();
   if (!db) return 1;
   return 1 + db->Scalar(QStringLiteral("SELECT count(f_id) AS cnt FROM Clients WHERE f_name LIKE @0"),
                         {QStringLiteral("%<Новый клиент%")})
                  .toInt();
 }
 
-TclientEditorForm* TMainForm::newClientButtonClick() {
-  TConnection* db = RegistryConnection();
+TclientEditorForm* TMainClientsPage::newClientButtonClick() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return nullptr;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!ClientVisibility::MayChange(session)) {
     TUtility::Warning(kNoRightsText);
     return nullptr;
@@ -227,18 +228,19 @@ TclientEditorForm* TMainForm::newClientButtonClick() {
   try {
     card->SaveInfo(folder);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент на вкладке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+  m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
   return card;
 }
 
-void TMainForm::deleteClientButtonClick() {
+void TMainClientsPage::deleteClientButtonClick() {
   ClientList->DeleteSelectedClients();
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+  m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
 }
 
-QList<TclientEditorForm*> TMainForm::OpenCards() const {
+QList<TclientEditorForm*> TMainClientsPage::OpenCards() const {
   QList<TclientEditorForm*> cards;
   if (ClientEditor) cards << ClientEditor;
   for (int i = 0; i < MainPage->count(); ++i)
@@ -247,7 +249,7 @@ QList<TclientEditorForm*> TMainForm::OpenCards() const {
   return cards;
 }
 
-bool TMainForm::AskCardsBeforeClose() {
+bool TMainClientsPage::AskCardsBeforeClose() {
   for (TclientEditorForm* card : OpenCards()) {
     if (!card->HasUnsavedChanges()) continue;
     // The question is about the card the user sees.

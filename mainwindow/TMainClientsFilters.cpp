@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "Log.h"
 #include "ClientRegistry.h"
 #include "TClientGroupsBar.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainReportsPage.h"
 #include "Errors.h"
@@ -32,17 +34,18 @@ const char* const kFilterModes[] = {"ИНН",     "Наименование", "�
 // there runs the search).
 class TFilterKeys : public QObject {
 public:
-  TFilterKeys(TMainForm* main) : QObject(main), m_main(main) {}
+  TFilterKeys(TMainClientsPage* page, QLineEdit* edit, QComboBox* mode)
+      : QObject(page), m_page(page), m_edit(edit), m_mode(mode) {}
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == m_main->cbFilterMode) return event->type() == QEvent::KeyPress;
-    if (watched == m_main->edtClientFilter && event->type() == QEvent::KeyPress) {
+    if (watched == m_mode) return event->type() == QEvent::KeyPress;
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
       if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return true;
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        m_main->execfilterBtnClick();
+        m_page->execfilterBtnClick();
         return true;
       }
     }
@@ -50,7 +53,9 @@ protected:
   }
 
 private:
-  TMainForm* m_main;
+  TMainClientsPage* m_page;
+  QLineEdit* m_edit;
+  QComboBox* m_mode;
 };
 
 QToolButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
@@ -73,7 +78,7 @@ void markApplied(QPushButton* b, bool applied) {
 bool applied(const QPushButton* b) { return b->property("applied").toBool(); }
 }  // namespace
 
-void TMainForm::BuildClientFilters() {
+void TMainClientsPage::BuildClientFilters() {
   auto* bar = new QWidget(clientleftPanel);
   bar->setObjectName(QStringLiteral("filterBar"));
   auto* row = new QHBoxLayout(bar);
@@ -111,27 +116,19 @@ void TMainForm::BuildClientFilters() {
   searchTimer->setObjectName(QStringLiteral("searchTimer"));
   searchTimer->setSingleShot(true);
   searchTimer->setInterval(500);
-  connect(searchTimer, &QTimer::timeout, this, &TMainForm::searchTimer_Timer);
-  connect(edtClientFilter, &QLineEdit::textChanged, this, &TMainForm::edtClientFilterChange);
-  connect(execfilterBtn, &QToolButton::clicked, this, &TMainForm::execfilterBtnClick);
-  connect(cbFilterMode, &QComboBox::activated, this, &TMainForm::cbFilterModeSelect);
-  connect(noFilterBtn, &QToolButton::clicked, this, &TMainForm::noFilterBtnClick);
-  connect(noFilterBtn2, &QToolButton::clicked, this, &TMainForm::noFilterBtnClick);
-  connect(ComplexFilter, &QPushButton::clicked, this, &TMainForm::ComplexFilterClick);
-  // The sales page's detailed filter (its button stays hidden) and the
-  // free report of the reports tab.
-  filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), DocsTabSheet);
+  connect(searchTimer, &QTimer::timeout, this, &TMainClientsPage::searchTimer_Timer);
+  connect(edtClientFilter, &QLineEdit::textChanged, this, &TMainClientsPage::edtClientFilterChange);
+  connect(execfilterBtn, &QToolButton::clicked, this, &TMainClientsPage::execfilterBtnClick);
+  connect(cbFilterMode, &QComboBox::activated, this, &TMainClientsPage::cbFilterModeSelect);
+  connect(noFilterBtn, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
+  connect(noFilterBtn2, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
+  connect(ComplexFilter, &QPushButton::clicked, this, &TMainClientsPage::ComplexFilterClick);
+  // The sales page's detailed filter (its button stays hidden).
+  filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), m_main.DocsTabSheet);
   filterBtn->setObjectName(QStringLiteral("filterBtn"));
   filterBtn->hide();
-  connect(filterBtn, &QPushButton::clicked, this, &TMainForm::filterBtnClick);
-  FreeReportBtn = new QToolButton(ReportsTabSheet);
-  FreeReportBtn->setObjectName(QStringLiteral("FreeReportBtn"));
-  FreeReportBtn->setText(QStringLiteral("Формирование произвольного отчёта"));
-  FreeReportBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  if (!ReportsTabSheet->layout()) new QVBoxLayout(ReportsTabSheet);
-  if (auto* box = qobject_cast<QBoxLayout*>(ReportsTabSheet->layout())) box->insertWidget(0, FreeReportBtn, 0, Qt::AlignLeft);
-  connect(FreeReportBtn, &QToolButton::clicked, this, &TMainForm::FreeReportBtnClick);
-  auto* keys = new TFilterKeys(this);
+  connect(filterBtn, &QPushButton::clicked, this, &TMainClientsPage::filterBtnClick);
+  auto* keys = new TFilterKeys(this, edtClientFilter, cbFilterMode);
   edtClientFilter->installEventFilter(keys);
   cbFilterMode->installEventFilter(keys);
 
@@ -146,7 +143,7 @@ void TMainForm::BuildClientFilters() {
   };
 }
 
-void TMainForm::edtClientFilterChange() {
+void TMainClientsPage::edtClientFilterChange() {
   const QString text = edtClientFilter->text();
   if (!text.isEmpty() && !FilterOn) {
     FilterOn = true;
@@ -162,7 +159,7 @@ void TMainForm::edtClientFilterChange() {
   }
 }
 
-void TMainForm::searchTimer_Timer() {
+void TMainClientsPage::searchTimer_Timer() {
   execfilterBtn->setEnabled(true);
   if (autosearch->isChecked() && ClientList->Connection()) {
     ClientList->Search(edtClientFilter->text(), cbFilterMode->currentIndex());
@@ -172,14 +169,14 @@ void TMainForm::searchTimer_Timer() {
   searchTimer->stop();
 }
 
-void TMainForm::execfilterBtnClick() {
+void TMainClientsPage::execfilterBtnClick() {
   if (!ClientList->Connection()) return;
   ClientList->Search(edtClientFilter->text(), cbFilterMode->currentIndex());
 }
 
-void TMainForm::cbFilterModeSelect() { execfilterBtnClick(); }
+void TMainClientsPage::cbFilterModeSelect() { execfilterBtnClick(); }
 
-void TMainForm::noFilterBtnClick() {
+void TMainClientsPage::noFilterBtnClick() {
   FilterOn = false;
   if (ClientList->Connection()) ClientList->LoadClients(0, {});
   {
@@ -193,53 +190,47 @@ void TMainForm::noFilterBtnClick() {
   markApplied(ComplexFilter, false);
 }
 
-QString TMainForm::ReplaceText(const QString& text, const QString& old, const QString& with) {
-  if (old.isEmpty()) return text;
-  QString result = text;
-  result.replace(old, with, Qt::CaseSensitive);
-  return result;
-}
-
 // ---------------------------------------------------------------- detailed filters
 
-TfmFreeReport* TMainForm::FreeReportWindow() {
+TfmFreeReport* TMainClientsPage::FreeReportWindow() {
   if (!m_freeReport) {
-    m_freeReport = new TfmFreeReport(this);
-    m_freeReport->Host = this;
+    m_freeReport = new TfmFreeReport(m_session, &m_main);
+    m_freeReport->Host = &m_main;
     FreeReportResultSql = [this] { return m_freeReport ? m_freeReport->ResultSql : QString(); };
   }
-  m_freeReport->SetConnection(RegistryConnection());
+  m_freeReport->SetConnection(m_main.RegistryConnection());
   return m_freeReport;
 }
 
 // Runs the builder in filter mode and opens its statement in the client
 // list; false when it was cancelled or the database refused the statement.
-bool TMainForm::applyDetailedFilter() {
+bool TMainClientsPage::applyDetailedFilter() {
   TfmFreeReport* builder = FreeReportWindow();
   builder->SetReportMode(false);
   builder->resize(730, builder->height());
   if (builder->exec() != QDialog::Accepted) return false;
   const int before = ClientList->ClientCount();
-  ShowWait(true, QStringLiteral("Выполнение..."));
+  m_main.ShowWait(true, QStringLiteral("Выполнение..."));
   try {
     ClientList->OpenStatement(builder->ResultSql);
   } catch (const TAppError& e) {
-    ShowWait(false, {});
+    Log::Write(QStringLiteral("Подробный фильтр клиентов не применён"), e.what());
+    m_main.ShowWait(false, {});
     TUtility::Warning(e.Text());
     return false;
   }
-  ShowWait(false, {});
+  m_main.ShowWait(false, {});
   if (!FilterOn) {
     FilterOn = true;
     ClientsBeforeFilter = before;
   }
   noFilterBtn2->show();
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientsBeforeFilter) +
+  m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientsBeforeFilter) +
                     QStringLiteral(" / По фильтру: ") + QString::number(ClientList->ClientCount()));
   return true;
 }
 
-void TMainForm::ComplexFilterClick() {
+void TMainClientsPage::ComplexFilterClick() {
   if (applied(ComplexFilter)) {
     noFilterBtn->click();
     return;
@@ -247,7 +238,7 @@ void TMainForm::ComplexFilterClick() {
   if (applyDetailedFilter()) markApplied(ComplexFilter, true);
 }
 
-void TMainForm::filterBtnClick() {
+void TMainClientsPage::filterBtnClick() {
   if (applied(filterBtn)) {
     RzToolButton1Click();
     return;
@@ -263,20 +254,13 @@ void TMainForm::filterBtnClick() {
   markApplied(filterBtn, true);
 }
 
-void TMainForm::RzToolButton1Click() {
+void TMainClientsPage::RzToolButton1Click() {
   if (ReloadSalesPage) ReloadSalesPage();
   markApplied(filterBtn, false);
 }
 
-void TMainForm::FreeReportBtnClick() {
-  TfmFreeReport* builder = FreeReportWindow();
-  builder->SetReportMode(true);
-  if (builder->exec() != QDialog::Accepted) return;
-  ReportsPage()->ShowFreeReport(builder->ResultSql, builder->ResultCaptions);
-}
-
-QString TMainForm::SaleParamColumns() {
-  TConnection* c = RegistryConnection();
+QString TMainClientsPage::SaleParamColumns() {
+  TConnection* c = m_main.RegistryConnection();
   if (!c) return {};
   return ClientListSql::ParamColumns(ClientListSql::ParamTypes(*c, QStringLiteral("2")), ClientListSql::kSaleParamOwner);
 }

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "Log.h"
 #include "ClientFiles.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -22,6 +23,7 @@
 #include "TClientGroupsBar.h"
 #include "TConnection.h"
 #include "TLoadClientINN.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainMailingPage.h"
 #include "TPrompter.h"
@@ -37,17 +39,17 @@ namespace {
 // Right clicks and drags on the tabs of the clients page.
 class TCardTabsFilter : public QObject {
 public:
-  explicit TCardTabsFilter(TMainForm* main) : QObject(main), m_main(main) {}
+  explicit TCardTabsFilter(TMainClientsPage* page) : QObject(page), m_page(page) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QTabBar* bar = m_main->MainPage->tabBar();
+    QTabBar* bar = m_page->CardTabs()->tabBar();
     if (watched != bar) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint pos = e->position().toPoint();
         if (e->button() == Qt::RightButton) {
-          m_main->MainPageMouseDown(bar->tabAt(pos));
+          m_page->MainPageMouseDown(bar->tabAt(pos));
           return true;
         }
         if (e->button() == Qt::LeftButton) {
@@ -75,7 +77,7 @@ public:
         bar->unsetCursor();
         // A drop outside the bar is a drop on no tab.
         const QPoint pos = e->position().toPoint();
-        m_main->MainPageDragDrop(bar->rect().contains(pos) ? bar->tabAt(pos) : -1);
+        m_page->MainPageDragDrop(bar->rect().contains(pos) ? bar->tabAt(pos) : -1);
         return true;
       }
       default:
@@ -84,27 +86,27 @@ public:
   }
 
 private:
-  TMainForm* m_main;
+  TMainClientsPage* m_page;
   int m_pressed = -1;
   QPoint m_pressPos;
   bool m_dragging = false;
 };
 
-bool mayCreateClient() {
-  if (!ClientVisibility::MayChange(TSession::Current())) {
+bool mayCreateClient(const TSession& session) {
+  if (!ClientVisibility::MayChange(session)) {
     TUtility::Warning(kNoRightsText);
     return false;
   }
   return true;
 }
 
-QString newClientName(const TMainForm* main) {
-  return QStringLiteral("<Новый клиент ") + QString::number(main->NewClientCount()) + QLatin1Char('>');
+QString newClientName(const TMainClientsPage* page) {
+  return QStringLiteral("<Новый клиент ") + QString::number(page->NewClientCount()) + QLatin1Char('>');
 }
 
 }  // namespace
 
-void TMainForm::BuildCardTabs() {
+void TMainClientsPage::BuildCardTabs() {
   MainPage->tabBar()->installEventFilter(new TCardTabsFilter(this));
 
   // The list's menu: a new client in the card beside the list, the current
@@ -119,7 +121,7 @@ void TMainForm::BuildCardTabs() {
   ClientFormPopupMenu->insertAction(first, N15);
   ClientFormPopupMenu->insertSeparator(first);
   connect(N5, &QAction::triggered, this, [this] { N5Click(); });
-  connect(N15, &QAction::triggered, this, &TMainForm::N15Click);
+  connect(N15, &QAction::triggered, this, &TMainClientsPage::N15Click);
   connect(ClientFormPopupMenu, &QMenu::aboutToShow, this, [this] { N15->setEnabled(ClientList->RowCount() > 0); });
 
   // The new-client button's menu: a client from the company lookup.
@@ -129,7 +131,7 @@ void TMainForm::BuildCardTabs() {
   P1->setObjectName(QStringLiteral("P1"));
   newClientButton->setMenu(newMenu);
   newClientButton->setPopupMode(QToolButton::MenuButtonPopup);
-  connect(P1, &QAction::triggered, this, &TMainForm::P1Click);
+  connect(P1, &QAction::triggered, this, &TMainClientsPage::P1Click);
 
   FolderTree->NewClientInFolder = [this](int folder) { return NewClientInFolder(folder); };
   // Addresses and the folder's workbook.
@@ -138,18 +140,18 @@ void TMainForm::BuildCardTabs() {
   GroupsBar->GetGroupEMails = [this](int group) { GetEMailsItemClick(group); };
   FolderTree->ExportFolderToExcel = [this](int folder, const QString& name) { Excel1Click(folder, name); };
   ReopenMailerLists = [this] {
-    m_mailingPage->ReopenLists();
+    m_main.MailingPage()->ReopenLists();
   };
-  setAcceptDrops(true);
+  m_main.setAcceptDrops(true);
 }
 
-void TMainForm::OpenClientInTab(qint64 clientId, const QString& caption) {
+void TMainClientsPage::OpenClientInTab(qint64 clientId, const QString& caption) {
   if (clientId == 0) return;
-  pageControl->setCurrentWidget(clientTabSheet);
-  TclientEditorForm::CreateInTab(MainPage, clientId, caption, RegistryConnection());
+  m_main.pageControl->setCurrentWidget(clientTabSheet);
+  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_main.RegistryConnection());
 }
 
-void TMainForm::MainPageMouseDown(int tabIndex) {
+void TMainClientsPage::MainPageMouseDown(int tabIndex) {
   // "Все клиенты" and the space beside the tabs close nothing.
   if (tabIndex < 1 || tabIndex >= MainPage->count()) return;
   MainPage->setCurrentIndex(tabIndex);
@@ -163,7 +165,7 @@ void TMainForm::MainPageMouseDown(int tabIndex) {
   delete page;
 }
 
-void TMainForm::MainPageDragDrop(int dropIndex) {
+void TMainClientsPage::MainPageDragDrop(int dropIndex) {
   const int active = MainPage->currentIndex();
   if (active < 1) return;
   int target = dropIndex;
@@ -172,12 +174,12 @@ void TMainForm::MainPageDragDrop(int dropIndex) {
   if (target != active) MainPage->tabBar()->moveTab(active, target);
 }
 
-void TMainForm::N15Click() { ClientList->OpenClient(); }
+void TMainClientsPage::N15Click() { ClientList->OpenClient(); }
 
-TclientEditorForm* TMainForm::N5Click() {
-  TConnection* db = RegistryConnection();
+TclientEditorForm* TMainClientsPage::N5Click() {
+  TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !ClientEditor) return nullptr;
-  if (!mayCreateClient()) return nullptr;
+  if (!mayCreateClient(m_session)) return nullptr;
   if (!FolderTree->tree->currentItem()) {
     TUtility::Info(QStringLiteral("Необходимо выбрать папку"));
     return nullptr;
@@ -188,35 +190,37 @@ TclientEditorForm* TMainForm::N5Click() {
   // The card asks about its own unsaved edits first; a refusal keeps them.
   if (!ClientEditor->OpenClient(0)) return nullptr;
   ClientEditor->infoVerticalGrid->SetFocusedRow(ClientEditor->nameRow);
-  ClientEditor->SetNewClientRows(newClientName(this), TSession::Current().UserLogin);
+  ClientEditor->SetNewClientRows(newClientName(this), m_session.UserLogin);
   try {
     ClientEditor->SaveInfo(folder);
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент в карточке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
   }
-  textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
+  m_main.textSize->setText(QStringLiteral("Количество клиентов: ") + QString::number(ClientList->ClientCount()));
   return ClientEditor;
 }
 
-int TMainForm::NewClientInFolder(int folder) {
-  TConnection* db = RegistryConnection();
-  if (!db || !db->Connected() || !ClientEditor || !mayCreateClient()) return 0;
+int TMainClientsPage::NewClientInFolder(int folder) {
+  TConnection* db = m_main.RegistryConnection();
+  if (!db || !db->Connected() || !ClientEditor || !mayCreateClient(m_session)) return 0;
   clientWorkPanel->show();
   ClientEditor->pageControl->setCurrentIndex(0);
   if (!ClientEditor->OpenClient(0)) return 0;
-  ClientEditor->SetNewClientRows(QStringLiteral("<Новый клиент>"), TSession::Current().UserLogin);
+  ClientEditor->SetNewClientRows(QStringLiteral("<Новый клиент>"), m_session.UserLogin);
   try {
     if (!ClientEditor->SaveInfo(folder)) return 0;
   } catch (const TAppError& e) {
+    Log::Write(QStringLiteral("Новый клиент в папке не сохранён"), e.what());
     TPrompter::Instance().Error(e.Text());
     return 0;
   }
   return ClientEditor->Tag;
 }
 
-void TMainForm::P1Click() {
-  TConnection* db = RegistryConnection();
-  if (!db || !db->Connected() || !mayCreateClient()) return;
+void TMainClientsPage::P1Click() {
+  TConnection* db = m_main.RegistryConnection();
+  if (!db || !db->Connected() || !mayCreateClient(m_session)) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
       LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, db);
@@ -230,39 +234,17 @@ void TMainForm::P1Click() {
 
 // ---------------------------------------------------------------- dropped files
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-  else QMainWindow::dragEnterEvent(event);
-}
-
-void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-  else QMainWindow::dragMoveEvent(event);
-}
-
-void TMainForm::dropEvent(QDropEvent* event) {
-  if (!event->mimeData()->hasUrls()) {
-    QMainWindow::dropEvent(event);
-    return;
-  }
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  event->acceptProposedAction();
-  FilesDropped(paths);
-}
-
-void TMainForm::FilesDropped(const QStringList& paths) {
+void TMainClientsPage::FilesDropped(const QStringList& paths) {
   ListDragFiles = paths;
   // Only the clients page takes files; elsewhere they are ignored.
-  if (pageControl->currentWidget() != clientTabSheet || ListDragFiles.isEmpty()) {
+  if (m_main.pageControl->currentWidget() != clientTabSheet || ListDragFiles.isEmpty()) {
     ListDragFiles.clear();
     return;
   }
   TclientEditorForm* card = nullptr;
   if (MainPage->currentIndex() >= 1) card = MainPage->currentWidget()->findChild<TclientEditorForm*>();
   else card = ClientEditor;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // The card's own rule for adding files: no guest, only a client the user may edit.
   if (!card || card->Tag == 0 || session.IsGuest() || !CanEditClient(card->Tag)) {
     ListDragFiles.clear();
@@ -276,8 +258,8 @@ void TMainForm::FilesDropped(const QStringList& paths) {
   if (card->pageControl->currentWidget() == card->filesTabSheet && card->Hooks.LoadFiles) card->Hooks.LoadFiles();
 }
 
-bool TMainForm::AddDroppedFiles(qint64 clientId, const QStringList& paths) {
-  TConnection* db = RegistryConnection();
+bool TMainClientsPage::AddDroppedFiles(qint64 clientId, const QStringList& paths) {
+  TConnection* db = m_main.RegistryConnection();
   bool any = false;
   if (db && db->Connected()) {
     const std::unique_ptr<FileStore> store = OpenFileStore(*db);
@@ -285,12 +267,14 @@ bool TMainForm::AddDroppedFiles(qint64 clientId, const QStringList& paths) {
       // The description is the file's name without its folder.
       ClientFiles::TResult result = ClientFiles::TResult::Unreadable;
       try {
-        result = ClientFiles::AddFile(*db, *store, TSession::Current(), clientId, path, QFileInfo(path).fileName());
+        result = ClientFiles::AddFile(*db, *store, m_session, clientId, path, QFileInfo(path).fileName());
       } catch (const TFileStoreError& e) {
+        Log::Write(QStringLiteral("Перенесённый файл не принят хранилищем"), e.what());
         TUtility::Warning(e.Text());  // the store refused the content: its row was taken back
         continue;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         // Nothing of this file was written: said below.
+        Log::Write(QStringLiteral("Перенесённый файл не добавлен: ") + path, e.what());
       }
       if (result == ClientFiles::TResult::Done) {
         any = true;
