@@ -213,18 +213,19 @@ private slots:
     QFETCH(int, count);
     if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
     else RegistryFixture::LogIn(kRoleUser, ivan);
-    TMainForm f;
-    f.ClientList->FirstRows = 1;
+    TMainForm f(TSession::Current());
+    TclientListForm* list = f.ClientsPage()->List();
+    list->FirstRows = 1;
     f.LoadClientRegistry(fx->db.get());
-    QCOMPARE(f.ClientList->RowCount(), 1);
+    QCOMPARE(list->RowCount(), 1);
     QTRY_COMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(count));
-    QTRY_VERIFY(f.ClientList->Complete());
-    QCOMPARE(f.ClientList->RowCount(), count);
+    QTRY_VERIFY(list->Complete());
+    QCOMPARE(list->RowCount(), count);
 
-    f.FilterOn = true;
-    f.ClientsBeforeFilter = count;
-    f.ClientList->LoadClients(0);
-    f.ClientList->Search(QStringLiteral("ромашка"), 1);
+    // The key word typed, the list read again: its count arrives after the search.
+    MainControl<QLineEdit>(f, "edtClientFilter")->setText(QStringLiteral("ромашка"));
+    list->LoadClients(0);
+    list->Search(QStringLiteral("ромашка"), 1);
     QTest::qWait(100);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1 / По фильтру: 1").arg(count));
   }

@@ -147,7 +147,7 @@ private slots:
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -161,16 +161,16 @@ private slots:
       }
     } paints;
     paints.Seen = [&] {
-      if (f.ClientList->RowCount() > 0 && TSession::Current().LoggedIn) cardAtPaint << (f.ClientEditor != nullptr);
+      if (f.ClientsPage()->List()->RowCount() > 0 && TSession::Current().LoggedIn) cardAtPaint << (f.ClientsPage()->Card() != nullptr);
     };
-    f.ClientList->listGrid->View()->viewport()->installEventFilter(&paints);
+    f.ClientsPage()->List()->listGrid->View()->viewport()->installEventFilter(&paints);
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     f.show();
-    QTRY_VERIFY(f.ClientEditor);
-    QCOMPARE(f.ClientEditor->Tag, 555);
+    QTRY_VERIFY(f.ClientsPage()->Card());
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 555);
     QVERIFY(!cardAtPaint.isEmpty());
     QCOMPARE(cardAtPaint.first(), false);
-    f.ClientList->listGrid->View()->viewport()->removeEventFilter(&paints);
+    f.ClientsPage()->List()->listGrid->View()->viewport()->removeEventFilter(&paints);
     p.Answer(true);
     QVERIFY(f.close());
   }
