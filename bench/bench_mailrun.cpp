@@ -5,13 +5,11 @@
 // window over 2,000 runs and 200,000 SendTask rows, opened (goal 0.5 s).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
+#include "BenchSupport.h"
 #include "Cp1251.h"
 #include "DatabaseFactory.h"
 #include "FakeSmtpServer.h"
@@ -74,8 +72,8 @@ bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues
   return true;
 }
 
-// One run in this process: prints "RATE <letters/s> <sent> <failed> <seconds>".
-int oneRun() {
+// One run in this child: the 1,000 letters with the run's database work.
+int lettersRun() {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
@@ -96,79 +94,81 @@ int oneRun() {
   t.start();
   run.Execute();
   const double seconds = double(t.nsecsElapsed()) / 1e9;
-  std::printf("RATE %.1f %d %d %.3f\n", run.SentCount() / seconds, run.SentCount(), failed, seconds);
-  return run.SentCount() == kLetters ? 0 : 1;
+  if (run.SentCount() != kLetters) {
+    std::printf("%d letters sent, %d failed\n", run.SentCount(), failed);
+    return 1;
+  }
+  Bench::Emit(QStringLiteral("1,000 letters to aiosmtpd, run and database"), run.SentCount() / seconds, kGoalLetters,
+              QStringLiteral("letters/s"), false);
+  return 0;
+}
+
+// One first open of the mailing history in this child.
+int historyRun(const QString& path) {
+  TConnection c(path);
+  c.Open();
+  TSession& s = TSession::Current();
+  s = administrator();
+  TMailHistoryForm history(nullptr);
+  history.SetConnection(&c);
+  QElapsedTimer t;
+  t.start();
+  history.show();
+  QApplication::processEvents();
+  Bench::Emit(QStringLiteral("open the history (2,000 runs, 200,000 rows, %1 listed)").arg(history.view->RowCount()),
+              double(t.nsecsElapsed()) / 1e6, 500);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--one") == 0) {
-    QCoreApplication app(argc, argv);
-    return oneRun();
-  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (Bench::IsChild(argc, argv)) {
+    const QStringList args = Bench::ChildArgs(argc, argv);
+    return args.value(0) == QLatin1String("letters") ? lettersRun() : historyRun(args.value(1));
+  }
   QTemporaryDir dir;
   qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
 
-  // ---- 1,000 letters, each run in a fresh process ---------------------------------
-  std::vector<double> rates;
-  for (int i = 0; i < kRuns; ++i) {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one")});
-    if (!p.waitForFinished(600000)) {
-      p.kill();
-      p.waitForFinished();
-    }
-    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (p.exitCode() != 0 || f.size() < 5 || f[0] != "RATE") {
-      std::printf("run %d failed: %s\n", i + 1, f.join(' ').constData());
-      continue;
-    }
-    rates.push_back(f[1].toDouble());
-  }
-  if (rates.empty()) return 1;
-  std::sort(rates.begin(), rates.end());
-  const double median = rates[rates.size() / 2];
-  std::printf("%-44s median %7.1f  min %7.1f  max %7.1f letters/s  (goal %.0f, %zu fresh runs)  %s\n",
-              "1,000 letters to aiosmtpd, run and database", median, rates.front(), rates.back(), kGoalLetters,
-              rates.size(), median >= kGoalLetters ? "met" : "missed");
-
-  // ---- What each side allows (one run each, for reading the figure above) ------------
+  // ---- What each side allows (one run each, for reading the figures) ---------------
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
-  TConnection c(path);
-  c.Open();
-  FakeSmtpServer server;
-  MailRun::TStartValues v;
-  if (!server.Started() || !prepare(c, server, v)) return 1;
-  QElapsedTimer t;
   {
-    const MailMime::TLetterParts parts = MailMime::PrepareLetter(v.Theme, v.Body);
-    TSmtpSender sender;
-    // With a stop request to read, as the run sends.
-    const std::atomic<bool> never{false};
-    sender.Abort = &never;
-    t.start();
-    for (int i = 0; i < 500; ++i) {
-      const QString to = QStringLiteral("x%1@example.ru").arg(i);
-      sender.Send(v.Account, v.Account.Login, to, MailMime::ComposeLetter(v.SenderName, v.Account.Login, to, parts, QDateTime::currentDateTime()));
+    TConnection c(path);
+    c.Open();
+    FakeSmtpServer server;
+    MailRun::TStartValues v;
+    if (!server.Started() || !prepare(c, server, v)) return 1;
+    QElapsedTimer t;
+    {
+      const MailMime::TLetterParts parts = MailMime::PrepareLetter(v.Theme, v.Body);
+      TSmtpSender sender;
+      // With a stop request to read, as the run sends.
+      const std::atomic<bool> never{false};
+      sender.Abort = &never;
+      t.start();
+      for (int i = 0; i < 500; ++i) {
+        const QString to = QStringLiteral("x%1@example.ru").arg(i);
+        sender.Send(v.Account, v.Account.Login, to,
+                    MailMime::ComposeLetter(v.SenderName, v.Account.Login, to, parts, QDateTime::currentDateTime()));
+      }
+      std::printf("%-44s %7.1f letters/s\n", "500 letters alone, one connection (one run)",
+                  500 / (double(t.nsecsElapsed()) / 1e9));
     }
-    std::printf("%-44s %7.1f letters/s\n", "  of it: 500 letters alone, one connection", 500 / (double(t.nsecsElapsed()) / 1e9));
-  }
-  struct Instant : TMailTransport {
-    TSmtpResult Send(const TSmtpAccount&, const QString&, const QString&, const QByteArray&) override {
-      return TSmtpResult::Sent();
-    }
-  } instant;
-  MailRun::TMailRun dry(v, instant);
-  t.restart();
-  dry.Execute();
-  std::printf("%-44s %7.1f letters/s\n", "  of it: the run's database work alone", dry.SentCount() / (double(t.nsecsElapsed()) / 1e9));
+    struct Instant : TMailTransport {
+      TSmtpResult Send(const TSmtpAccount&, const QString&, const QString&, const QByteArray&) override {
+        return TSmtpResult::Sent();
+      }
+    } instant;
+    MailRun::TMailRun dry(v, instant);
+    t.restart();
+    dry.Execute();
+    std::printf("%-44s %7.1f letters/s\n", "the run's database work alone (one run)",
+                dry.SentCount() / (double(t.nsecsElapsed()) / 1e9));
 
-  // ---- the history window -------------------------------------------------------
-  {
+    // The history of 2,000 runs and 200,000 recipients the children open.
     TTransaction tr(c);
     for (int r = 0; r < 2000; ++r)
       MailRun::AddToHistory(c, QStringLiteral("Группа %1").arg(r), QStringLiteral("Шаблон"),
@@ -177,24 +177,18 @@ int main(int argc, char** argv) {
       c.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) VALUES (@0, @1, @2, @3, '17.12.2026', @4)"),
              {100 + i % 2000, i / 2000, QStringLiteral("a%1@example.ru").arg(i), i % 7 ? MailRun::kStateSent : MailRun::kStateNotSent, i});
     tr.Commit();
+    for (const auto& [name, sql] : {std::pair{"the list \"Все рассылки\" (one run)", MailRun::AllSql()},
+                                    std::pair{"the list \"Завершённые рассылки\" (one run)", MailRun::CompletedSql()}}) {
+      TDataSet q(&c);
+      q.SQL = sql;
+      t.restart();
+      q.Open();
+      std::printf("%-44s %9.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
+    }
   }
-  for (const auto& [name, sql] : {std::pair{"  of it: the list \"Все рассылки\"", MailRun::AllSql()},
-                                  std::pair{"  of it: the list \"Завершённые рассылки\"", MailRun::CompletedSql()}}) {
-    TDataSet q(&c);
-    q.SQL = sql;
-    t.restart();
-    q.Open();
-    std::printf("%-44s %9.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
-  }
-  TSession& s = TSession::Current();
-  s = administrator();
-  TMailHistoryForm history(nullptr);
-  history.SetConnection(&c);
-  t.restart();
-  history.show();
-  QApplication::processEvents();
-  const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%-44s %9.1f ms  (goal 500 ms, first open)  %s  [%d rows]\n", "open the history (2,000 runs, 200,000 rows)", ms,
-              ms <= 500 ? "met" : "missed", history.view->RowCount());
-  return 0;
+
+  bool failed = false;
+  const Bench::TFigures figures =
+      Bench::RunChildren({{QStringLiteral("letters")}, {QStringLiteral("history"), path}}, Bench::Runs(kRuns), &failed);
+  return Bench::Report(figures, failed);
 }
