@@ -20,6 +20,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "TclientEditorForm.h"
+#include "HelpKey.h"
 
 using namespace OtherParams;
 
@@ -165,7 +166,7 @@ void TClientOtherParams::BuildParamTypeMenu(QMenu* menu, const QString& emptyTex
   for (const TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
-    item->setToolTip(QString::number(type.Collection));
+    HelpKey::Set(item, QString::number(type.Collection));
     const int id = type.Id;
     connect(item, &QAction::triggered, this, [this, action, id] { Guarded([&] { (this->*action)(id); }); });
   }

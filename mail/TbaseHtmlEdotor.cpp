@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "THtmlLetterEditor.h"
+#include "HelpKey.h"
 
 TbaseHtmlEdotor::TbaseHtmlEdotor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("baseHtmlEdotor"));
@@ -30,12 +31,12 @@ TbaseHtmlEdotor::TbaseHtmlEdotor(QWidget* parent) : QWidget(parent) {
   RzToolButton17 = new QToolButton(Letter->ToolBar);
   RzToolButton17->setObjectName(QStringLiteral("RzToolButton17"));
   RzToolButton17->setText(QStringLiteral("?"));
-  RzToolButton17->setToolTip(QStringLiteral("HtmlEditor"));
+  HelpKey::Set(RzToolButton17, QStringLiteral("HtmlEditor"));
   Letter->ToolBar->addWidget(RzToolButton17);
   connect(BtnEditRecord, &QToolButton::clicked, this, [this] { BtnEditRecordClick(); });
   connect(BtnSave, &QToolButton::clicked, this, [this] { BtnSaveClick(); });
   connect(RzToolButton17, &QToolButton::clicked, this, [this] {
-    if (ShowButtonHelp) ShowButtonHelp(RzToolButton17->toolTip());
+    if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(RzToolButton17));
   });
 }
 

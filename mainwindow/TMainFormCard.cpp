@@ -22,6 +22,7 @@
 #include "TSession.h"
 #include "TSmartQuery.h"
 #include "TUtility.h"
+#include "HelpKey.h"
 
 void TMainForm::BuildClientCard() {
   // The clients page's commands, above the groups bar and the list.
@@ -43,7 +44,8 @@ void TMainForm::BuildClientCard() {
                                QStringLiteral("Удаление текущего выбранного клиента"));
   BtnEditRecord = command("BtnEditRecord", QStringLiteral("Просмотр"), {});
   commandRow->addStretch();
-  RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), QStringLiteral("MainClient"));
+  RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), {});
+  HelpKey::Set(RzToolButton17, QStringLiteral("MainClient"));
   if (auto* left = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) left->insertWidget(0, commands);
   connect(newClientButton, &QToolButton::clicked, this, [this] { newClientButtonClick(); });
   connect(deleteClientButton, &QToolButton::clicked, this, &TMainForm::deleteClientButtonClick);

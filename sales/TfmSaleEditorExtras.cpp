@@ -27,6 +27,7 @@
 #include "TSession.h"
 #include "TcontactEditorForm.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ void TfmSaleEditor::buildExpensesPage(QWidget* page) {
       expenseVerticalGrid->AddCategory(QStringLiteral("expenseCategory"), QStringLiteral("Информация о затрате"));
   TPropertyRow* type = expenseVerticalGrid->AddRow(QStringLiteral("expenseType"), QStringLiteral("Тип затрат"),
                                                    TEditorKind::EditCombo, category);
-  type->setToolTip(QStringLiteral("23"));
+  HelpKey::Set(type, QStringLiteral("23"));
   // The list is read before it drops down.
   type->SetItemsSource([this, type] {
     QStringList items;
-    for (const auto& v : Collections::Values(*m_db, type->toolTip().toLongLong())) items << v.Name;
+    for (const auto& v : Collections::Values(*m_db, HelpKey::Of(type).toLongLong())) items << v.Name;
     return items;
   });
   expenseVerticalGrid->AddRow(QStringLiteral("expenseSumm"), QStringLiteral("Сумма"), TEditorKind::Money, category);
@@ -72,7 +73,7 @@ void TfmSaleEditor::buildExpensesPage(QWidget* page) {
   RzToolButton18 = MakeToolButton(RzToolbar9, "RzToolButton18", QStringLiteral("Сохранить изменения"));
   RzToolButton19 = MakeToolButton(RzToolbar9, "RzToolButton19", QStringLiteral("Удалить"));
   RzToolButton20 = MakeToolButton(RzToolbar9, "RzToolButton20", QStringLiteral("?"));
-  RzToolButton20->setToolTip(QStringLiteral("SaleRelation"));
+  HelpKey::Set(RzToolButton20, QStringLiteral("SaleRelation"));
   RzToolButton20->hide();
   cxCurrencyEdit1 = new TMoneySpin(RzToolbar9);
   cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));
@@ -203,7 +204,7 @@ void TfmSaleEditor::buildFacesPage(QWidget* page) {
     del = MakeToolButton(toolbar, delName, QStringLiteral("Удалить"));
     view = MakeToolButton(toolbar, viewName, QStringLiteral("Просмотр"));
     QToolButton* help = MakeToolButton(toolbar, helpName, QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("SaleExecute"));
+    HelpKey::Set(help, QStringLiteral("SaleExecute"));
     for (QToolButton* b : {add, del, view}) bar->addWidget(b);
     bar->addStretch();
     bar->addWidget(help);

@@ -29,6 +29,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 namespace SF = SaleFiles;
 
@@ -59,7 +60,7 @@ void TfmSaleEditor::buildFilesPage(QWidget* page) {
   btnFileSave = MakeToolButton(RzToolbar4, "btnFileSave", QStringLiteral("Сохранить на диск"));
   btnFileDelete = MakeToolButton(RzToolbar4, "btnFileDelete", QStringLiteral("Удалить"));
   QToolButton* help = MakeToolButton(RzToolbar4, "RzToolButton16", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleFiles"));
+  HelpKey::Set(help, QStringLiteral("SaleFiles"));
   for (QToolButton* b : {btnFileAdd, RzToolButton21, btnFileExec, btnFileSave, btnFileDelete}) bar->addWidget(b);
   bar->addStretch();
   bar->addWidget(help);

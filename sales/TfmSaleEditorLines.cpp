@@ -39,6 +39,7 @@
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfrmSpisanie.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void TfmSaleEditor::buildLinesPage(QWidget* page, QFormLayout* form) {
   btnLoadSpecif = MakeToolButton(bar, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
   toolbar->addWidget(btnLoadSpecif);
   RzToolButton6 = MakeToolButton(box, "RzToolButton6", QStringLiteral("?"));
-  RzToolButton6->setToolTip(QStringLiteral("SaleProduct"));
+  HelpKey::Set(RzToolButton6, QStringLiteral("SaleProduct"));
   auto* barRow = new QHBoxLayout;
   barRow->addWidget(bar);
   barRow->addStretch();

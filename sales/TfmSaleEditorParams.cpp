@@ -27,6 +27,7 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 using namespace OtherParams;
 
@@ -68,7 +69,7 @@ void TfmSaleEditor::buildParamsPage(QWidget* page) {
   editOtherBtn->setMenu(otherEditMenu);
   editOtherBtn->setPopupMode(QToolButton::InstantPopup);
   QToolButton* help = MakeToolButton(infoToolbar, "RzToolButton5", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleParam"));
+  HelpKey::Set(help, QStringLiteral("SaleParam"));
   for (QToolButton* b : {saveInfoButton, resetInfoButton, btnAddOtherType, btnDeleteOtherType, editOtherBtn})
     bar->addWidget(b);
   bar->addStretch();
@@ -224,7 +225,7 @@ void TfmSaleEditor::BuildTypeMenu(QMenu* menu, bool deleting) {
   for (const TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
-    item->setToolTip(QString::number(type.Collection));
+    HelpKey::Set(item, QString::number(type.Collection));
     const int id = type.Id;
     connect(item, &QAction::triggered, this, [this, deleting, id] {
       Guarded([&] { deleting ? btnDeleteOtherTypeClick(id) : editOtherBtnClick(id); }, kSaveFailed);

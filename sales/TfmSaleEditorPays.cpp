@@ -23,6 +23,7 @@
 #include "TSession.h"
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void TfmSaleEditor::buildPaysPage(QWidget* page) {
   btnPayEdit = MakeToolButton(page, "btnPayEdit", QStringLiteral("Редактировать"));
   btnPayDelete = MakeToolButton(page, "btnPayDelete", QStringLiteral("Удалить"));
   RzToolButton8 = MakeToolButton(page, "RzToolButton8", QStringLiteral("?"));
-  RzToolButton8->setToolTip(QStringLiteral("SalePayment"));
+  HelpKey::Set(RzToolButton8, QStringLiteral("SalePayment"));
   for (QToolButton* b : {btnPayAdd, btnPayEdit, btnPayDelete}) toolbar->addWidget(b);
   toolbar->addStretch();
   toolbar->addWidget(RzToolButton8);

@@ -20,6 +20,7 @@
 #include "TPropertyGrid.h"
 #include "TSession.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 namespace SR = SaleRelations;
 
@@ -85,7 +86,7 @@ void TfmSaleEditor::buildRelationsPage(QWidget* page) {
   relPlanCheck->setObjectName(QStringLiteral("relPlanCheck"));
   relPlanCheck->setToolTip(ClientRelations::kPlanHint);
   QToolButton* help = MakeToolButton(RzToolbar7, "RzToolButton14", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleRelation"));
+  HelpKey::Set(help, QStringLiteral("SaleRelation"));
   for (QWidget* w : std::initializer_list<QWidget*>{relAddButton, relEditButton, relDeleteButton, relPlanCheck})
     bar->addWidget(w);
   bar->addStretch();
