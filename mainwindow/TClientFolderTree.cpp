@@ -24,6 +24,7 @@
 #include "TUtility.h"
 #include "TclientListForm.h"
 #include "TfmFoldersAccess.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWi
   barLayout->addStretch();
   // Help on folders and groups of clients.
   QToolButton* help = button("RzToolButton29", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("GroupClient"));
+  HelpKey::Set(help, QStringLiteral("GroupClient"));
   connect(help, &QToolButton::clicked, this, [this, help] {
     if (m_main) m_main->ShowButtonHelp(help);
   });
@@ -559,7 +560,7 @@ void TClientFolderTree::deleteFolderItem_Click() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  if (!TUtility::AskYesNo(QStringLiteral("Удалить папку ?"))) return;
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить папку?"))) return;
   if (FolderHasClients(d.Id) &&
       !TUtility::AskYesNo(QStringLiteral("В одной из удаляемых папок имеются клиенты.\nПри удалении данные о этих клиентах "
                                          "будут потеряны.\nУдалить выбранную папку?")))

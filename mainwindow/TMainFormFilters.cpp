@@ -86,7 +86,7 @@ void TMainForm::BuildClientFilters() {
   autosearch->setChecked(true);
   edtClientFilter = new QLineEdit(bar);
   edtClientFilter->setObjectName(QStringLiteral("edtClientFilter"));
-  edtClientFilter->setToolTip(QStringLiteral("Ключевое слово  для поиска клиента или группы клиентов"));
+  edtClientFilter->setToolTip(QStringLiteral("Ключевое слово для поиска клиента или группы клиентов"));
   cbFilterMode = new QComboBox(bar);
   cbFilterMode->setObjectName(QStringLiteral("cbFilterMode"));
   cbFilterMode->setToolTip(QStringLiteral("Тип параметра для поиска клиента или группы клиентов"));

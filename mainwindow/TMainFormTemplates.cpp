@@ -127,7 +127,7 @@ void TMainForm::delClick(int docFormIndex) {
     TUtility::Warning(refusal);
     return;
   }
-  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный шаблон?"))) return;
   try {
     TemplateMenu::DeleteFirst(*db, docFormIndex);
   } catch (const TAppError& e) {

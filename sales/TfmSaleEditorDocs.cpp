@@ -34,6 +34,7 @@
 #include "TfmDocEditor.h"
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ SaleDocs::THeader headerOf(const TfmDocEditor& d) {
   h.TypeName = d._type->currentText();
   h.DocType = d.DocType();
   h.StatusText = d._status->currentText();
-  h.StatusList = d._status->toolTip();
+  h.StatusList = HelpKey::Of(d._status);
   h.Param1 = d.param1->text();
   h.Param2 = d.param2->text();
   h.Param3 = d.param3->text();
@@ -91,7 +92,7 @@ void TfmSaleEditor::buildDocsPage(QWidget* page) {
   bold.setBold(true);
   RzToolButton10->setFont(bold);
   RzToolButton7 = MakeToolButton(RzToolbar1, "RzToolButton7", QStringLiteral("?"));
-  RzToolButton7->setToolTip(QStringLiteral("SaleDocs"));
+  HelpKey::Set(RzToolButton7, QStringLiteral("SaleDocs"));
   for (QToolButton* b : {btnDocAdd, BtnPrintPreview, btnDocEdit, btnDocDelete, RzToolButton10}) bar->addWidget(b);
   bar->addStretch();
   bar->addWidget(RzToolButton7);
@@ -345,7 +346,7 @@ void TfmSaleEditor::delClick(int docFormIndex) {
     TPrompter::Instance().Warning(refusal);
     return;
   }
-  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон?"))) return;
   try {
     TemplateMenu::DeleteFirst(*m_db, docFormIndex);
   } catch (const TAppError& e) {
