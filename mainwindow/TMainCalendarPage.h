@@ -42,6 +42,7 @@ protected:
 private:
   void setCurrentStatus(const QString& status);
   void showCount();
+  void followChange();
 
   TMainForm& m_main;
   QWidget* dateTabSheet;
