@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QTextCharFormat;
 class QFontComboBox;
 class QPlainTextEdit;
 class QToolBar;
@@ -54,7 +55,7 @@ public:
 
   QToolBar* ToolBar;
   QFontComboBox* fontName;  // "Шрифт"
-  QComboBox* fontSize;      // point sizes "8" … "36" (HTML sizes 1 … 7 as item data), "12" at start
+  QComboBox* fontSize;      // point sizes "8" … "36" (the size as item data), "12" at start; it follows the cursor
   QComboBox* fontColor;     // Russian colour names (HTML 4 names as item data), "Чёрный" at start
   QComboBox* backColor;     // the same, "Белый" at start
   QToolButton *BtnBold, *BtnItalic, *BtnUnderline, *BtnLeftJustify, *BtnCenterJustify, *BtnRightJustify,
@@ -112,6 +113,7 @@ signals:
 private:
   void insertImageAsked();
   void insertLinkAsked();
+  void showFontSize(const QTextCharFormat& format);
   QToolButton* button(const char* name, const QString& hint, const QString& text);
   QList<QWidget*> m_formatting;
 };
