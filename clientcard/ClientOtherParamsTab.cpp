@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 
 #include "CardToolButton.h"
@@ -37,7 +37,7 @@ using ParamRows::kTouched;
 TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("otherParams"));
   RunDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
-  QToolBar* bar = card->infoToolbar;
+  TToolBar* bar = card->infoToolbar;
   btnAddOtherType = AddToolButton(bar, "btnAddOtherType", QStringLiteral("Добавить параметр"));
   btnDeleteOtherType = AddToolButton(bar, "btnDeleteOtherType", QStringLiteral("Удалить параметр"));
   editOtherBtn = AddToolButton(bar, "editOtherBtn", QStringLiteral("Редактировать параметр"));

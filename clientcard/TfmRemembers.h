@@ -2,7 +2,7 @@
 #include <QDialog>
 
 class QPushButton;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TConnection;
 class TDataSet;
@@ -15,7 +15,7 @@ class TfmRemembers : public QDialog {
 public:
   explicit TfmRemembers(TConnection* connection = nullptr, QWidget* parent = nullptr);
 
-  QToolBar* toolBar;
+  TToolBar* toolBar;
   QToolButton *btnCalNew, *btnCalEdit, *btnCalDelete, *btnCalClose, *btnCalOpen, *allBtn, *todayBtn, *RzToolButton4;
   QPushButton* btnOk;
   TGrid* grid;

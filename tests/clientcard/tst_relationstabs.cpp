@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
