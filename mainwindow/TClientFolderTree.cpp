@@ -25,6 +25,7 @@
 #include "TclientListForm.h"
 #include "TfmFoldersAccess.h"
 #include "HelpKey.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWi
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("RzToolbar13"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(0, 0, 0, 0);
+  auto* barLayout = new TFlowLayout(bar);  // wraps on a narrow screen
   const auto button = [&](const char* name, const QString& caption) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
@@ -116,7 +116,6 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TclientListForm* list, QWi
   DrawTreeBtn->hide();
   ShowTreeBtn = button("ShowTreeBtn", QStringLiteral("Дерево"));
   ShowTreeBtn->hide();
-  barLayout->addStretch();
   // Help on folders and groups of clients.
   QToolButton* help = button("RzToolButton29", QStringLiteral("?"));
   HelpKey::Set(help, QStringLiteral("GroupClient"));

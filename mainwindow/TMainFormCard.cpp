@@ -23,13 +23,13 @@
 #include "TSmartQuery.h"
 #include "TUtility.h"
 #include "HelpKey.h"
+#include "TFlowLayout.h"
 
 void TMainForm::BuildClientCard() {
   // The clients page's commands, above the groups bar and the list.
   auto* commands = new QWidget(clientleftPanel);
   commands->setObjectName(QStringLiteral("clientCommands"));
-  auto* commandRow = new QHBoxLayout(commands);
-  commandRow->setContentsMargins(0, 0, 0, 0);
+  auto* commandRow = new TFlowLayout(commands);  // wraps on a narrow screen
   const auto command = [&](const char* name, const QString& caption, const QString& hint) {
     auto* b = new QToolButton(commands);
     b->setObjectName(QString::fromLatin1(name));
@@ -43,7 +43,6 @@ void TMainForm::BuildClientCard() {
   deleteClientButton = command("deleteClientButton", QStringLiteral("Удалить"),
                                QStringLiteral("Удаление текущего выбранного клиента"));
   BtnEditRecord = command("BtnEditRecord", QStringLiteral("Просмотр"), {});
-  commandRow->addStretch();
   RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), {});
   HelpKey::Set(RzToolButton17, QStringLiteral("MainClient"));
   if (auto* left = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) left->insertWidget(0, commands);

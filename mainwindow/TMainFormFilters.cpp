@@ -21,6 +21,7 @@
 #include "TUtility.h"
 #include "TclientListForm.h"
 #include "TfmFreeReport.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ bool applied(const QPushButton* b) { return b->property("applied").toBool(); }
 void TMainForm::BuildClientFilters() {
   auto* bar = new QWidget(clientleftPanel);
   bar->setObjectName(QStringLiteral("filterBar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* row = new TFlowLayout(bar);  // wraps on a narrow screen
   noFilterBtn = barButton(bar, "noFilterBtn", QStringLiteral("X"), QStringLiteral("Отменить фильтр"));
   execfilterBtn = barButton(bar, "execfilterBtn", QStringLiteral("Найти"), QStringLiteral("Выполнить поиск"));
   autosearch = new QCheckBox(QStringLiteral("Авто"), bar);
@@ -104,7 +104,7 @@ void TMainForm::BuildClientFilters() {
   ComplexFilter->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{noFilterBtn, execfilterBtn, autosearch, edtClientFilter, cbFilterMode,
                                                     noFilterBtn2, ComplexFilter})
-    row->addWidget(w, w == edtClientFilter ? 1 : 0);
+    row->addWidget(w);
   if (auto* box = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) box->insertWidget(0, bar);
 
   searchTimer = new QTimer(this);

@@ -29,7 +29,6 @@ void TMainForm::BuildClientRegistry() {
   clientleftPanel->layout()->addWidget(ClientList);
 
   FolderTree = new TClientFolderTree(this, ClientList, TabClientMain);
-  FolderTree->setMinimumWidth(160);
   if (auto* row = qobject_cast<QBoxLayout*>(TabClientMain->layout())) row->insertWidget(0, FolderTree, 0);
 
   ClientFormPopupMenu = new QMenu(this);

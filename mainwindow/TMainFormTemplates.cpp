@@ -37,6 +37,7 @@
 #include "TemplateMenu.h"
 #include "TclientListForm.h"
 #include "TfmProductTreeForm.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void TMainForm::buildSalesExtras() {
     BtnExport->setObjectName(QStringLiteral("BtnExport"));
     BtnExport->setText(QStringLiteral("MS Excel"));
     BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
+    if (auto* row = dynamic_cast<TFlowLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
     connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
   }
 

@@ -91,7 +91,6 @@ void TMainProductsPage::LoadProductPage() {
   btnProductDelete = button("btnProductDelete", QStringLiteral("Удалить "));
   btnToExcel = button("btnToExcel", QStringLiteral("Выгрузить в Excel"));
   btnProdOper = button("btnProdOper", QStringLiteral("Операции по товару(услуге)"));
-  btnProdOper->setFixedWidth(152);
   static_cast<QBoxLayout*>(skladTabSheet->layout())->insertWidget(0, panelFindNOther);
   connect(txtFinder, &QLineEdit::textChanged, this, [this] { txtFinderPropertiesChange(); });
   connect(btnProductAdd, &QToolButton::clicked, this, [this] { btnProductAddClick(); });
@@ -164,14 +163,13 @@ void TMainProductsPage::btnToExcelClick() {
 
 void TMainProductsPage::btnProdOperClick() {
   if (!m_productTree) return;
-  // The button's caption tells whether the operations are open.
+  // The button's caption tells whether the operations are open; the button
+  // takes the width of its caption, whichever font the screen has.
   if (btnProdOper->text() == QStringLiteral("Операции по товару(услуге)")) {
     m_productTree->SetOperationsWidth(500);
     btnProdOper->setText(QStringLiteral("Скрыть операции по товару(услуге)"));
-    btnProdOper->setFixedWidth(202);
   } else {
     m_productTree->SetOperationsWidth(0);
     btnProdOper->setText(QStringLiteral("Операции по товару(услуге)"));
-    btnProdOper->setFixedWidth(152);
   }
 }

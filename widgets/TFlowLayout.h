@@ -14,6 +14,12 @@ public:
     while (QLayoutItem* item = takeAt(0)) delete item;
   }
   void addItem(QLayoutItem* item) override { m_items << item; }
+  // A widget placed before the item at index.
+  void insertWidget(int index, QWidget* w) {
+    addChildWidget(w);
+    m_items.insert(std::clamp(index, 0, int(m_items.size())), new QWidgetItem(w));
+    invalidate();
+  }
   int count() const override { return int(m_items.size()); }
   QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
   QLayoutItem* takeAt(int index) override { return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr; }

@@ -28,6 +28,7 @@
 #include "Cp1251.h"
 #include "Errors.h"
 #include "TPrompter.h"
+#include "TToolBar.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("HtmlLetterEditor"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  ToolBar = new QToolBar(this);
+  ToolBar = new TToolBar(this);
   ToolBar->setObjectName(QStringLiteral("ToolBar"));
   layout->addWidget(ToolBar);
 

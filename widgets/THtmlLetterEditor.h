@@ -13,7 +13,7 @@ class QComboBox;
 class QTextCharFormat;
 class QFontComboBox;
 class QPlainTextEdit;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 
 class QNetworkAccessManager;
@@ -53,7 +53,7 @@ class THtmlLetterEditor : public QWidget {
 public:
   explicit THtmlLetterEditor(QWidget* parent = nullptr);
 
-  QToolBar* ToolBar;
+  TToolBar* ToolBar;  // wraps into further lines when the editor is narrow
   QFontComboBox* fontName;  // "Шрифт"
   QComboBox* fontSize;      // point sizes "8" … "36" (the size as item data), "12" at start; it follows the cursor
   QComboBox* fontColor;     // Russian colour names (HTML 4 names as item data), "Чёрный" at start

@@ -16,6 +16,11 @@ public:
     if (auto* b = qobject_cast<QToolButton*>(w)) b->setAutoRaise(true);
     m_flow->addWidget(w);
   }
+  // A widget placed before the command at index.
+  void insertWidget(int index, QWidget* w) {
+    if (auto* b = qobject_cast<QToolButton*>(w)) b->setAutoRaise(true);
+    m_flow->insertWidget(index, w);
+  }
   // A thin upright line between groups of commands.
   void addSeparator() {
     auto* line = new QFrame(this);

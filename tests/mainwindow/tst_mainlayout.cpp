@@ -3,7 +3,9 @@
 // page lies whole inside the window; tool tips are texts for users, the help
 // buttons still reach their topics; each page shows its own status line; the
 // sales statistics are reachable from the sales page.
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -43,8 +45,16 @@ bool lies_whole_inside(QWidget* window, QWidget* w) {
   return true;
 }
 
+// Inside a scrolled area or a grid, which show their content by scrolling.
+bool insideScrolled(QWidget* window, QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<TGrid*>(p)) return true;
+  return false;
+}
+
 // The named controls on screen that do not lie whole inside the window, and
-// tool bars that hide commands behind their extension button.
+// tool bars that hide commands behind their extension button, and captions
+// squeezed narrower than they are.
 QStringList cutOff(QWidget* window, const QString& where) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -55,6 +65,10 @@ QStringList cutOff(QWidget* window, const QString& where) {
     }
     if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || w->size().isEmpty()) continue;
     if (!lies_whole_inside(window, w)) out << w->objectName() + QStringLiteral(" (") + where + QStringLiteral(")");
+    // A caption squeezed below its own width is cut off too.
+    else if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)) &&
+             !insideScrolled(window, w) && w->width() < w->minimumSizeHint().width())
+      out << w->objectName() + QStringLiteral(" squeezed (") + where + QStringLiteral(")");
   }
   return out;
 }
@@ -96,7 +110,10 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_Summ, f_SummToGrid, f_user) "
                             "VALUES (555, 1, '2026-03-02 00:00:00', 0, 1500, 1500, 1)"));
     db->Exec(QStringLiteral("INSERT INTO Providers (f_ShortName, f_FullName) VALUES ('Поставщик', 'ООО «Поставщик»')"));
-    LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
+    // An administrator with every page of the main window.
+    TSession s = SessionAs(1, kRoleAdmin, QStringLiteral("admin"));
+    s.CanReestr = s.CanSklad = s.CanReport = s.CanCalendar = s.CanSender = true;
+    TSession::Current() = s;
   }
   void cleanup() {
     db.reset();
@@ -110,9 +127,18 @@ private slots:
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.ProductsPage()->LoadProductPage();
+    f.ApplyRights();
     f.resize(1024, 768);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
+    int pages = 0;
+    for (int i = 0; i < f.pageControl->count(); ++i) pages += f.pageControl->isTabVisible(i) ? 1 : 0;
+    QCOMPARE(pages, 7);
+    // "Справка" and "О программе" beside the pages' tabs.
+    for (const char* name : {"helpBtn1", "aboutButton"}) {
+      auto* b = f.findChild<QToolButton*>(QString::fromLatin1(name));
+      QVERIFY2(b && b->isVisible(), name);
+    }
     QVERIFY2(f.width() <= 1024 && f.height() <= 768,
              qPrintable(QStringLiteral("%1 × %2").arg(f.width()).arg(f.height())));
     QStringList outside;

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextTable>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 
