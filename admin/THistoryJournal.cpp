@@ -34,7 +34,7 @@ THistoryJournal::THistoryJournal(TConnection* connection, QWidget* parent)
   btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
   btnExport = new QPushButton(QStringLiteral("Экспорт MS Excel"), this);
   btnExport->setObjectName(QStringLiteral("btnExport"));
-  btnClear = new QPushButton(QStringLiteral("Удалить историю  изменений"), this);
+  btnClear = new QPushButton(QStringLiteral("Удалить историю изменений"), this);
   btnClear->setObjectName(QStringLiteral("btnClear"));
   btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
   btnClose->setObjectName(QStringLiteral("btnClose"));

@@ -26,7 +26,7 @@ public:
   TDateEdit* dateTo;          // "по"
   QPushButton* btnRefresh;    // "Обновить"
   QPushButton* btnExport;     // "Экспорт MS Excel"
-  QPushButton* btnClear;      // "Удалить историю  изменений"
+  QPushButton* btnClear;      // "Удалить историю изменений"
   QPushButton* btnClose;      // "Закрыть"
   TGrid* grid;              // read-only: "Пользователь", "Дата/Время", "Тип", "Изменение"
 

@@ -48,7 +48,7 @@ TUserParamForm::TUserParamForm(QWidget* parent) : QDialog(parent) {
   ClientDostup = new QComboBox(this);
   ClientDostup->setObjectName(QStringLiteral("ClientDostup"));
   AllRemShow = new QCheckBox(
-      QStringLiteral("При создании напоминания доступ к напоминанию указан сразу  для всех пользователей"), this);
+      QStringLiteral("При создании напоминания доступ к напоминанию указан сразу для всех пользователей"), this);
   AllRemShow->setObjectName(QStringLiteral("AllRemShow"));
   ShowHelp = new QCheckBox(QStringLiteral("Показывать окно помощи по программе"), this);
   ShowHelp->setObjectName(QStringLiteral("ShowHelp"));

@@ -17,6 +17,7 @@
 #include "TUtility.h"
 #include "TuserEditorForm.h"
 #include "UsersAdmin.h"
+#include "HelpKey.h"
 
 TUsersForm::TUsersForm(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("UsersForm"));
@@ -34,7 +35,7 @@ TUsersForm::TUsersForm(TConnection* connection, QWidget* parent) : QDialog(paren
   deleteButton->setObjectName(QStringLiteral("deleteButton"));
   helpButton = new QPushButton(QStringLiteral("?"), this);
   helpButton->setObjectName(QStringLiteral("helpButton"));
-  helpButton->setToolTip(QStringLiteral("UserList"));
+  HelpKey::Set(helpButton, QStringLiteral("UserList"));
   for (QPushButton* b : {addButton, editButton, deleteButton, helpButton}) {
     b->setAutoDefault(false);
     bar->addWidget(b);
@@ -177,10 +178,10 @@ void TUsersForm::addUser() {
   }
   Refresh();
   SelectUser(account.Id);
-  if (!TUtility::AskYesNo(QStringLiteral("Разрешить новому пользователю просмотр данных по текущим клиентам ?")))
+  if (!TUtility::AskYesNo(QStringLiteral("Разрешить новому пользователю просмотр данных по текущим клиентам?")))
     return;
   if (!GrantAllClients(account.Id, 1).Ok()) return;
-  if (TUtility::AskYesNo(QStringLiteral("Разрешить новому пользователю редактирование данных по текущим клиентам ?")))
+  if (TUtility::AskYesNo(QStringLiteral("Разрешить новому пользователю редактирование данных по текущим клиентам?")))
     GrantAllClients(account.Id, 2);
 }
 
@@ -228,5 +229,5 @@ void TUsersForm::showLoginsClick() {
 }
 
 void TUsersForm::helpButtonClick() {
-  if (OpenHelp) OpenHelp(helpButton->toolTip());
+  if (OpenHelp) OpenHelp(HelpKey::Of(helpButton));
 }

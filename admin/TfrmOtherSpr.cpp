@@ -16,6 +16,7 @@
 #include "TSession.h"
 #include "TSysParamForm.h"
 #include "TUtility.h"
+#include "HelpKey.h"
 
 TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
@@ -48,7 +49,7 @@ TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
   btnHelp = new QPushButton(this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
   btnHelp->setText(QStringLiteral("?"));
-  btnHelp->setToolTip(QStringLiteral("OtheSpr"));
+  HelpKey::Set(btnHelp, QStringLiteral("OtheSpr"));
   for (QPushButton* b : {btnAdd, btnEdit, btnDelete, btnHelp}) b->setAutoDefault(false);
 
   auto* top = new QGridLayout;
@@ -200,5 +201,5 @@ void TfrmOtherSpr::btnDeleteClick() {
 }
 
 void TfrmOtherSpr::btnHelpClick() {
-  if (OpenHelp) OpenHelp(btnHelp->toolTip());
+  if (OpenHelp) OpenHelp(HelpKey::Of(btnHelp));
 }

@@ -12,6 +12,7 @@
 
 #include "TSession.h"
 #include "TUtility.h"
+#include "HelpKey.h"
 
 TuserEditorForm::TuserEditorForm(TConnection* connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
@@ -63,7 +64,7 @@ TuserEditorForm::TuserEditorForm(TConnection* connection, QWidget* parent)
   auto* row = new QHBoxLayout;
   btnHelp = new QPushButton(QStringLiteral("?"), this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  btnHelp->setToolTip(QStringLiteral("UserEdit"));
+  HelpKey::Set(btnHelp, QStringLiteral("UserEdit"));
   btnHelp->setAutoDefault(false);
   btnOk = new QPushButton(QStringLiteral("OK"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -138,5 +139,5 @@ void TuserEditorForm::passwordcontrolClick() {
 }
 
 void TuserEditorForm::btnHelpClick() {
-  if (OpenHelp) OpenHelp(btnHelp->toolTip());
+  if (OpenHelp) OpenHelp(HelpKey::Of(btnHelp));
 }

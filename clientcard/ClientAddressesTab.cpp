@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +38,7 @@ QString rowName(int kind, int part) {
 TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("addresses"));
   QWidget* body = card->Page(ClientCardTabs::kAddresses);
-  RzToolbar8 = new QToolBar(body);
+  RzToolbar8 = new TToolBar(body);
   RzToolbar8->setObjectName(QStringLiteral("RzToolbar8"));
   RzToolbar8->addWidget(new QLabel(QStringLiteral("Продублировать адреса из"), RzToolbar8));
   const QStringList kinds = {QStringLiteral("Юридический"), QStringLiteral("Фактический"),

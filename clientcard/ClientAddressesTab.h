@@ -6,7 +6,7 @@
 #include "ClientAddresses.h"
 
 class QComboBox;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TPropertyGrid;
 class TPropertyRow;
@@ -42,7 +42,7 @@ public:
   std::array<TRemembered, ClientAddresses::kKindCount> Remembered;
 
   TPropertyGrid* addressVerticalGrid;
-  QToolBar* RzToolbar8;
+  TToolBar* RzToolbar8;
   QComboBox *cbAddressSrc, *cbAddressDest;
   QToolButton *btnCopyAddress, *saveAddressBtn;
 

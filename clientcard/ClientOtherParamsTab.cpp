@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 
 #include "CardToolButton.h"
@@ -20,6 +20,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "TclientEditorForm.h"
+#include "HelpKey.h"
 
 using namespace OtherParams;
 
@@ -36,7 +37,7 @@ using ParamRows::kTouched;
 TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("otherParams"));
   RunDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
-  QToolBar* bar = card->infoToolbar;
+  TToolBar* bar = card->infoToolbar;
   btnAddOtherType = AddToolButton(bar, "btnAddOtherType", QStringLiteral("Добавить параметр"));
   btnDeleteOtherType = AddToolButton(bar, "btnDeleteOtherType", QStringLiteral("Удалить параметр"));
   editOtherBtn = AddToolButton(bar, "editOtherBtn", QStringLiteral("Редактировать параметр"));
@@ -165,7 +166,7 @@ void TClientOtherParams::BuildParamTypeMenu(QMenu* menu, const QString& emptyTex
   for (const TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
-    item->setToolTip(QString::number(type.Collection));
+    HelpKey::Set(item, QString::number(type.Collection));
     const int id = type.Id;
     connect(item, &QAction::triggered, this, [this, action, id] { Guarded([&] { (this->*action)(id); }); });
   }

@@ -7,7 +7,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,13 +52,13 @@ const TBankColumn kBankColumns[] = {
 TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("requisites"));
   QWidget* body = card->Page(ClientCardTabs::kBanks);
-  RzToolbar6 = new QToolBar(body);
+  RzToolbar6 = new TToolBar(body);
   RzToolbar6->setObjectName(QStringLiteral("RzToolbar6"));
   btnSaveCodes = AddToolButton(RzToolbar6, "btnSaveCodes", QStringLiteral("Сохранить изменения"));
   btnResetCodes = AddToolButton(RzToolbar6, "btnResetCodes", QStringLiteral("Отменить "));
   body->layout()->addWidget(RzToolbar6);
 
-  bangToolbar = new QToolBar(body);
+  bangToolbar = new TToolBar(body);
   bangToolbar->setObjectName(QStringLiteral("bangToolbar"));
   newBangButton = AddToolButton(bangToolbar, "newBangButton", QStringLiteral("Добавить "));
   newBangButton->setProperty("Tag", 1);

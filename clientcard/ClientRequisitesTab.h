@@ -8,7 +8,7 @@
 
 class QSplitter;
 class QTabWidget;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class QWidget;
 class TDataSet;
@@ -35,7 +35,7 @@ public:
   void ShowCurrentBank();
   ClientBanks::TBank BankRows() const;
 
-  QToolBar* RzToolbar6;
+  TToolBar* RzToolbar6;
   QToolButton *btnSaveCodes, *btnResetCodes;
   QSplitter* RzSizePanel1;
   QTabWidget* pcReqv;
@@ -48,7 +48,7 @@ public:
   QWidget* RzPanel2;
   TGrid* bangGrid;
   TDataSet* bangQuery;
-  QToolBar* bangToolbar;
+  TToolBar* bangToolbar;
   QToolButton *newBangButton, *editBangButton, *LoadBangButton, *deleteBangButton, *RzToolButton19;
 
 public slots:

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,7 +44,7 @@ TClientContactsTab::TClientContactsTab(TclientEditorForm* card) : QWidget(card->
   setObjectName(QStringLiteral("contactTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  contactToolbar = new QToolBar(this);
+  contactToolbar = new TToolBar(this);
   contactToolbar->setObjectName(QStringLiteral("contactToolbar"));
   contactAddButton = AddToolButton(contactToolbar, "contactAddButton", QStringLiteral("Добавить "));
   contactAddButton->setProperty("Tag", 1);

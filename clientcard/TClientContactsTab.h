@@ -3,7 +3,7 @@
 
 #include "ClientContacts.h"
 
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 class TConnection;
@@ -38,7 +38,7 @@ public:
   // The editor rows as the save takes them.
   ClientContacts::TContact Rows() const;
 
-  QToolBar* contactToolbar;
+  TToolBar* contactToolbar;
   QToolButton *contactAddButton, *contactEditButton, *contactLoadButton, *contactDeleteButton;
   TPropertyGrid* contactVerticalGrid;
   TPropertyRow *contactInfoCategory, *contactOtherCategory;

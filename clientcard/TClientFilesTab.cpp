@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,7 +41,7 @@ TClientFilesTab::TClientFilesTab(TclientEditorForm* card)
   setObjectName(QStringLiteral("filesTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  RzToolbar4 = new QToolBar(this);
+  RzToolbar4 = new TToolBar(this);
   RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
   fileAddButton = AddToolButton(RzToolbar4, "fileAddButton", QStringLiteral("Добавить "));
   RzToolButton16 = AddToolButton(RzToolbar4, "RzToolButton16", QStringLiteral("Добавить ссылку"));

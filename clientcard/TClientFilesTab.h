@@ -2,7 +2,7 @@
 #include <QWidget>
 
 class QLabel;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 class TConnection;
@@ -30,7 +30,7 @@ public:
   void fileSaveButtonClick();
   void fileDeleteButtonClick();
 
-  QToolBar* RzToolbar4;
+  TToolBar* RzToolbar4;
   QToolButton *fileAddButton, *RzToolButton16, *fileOpenButton, *fileSaveButton, *fileDeleteButton;
   TGrid* cxGrid2;
   TDataSet* fileQuery;

@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 
 #include "CardToolButton.h"
@@ -18,7 +18,7 @@
 TClientNoteTab::TClientNoteTab(TclientEditorForm* card) : QObject(card), m_card(card) {
   setObjectName(QStringLiteral("noteTab"));
   QWidget* page = card->Page(ClientCardTabs::kNote);
-  RzToolbar5 = new QToolBar(page);
+  RzToolbar5 = new TToolBar(page);
   RzToolbar5->setObjectName(QStringLiteral("RzToolbar5"));
   btnSaveNote = AddToolButton(RzToolbar5, "btnSaveNote", QStringLiteral("Сохранить изменения "));
   btnLoadNote = AddToolButton(RzToolbar5, "btnLoadNote", QStringLiteral("Отменить "));

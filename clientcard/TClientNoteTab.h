@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
 
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 
@@ -15,7 +15,7 @@ public:
   bool saveNoteClick();
   void btnLoadNote_Click();
 
-  QToolBar* RzToolbar5;
+  TToolBar* RzToolbar5;
   QToolButton *btnSaveNote, *btnLoadNote;
 
 private:

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,7 +58,7 @@ TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
   setObjectName(QStringLiteral("relationTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  RzToolbar1 = new QToolBar(this);
+  RzToolbar1 = new TToolBar(this);
   RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
   relAddButton = AddToolButton(RzToolbar1, "relAddButton", QStringLiteral("Добавить "));
   relAddButton->setProperty("Tag", 1);
@@ -250,10 +250,7 @@ void TClientRelationsTab::ShowRelationRow() {
 void TClientRelationsTab::ShowRelationTools(const QString& kind) {
   // The file buttons of the toolbar come and go with the file rows; a
   // relation row shows the delete button.
-  const auto show = [this](QToolButton* button, bool visible) {
-    for (QAction* a : RzToolbar1->actions())
-      if (RzToolbar1->widgetForAction(a) == button) a->setVisible(visible);
-  };
+  const auto show = [](QToolButton* button, bool visible) { button->setVisible(visible); };
   show(relFileOpen, false);
   show(relFileDelete, false);
   if (kind == QLatin1String("rel")) show(relDeleteButton, true);

@@ -5,7 +5,7 @@
 #include "ClientRelations.h"
 
 class QCheckBox;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 class TConnection;
@@ -45,7 +45,7 @@ public:
   // Opens the sale of the current relation ("Открыть продажу").
   std::function<void(qint64 sale)> OpenSale;
 
-  QToolBar* RzToolbar1;
+  TToolBar* RzToolbar1;
   QToolButton *relAddButton, *relEditButton, *btnLoadRel, *BtnEdit, *relDeleteButton;
   QToolButton *relInsertFile, *relFileOpen, *relFileDelete;
   QCheckBox* relPlanCheck;

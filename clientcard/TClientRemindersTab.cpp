@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,7 +40,7 @@ TClientRemindersTab::TClientRemindersTab(TclientEditorForm* card)
   setObjectName(QStringLiteral("reminderTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  RzToolbar3 = new QToolBar(this);
+  RzToolbar3 = new TToolBar(this);
   RzToolbar3->setObjectName(QStringLiteral("RzToolbar3"));
   btnNewRemind = AddToolButton(RzToolbar3, "btnNewRemind", QStringLiteral("Добавить "));
   btnNewRemind->setProperty("Tag", 1);

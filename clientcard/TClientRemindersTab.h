@@ -3,7 +3,7 @@
 
 #include "Reminders.h"
 
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 class TConnection;
@@ -35,7 +35,7 @@ public:
   // The button of "Доступно пользователям: ".
   void DostupVizibleRowButtonClick();
 
-  QToolBar* RzToolbar3;
+  TToolBar* RzToolbar3;
   QToolButton *btnNewRemind, *btnSaveRemind, *btnLoadRemind, *btnDeleteRemind;
   TPropertyGrid* cxVerticalGrid1;
   TPropertyRow *rememberCategory, *rememberDateRow, *rememberTimeRow, *rememberStatusRow, *rememberNoteRow,

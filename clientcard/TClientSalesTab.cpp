@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTabWidget>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -96,7 +96,7 @@ TClientSalesTab::TClientSalesTab(TclientEditorForm* card)
   setObjectName(QStringLiteral("salesTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  RzToolbar2 = new QToolBar(this);
+  RzToolbar2 = new TToolBar(this);
   RzToolbar2->setObjectName(QStringLiteral("RzToolbar2"));
   DocCreate = AddToolButton(RzToolbar2, "DocCreate", kNewSale);
   DocEdit = AddToolButton(RzToolbar2, "DocEdit", QStringLiteral("Редактировать"));
@@ -126,7 +126,7 @@ TClientSalesTab::TClientSalesTab(TclientEditorForm* card)
   AddEmptyListLabel(DocGrid);
   prods->addWidget(DocGrid, 3);
 
-  stageToolbar = new QToolBar(tsProds);
+  stageToolbar = new TToolBar(tsProds);
   stageToolbar->setObjectName(QStringLiteral("stageToolbar"));
   auto* stageCaption = new QLabel(QStringLiteral("Этапы"), stageToolbar);
   stageToolbar->addWidget(stageCaption);

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QTabWidget;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TclientEditorForm;
 class TConnection;
@@ -59,14 +59,14 @@ public:
   // The main window's documents register: reopened after a new sale.
   static inline std::function<void()> ReopenMainDocs;
 
-  QToolBar* RzToolbar2;
+  TToolBar* RzToolbar2;
   QToolButton *DocCreate, *DocEdit, *DocDelete, *DocPrint, *MonthView;
   QTabWidget* pageControlSalesDocs;
   QWidget* tsProds;
   QWidget* tsProvs;
   TDataSet* SaleQuery1;
   TGrid* DocGrid;  // the sales; its view is DocGridDBTableView1
-  QToolBar* stageToolbar;
+  TToolBar* stageToolbar;
   QToolButton *stageInsert, *stageEdit;
   TDataSet* stageQuery;
   TGrid* stageGrid;

@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,7 +143,7 @@ TclientEditorForm::~TclientEditorForm() {
 TConnection& TclientEditorForm::db() const { return *m_connection; }
 
 void TclientEditorForm::buildToolbar() {
-  RzToolbar7 = new QToolBar(this);
+  RzToolbar7 = new TToolBar(this);
   RzToolbar7->setObjectName(QStringLiteral("RzToolbar7"));
   saveInfoButton = AddToolButton(RzToolbar7, "saveInfoButton", QStringLiteral("Сохранить изменения"));
   btnClientPrint = AddToolButton(RzToolbar7, "btnClientPrint", QStringLiteral("Карточка клиента (Excel)"));
@@ -228,7 +228,7 @@ void TclientEditorForm::buildPages() {
 
 void TclientEditorForm::buildInfoPage() {
   QWidget* body = m_pageBodies[kInfo];
-  infoToolbar = new QToolBar(body);
+  infoToolbar = new TToolBar(body);
   infoToolbar->setObjectName(QStringLiteral("infoToolbar"));
   resetInfoButton = AddToolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
   connect(resetInfoButton, &QToolButton::clicked, this, &TclientEditorForm::resetInfoButtonClick);

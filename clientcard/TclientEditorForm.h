@@ -10,7 +10,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class THoverHelp;
 class TConnection;
@@ -118,7 +118,7 @@ public:
   void InstallHoverHints();
 
   // Controls.
-  QToolBar* RzToolbar7;
+  TToolBar* RzToolbar7;
   QToolButton* saveInfoButton;
   QToolButton* btnClientPrint;
   QToolButton* RzToolButton20;
@@ -138,7 +138,7 @@ public:
   QWidget* noteTabSheet;
   QWidget* OtherTabSheet;
   QWidget* usersTabSheet;
-  QToolBar* infoToolbar;
+  TToolBar* infoToolbar;
   QToolButton* resetInfoButton;
   TPropertyGrid* infoVerticalGrid;
   TPropertyRow* mainCategory;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,7 +40,7 @@ TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(p
   setObjectName(QStringLiteral("fmRemembers"));
   setWindowTitle(QStringLiteral("Орванта.Напоминания"));
   auto* layout = new QVBoxLayout(this);
-  toolBar = new QToolBar(this);
+  toolBar = new TToolBar(this);
   toolBar->setObjectName(QStringLiteral("RzToolbar1"));
   btnCalNew = AddToolButton(toolBar, "btnCalNew", QStringLiteral("Дoбавить"));
   btnCalEdit = AddToolButton(toolBar, "btnCalEdit", QStringLiteral("Редактировать "));

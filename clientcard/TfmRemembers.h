@@ -2,7 +2,7 @@
 #include <QDialog>
 
 class QPushButton;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 class TConnection;
 class TDataSet;
@@ -19,7 +19,7 @@ public:
   // set is moved to that row, so its other columns read the same reminder.
   static qint64 CurrentReminder(const TGrid* grid, TDataSet* reminders);
 
-  QToolBar* toolBar;
+  TToolBar* toolBar;
   QToolButton *btnCalNew, *btnCalEdit, *btnCalDelete, *btnCalClose, *btnCalOpen, *allBtn, *todayBtn, *RzToolButton4;
   QPushButton* btnOk;
   TGrid* grid;

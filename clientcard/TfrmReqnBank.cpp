@@ -33,6 +33,7 @@
 #include "TfmUserBank.h"
 #include "TfrmSotrudnik.h"
 #include "ApplyRights.h"
+#include "HelpKey.h"
 
 namespace OO = OwnOrganisations;
 
@@ -143,7 +144,7 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   selectOrgBtn = toolButton(box, bar, "selectOrgBtn", QStringLiteral("Использовать данную организацию в документах"));
   bar->addStretch(1);
   orgHelpButton = toolButton(box, bar, "RzToolButton4", QStringLiteral("?"));
-  orgHelpButton->setToolTip(QStringLiteral("DataOrg"));
+  HelpKey::Set(orgHelpButton, QStringLiteral("DataOrg"));
   layout->addLayout(bar);
   orgQuery = new TDataSet(&db(), this);
   orgQuery->setObjectName(QStringLiteral("orgQuery"));

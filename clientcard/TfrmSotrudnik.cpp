@@ -15,6 +15,7 @@
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TcontactEditorForm.h"
+#include "HelpKey.h"
 
 namespace OO = OwnOrganisations;
 
@@ -43,7 +44,7 @@ TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, QWidget* parent) : QWidget
   deleteOurFaceBtn = button("deleteOurFaceBtn", QStringLiteral("Удалить "));
   bar->addStretch(1);
   RzToolButton4 = button("RzToolButton4", QStringLiteral("?"));
-  RzToolButton4->setToolTip(QStringLiteral("Emploee"));
+  HelpKey::Set(RzToolButton4, QStringLiteral("Emploee"));
   layout->addLayout(bar);
   ourFaceQuery = new TDataSet(&db(), this);
   ourFaceQuery->setObjectName(QStringLiteral("ourFaceQuery"));

@@ -18,7 +18,7 @@ inline constexpr int kTypeList = 11;
 inline constexpr int kMethodList = 17;
 inline constexpr int kRelationsTopic = 3889;
 inline const QString kPlanHint = QStringLiteral(
-    "Данный параметр фиксирует текущее отношение  как \"планируемое\" и отражается в разделе  Напоминания");
+    "Данный параметр фиксирует текущее отношение как \"планируемое\" и отражается в разделе Напоминания");
 
 // The editor rows of a relation, as the list shows them.
 struct TRelation {

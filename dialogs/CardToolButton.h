@@ -1,6 +1,6 @@
 #pragma once
 #include <QString>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 
 // A text tool button of parent, named as the given control.
@@ -13,7 +13,7 @@ inline QToolButton* MakeToolButton(QWidget* parent, const char* name, const QStr
 }
 
 // The same, added to a tool bar.
-inline QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& caption) {
+inline QToolButton* AddToolButton(TToolBar* bar, const char* name, const QString& caption) {
   auto* b = MakeToolButton(bar, name, caption);
   bar->addWidget(b);
   return b;

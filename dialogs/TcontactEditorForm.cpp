@@ -22,6 +22,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
+#include "HelpKey.h"
 
 namespace CC = ClientContacts;
 
@@ -151,7 +152,7 @@ QComboBox* TcontactEditorForm::collectionCombo(const char* name, int list) {
   auto* c = new TCollectionCombo(this);
   c->setObjectName(QString::fromLatin1(name));
   c->setEditable(true);
-  c->setToolTip(QString::number(list));
+  HelpKey::Set(c, QString::number(list));
   c->setProperty("Tag", 0);
   c->Source = [this, list] { return CC::ListValuesInTableOrder(db(), list); };
   return c;

@@ -21,6 +21,7 @@
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TmailerForm.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TMailHistoryForm::TMailHistoryForm(TmailerForm* mailer, QWidget* parent) : QDial
   btnStop = tool("btnStop", QStringLiteral("Остановить"));
   deleteBtn = tool("deleteBtn", QStringLiteral("Удалить запись"));
   RzToolButton4 = tool("RzToolButton4", QStringLiteral("?"));
-  RzToolButton4->setToolTip(QStringLiteral("MailHistory"));
+  HelpKey::Set(RzToolButton4, QStringLiteral("MailHistory"));
   bar->addStretch();
   exportBtn = tool("exportBtn", QStringLiteral("Экспорт в MS Excel"));
 
@@ -140,7 +141,7 @@ TMailHistoryForm::TMailHistoryForm(TmailerForm* mailer, QWidget* parent) : QDial
   on(exportBtn, &TMailHistoryForm::exportBtnClick);
   connect(StartSend, &QAction::triggered, this, [this] { guarded([&] { StartSendClick(); }); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
-    if (Mailer && Mailer->ShowButtonHelp) Mailer->ShowButtonHelp(RzToolButton4->toolTip());
+    if (Mailer && Mailer->ShowButtonHelp) Mailer->ShowButtonHelp(HelpKey::Of(RzToolButton4));
   });
   connect(HistoryTab, &QTabWidget::tabBarClicked, this, [this] { guarded([&] { HistoryTabTabClick(); }); });
 }

@@ -12,6 +12,7 @@
 #include "TConnection.h"
 #include "TDateEdit.h"
 #include "TListCombo.h"
+#include "HelpKey.h"
 
 TaddRelationForm::TaddRelationForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("addRelationForm"));
@@ -32,7 +33,7 @@ TaddRelationForm::TaddRelationForm(QWidget* parent) : QDialog(parent) {
     auto* c = new TListCombo(this);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
-    c->setToolTip(QString::fromLatin1(list));
+    HelpKey::Set(c, QString::fromLatin1(list));
     c->BeforePopup = [this, c] { PropertiesInitPopup(c); };
     return c;
   };
@@ -74,7 +75,7 @@ void TaddRelationForm::ClearFields() {
 void TaddRelationForm::PropertiesInitPopup(QComboBox* combo) {
   if (!m_db) return;
   const QString text = combo->currentText();
-  Collections::FillCollectionCombo(*m_db, combo->toolTip(), combo);
+  Collections::FillCollectionCombo(*m_db, HelpKey::Of(combo), combo);
   combo->setEditText(text);
 }
 

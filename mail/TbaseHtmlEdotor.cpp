@@ -1,11 +1,12 @@
 #include "TbaseHtmlEdotor.h"
 
 #include <QAction>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "THtmlLetterEditor.h"
+#include "HelpKey.h"
+#include "TToolBar.h"
 
 TbaseHtmlEdotor::TbaseHtmlEdotor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("baseHtmlEdotor"));
@@ -13,29 +14,27 @@ TbaseHtmlEdotor::TbaseHtmlEdotor(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   Letter = new THtmlLetterEditor(this);
   layout->addWidget(Letter);
-  QAction* first = Letter->ToolBar->actions().value(0);
+  int at = 0;  // the two commands come first on the bar
   const auto tool = [&](const char* name, const QString& text) {
     auto* b = new QToolButton(Letter->ToolBar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
-    Letter->ToolBar->insertWidget(first, b);
+    Letter->ToolBar->insertWidget(at++, b);
     return b;
   };
   BtnEditRecord = tool("BtnEditRecord", QStringLiteral("Редактировать"));
   BtnEditRecord->setEnabled(false);
   BtnSave = tool("BtnSave", QStringLiteral("Save"));
-  // A hidden tool bar button is hidden through its action.
-  for (QAction* a : Letter->ToolBar->actions())
-    if (Letter->ToolBar->widgetForAction(a) == BtnSave) a->setVisible(false);
+  BtnSave->hide();
   RzToolButton17 = new QToolButton(Letter->ToolBar);
   RzToolButton17->setObjectName(QStringLiteral("RzToolButton17"));
   RzToolButton17->setText(QStringLiteral("?"));
-  RzToolButton17->setToolTip(QStringLiteral("HtmlEditor"));
+  HelpKey::Set(RzToolButton17, QStringLiteral("HtmlEditor"));
   Letter->ToolBar->addWidget(RzToolButton17);
   connect(BtnEditRecord, &QToolButton::clicked, this, [this] { BtnEditRecordClick(); });
   connect(BtnSave, &QToolButton::clicked, this, [this] { BtnSaveClick(); });
   connect(RzToolButton17, &QToolButton::clicked, this, [this] {
-    if (ShowButtonHelp) ShowButtonHelp(RzToolButton17->toolTip());
+    if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(RzToolButton17));
   });
 }
 

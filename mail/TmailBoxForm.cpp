@@ -20,6 +20,7 @@
 #include "TSession.h"
 #include "TSmtpSender.h"
 #include "TsmtpSettingsForm.h"
+#include "HelpKey.h"
 
 TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("mailBoxForm"));
@@ -74,7 +75,7 @@ TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   RzToolButton4 = new QToolButton(this);
   RzToolButton4->setObjectName(QStringLiteral("RzToolButton4"));
   RzToolButton4->setText(QStringLiteral("?"));
-  RzToolButton4->setToolTip(QStringLiteral("MailSetting"));
+  HelpKey::Set(RzToolButton4, QStringLiteral("MailSetting"));
   buttons->addWidget(RzToolButton4);
   right->addLayout(buttons);
   right->addStretch();
@@ -88,7 +89,7 @@ TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
   connect(deleteBtn, &QPushButton::clicked, this, [this] { deleteBtnClick(); });
   connect(checkBtn, &QPushButton::clicked, this, [this] { checkBtnClick(); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
-    if (ShowButtonHelp) ShowButtonHelp(RzToolButton4->toolTip());
+    if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(RzToolButton4));
   });
 }
 

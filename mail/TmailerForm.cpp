@@ -36,6 +36,7 @@
 #include "TaddRelationForm.h"
 #include "TmailTempHeaderForm.h"
 #include "TsmtpSettingsForm.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   const auto help = [this](QWidget* parent, QLayout* l, const char* name, const char* key) {
     QToolButton* b = tool(parent, l, name, QStringLiteral("?"));
-    b->setToolTip(QString::fromLatin1(key));
+    HelpKey::Set(b, QString::fromLatin1(key));
     connect(b, &QToolButton::clicked, this, [this, b] {
-      if (ShowButtonHelp) ShowButtonHelp(b->toolTip());
+      if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(b));
     });
     return b;
   };

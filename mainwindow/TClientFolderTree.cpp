@@ -25,6 +25,8 @@
 #include "TUtility.h"
 #include "TclientListForm.h"
 #include "TfmFoldersAccess.h"
+#include "HelpKey.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -100,8 +102,7 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TSession& session, Tclient
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("RzToolbar13"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(0, 0, 0, 0);
+  auto* barLayout = new TFlowLayout(bar);  // wraps on a narrow screen
   const auto button = [&](const char* name, const QString& caption) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
@@ -116,10 +117,9 @@ TClientFolderTree::TClientFolderTree(TMainForm* main, TSession& session, Tclient
   DrawTreeBtn->hide();
   ShowTreeBtn = button("ShowTreeBtn", QStringLiteral("Дерево"));
   ShowTreeBtn->hide();
-  barLayout->addStretch();
   // Help on folders and groups of clients.
   QToolButton* help = button("RzToolButton29", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("GroupClient"));
+  HelpKey::Set(help, QStringLiteral("GroupClient"));
   connect(help, &QToolButton::clicked, this, [this, help] {
     if (m_main) m_main->ShowButtonHelp(help);
   });
@@ -560,7 +560,7 @@ void TClientFolderTree::deleteFolderItem_Click() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  if (!TUtility::AskYesNo(QStringLiteral("Удалить папку ?"))) return;
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить папку?"))) return;
   if (FolderHasClients(d.Id) &&
       !TUtility::AskYesNo(QStringLiteral("В одной из удаляемых папок имеются клиенты.\nПри удалении данные о этих клиентах "
                                          "будут потеряны.\nУдалить выбранную папку?")))

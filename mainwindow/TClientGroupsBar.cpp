@@ -16,55 +16,10 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "TclientListForm.h"
+#include "HelpKey.h"
+#include "TFlowLayout.h"
 
 namespace {
-
-// Lays the bar's buttons out in lines, wrapping when the bar is narrow; the
-// bar grows to the lines it needs.
-class TFlowLayout : public QLayout {
-public:
-  explicit TFlowLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-  ~TFlowLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { m_items << item; }
-  int count() const override { return int(m_items.size()); }
-  QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-  QLayoutItem* takeAt(int index) override { return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr; }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-  }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : m_items) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-
-private:
-  int arrange(const QRect& rect, bool place) const {
-    const int gap = 2;
-    int x = rect.x(), y = rect.y(), lineHeight = 0;
-    for (QLayoutItem* item : m_items) {
-      if (item->widget() && item->widget()->isHidden()) continue;
-      const QSize hint = item->sizeHint();
-      if (x + hint.width() > rect.right() && lineHeight > 0) {
-        x = rect.x();
-        y += lineHeight + gap;
-        lineHeight = 0;
-      }
-      if (place) item->setGeometry(QRect(QPoint(x, y), hint));
-      x += hint.width() + gap;
-      lineHeight = std::max(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y();
-  }
-  QList<QLayoutItem*> m_items;
-};
 
 constexpr int kFixedControls = 4;  // add, remove, spacer, help
 
@@ -116,7 +71,8 @@ TClientGroupsBar::TClientGroupsBar(TMainForm* main, TSession& session, TclientLi
   spacer->setObjectName(QStringLiteral("sampleSpacer"));
   spacer->setFixedSize(8, 1);
   m_flow->addWidget(spacer);
-  RzToolButton26 = tool("RzToolButton26", QStringLiteral("?"), QStringLiteral("FastPanel"));
+  RzToolButton26 = tool("RzToolButton26", QStringLiteral("?"), {});
+  HelpKey::Set(RzToolButton26, QStringLiteral("FastPanel"));
 
   sampleMenu = new QMenu(this);
   sampleMenu->setObjectName(QStringLiteral("sampleMenu"));

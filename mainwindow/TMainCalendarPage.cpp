@@ -40,6 +40,7 @@
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
 #include "UsersAdmin.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget
                     QStringLiteral("Открыть текущее выделенное напоминание\n(напоминать при запуске)"));
   gotoClientBtn = tool("gotoClientBtn", QStringLiteral("Перейти к клиенту "), {});
   tools->addStretch(1);
-  QToolButton* help = tool("RzToolButton40", QStringLiteral("?"), QStringLiteral("MainCalendar"));
+  QToolButton* help = tool("RzToolButton40", QStringLiteral("?"), {});
+  HelpKey::Set(help, QStringLiteral("MainCalendar"));
   outer->addWidget(toolBar);
 
   auto* period = new QHBoxLayout;
@@ -165,7 +167,10 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget
 
   // "OK" of a pop-up refreshes the calendar first.
   TRememberMini::ReloadCalendar = [self = QPointer<TMainCalendarPage>(this)] {
-    if (self && self->CalQuery->Active()) TUtility::Reopen(self->CalQuery);
+    if (self && self->CalQuery->Active()) {
+      TUtility::Reopen(self->CalQuery);
+      self->followChange();
+    }
   };
 }
 
@@ -266,6 +271,7 @@ void TMainCalendarPage::btnCalNew_Click() {
     if (CalQuery->Active()) TUtility::Reopen(CalQuery);
     else LoadCalendar();
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
+    followChange();
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Календарь: новое напоминание не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
@@ -299,6 +305,7 @@ void TMainCalendarPage::btnCalEdit_Click() {
     transaction.Commit();
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
+    followChange();
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Календарь: изменение напоминания не сохранено"), e.what());
     TPrompter::Instance().Error(e.Text());
@@ -327,8 +334,7 @@ void TMainCalendarPage::btnCalDelete_Click() {
       break;
     }
   if (!CalQuery->IsEmpty()) cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
-  showCount();
-  CalQueryAfterScroll();
+  followChange();
 }
 
 void TMainCalendarPage::setCurrentStatus(const QString& status) {
@@ -339,7 +345,7 @@ void TMainCalendarPage::setCurrentStatus(const QString& status) {
     if (ReminderCalendar::SetStatus(*db, m_session, id, status) != ReminderCalendar::TChange::Done) return;
     TUtility::Reopen(CalQuery);
     cxGridDBTableView1->SetCurrentRow(CalQuery->CurrentRow());
-    CalQueryAfterScroll();
+    followChange();
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Календарь: состояние напоминания не изменено"), e.what());
     TPrompter::Instance().Error(e.Text());
@@ -358,6 +364,25 @@ void TMainCalendarPage::gotoClientBtn_Click() {
 
 void TMainCalendarPage::showCount() {
   m_main.textSize->setText(kReminderCount + QString::number(CalQuery->RecordCount()));
+}
+
+void TMainCalendarPage::followChange() {
+  // A reminder was added, changed, closed, opened or deleted: the count, the
+  // commands and the day marks follow at once. The marks stand for every
+  // reminder the user sees, whatever period the list shows now.
+  showCount();
+  CalQueryAfterScroll();
+  TConnection* db = m_main.RegistryConnection();
+  if (!db || !db->Connected()) return;
+  try {
+    TDataSet all(db);
+    ReminderCalendar::OpenList(all, TSession::Current(), {}, {});
+    const ReminderCalendar::TMarks marks = ReminderCalendar::MarksOf(all);
+    Calend->SetMarkedDays(marks.Open, marks.Other);
+  } catch (const TAppError& e) {
+    // The marks stay as they were; the list itself is current.
+    Log::Write(QStringLiteral("Календарь: отметки дней не обновлены"), e.what());
+  }
 }
 
 bool TMainCalendarPage::eventFilter(QObject* watched, QEvent* event) {

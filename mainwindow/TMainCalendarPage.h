@@ -43,6 +43,7 @@ protected:
 private:
   void setCurrentStatus(const QString& status);
   void showCount();
+  void followChange();
 
   TMainForm& m_main;
   TSession& m_session;

@@ -23,13 +23,14 @@
 #include "TSession.h"
 #include "TSmartQuery.h"
 #include "TUtility.h"
+#include "HelpKey.h"
+#include "TFlowLayout.h"
 
 void TMainClientsPage::BuildClientCard() {
   // The clients page's commands, above the groups bar and the list.
   auto* commands = new QWidget(clientleftPanel);
   commands->setObjectName(QStringLiteral("clientCommands"));
-  auto* commandRow = new QHBoxLayout(commands);
-  commandRow->setContentsMargins(0, 0, 0, 0);
+  auto* commandRow = new TFlowLayout(commands);  // wraps on a narrow screen
   const auto command = [&](const char* name, const QString& caption, const QString& hint) {
     auto* b = new QToolButton(commands);
     b->setObjectName(QString::fromLatin1(name));
@@ -43,8 +44,8 @@ void TMainClientsPage::BuildClientCard() {
   deleteClientButton = command("deleteClientButton", QStringLiteral("Удалить"),
                                QStringLiteral("Удаление текущего выбранного клиента"));
   BtnEditRecord = command("BtnEditRecord", QStringLiteral("Просмотр"), {});
-  commandRow->addStretch();
-  RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), QStringLiteral("MainClient"));
+  RzToolButton17 = command("RzToolButton17", QStringLiteral("?"), {});
+  HelpKey::Set(RzToolButton17, QStringLiteral("MainClient"));
   if (auto* left = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) left->insertWidget(0, commands);
   connect(newClientButton, &QToolButton::clicked, this, [this] { newClientButtonClick(); });
   connect(deleteClientButton, &QToolButton::clicked, this, &TMainClientsPage::deleteClientButtonClick);

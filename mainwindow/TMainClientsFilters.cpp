@@ -23,6 +23,7 @@
 #include "TUtility.h"
 #include "TclientListForm.h"
 #include "TfmFreeReport.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ bool applied(const QPushButton* b) { return b->property("applied").toBool(); }
 void TMainClientsPage::BuildClientFilters() {
   auto* bar = new QWidget(clientleftPanel);
   bar->setObjectName(QStringLiteral("filterBar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* row = new TFlowLayout(bar);  // wraps on a narrow screen
   noFilterBtn = barButton(bar, "noFilterBtn", QStringLiteral("X"), QStringLiteral("Отменить фильтр"));
   execfilterBtn = barButton(bar, "execfilterBtn", QStringLiteral("Найти"), QStringLiteral("Выполнить поиск"));
   autosearch = new QCheckBox(QStringLiteral("Авто"), bar);
@@ -91,7 +91,7 @@ void TMainClientsPage::BuildClientFilters() {
   autosearch->setChecked(true);
   edtClientFilter = new QLineEdit(bar);
   edtClientFilter->setObjectName(QStringLiteral("edtClientFilter"));
-  edtClientFilter->setToolTip(QStringLiteral("Ключевое слово  для поиска клиента или группы клиентов"));
+  edtClientFilter->setToolTip(QStringLiteral("Ключевое слово для поиска клиента или группы клиентов"));
   cbFilterMode = new QComboBox(bar);
   cbFilterMode->setObjectName(QStringLiteral("cbFilterMode"));
   cbFilterMode->setToolTip(QStringLiteral("Тип параметра для поиска клиента или группы клиентов"));
@@ -109,7 +109,7 @@ void TMainClientsPage::BuildClientFilters() {
   ComplexFilter->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{noFilterBtn, execfilterBtn, autosearch, edtClientFilter, cbFilterMode,
                                                     noFilterBtn2, ComplexFilter})
-    row->addWidget(w, w == edtClientFilter ? 1 : 0);
+    row->addWidget(w);
   if (auto* box = qobject_cast<QBoxLayout*>(clientleftPanel->layout())) box->insertWidget(0, bar);
 
   searchTimer = new QTimer(this);

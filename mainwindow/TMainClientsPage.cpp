@@ -19,6 +19,8 @@
 #include "TGeneralAccessForm.h"
 #include "TGrid.h"
 #include "TMainClientsPage.h"
+
+#include "TFlowLayout.h"
 #include "TMainForm.h"
 #include "TMainMailingPage.h"
 #include "TMainSettingsPage.h"
@@ -59,7 +61,6 @@ void TMainClientsPage::BuildClientRegistry() {
   clientleftPanel->layout()->addWidget(ClientList);
 
   FolderTree = new TClientFolderTree(&m_main, m_session, ClientList, TabClientMain);
-  FolderTree->setMinimumWidth(200);
   if (auto* row = qobject_cast<QBoxLayout*>(TabClientMain->layout())) row->insertWidget(0, FolderTree, 0);
 
   ClientFormPopupMenu = new QMenu(&m_main);
@@ -147,7 +148,7 @@ void TMainClientsPage::buildExportCommands() {
     BtnExport->setObjectName(QStringLiteral("BtnExport"));
     BtnExport->setText(QStringLiteral("MS Excel"));
     BtnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (auto* row = qobject_cast<QBoxLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
+    if (auto* row = dynamic_cast<TFlowLayout*>(commands->layout())) row->insertWidget(3, BtnExport);
     connect(BtnExport, &QToolButton::clicked, this, [this] { BtnExportClick(); });
   }
 

@@ -242,8 +242,9 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // The quick-help area is shown only while the window is wide enough.
-  panelHelp->setVisible(width() > 968 + panelHelp->width());
+  // The quick-help area is shown while it fits beside the pages' tabs.
+  const int margins = width() - centralWidget()->contentsRect().width() + 8;
+  panelHelp->setVisible(pageControl->tabBar()->sizeHint().width() + panelHelp->sizeHint().width() + margins <= width());
 }
 
 TConnection* TMainForm::RegistryConnection() const {

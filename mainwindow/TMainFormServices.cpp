@@ -23,6 +23,7 @@
 #include "TfmProductTreeForm.h"
 #include "TUtility.h"
 #include "TDataSet.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ bool TMainForm::OpenHelpPage(const QString& key) {
 void TMainForm::ShowButtonHelp(QObject* sender) {
   const auto* button = qobject_cast<QAbstractButton*>(sender);
   if (!button) return;
-  OpenHelpKey(button->toolTip());
+  OpenHelpKey(HelpKey::Of(button));
 }
 
 void TMainForm::OpenHelpKey(const QString& key) {

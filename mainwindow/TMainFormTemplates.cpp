@@ -37,6 +37,7 @@
 #include "TemplateMenu.h"
 #include "TclientListForm.h"
 #include "TfmProductTreeForm.h"
+#include "TFlowLayout.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void TMainForm::delClick(int docFormIndex) {
     TUtility::Warning(refusal);
     return;
   }
-  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный шаблон?"))) return;
   try {
     TemplateMenu::DeleteFirst(*db, docFormIndex);
   } catch (const TAppError& e) {

@@ -39,7 +39,12 @@ void TMainProductsPage::LoadProductPage() {
   TConnection* c = m_main.RegistryConnection();
   if (!c || !c->Connected() || m_productTree) return;
   m_productTree = new TfmProductTreeForm(c, m_session);
-  m_productTree->StatusText = [this](const QString& text) { m_main.textSize->setText(text); };
+  // Each inner page writes the status line only while it is shown.
+  QWidget* tsProds = panelProds->parentWidget();
+  m_productTree->StatusText = [this, tsProds](const QString& text) {
+    if (m_main.pageControl->currentWidget() == skladTabSheet && pcSklad->currentWidget() == tsProds)
+      m_main.textSize->setText(text);
+  };
   m_productTree->ShowButtonHelp = [this](QObject* sender) { m_main.ShowButtonHelp(sender); };
   m_productTree->Host = &m_main;
   m_productTree->EmbedIn(panelProds);
@@ -47,7 +52,8 @@ void TMainProductsPage::LoadProductPage() {
   QWidget* tsProvs = panelProvs->parentWidget();
   m_providers = new TfrmProviders(c, m_session);
   m_providers->StatusText = [this, tsProvs](const QString& text) {
-    if (pcSklad->currentWidget() == tsProvs) m_main.textSize->setText(text);
+    if (m_main.pageControl->currentWidget() == skladTabSheet && pcSklad->currentWidget() == tsProvs)
+      m_main.textSize->setText(text);
   };
   m_providers->EmbedIn(panelProvs);
 
@@ -72,7 +78,6 @@ void TMainProductsPage::LoadProductPage() {
   btnProductDelete = button("btnProductDelete", QStringLiteral("Удалить "));
   btnToExcel = button("btnToExcel", QStringLiteral("Выгрузить в Excel"));
   btnProdOper = button("btnProdOper", QStringLiteral("Операции по товару(услуге)"));
-  btnProdOper->setFixedWidth(152);
   static_cast<QBoxLayout*>(skladTabSheet->layout())->insertWidget(0, panelFindNOther);
   connect(txtFinder, &QLineEdit::textChanged, this, [this] { txtFinderPropertiesChange(); });
   connect(btnProductAdd, &QToolButton::clicked, this, [this] { btnProductAddClick(); });
@@ -88,9 +93,11 @@ void TMainProductsPage::pcSkladChange() {
     m_providersMode = pcSklad->currentWidget() == panelProvs->parentWidget();
     btnProdOper->setVisible(!m_providersMode);
     if (m_providersMode) {
-      m_main.textSize->setText(m_providers->spInfo->text());
+      if (m_main.pageControl->currentWidget() == skladTabSheet) m_main.textSize->setText(m_providers->spInfo->text());
     } else if (m_main.pageControl->currentWidget() == skladTabSheet) {
-      // The product list is read again, on the row it stood on.
+      // The catalogue's own status line, then its list read again on the row
+      // it stood on.
+      m_main.textSize->setText(m_productTree->textSize->text());
       const QVariant key = m_productTree->productsGrid->CurrentKey();
       m_productTree->txtFind(txtFinder->property("productSearch").toString());
       if (key.isValid()) m_productTree->productsGrid->LocateKey(key);
@@ -144,14 +151,13 @@ void TMainProductsPage::btnToExcelClick() {
 
 void TMainProductsPage::btnProdOperClick() {
   if (!m_productTree) return;
-  // The button's caption tells whether the operations are open.
+  // The button's caption tells whether the operations are open; the button
+  // takes the width of its caption, whichever font the screen has.
   if (btnProdOper->text() == QStringLiteral("Операции по товару(услуге)")) {
     m_productTree->SetOperationsWidth(500);
     btnProdOper->setText(QStringLiteral("Скрыть операции по товару(услуге)"));
-    btnProdOper->setFixedWidth(202);
   } else {
     m_productTree->SetOperationsWidth(0);
     btnProdOper->setText(QStringLiteral("Операции по товару(услуге)"));
-    btnProdOper->setFixedWidth(152);
   }
 }

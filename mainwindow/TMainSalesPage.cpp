@@ -30,6 +30,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateEdit.h"
+#include "TFlowLayout.h"
 #include "TGrid.h"
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
@@ -113,9 +114,9 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   outer->setContentsMargins(2, 2, 2, 2);
   auto* toolBar = new QWidget(DocsTabSheet);
   toolBar->setObjectName(QStringLiteral("RzToolbar1"));
-  auto* tools = new QHBoxLayout(toolBar);
-  tools->setContentsMargins(0, 0, 0, 0);
-  const auto tool = [&](QWidget* bar, QBoxLayout* row, const char* name, const QString& caption, const QString& hint = {}) {
+  // The bars wrap their commands into a second line on a narrow screen.
+  auto* tools = new TFlowLayout(toolBar);
+  const auto tool = [&](QWidget* bar, QLayout* row, const char* name, const QString& caption, const QString& hint = {}) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
@@ -129,24 +130,23 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   btnDocDelete = tool(toolBar, tools, "btnDocDelete", QStringLiteral("Удалить"));
   BtnDocPrint = tool(toolBar, tools, "BtnDocPrint", QStringLiteral("Печать"));
   BtnMonthView = tool(toolBar, tools, "BtnMonthView", QStringLiteral("Экспорт в MS Excel "));
+  // The statistics of the sales of the search bar's period.
   statBtn = tool(toolBar, tools, "statBtn", QStringLiteral("Статистика"));
-  statBtn->hide();  // hidden in the layout, as the statistics command is
   auto* cardExcel = tool(toolBar, tools, "RzToolButton2", QStringLiteral("Карточка клиента (Excel)"));
   AvtoDoc = tool(toolBar, tools, "AvtoDoc", QStringLiteral("Сформировать документы за месяц"));
   btnDocShow = tool(toolBar, tools, "btnDocShow", QStringLiteral("Просмотр"));
   btnDocShow->hide();
-  tools->addStretch(1);
   bHideSaleCard = tool(toolBar, tools, "bHideSaleCard", QStringLiteral("Подробно"));
   outer->addWidget(toolBar);
 
   auto* searchBar = new QWidget(DocsTabSheet);
   searchBar->setObjectName(QStringLiteral("RzPanel19"));
-  auto* search = new QHBoxLayout(searchBar);
-  search->setContentsMargins(0, 0, 0, 0);
+  auto* search = new TFlowLayout(searchBar);
   docFilter = new QLineEdit(searchBar);
   docFilter->setObjectName(QStringLiteral("docFilter"));
-  docFilter->setToolTip(QStringLiteral("Ключевое слово  для поиска продажи или группы продаж"));
-  search->addWidget(docFilter, 1);
+  docFilter->setToolTip(QStringLiteral("Ключевое слово для поиска продажи или группы продаж"));
+  docFilter->setMinimumWidth(200);
+  search->addWidget(docFilter);
   docFilterMode = new QComboBox(searchBar);
   docFilterMode->setObjectName(QStringLiteral("docFilterMode"));
   docFilterMode->setToolTip(QStringLiteral("Тип параметра для поиска продажи или группы продаж"));
@@ -372,6 +372,17 @@ void TMainSalesPage::InnerPageChanged() {
   btnDocCreate->setText(SalesOnDocsPage() ? QStringLiteral("Новый документ") : QStringLiteral("Новая продажа"));
   cmbState->setEnabled(true);
   SaleQueryAfterScroll();
+  ShowStatus();
+}
+
+void TMainSalesPage::ShowStatus() {
+  // Only while this page is shown; each inner page has its own line.
+  if (m_main.pageControl->currentWidget() != DocsTabSheet) return;
+  if (SalesOnDocsPage())
+    m_main.textSize->setText(QStringLiteral("Количество документов: ") +
+                             QString::number(mainDocQuery->Active() ? mainDocQuery->RecordCount() : 0));
+  else
+    m_main.textSize->setText(m_salesStatus);
 }
 
 void TMainSalesPage::ShowFilteredSales(const QString& statement) {
@@ -479,10 +490,11 @@ void TMainSalesPage::LoadSalesDocs() {
   }
   showSumCaptions(sums);
   if (f.Mode == 1)
-    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()));
+    m_salesStatus = QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount());
   else
-    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
-                      QStringLiteral(" на сумму: ") + SalesRegister::PlainText(sums.Summ));
+    m_salesStatus = QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+                    QStringLiteral(" на сумму: ") + SalesRegister::PlainText(sums.Summ);
+  ShowStatus();
   SaleQueryAfterScroll();
 }
 
@@ -599,8 +611,9 @@ void TMainSalesPage::cxGridDBTableView5KeyUp() {
   }
   try {
     const SalesRegister::TSums all = SalesRegister::AllSums(*db, m_session);
-    m_main.textSize->setText(QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
-                      QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ));
+    m_salesStatus = QStringLiteral("Количество продаж: ") + QString::number(SaleQuery->RecordCount()) +
+                    QStringLiteral(" на сумму: ") + SalesRegister::PlainText(all.Summ);
+    ShowStatus();
     saleProdQuery->SetConnection(db);
     SalesRegister::OpenSaleLines(*saleProdQuery, sale);
     ShowOnlyColumns(saleProd, kLineColumns);

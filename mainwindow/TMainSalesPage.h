@@ -37,8 +37,12 @@ public:
   void UpdateSaleColumnSums();
   // The page is left: the sales row to come back to.
   void RememberRow();
-  // The inner page changed: the create command's caption follows it.
+  // The inner page changed: the create command's caption and the status
+  // line follow it.
   void InnerPageChanged();
+  // The status line of the inner page shown: the sales' count and sum, or the
+  // documents' count.
+  void ShowStatus();
   // The detailed sales filter's statement stands for the period's sales.
   void ShowFilteredSales(const QString& statement);
   // "Отменить поиск": the filter ends and the page loads itself again.
@@ -113,6 +117,7 @@ private:
   QLabel* saleClientName = nullptr;  // hidden
   int SaleStateIndex = 0;
   int DocRowIndex = 0;
+  QString m_salesStatus;  // the sales' status line, kept while the documents are shown
   // The last statement of the detailed sales filter; empty while none applies.
   QString SalesFilterStatement;
 };

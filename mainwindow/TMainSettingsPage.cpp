@@ -32,6 +32,7 @@
 #include "TfrmReqnBank.h"
 #include "TprogressForm.h"
 #include "UsersAdmin.h"
+#include "HelpKey.h"
 
 QToolButton* TMainSettingsPage::settingsButton(QWidget* group, const char* name, const QString& caption,
                                        const QString& hint) {
@@ -60,10 +61,10 @@ TMainSettingsPage::TMainSettingsPage(TMainForm& main, TSession& session, QWidget
     new QVBoxLayout(g);
     grid->addWidget(g);
     if (helpKey) {
-      // A help button carries its topic key in its hint.
+      // A help button carries its topic key.
       auto* help = new QToolButton(g);
       help->setText(QStringLiteral("?"));
-      help->setToolTip(QString::fromLatin1(helpKey));
+      HelpKey::Set(help, QString::fromLatin1(helpKey));
       g->layout()->addWidget(help);
       connect(help, &QToolButton::clicked, this, [this, help] { m_main.ShowButtonHelp(help); });
     }

@@ -19,6 +19,7 @@
 #include "TReportForm.h"
 #include "TSession.h"
 #include "TUtility.h"
+#include "HelpKey.h"
 
 QString TDocSH::NoteText() {
   return QStringLiteral(
@@ -48,7 +49,7 @@ TDocSH::TDocSH(TConnection* db, TSession& session, const QString& programDir, TR
   button(RzToolButton19, "RzToolButton19", QStringLiteral("Копировать шаблон"), &TDocSH::RzToolButton19Click);
   button(RzToolButton16, "RzToolButton16", QStringLiteral("Удалить"), &TDocSH::RzToolButton16Click);
   button(RzToolButton17, "RzToolButton17", QStringLiteral("Справка"), &TDocSH::RzToolButton17Click);
-  RzToolButton17->setToolTip(QStringLiteral("TemplateDocs"));
+  HelpKey::Set(RzToolButton17, QStringLiteral("TemplateDocs"));
   // Every command stays on the bar: the window is never narrower than it.
   bar->setMinimumWidth(bar->sizeHint().width());
   Grid = new QTableWidget(this);
@@ -207,11 +208,11 @@ void TDocSH::RzToolButton16Click() {
     TPrompter::Instance().Info(QStringLiteral("Данный шаблон является системным и его нельзя удалить!"));
     return;
   }
-  if (!TUtility::Ask(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  if (!TUtility::Ask(QStringLiteral("Удалить выбранный шаблон?"))) return;
   Query.Delete();
   FormShow();
 }
 
 void TDocSH::RzToolButton17Click() {
-  if (ShowButtonHelp) ShowButtonHelp(QStringLiteral("TemplateDocs"));
+  if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(RzToolButton17));
 }

@@ -21,6 +21,7 @@
 #include "TPrompter.h"
 #include "TReportPreview.h"
 #include "TSession.h"
+#include "HelpKey.h"
 
 namespace {
 constexpr int kRowRole = Qt::UserRole + 1;
@@ -66,7 +67,7 @@ TPRINTFORM::TPRINTFORM(TConnection* printDb, TConnection* db, TSession& session,
   showFastEdit = button(QStringLiteral("Закрыть"), "showFastEdit");
   connect(showFastEdit, &QToolButton::clicked, this, &TPRINTFORM::showFastEditClick);
   helpButton = button(QStringLiteral("Справка"), "RzToolButton17");
-  helpButton->setToolTip(QStringLiteral("PrintClient"));
+  HelpKey::Set(helpButton, QStringLiteral("PrintClient"));
   connect(helpButton, &QToolButton::clicked, this, &TPRINTFORM::RzToolButton17Click);
 
   auto* splitter = new QSplitter(this);
@@ -226,7 +227,7 @@ void TPRINTFORM::N3Click() {
     return;
   }
   if (ShowDesigner) ShowDesigner(existFile(), Engine.Datasets());
-  if (!TPrompter::Instance().AskOkCancel(QStringLiteral("Сохранить измененную печатную форму ?"))) return;
+  if (!TPrompter::Instance().AskOkCancel(QStringLiteral("Сохранить измененную печатную форму?"))) return;
   QFile back(existFile());
   if (!back.open(QIODevice::ReadOnly)) return;
   PrintForms::StoreLayout(*m_print, *m_db, node.Types, node.IdTrue, back.readAll());
@@ -268,7 +269,7 @@ void TPRINTFORM::N4Click() {
 void TPRINTFORM::showFastEditClick() { close(); }
 
 void TPRINTFORM::RzToolButton17Click() {
-  if (ShowButtonHelp) ShowButtonHelp(QStringLiteral("PrintClient"));
+  if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(helpButton));
 }
 
 void TPRINTFORM::closeEvent(QCloseEvent* event) {

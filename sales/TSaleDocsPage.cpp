@@ -36,6 +36,7 @@
 #include "TfmSaleEditor.h"
 #include "TSaleDocsPage.h"
 #include "TSaleLinesPage.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ SaleDocs::THeader headerOf(const TfmDocEditor& d) {
   h.TypeName = d._type->currentText();
   h.DocType = d.DocType();
   h.StatusText = d._status->currentText();
-  h.StatusList = d._status->toolTip();
+  h.StatusList = HelpKey::Of(d._status);
   h.Param1 = d.param1->text();
   h.Param2 = d.param2->text();
   h.Param3 = d.param3->text();
@@ -94,7 +95,7 @@ TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, TSession& s
   bold.setBold(true);
   RzToolButton10->setFont(bold);
   RzToolButton7 = MakeToolButton(RzToolbar1, "RzToolButton7", QStringLiteral("?"));
-  RzToolButton7->setToolTip(QStringLiteral("SaleDocs"));
+  HelpKey::Set(RzToolButton7, QStringLiteral("SaleDocs"));
   for (QToolButton* b : {btnDocAdd, BtnPrintPreview, btnDocEdit, btnDocDelete, RzToolButton10}) bar->addWidget(b);
   bar->addStretch();
   bar->addWidget(RzToolButton7);
@@ -335,7 +336,7 @@ void TSaleDocsPage::delClick(int docFormIndex) {
     TPrompter::Instance().Warning(refusal);
     return;
   }
-  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон ?"))) return;
+  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон?"))) return;
   try {
     TemplateMenu::DeleteFirst(*m_db, docFormIndex);
   } catch (const TAppError& e) {

@@ -26,6 +26,7 @@
 #include "TSession.h"
 #include "TfmSaleEditor.h"
 #include "TSaleExpensesPage.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ TSaleExpensesPage::TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, TSe
       expenseVerticalGrid->AddCategory(QStringLiteral("expenseCategory"), QStringLiteral("Информация о затрате"));
   TPropertyRow* type = expenseVerticalGrid->AddRow(QStringLiteral("expenseType"), QStringLiteral("Тип затрат"),
                                                    TEditorKind::EditCombo, category);
-  type->setToolTip(QStringLiteral("23"));
+  HelpKey::Set(type, QStringLiteral("23"));
   // The list is read before it drops down.
   type->SetItemsSource([this, type] {
     QStringList items;
-    for (const auto& v : Collections::Values(*m_db, type->toolTip().toLongLong())) items << v.Name;
+    for (const auto& v : Collections::Values(*m_db, HelpKey::Of(type).toLongLong())) items << v.Name;
     return items;
   });
   expenseVerticalGrid->AddRow(QStringLiteral("expenseSumm"), QStringLiteral("Сумма"), TEditorKind::Money, category);
@@ -69,7 +70,7 @@ TSaleExpensesPage::TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, TSe
   RzToolButton18 = MakeToolButton(RzToolbar9, "RzToolButton18", QStringLiteral("Сохранить изменения"));
   RzToolButton19 = MakeToolButton(RzToolbar9, "RzToolButton19", QStringLiteral("Удалить"));
   RzToolButton20 = MakeToolButton(RzToolbar9, "RzToolButton20", QStringLiteral("?"));
-  RzToolButton20->setToolTip(QStringLiteral("SaleRelation"));
+  HelpKey::Set(RzToolButton20, QStringLiteral("SaleRelation"));
   RzToolButton20->hide();
   cxCurrencyEdit1 = new TMoneySpin(RzToolbar9);
   cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));

@@ -30,6 +30,7 @@
 #include "TUtility.h"
 #include "TfmSaleEditor.h"
 #include "TSaleFilesPage.h"
+#include "HelpKey.h"
 
 namespace SF = SaleFiles;
 
@@ -61,7 +62,7 @@ TSaleFilesPage::TSaleFilesPage(TfmSaleEditor& editor, TConnection* db, TSession&
   btnFileSave = MakeToolButton(RzToolbar4, "btnFileSave", QStringLiteral("Сохранить на диск"));
   btnFileDelete = MakeToolButton(RzToolbar4, "btnFileDelete", QStringLiteral("Удалить"));
   QToolButton* help = MakeToolButton(RzToolbar4, "RzToolButton16", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleFiles"));
+  HelpKey::Set(help, QStringLiteral("SaleFiles"));
   for (QToolButton* b : {btnFileAdd, RzToolButton21, btnFileExec, btnFileSave, btnFileDelete}) bar->addWidget(b);
   bar->addStretch();
   bar->addWidget(help);

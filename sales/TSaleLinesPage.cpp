@@ -42,6 +42,7 @@
 #include "TSpecifImportExcel.h"
 #include "ExcelImport.h"
 #include "TfrmSpisanie.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession&
   btnLoadSpecif = MakeToolButton(bar, "btnLoadSpecif", QStringLiteral("Загрузить спецификацию из MS Excel"));
   toolbar->addWidget(btnLoadSpecif);
   RzToolButton6 = MakeToolButton(box, "RzToolButton6", QStringLiteral("?"));
-  RzToolButton6->setToolTip(QStringLiteral("SaleProduct"));
+  HelpKey::Set(RzToolButton6, QStringLiteral("SaleProduct"));
   auto* barRow = new QHBoxLayout;
   barRow->addWidget(bar);
   barRow->addStretch();

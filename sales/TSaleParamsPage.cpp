@@ -28,6 +28,7 @@
 #include "TSession.h"
 #include "TfmSaleEditor.h"
 #include "TSaleParamsPage.h"
+#include "HelpKey.h"
 
 using namespace OtherParams;
 
@@ -70,7 +71,7 @@ TSaleParamsPage::TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, TSessio
   editOtherBtn->setMenu(otherEditMenu);
   editOtherBtn->setPopupMode(QToolButton::InstantPopup);
   QToolButton* help = MakeToolButton(infoToolbar, "RzToolButton5", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleParam"));
+  HelpKey::Set(help, QStringLiteral("SaleParam"));
   for (QToolButton* b : {saveInfoButton, resetInfoButton, btnAddOtherType, btnDeleteOtherType, editOtherBtn})
     bar->addWidget(b);
   bar->addStretch();
@@ -226,7 +227,7 @@ void TSaleParamsPage::BuildTypeMenu(QMenu* menu, bool deleting) {
   for (const TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
-    item->setToolTip(QString::number(type.Collection));
+    HelpKey::Set(item, QString::number(type.Collection));
     const int id = type.Id;
     connect(item, &QAction::triggered, this, [this, deleting, id] {
       Guarded([&] { deleting ? btnDeleteOtherTypeClick(id) : editOtherBtnClick(id); }, kSaveFailed);

@@ -24,6 +24,7 @@
 #include "TfmPayEditor.h"
 #include "TfmSaleEditor.h"
 #include "TSalePaysPage.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TSalePaysPage::TSalePaysPage(TfmSaleEditor& editor, TConnection* db, TSession& s
   btnPayEdit = MakeToolButton(page, "btnPayEdit", QStringLiteral("Редактировать"));
   btnPayDelete = MakeToolButton(page, "btnPayDelete", QStringLiteral("Удалить"));
   RzToolButton8 = MakeToolButton(page, "RzToolButton8", QStringLiteral("?"));
-  RzToolButton8->setToolTip(QStringLiteral("SalePayment"));
+  HelpKey::Set(RzToolButton8, QStringLiteral("SalePayment"));
   for (QToolButton* b : {btnPayAdd, btnPayEdit, btnPayDelete}) toolbar->addWidget(b);
   toolbar->addStretch();
   toolbar->addWidget(RzToolButton8);

@@ -27,6 +27,7 @@
 #include "TcontactEditorForm.h"
 #include "TfmSaleEditor.h"
 #include "TSalePersonsPage.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TSalePersonsPage::TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, TSess
     del = MakeToolButton(toolbar, delName, QStringLiteral("Удалить"));
     view = MakeToolButton(toolbar, viewName, QStringLiteral("Просмотр"));
     QToolButton* help = MakeToolButton(toolbar, helpName, QStringLiteral("?"));
-    help->setToolTip(QStringLiteral("SaleExecute"));
+    HelpKey::Set(help, QStringLiteral("SaleExecute"));
     for (QToolButton* b : {add, del, view}) bar->addWidget(b);
     bar->addStretch();
     bar->addWidget(help);

@@ -21,6 +21,7 @@
 #include "TSession.h"
 #include "TfmSaleEditor.h"
 #include "TSaleRelationsPage.h"
+#include "HelpKey.h"
 
 namespace SR = SaleRelations;
 using TRelationRows = ClientRelations::TRelation;
@@ -88,7 +89,7 @@ TSaleRelationsPage::TSaleRelationsPage(TfmSaleEditor& editor, TConnection* db, T
   relPlanCheck->setObjectName(QStringLiteral("relPlanCheck"));
   relPlanCheck->setToolTip(ClientRelations::kPlanHint);
   QToolButton* help = MakeToolButton(RzToolbar7, "RzToolButton14", QStringLiteral("?"));
-  help->setToolTip(QStringLiteral("SaleRelation"));
+  HelpKey::Set(help, QStringLiteral("SaleRelation"));
   for (QWidget* w : std::initializer_list<QWidget*>{relAddButton, relEditButton, relDeleteButton, relPlanCheck})
     bar->addWidget(w);
   bar->addStretch();

@@ -18,6 +18,7 @@
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TXlsxReader.h"
+#include "HelpKey.h"
 
 using namespace ExcelImport;
 
@@ -67,7 +68,7 @@ TSpecifImportExcel::TSpecifImportExcel(TConnection* db, TSession& session, QWidg
   btnCancel = tool("btnCancel", QStringLiteral("Отмена"));
   bar->addStretch();
   RzToolButton4 = tool("RzToolButton4", QStringLiteral("?"));
-  RzToolButton4->setToolTip(QStringLiteral("LoadSpecific"));
+  HelpKey::Set(RzToolButton4, QStringLiteral("LoadSpecific"));
   col->addLayout(bar);
 
   auto* params = new QGroupBox(QStringLiteral("Параметры загрузки"), this);
@@ -106,7 +107,7 @@ TSpecifImportExcel::TSpecifImportExcel(TConnection* db, TSession& session, QWidg
   connect(btnExit, &QToolButton::clicked, this, &TSpecifImportExcel::btnExitClick);
   connect(btnCancel, &QToolButton::clicked, this, &TSpecifImportExcel::btnCancelClick);
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
-    if (Host) Host->OpenHelpKey(RzToolButton4->toolTip());
+    if (Host) Host->OpenHelpKey(HelpKey::Of(RzToolButton4));
   });
 }
 

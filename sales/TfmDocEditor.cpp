@@ -22,6 +22,7 @@
 #include "TDateEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TfmDocEditor::TfmDocEditor(TConnection* db, TSession& session, QWidget* parent)
   _status->setObjectName(QStringLiteral("_status"));
   _status->setEditable(true);
   _status->setInsertPolicy(QComboBox::NoInsert);
-  _status->setToolTip(QStringLiteral("101"));
+  HelpKey::Set(_status, QStringLiteral("101"));
   head->addRow(QStringLiteral("Номер:"), _number);
   head->addRow(QStringLiteral("Дата:"), _date);
   head->addRow(QStringLiteral("Шаблон документа:"), _type);
@@ -174,7 +175,7 @@ void TfmDocEditor::_typeSelect() {
 
 void TfmDocEditor::_statusPropertiesInitPopup() {
   const QString typed = _status->currentText();
-  Collections::FillCollectionCombo(*m_db, _status->toolTip(), _status);
+  Collections::FillCollectionCombo(*m_db, HelpKey::Of(_status), _status);
   _status->setEditText(typed);
 }
 

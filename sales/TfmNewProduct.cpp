@@ -24,6 +24,7 @@
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TfmProductTreeForm.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TfmNewProduct::TfmNewProduct(TConnection* db, TSession& session, QWidget* parent
   textCity = new QComboBox(this);
   textCity->setObjectName(QStringLiteral("textCity"));
   textCity->setEditable(true);
-  textCity->setToolTip(QStringLiteral("4"));
+  HelpKey::Set(textCity, QStringLiteral("4"));
   rest->addRow(QStringLiteral("Страна\nпроисхождения:"), textCity);
   textNTD = line("textNTD");
   rest->addRow(QStringLiteral("Номер тамож.\nдекларации:"), textNTD);

@@ -19,6 +19,7 @@
 #include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "HelpKey.h"
 
 TfmPayEditor::TfmPayEditor(TConnection* db, TSession& session, QWidget* parent)
     : QDialog(parent), m_db(db), m_session(session) {
@@ -35,7 +36,7 @@ TfmPayEditor::TfmPayEditor(TConnection* db, TSession& session, QWidget* parent)
   cbMethod->setObjectName(QStringLiteral("cbMethod"));
   cbMethod->setEditable(true);
   cbMethod->setInsertPolicy(QComboBox::NoInsert);
-  cbMethod->setToolTip(QStringLiteral("20"));
+  HelpKey::Set(cbMethod, QStringLiteral("20"));
   textSumm = new TNumberEdit(this);
   textSumm->setObjectName(QStringLiteral("textSumm"));
   mmNote = new QPlainTextEdit(this);
@@ -89,7 +90,7 @@ void TfmPayEditor::FormShow() {
 void TfmPayEditor::InitPopup() {
   const QString typed = cbMethod->currentText();
   bool ok = false;
-  const qint64 list = cbMethod->toolTip().toLongLong(&ok);
+  const qint64 list = HelpKey::Of(cbMethod).toLongLong(&ok);
   cbMethod->blockSignals(true);
   cbMethod->clear();
   for (const auto& item : Collections::Values(*m_db, ok ? list : 0)) cbMethod->addItem(item.Name);

@@ -19,6 +19,7 @@
 #include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TfmProductEditor::TfmProductEditor(TConnection* db, TSession& session, QWidget* 
   cbUnits = new TListCombo(this);
   cbUnits->setObjectName(QStringLiteral("cbUnits"));
   cbUnits->setEditable(true);
-  cbUnits->setToolTip(QStringLiteral("18"));
+  HelpKey::Set(cbUnits, QStringLiteral("18"));
   cbUnits->BeforePopup = [this] { InitPopup(); };
   connect(cbUnits->lineEdit(), &QLineEdit::textEdited, this, [this] { m_unitEdited = true; });
   connect(cbUnits, &QComboBox::activated, this, [this] { m_unitEdited = true; });
@@ -183,7 +184,7 @@ void TfmProductEditor::FormShow() {
 }
 
 void TfmProductEditor::InitPopup() {
-  const QString list = cbUnits->toolTip().isEmpty() ? QStringLiteral("0") : cbUnits->toolTip();
+  const QString list = HelpKey::Of(cbUnits).isEmpty() ? QStringLiteral("0") : HelpKey::Of(cbUnits);
   const QString text = cbUnits->currentText();
   cbUnits->clear();
   try {

@@ -33,6 +33,7 @@
 #include "TfrmAddPrihod.h"
 #include "TDateEdit.h"
 #include "TNumberEdit.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ void TfmProductTreeForm::buildCentre(QWidget* centre) {
   btnProductAdd = toolButton(RzToolbar2, "btnProductAdd", QStringLiteral("Добавить"));
   btnProductEdit = toolButton(RzToolbar2, "btnProductEdit", QStringLiteral("Редактировать"));
   btnProductDelete = toolButton(RzToolbar2, "btnProductDelete", QStringLiteral("Удалить"));
-  RzToolButton4 = toolButton(RzToolbar2, "RzToolButton4", QStringLiteral("?"), QStringLiteral("Products"));
+  RzToolButton4 = toolButton(RzToolbar2, "RzToolButton4", QStringLiteral("?"));
+  HelpKey::Set(RzToolButton4, QStringLiteral("Products"));
   static_cast<QHBoxLayout*>(RzToolbar2->layout())->addStretch();
   col->addWidget(RzToolbar2);
 
@@ -203,7 +205,7 @@ void TfmProductTreeForm::buildCentre(QWidget* centre) {
   connect(btnProductDelete, &QToolButton::clicked, this, [this] { btnProductDelete_Click(); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
     if (ShowButtonHelp) ShowButtonHelp(RzToolButton4);
-    else if (Host) Host->OpenHelpKey(RzToolButton4->toolTip());
+    else if (Host) Host->OpenHelpKey(HelpKey::Of(RzToolButton4));
   });
   connect(productsGrid, &TGrid::RowActivated, this, [this] { PickCurrent(); });
   connect(productsGrid, &TGrid::CurrentRowChanged, this, [this] { ShowProductOperations(); });

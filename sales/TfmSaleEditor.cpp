@@ -53,6 +53,7 @@
 #include "TSalePaysPage.h"
 #include "TSalePersonsPage.h"
 #include "TSaleRelationsPage.h"
+#include "HelpKey.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ QToolButton* helpButton(QWidget* parent, const char* name, const char* key) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setText(QStringLiteral("?"));
-  b->setToolTip(QString::fromLatin1(key));
+  HelpKey::Set(b, QString::fromLatin1(key));
   return b;
 }
 
@@ -137,7 +138,7 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, TSession& session, QWidget* parent
   connect(btnCancel, &QPushButton::clicked, this, &TfmSaleEditor::btnCancelClick);
   connect(PageControl, &QTabWidget::currentChanged, this, &TfmSaleEditor::pageChanged);
   for (QToolButton* b : findChildren<QToolButton*>())
-    if (!b->toolTip().isEmpty()) connect(b, &QToolButton::clicked, this, &TfmSaleEditor::helpClicked);
+    if (!HelpKey::Of(b).isEmpty()) connect(b, &QToolButton::clicked, this, &TfmSaleEditor::helpClicked);
   connect(textSumm, &QDoubleSpinBox::valueChanged, this, [this] {
     m_pays->ShowTotal(QStringLiteral("Сумма продажи: ") + textSumm->text());
     if (isVisible()) RefreshDebt();
@@ -157,7 +158,7 @@ void TfmSaleEditor::buildMainPage(QWidget* page) {
   cbCurrency = new QComboBox(page);
   cbCurrency->setObjectName(QStringLiteral("cbCurrency"));
   cbCurrency->setEditable(true);
-  cbCurrency->setToolTip(QStringLiteral("16"));
+  HelpKey::Set(cbCurrency, QStringLiteral("16"));
   textSumm = money(page, "textSumm");
   textSummNDS = money(page, "textSummNDS");
   textSummNoDiscount = money(page, "textSummNoDiscount");
@@ -672,6 +673,6 @@ void TfmSaleEditor::pageChanged(int index) {
 
 void TfmSaleEditor::helpClicked() {
   if (Host) {
-    if (const auto* b = qobject_cast<QAbstractButton*>(sender())) Host->OpenHelpKey(b->toolTip());
+    if (const auto* b = qobject_cast<QAbstractButton*>(sender())) Host->OpenHelpKey(HelpKey::Of(b));
   }
 }

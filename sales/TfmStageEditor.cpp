@@ -19,6 +19,7 @@
 #include "TDateEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "HelpKey.h"
 
 TfmStageEditor::TfmStageEditor(TConnection* db, TSession& session, QWidget* parent)
     : QDialog(parent), m_db(db), m_session(session) {
@@ -38,7 +39,7 @@ TfmStageEditor::TfmStageEditor(TConnection* db, TSession& session, QWidget* pare
   cbStage->setObjectName(QStringLiteral("cbStage"));
   cbStage->setEditable(true);
   cbStage->setInsertPolicy(QComboBox::NoInsert);
-  cbStage->setToolTip(QStringLiteral("19"));
+  HelpKey::Set(cbStage, QStringLiteral("19"));
   mmNote = new QPlainTextEdit(this);
   mmNote->setObjectName(QStringLiteral("mmNote"));
   mmNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -99,7 +100,7 @@ int TfmStageEditor::NextStageNumber() { return SaleExtras::NextStageNumber(*m_db
 void TfmStageEditor::InitPopup() {
   const QString typed = cbStage->currentText();
   bool ok = false;
-  const qint64 list = cbStage->toolTip().toLongLong(&ok);
+  const qint64 list = HelpKey::Of(cbStage).toLongLong(&ok);
   cbStage->blockSignals(true);
   cbStage->clear();
   for (const auto& item : Collections::Values(*m_db, ok ? list : 0)) cbStage->addItem(item.Name);

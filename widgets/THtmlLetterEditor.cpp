@@ -12,6 +12,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QTextCharFormat>
+#include <cmath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -26,6 +28,7 @@
 #include "Cp1251.h"
 #include "Errors.h"
 #include "TPrompter.h"
+#include "TToolBar.h"
 
 namespace {
 
@@ -104,6 +107,39 @@ void TLetterTextEdit::keyPressEvent(QKeyEvent* event) {
   QTextEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// Four lines of text aligned as a paragraph is: the glyph of an alignment command.
+QIcon alignmentIcon(Qt::Alignment alignment) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QPen(Qt::black, 1.5));
+  const int widths[] = {14, 9, 14, 9};
+  for (int i = 0; i < 4; ++i) {
+    const int w = widths[i];
+    const int x = alignment == Qt::AlignLeft ? 1 : alignment == Qt::AlignRight ? 15 - w : (16 - w) / 2;
+    p.drawLine(x, 3 + i * 3, x + w, 3 + i * 3);
+  }
+  return QIcon(pixmap);
+}
+
+// Two links of a chain: the glyph of "Вставить ссылку".
+QIcon linkIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.5));
+  p.translate(8, 8);
+  p.rotate(-45);
+  p.drawRoundedRect(QRectF(-7.5, -2.5, 8.5, 5), 2.5, 2.5);
+  p.drawRoundedRect(QRectF(-1, -2.5, 8.5, 5), 2.5, 2.5);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
 int THtmlLetterEditor::PointSize(int htmlSize) {
   static const int points[] = {8, 10, 12, 14, 18, 24, 36};
   return points[qBound(1, htmlSize, 7) - 1];
@@ -123,7 +159,7 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("HtmlLetterEditor"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  ToolBar = new QToolBar(this);
+  ToolBar = new TToolBar(this);
   ToolBar->setObjectName(QStringLiteral("ToolBar"));
   layout->addWidget(ToolBar);
 
@@ -133,7 +169,7 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   fontSize = new QComboBox(ToolBar);
   fontSize->setObjectName(QStringLiteral("fontSize"));
   fontSize->setToolTip(QStringLiteral("Размер шрифта"));
-  for (int i = 1; i <= 7; ++i) fontSize->addItem(QString::number(PointSize(i)), i);
+  for (int i = 1; i <= 7; ++i) fontSize->addItem(QString::number(PointSize(i)), PointSize(i));
   fontSize->setCurrentIndex(2);  // "12"
   const auto colours = [this](const char* name, const QString& hint, const QString& initial) {
     auto* c = new QComboBox(ToolBar);
@@ -158,14 +194,19 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   BtnBold = button("BtnBold", QStringLiteral("Жирный текст"), QStringLiteral("Ж"));
   BtnItalic = button("BtnItalic", QStringLiteral("Курсивный текст"), QStringLiteral("К"));
   BtnUnderline = button("BtnUnderline", QStringLiteral("Подчеркнутый текст"), QStringLiteral("Ч"));
-  BtnLeftJustify = button("BtnLeftJustify", QStringLiteral("Выравнивание по левому краю"), QStringLiteral("⯇"));
-  BtnCenterJustify = button("BtnCenterJustify", QStringLiteral("Выравнивание по центру"), QStringLiteral("≡"));
-  BtnRightJustify = button("BtnRightJustify", QStringLiteral("Выравнивание по правому краю"), QStringLiteral("⯈"));
+  // Glyphs that not every font has are drawn: a font without them shows empty boxes.
+  BtnLeftJustify = button("BtnLeftJustify", QStringLiteral("Выравнивание по левому краю"), {});
+  BtnLeftJustify->setIcon(alignmentIcon(Qt::AlignLeft));
+  BtnCenterJustify = button("BtnCenterJustify", QStringLiteral("Выравнивание по центру"), {});
+  BtnCenterJustify->setIcon(alignmentIcon(Qt::AlignHCenter));
+  BtnRightJustify = button("BtnRightJustify", QStringLiteral("Выравнивание по правому краю"), {});
+  BtnRightJustify->setIcon(alignmentIcon(Qt::AlignRight));
   BtnMoveAllLeft = button("BtnMoveAllLeft", QStringLiteral("Отспут влево"), QStringLiteral("⇤"));
   BtnMoveAllRight = button("BtnMoveAllRight", QStringLiteral("Отспут вправо"), QStringLiteral("⇥"));
   BtnBullets = button("BtnBullets", QStringLiteral("Список"), QStringLiteral("•"));
   BtnInsertImage = button("BtnInsertImage", QStringLiteral("Вставить изображение"), QStringLiteral("▣"));
-  BtnAttachFiles = button("BtnAttachFiles", QStringLiteral("Вставить ссылку"), QStringLiteral("🔗"));
+  BtnAttachFiles = button("BtnAttachFiles", QStringLiteral("Вставить ссылку"), {});
+  BtnAttachFiles->setIcon(linkIcon());
   BtnAlignBottom = button("BtnAlignBottom", QStringLiteral("Разделительная линия"), QStringLiteral("―"));
   connect(BtnBold, &QToolButton::clicked, this, [this] { ToggleBold(); });
   connect(BtnItalic, &QToolButton::clicked, this, [this] { ToggleItalic(); });
@@ -188,6 +229,8 @@ THtmlLetterEditor::THtmlLetterEditor(QWidget* parent) : QWidget(parent) {
   };
   layout->addWidget(Editor, 1);
   connect(Editor->document(), &QTextDocument::modificationChanged, this, &THtmlLetterEditor::ModifiedChanged);
+  // The size box reads the size of the text at the cursor.
+  connect(Editor, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat& f) { showFontSize(f); });
   SetEditable(false);
   SetToolbarEnabled(false);
 }
@@ -266,10 +309,23 @@ void THtmlLetterEditor::ApplyFontSettings() {
   }
   QTextCharFormat f;
   f.setFontFamilies(QStringList{fontName->currentText()});
-  f.setFontPointSize(PointSize(fontSize->currentData().toInt()));
+  f.setFontPointSize(fontSize->currentData().toDouble());
   f.setForeground(QColor(fontColor->currentData().toString()));
   f.setBackground(QColor(backColor->currentData().toString()));
   Editor->mergeCurrentCharFormat(f);
+}
+
+void THtmlLetterEditor::showFontSize(const QTextCharFormat& format) {
+  // A size the list lacks joins it in its place.
+  double size = format.fontPointSize();
+  if (size <= 0) size = Editor->document()->defaultFont().pointSizeF();
+  if (size <= 0) return;
+  size = std::round(size * 2) / 2;
+  int at = 0;
+  while (at < fontSize->count() && fontSize->itemData(at).toDouble() < size) ++at;
+  if (at == fontSize->count() || fontSize->itemData(at).toDouble() != size)
+    fontSize->insertItem(at, QString::number(size), size);
+  fontSize->setCurrentIndex(at);
 }
 
 void THtmlLetterEditor::ToggleBold() {

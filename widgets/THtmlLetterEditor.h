@@ -10,9 +10,10 @@
 #include <QWidget>
 
 class QComboBox;
+class QTextCharFormat;
 class QFontComboBox;
 class QPlainTextEdit;
-class QToolBar;
+class TToolBar;
 class QToolButton;
 
 class QNetworkAccessManager;
@@ -52,9 +53,9 @@ class THtmlLetterEditor : public QWidget {
 public:
   explicit THtmlLetterEditor(QWidget* parent = nullptr);
 
-  QToolBar* ToolBar;
+  TToolBar* ToolBar;  // wraps into further lines when the editor is narrow
   QFontComboBox* fontName;  // "Шрифт"
-  QComboBox* fontSize;      // point sizes "8" … "36" (HTML sizes 1 … 7 as item data), "12" at start
+  QComboBox* fontSize;      // point sizes "8" … "36" (the size as item data), "12" at start; it follows the cursor
   QComboBox* fontColor;     // Russian colour names (HTML 4 names as item data), "Чёрный" at start
   QComboBox* backColor;     // the same, "Белый" at start
   QToolButton *BtnBold, *BtnItalic, *BtnUnderline, *BtnLeftJustify, *BtnCenterJustify, *BtnRightJustify,
@@ -112,6 +113,7 @@ signals:
 private:
   void insertImageAsked();
   void insertLinkAsked();
+  void showFontSize(const QTextCharFormat& format);
   QToolButton* button(const char* name, const QString& hint, const QString& text);
   QList<QWidget*> m_formatting;
 };

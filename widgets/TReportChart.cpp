@@ -10,6 +10,7 @@
 #include <QPieSlice>
 #include <QPixmap>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace {
 const char* const kSeriesName = "series";
@@ -63,7 +64,28 @@ void TReportChart::addValueAxis(QAbstractSeries* series, Qt::Alignment alignment
   axis->setLabelFormat(QStringLiteral("%g"));
   chart()->addAxis(axis, alignment);
   series->attachAxis(axis);
-  axis->setVisible(m_axesVisible);
+  showAxis(axis, false);
+}
+
+void TReportChart::showAxis(QAbstractAxis* axis, bool categories) {
+  // The days or months under the points are always shown; the lines, the
+  // grid and the value scale follow the axes switch.
+  axis->setProperty("keepsLabels", categories);
+  axis->setVisible(categories || m_axesVisible);
+  axis->setLineVisible(m_axesVisible);
+  axis->setGridLineVisible(m_axesVisible);
+}
+
+void TReportChart::fitValueAxes() {
+  // Every value and zero lie inside the scale with room above the highest, so
+  // that a single point or bar is drawn as one and not as the whole plot.
+  double lo = 0, hi = 0;
+  for (const auto& marks : m_marks)
+    for (const TMark& m : marks) lo = std::min(lo, m.Y), hi = std::max(hi, m.Y);
+  if (hi <= lo) hi = lo + 1;
+  const double room = (hi - lo) * 0.1;
+  for (QAbstractAxis* a : chart()->axes(Qt::Vertical))
+    if (auto* v = qobject_cast<QValueAxis*>(a)) v->setRange(lo < 0 ? lo - room : 0, hi + room);
 }
 
 void TReportChart::drawBars(TSeriesId id, const QVector<TMark>& points, bool useLabels) {
@@ -77,16 +99,21 @@ void TReportChart::drawBars(TSeriesId id, const QVector<TMark>& points, bool use
     categories << (useLabels && !p.Label.isEmpty() ? p.Label : p.X);
   }
   series->append(set);
-  series->setLabelsVisible(!useLabels);
+  // A bar or two stay narrow: one bar is not a block across the plot.
+  series->setBarWidth(std::min(0.5, 0.2 * double(points.size())));
+  // The values stand over the bars.
+  series->setLabelsVisible(true);
+  series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
   chart()->addSeries(series);
   auto* axis = new QBarCategoryAxis(chart());
   axis->append(categories);
   chart()->addAxis(axis, Qt::AlignBottom);
   series->attachAxis(axis);
-  axis->setVisible(m_axesVisible);
+  showAxis(axis, true);
   addValueAxis(series);
   m_marks[id] = points;
   m_visible[id] = true;
+  fitValueAxes();
 }
 
 void TReportChart::drawLine(TSeriesId colourOf, const QVector<TMark>& points, const QVector<qint64>& days) {
@@ -108,7 +135,13 @@ void TReportChart::drawLine(TSeriesId colourOf, const QVector<TMark>& points, co
     axis->setFormat(QStringLiteral("dd.MM.yyyy"));
     chart()->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
-    axis->setVisible(m_axesVisible);
+    // A day before the first point and after the last: one day is a point
+    // in the middle, not a scale of no width.
+    constexpr qint64 kDay = 24 * 3600 * 1000LL;
+    const auto [first, last] = std::minmax_element(days.begin(), days.end());
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(*first - kDay), QDateTime::fromMSecsSinceEpoch(*last + kDay));
+    axis->setTickCount(std::min<int>(int(*last - *first) / int(kDay) + 3, 8));
+    showAxis(axis, true);
   } else {
     QAbstractAxis* bottom = nullptr;
     for (QAbstractAxis* a : chart()->axes(Qt::Horizontal)) bottom = a;
@@ -119,26 +152,19 @@ void TReportChart::drawLine(TSeriesId colourOf, const QVector<TMark>& points, co
       axis->append(categories);
       chart()->addAxis(axis, Qt::AlignBottom);
       bottom = axis;
-      axis->setVisible(m_axesVisible);
+      showAxis(axis, true);
     }
     series->attachAxis(bottom);
   }
   QAbstractAxis* left = nullptr;
   for (QAbstractAxis* a : chart()->axes(Qt::Vertical)) left = a;
-  if (left) {
-    series->attachAxis(left);
-    // The left axis takes every line's values.
-    if (auto* v = qobject_cast<QValueAxis*>(left)) {
-      double lo = v->min(), hi = v->max();
-      for (const auto& p : points) lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
-      v->setRange(lo, hi);
-    }
-  } else {
-    addValueAxis(series);
-  }
+  if (left) series->attachAxis(left);
+  else addValueAxis(series);
   m_lines << points;
   m_marks[Series7] += points;
   m_visible[Series7] = true;
+  // The left axis takes every line's values.
+  fitValueAxes();
 }
 
 namespace {
@@ -194,11 +220,9 @@ void TReportChart::AddMonthlyBars(TSeriesId id, const QVector<TMark>& points) {
   set->setColor(SeriesColor(id));
   for (const auto& p : points) *set << p.Y;
   series->append(set);
-  for (QAbstractAxis* a : chart()->axes(Qt::Vertical))
-    if (auto* v = qobject_cast<QValueAxis*>(a))
-      for (const auto& p : points) v->setRange(std::min(v->min(), p.Y), std::max(v->max(), p.Y));
   m_marks[id] = points;
   m_visible[id] = true;
+  fitValueAxes();
 }
 
 void TReportChart::AddMonthlyLine(TSeriesId colourOf, const QVector<TMark>& points) {
@@ -255,8 +279,8 @@ void TReportChart::DrawFunnel(const QVector<QPair<QString, double>>& bars) {
 
 void TReportChart::SetAxesVisible(bool visible) {
   m_axesVisible = visible;
-  for (QAbstractAxis* axis : chart()->axes())
-    if (!m_visible.value(Series8, false)) axis->setVisible(visible);
+  if (m_visible.value(Series8, false)) return;
+  for (QAbstractAxis* axis : chart()->axes()) showAxis(axis, axis->property("keepsLabels").toBool());
 }
 
 QString TReportChart::SaveBitmap(const QString& name) {

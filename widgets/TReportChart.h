@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QVector>
 
+class QAbstractAxis;
+
 // The chart of the reports page and of the sales funnel: a view over Qt
 // Charts with the fixed series of the reports (bars and a line by day or by
 // month, three monthly bar series side by side, a pie) and the funnel's
@@ -64,6 +66,10 @@ public:
 private:
   void resetChart();
   void addValueAxis(QAbstractSeries* series, Qt::Alignment alignment = Qt::AlignLeft);
+  // Shows an axis as the axes switch says; categories (the days or months)
+  // keep their labels while the switch is off.
+  void showAxis(QAbstractAxis* axis, bool categories);
+  void fitValueAxes();
   void drawBars(TSeriesId id, const QVector<TMark>& points, bool useLabels);
   void drawLine(TSeriesId colourOf, const QVector<TMark>& points, const QVector<qint64>& days);
 

@@ -117,7 +117,7 @@ private slots:
     Seams::SetNow([] { return at(QStringLiteral("15.03.2024 12:00:00")); });
     ScriptedPrompter prompter;
     THistoryJournal w(db.get());
-    QCOMPARE(w.btnClear->text(), QStringLiteral("Удалить историю  изменений"));
+    QCOMPARE(w.btnClear->text(), QStringLiteral("Удалить историю изменений"));
     w.show();
     QCOMPARE(w.dateFrom->text(), QStringLiteral("01.03.2024"));
     QCOMPARE(w.dateTo->text(), QStringLiteral("16.03.2024"));

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QtTest>
 
 #include "DocNumbering.h"
@@ -105,6 +107,19 @@ private slots:
     QVERIFY(f.RzNumericEdit1->isEnabled());
     QVERIFY(f.RzNumericEdit2->isEnabled());
     QVERIFY(f.ShowHelp->isHidden());
+  }
+
+  // The captions of the own settings window have no doubled blanks.
+  void userSettingsCaptions() {
+    TUserParamForm f;
+    QCOMPARE(f.AllRemShow->text(),
+             QStringLiteral("При создании напоминания доступ к напоминанию указан сразу для всех пользователей"));
+    QStringList doubled;
+    for (QAbstractButton* b : f.findChildren<QAbstractButton*>())
+      if (b->text().trimmed().contains(QStringLiteral("  "))) doubled << b->text();
+    for (QLabel* l : f.findChildren<QLabel*>())
+      if (l->text().trimmed().contains(QStringLiteral("  "))) doubled << l->text();
+    QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QStringLiteral(" | "))));
   }
 
   void userSettingsStored_data() {

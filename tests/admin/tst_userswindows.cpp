@@ -251,8 +251,8 @@ private slots:
     p.Answer(true);
     form.addButton->click();
     QCOMPARE(p.Texts(), (QStringList{UsersAdmin::NeedLoginAndPassword(), UsersAdmin::DuplicateLoginText("Admin"),
-                                     "Разрешить новому пользователю просмотр данных по текущим клиентам ?",
-                                     "Разрешить новому пользователю редактирование данных по текущим клиентам ?"}));
+                                     "Разрешить новому пользователю просмотр данных по текущим клиентам?",
+                                     "Разрешить новому пользователю редактирование данных по текущим клиентам?"}));
     const int id = db->Scalar(QStringLiteral("SELECT f_Id FROM Users WHERE f_Login = 'светлана'")).toInt();
     QVERIFY(id > 1);
     QCOMPARE(form.SelectedUserId(), id);
@@ -268,7 +268,7 @@ private slots:
       form.Editor->btnOk->click();
     });
     form.addButton->click();
-    QCOMPARE(p.Texts(), QStringList{"Разрешить новому пользователю просмотр данных по текущим клиентам ?"});
+    QCOMPARE(p.Texts(), QStringList{"Разрешить новому пользователю просмотр данных по текущим клиентам?"});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ClientUsers")), 3);
   }
 

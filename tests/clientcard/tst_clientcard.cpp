@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>

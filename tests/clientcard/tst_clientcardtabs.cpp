@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTabWidget>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>

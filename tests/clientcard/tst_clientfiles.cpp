@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -51,12 +51,8 @@ void clickRow(TGrid* grid, int row) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
-// Shown on the tool bar (a narrow window may move it into the bar's overflow).
-bool onBar(QToolBar* bar, QWidget* button) {
-  for (QAction* a : bar->actions())
-    if (bar->widgetForAction(a) == button) return a->isVisible();
-  return false;
-}
+// Shown on the tool bar.
+bool onBar(TToolBar* bar, QWidget* button) { return button->parentWidget() == bar && button->isVisibleTo(bar); }
 
 QByteArray readFile(const QString& path) {
   QFile f(path);

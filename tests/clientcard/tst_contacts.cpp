@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
+#include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -114,7 +114,7 @@ private slots:
     TClientRelationsTab* tab = TClientRelationsTab::Of(card.get());
     QVERIFY(tab);
     QCOMPARE(tab->relPlanCheck->toolTip(),
-             QStringLiteral("Данный параметр фиксирует текущее отношение  как \"планируемое\" и отражается в разделе  "
+             QStringLiteral("Данный параметр фиксирует текущее отношение как \"планируемое\" и отражается в разделе "
                             "Напоминания"));
     tab->relDeleteButton->click();
     QVERIFY(m_prompter->Saw(QStringLiteral("В списке нет записей.")));

@@ -21,6 +21,7 @@
 #include "Cp1251.h"
 #include "MailBook.h"
 #include "MailSecret.h"
+#include "HelpKey.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TMainForm.h"
@@ -303,7 +304,9 @@ private slots:
     TmailBoxForm& w = *mailer().MailBoxWindow;
     mailer().mailBoxBtn->click();
     QVERIFY(w.isVisible());
-    QCOMPARE(w.RzToolButton4->toolTip(), QStringLiteral("MailSetting"));
+    // The help button keeps its topic to itself: hovering shows no key.
+    QCOMPARE(HelpKey::Of(w.RzToolButton4), QStringLiteral("MailSetting"));
+    QVERIFY(w.RzToolButton4->toolTip().isEmpty());
     w.addBtn->click();
     QCOMPARE(w.tableView->topLevelItemCount(), 1);
     QCOMPARE(w.editPort->value(), 25);

@@ -351,6 +351,48 @@ private slots:
     QCOMPARE(f->CalendarPage()->CurrentReminderId(), added);
   }
 
+  // The day marks and the count in the status line follow an add, an edit
+  // and a close at once, without showing the page again.
+  void marksAndCountFollowChanges() {
+    logIn(m_user, kRoleUser);
+    auto f = window();
+    f->ApplyRights();
+    showCalendar(*f);
+    auto* calendar = calendarControl<TYearCalendar>(*f, "Calend");
+    const QDate day(2026, 7, 1), next(2026, 7, 2);
+    const QColor open(0xFF, 0xFF, 0x00), other(0x00, 0xFF, 0x00);
+    QVERIFY(!calendar->DayColor(day).isValid());
+    f->CalendarPage()->CalendDaySelect(day);
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: 0"));
+
+    onModal<TfmRemind>([&](TfmRemind* e) {
+      e->ClientId = 101;
+      e->_note->setPlainText(QStringLiteral("новое"));
+      e->btnOk->click();
+    });
+    calendarControl<QToolButton>(*f, "btnCalNew")->click();
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: 1"));
+    QCOMPARE(calendar->DayColor(day), open);
+
+    calendarControl<QToolButton>(*f, "btnCalClose")->click();
+    QCOMPARE(calendar->DayColor(day), other);
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: 1"));
+    calendarControl<QToolButton>(*f, "btnCalOpen")->click();
+    QCOMPARE(calendar->DayColor(day), open);
+
+    // Moved to the next day: it leaves the day's list and its mark moves.
+    onModal<TfmRemind>([&](TfmRemind* e) {
+      e->_date->setValue(next);
+      e->btnOk->click();
+    });
+    calendarControl<QToolButton>(*f, "btnCalEdit")->click();
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество напоминаний: 0"));
+    QVERIFY(!calendar->DayColor(day).isValid());
+    QCOMPARE(calendar->DayColor(next), open);
+    // The other days keep their marks.
+    QCOMPARE(calendar->DayColor(QDate(2026, 4, 1)), open);
+  }
+
   void goToClient() {
     logIn(m_admin, kRoleAdmin);
     auto f = window();

@@ -214,7 +214,7 @@ private slots:
     p.Answer(true);
     p.Answer(false);  // the second question: clients would be lost
     tree()->deleteFolderItem_Click();
-    QCOMPARE(p.Texts(), (QStringList{"Удалить папку ?", "В одной из удаляемых папок имеются клиенты.\nПри удалении данные о этих "
+    QCOMPARE(p.Texts(), (QStringList{"Удалить папку?", "В одной из удаляемых папок имеются клиенты.\nПри удалении данные о этих "
                                                          "клиентах будут потеряны.\nУдалить выбранную папку?"}));
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Folders")), 5);
     p.Answer(true);

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "Errors.h"
+#include "HelpKey.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -156,9 +157,9 @@ private slots:
     TMainForm f(TSession::Current());
     f.ProgramDir = bin();
     THelpWindow::Instance()->hide();
-    // A help button passes its hint as the key.
+    // A help button passes the topic key it carries.
     QToolButton button;
-    button.setToolTip(key);
+    HelpKey::Set(&button, key);
     f.ShowButtonHelp(&button);
     if (page.isEmpty()) {
       QVERIFY(!THelpWindow::Instance()->isVisible());

@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QValueAxis>
+
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -69,6 +74,8 @@ private slots:
   void rowClickFollowsClient();
   void funnel();
   void statistics();
+  void oneSaleDrawsAChart_data();
+  void oneSaleDrawsAChart();
 };
 
 void TestReportsPage::catalogue() {
@@ -301,6 +308,69 @@ void TestReportsPage::statistics() {
   QCOMPARE(lines.first(), QStringLiteral("Статистика за период с 01.03.2024"));
   QCOMPARE(lines.at(2), QStringLiteral("Всего продаж 10 на сумму 10000"));
   QCOMPARE(lines.size(), 13);
+}
+
+void TestReportsPage::oneSaleDrawsAChart_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<bool>("line");
+  QTest::addColumn<QString>("under");  // the day or month under the point
+  QTest::newRow("days as bars") << 10 << false << QStringLiteral("10.01.2024");
+  QTest::newRow("days as a line") << 10 << true << QString();
+  QTest::newRow("months as bars") << 11 << false << QStringLiteral("1 продаж(и), Янв 2024");
+  QTest::newRow("months as a line") << 11 << true << QStringLiteral("Янв 2024");
+}
+
+// One sale in the period: one bar or one point on a scale from zero with room
+// above it, the day or month written under it; not the whole plot filled.
+void TestReportsPage::oneSaleDrawsAChart() {
+  QFETCH(int, kind);
+  QFETCH(bool, line);
+  QFETCH(QString, under);
+  ReportsFixture fx;
+  TMainForm f;
+  f.LoadClientRegistry(fx.db.get());
+  f.resize(1024, 768);
+  f.show();
+  f.pageControl->setCurrentWidget(f.ReportsTabSheet);
+  reportControl<QRadioButton>(f, line ? "rbGraf" : "rbGist")->setChecked(true);
+  fx.db->Exec(QStringLiteral("DELETE FROM Sales WHERE f_Id <> (SELECT min(f_Id) FROM Sales)"));
+  Run(f, 1, kind, QDate(2024, 1, 1), QDate(2024, 1, 31));
+  auto* view = reportControl<TReportChart>(f, "chart");
+  QVERIFY(!reportControl<QWidget>(f, "chartPanel")->isHidden());
+  const auto marks = view->Marks(line ? TReportChart::Series7 : TReportChart::Series1);
+  QCOMPARE(marks.size(), 1);
+  QCOMPARE(marks[0].Y, 1.0);
+  QChart* chart = view->chart();
+  QCOMPARE(chart->series().size(), 1);
+  // The value scale: from zero, above the one value.
+  QValueAxis* values = nullptr;
+  for (QAbstractAxis* a : chart->axes(Qt::Vertical)) values = qobject_cast<QValueAxis*>(a);
+  QVERIFY(values);
+  QCOMPARE(values->min(), 0.0);
+  QVERIFY2(values->max() > 1.0, qPrintable(QString::number(values->max())));
+  // Under it: the day or the month, shown although the grid is off.
+  const auto bottom = chart->axes(Qt::Horizontal);
+  QCOMPARE(bottom.size(), 1);
+  QVERIFY(bottom[0]->isVisible());
+  if (auto* days = qobject_cast<QDateTimeAxis*>(bottom[0])) {
+    QVERIFY(days->min() < QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+    QVERIFY(days->max() > QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+  } else {
+    auto* categories = qobject_cast<QBarCategoryAxis*>(bottom[0]);
+    QVERIFY(categories);
+    QCOMPARE(categories->categories(), QStringList{under});
+  }
+  // One narrow bar with white around it: the plot is not a grey block.
+  if (!line) {
+    const QImage image = view->grab().toImage();
+    const QRectF plot = chart->plotArea();
+    int grey = 0, all = 0;
+    for (int y = int(plot.top()) + 2; y < int(plot.bottom()) - 2; ++y)
+      for (int x = int(plot.left()) + 2; x < int(plot.right()) - 2; ++x, ++all)
+        if (image.pixelColor(x, y) == QColor(Qt::lightGray)) ++grey;
+    QVERIFY(all > 0);
+    QVERIFY2(grey * 4 < all, qPrintable(QStringLiteral("%1 of %2").arg(grey).arg(all)));
+  }
 }
 
 ORVANTA_TEST_MAIN(TestReportsPage);

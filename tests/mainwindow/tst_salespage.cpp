@@ -464,7 +464,7 @@ private slots:
     QVERIFY(m_prompter->Saw(QStringLiteral("Данный шаблон является системным и его нельзя удалить!")));
     m_prompter->Answer(true);
     f->tempEditMenu->actions().at(2)->trigger();  // index 8: the first row goes
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("Удалить выбранный шаблон ?"));
+    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("Удалить выбранный шаблон?"));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT group_concat(DocFormName) FROM DocForms WHERE DocFormIndex = 8")).toString(),
              QStringLiteral("Договор 2"));
     QCOMPARE(f->tempEditMenu->actions().size(), 3);

@@ -370,7 +370,7 @@ private slots:
     prompter.Clear();
     prompter.Answer(false);
     manager.RzToolButton16->click();
-    QVERIFY(prompter.Saw(QStringLiteral("Удалить выбранный шаблон ?")));
+    QVERIFY(prompter.Saw(QStringLiteral("Удалить выбранный шаблон?")));
     QVERIFY(!stored(5151).isEmpty());
     prompter.Answer(true);
     manager.RzToolButton16->click();

@@ -142,7 +142,7 @@ private slots:
     prompter.Clear();
     prompter.Answer(false);
     form->N3Click();
-    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Сохранить измененную печатную форму ?")});
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Сохранить измененную печатную форму?")});
     QCOMPARE(print->Scalar(QStringLiteral("SELECT DATAFORM FROM PRINT_FORMS WHERE ID = 1")).toByteArray(), before);
     prompter.Answer(true);
     form->N3Click();

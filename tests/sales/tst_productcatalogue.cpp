@@ -675,6 +675,11 @@ private slots:
     QCOMPARE(tree->parentWidget(), main.skladTabSheet->findChild<QWidget*>(QStringLiteral("panelProds")));
     QVERIFY(!tree->isWindow());
     tree->FormShow();
+    // The catalogue's status line shows only while its page is shown.
+    const QString clients = main.textSize->text();
+    tree->folderTreeViewClick();
+    QCOMPARE(main.textSize->text(), clients);
+    main.pageControl->setCurrentWidget(main.skladTabSheet);
     tree->folderTreeViewClick();
     QCOMPARE(main.textSize->text(), QStringLiteral("Выделена папка: \"Все позиции\" | Позиций в папке: 4"));
   }

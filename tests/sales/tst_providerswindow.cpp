@@ -386,6 +386,7 @@ private slots:
     QVERIFY(window);
     QCOMPARE(window->parentWidget(), main.skladTabSheet->findChild<QWidget*>(QStringLiteral("panelProvs")));
     QVERIFY(!window->isWindow());
+    main.pageControl->setCurrentWidget(main.skladTabSheet);
     main.ProductsPage()->SubPages()->setCurrentIndex(1);
     // The page's search box drives the window's; its buttons the window's commands.
     QWidget* bar = main.findChild<QWidget*>(QStringLiteral("panelFindNOther"));

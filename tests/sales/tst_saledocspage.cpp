@@ -340,7 +340,7 @@ private slots:
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Данный шаблон является системным и его нельзя удалить!")});
     prompter.Answer(true);
     Control<QMenu>(*editor, "tempEditMenu")->actions().at(1)->trigger();
-    QCOMPARE(prompter.Texts().last(), QStringLiteral("Удалить выбранный шаблон ?"));
+    QCOMPARE(prompter.Texts().last(), QStringLiteral("Удалить выбранный шаблон?"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocForms")), 1);
     QCOMPARE(Control<QMenu>(*editor, "tempEditMenu")->actions().size(), 1);
     int managers = 0;

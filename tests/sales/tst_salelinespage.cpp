@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -33,6 +34,7 @@
 #include "TSaleLinesPage.h"
 #include "WindowControls.h"
 #include "TfrmSpisanie.h"
+#include "TWindowHost.h"
 #include "TestRegistry.h"
 
 namespace tst_salelinespage {
@@ -288,6 +290,62 @@ private slots:
     QCOMPARE(line(lastLine(), QStringLiteral("f_City")).toString(), QStringLiteral("Вьетнам"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM CollectionValue WHERE f_Collection = 4 AND f_Value = 'Вьетнам'")),
              listRight ? 1 : 0);
+  }
+
+  // The product is picked with the line's own "…" button, then Enter: the
+  // line is stored and the dialog closes; no help is asked for on the way.
+  void enterAfterPickingAccepts() {
+    ScriptedPrompter prompter;
+    struct THelpKeys : TWindowHost {
+      QStringList Keys;
+      void ShowWait(bool, const QString&) override {}
+      void GotoClient(qint64) override {}
+      void OpenHelpKey(const QString& key) override { Keys << key; }
+      void ShowQuickHelp(int) override {}
+      void ReloadProductList() override {}
+    } host;
+    editor->Host = &host;
+    open();
+    int result = -1;
+    editor->ExecLineDialog = [&](TfmNewProduct& d) {
+      d.show();
+      d.PickProduct = [this] { return int(product); };
+      QToolButton* pick = nullptr;
+      for (QToolButton* b : d.textProductName->findChildren<QToolButton*>())
+        if (b->defaultAction() == d.textProductNameButton) pick = b;
+      if (!pick) qFatal("the product field has no pick button");
+      pick->click();
+      d.spinSize->setValue(2);
+      QTest::keyClick(d.spinSize, Qt::Key_Return);
+      result = d.result();
+      d.hide();
+      return result;
+    };
+    const qint64 before = lastLine();
+    editor->btnProdAdd->click();
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(lastLine() > before);
+    QCOMPARE(line(lastLine(), QStringLiteral("f_Product")).toLongLong(), product);
+    QCOMPARE(host.Keys, QStringList());
+    QCOMPARE(prompter.Texts(), QStringList());
+    // The help button of the lines still opens its topic.
+    editor->RzToolButton6->click();
+    QCOMPARE(host.Keys, QStringList{QStringLiteral("SaleProduct")});
+    editor->Host = nullptr;
+  }
+
+  // Hovering shows a text for the user or nothing, never a help key or the
+  // number of a reference list: the sale editor, its line and payment dialogs.
+  void toolTipsAreTexts() {
+    open();
+    QStringList keys;
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9_ ]+$"));
+    for (QWidget* w : editor->findChildren<QWidget*>())
+      if (!w->toolTip().isEmpty() && key.match(w->toolTip()).hasMatch())
+        keys << w->objectName() + QStringLiteral(" «") + w->toolTip() + QStringLiteral("»");
+    QVERIFY2(keys.isEmpty(), qPrintable(keys.join(QStringLiteral(", "))));
+    QVERIFY(editor->fmNewProduct->textCity->toolTip().isEmpty());
+    QVERIFY(editor->findChild<QComboBox*>(QStringLiteral("cbCurrency"))->toolTip().isEmpty());
   }
 
   void gridCommandsAndQuestions() {

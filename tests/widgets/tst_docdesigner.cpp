@@ -1,11 +1,14 @@
 // The template designer's own controls on the offscreen platform: the table
 // size asked by "Таблица" (typed with a Latin or a Russian "х"), the cursor
-// in the new table, and the font size box in points.
+// in the new table, the font size box in points following the text, and the
+// glyphs of the tool buttons.
 #include <QAction>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextTable>
+#include "TToolBar.h"
+#include <QToolButton>
 #include <QtTest>
 
 #include "ScriptedPrompter.h"
@@ -68,6 +71,48 @@ private slots:
     QStringList items;
     for (int i = 0; i < size->count(); ++i) items << size->itemText(i);
     QCOMPARE(items, (QStringList{"8", "10", "12", "14", "18", "24", "36"}));
+  }
+
+  // The size box reads the size of the text at the cursor, also one the list lacks.
+  void fontSizeFollowsTheCursor() {
+    TDocDesigner d(m_dir.filePath(QStringLiteral("t.rtf")), {});
+    THtmlLetterEditor* body = d.Parts[1];
+    body->Editor->setHtml(QStringLiteral("<p><span style=\"font-size:10pt\">мелко</span> "
+                                         "<span style=\"font-size:20pt\">крупно</span></p>"));
+    QTextCursor c = body->Editor->textCursor();
+    c.setPosition(2);
+    body->Editor->setTextCursor(c);
+    QCOMPARE(body->fontSize->currentText(), QStringLiteral("10"));
+    c.setPosition(9);
+    body->Editor->setTextCursor(c);
+    QCOMPARE(body->fontSize->currentText(), QStringLiteral("20"));
+    QStringList items;
+    for (int i = 0; i < body->fontSize->count(); ++i) items << body->fontSize->itemText(i);
+    QCOMPARE(items, (QStringList{"8", "10", "12", "14", "18", "20", "24", "36"}));
+    // Choosing a size applies it in points.
+    c.select(QTextCursor::WordUnderCursor);
+    body->Editor->setTextCursor(c);
+    body->SetToolbarEnabled(true);
+    body->fontSize->setCurrentIndex(int(items.indexOf(QStringLiteral("14"))));
+    emit body->fontSize->activated(body->fontSize->currentIndex());
+    QCOMPARE(body->Editor->textCursor().charFormat().fontPointSize(), 14.0);
+  }
+
+  // Every command button of the tool bars shows a drawn glyph or a caption
+  // the button's font can write: no empty boxes.
+  void buttonsShowTheirGlyphs() {
+    TDocDesigner d(m_dir.filePath(QStringLiteral("t.rtf")), {});
+    QStringList empty;
+    for (THtmlLetterEditor* part : d.Parts)
+      for (QToolButton* b : part->ToolBar->findChildren<QToolButton*>()) {
+        if (b->objectName().isEmpty() || b->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (!b->icon().isNull()) continue;
+        const QFontMetrics metrics(b->font());
+        bool written = !b->text().isEmpty();
+        for (const uint c : b->text().toUcs4()) written = written && metrics.inFontUcs4(c);
+        if (!written) empty << b->objectName() + QStringLiteral(" «") + b->text() + QStringLiteral("»");
+      }
+    QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QStringLiteral(", "))));
   }
 };
 

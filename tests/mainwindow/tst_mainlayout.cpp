@@ -1,0 +1,256 @@
+// The main window as a user with a 1024 × 768 screen meets it, through the
+// offscreen platform against a real database: every named control of every
+// page lies whole inside the window; tool tips are texts for users, the help
+// buttons still reach their topics; each page shows its own status line; the
+// sales statistics are reachable from the sales page.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "HelpKey.h"
+#include "ScriptedPrompter.h"
+#include "TConnection.h"
+#include "TDateEdit.h"
+#include "TGrid.h"
+#include "TMainForm.h"
+#include "TMainProductsPage.h"
+#include "TMainSalesPage.h"
+#include "TestRegistry.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TfmText.h"
+
+namespace tst_mainlayout {
+
+namespace {
+
+// The control, or the scrolled area or grid it lies in, lies whole inside each of
+// its parents up to the window (nothing of it cut off or off the window).
+bool lies_whole_inside(QWidget* window, QWidget* w) {
+  QWidget* shown = w;
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<TGrid*>(p)) shown = p;
+  QRect r = shown->rect();
+  for (QWidget* c = shown; c != window; c = c->parentWidget()) {
+    r.translate(c->pos());
+    if (!c->parentWidget()->rect().contains(r)) return false;
+  }
+  return true;
+}
+
+// Inside a scrolled area or a grid, which show their content by scrolling.
+bool insideScrolled(QWidget* window, QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<TGrid*>(p)) return true;
+  return false;
+}
+
+// The named controls on screen that do not lie whole inside the window, and
+// tool bars that hide commands behind their extension button, and captions
+// squeezed narrower than they are.
+QStringList cutOff(QWidget* window, const QString& where) {
+  QStringList out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->window() != window || !w->isVisible()) continue;
+    if (w->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+      out << QStringLiteral("commands hidden behind » in ") + w->parentWidget()->objectName() + QStringLiteral(" (") + where + QStringLiteral(")");
+      continue;
+    }
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || w->size().isEmpty()) continue;
+    if (!lies_whole_inside(window, w)) out << w->objectName() + QStringLiteral(" (") + where + QStringLiteral(")");
+    // A caption squeezed below its own width is cut off too.
+    else if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)) &&
+             !insideScrolled(window, w) && w->width() < w->minimumSizeHint().width())
+      out << w->objectName() + QStringLiteral(" squeezed (") + where + QStringLiteral(")");
+  }
+  return out;
+}
+
+// Every inner page of the page shown, one after the other.
+void eachInnerPage(QWidget* page, const std::function<void(const QString&)>& check) {
+  check(QString());
+  for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
+    if (!tabs->isVisible()) continue;
+    const int was = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabVisible(i)) continue;
+      tabs->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      check(tabs->tabText(i));
+    }
+    tabs->setCurrentIndex(was);
+  }
+}
+
+// An ASCII-only tool tip is a key of the program, not a text for the user.
+bool keyLike(const QString& tip) {
+  static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9_ ]+$"));
+  return key.match(tip).hasMatch();
+}
+
+}  // namespace
+
+class TestMainLayout : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> tree;
+  std::unique_ptr<TConnection> db;
+
+private slots:
+  void init() {
+    tree = std::make_unique<TestTree>();
+    db = tree->Connect();
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
+    db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_Summ, f_SummToGrid, f_user) "
+                            "VALUES (555, 1, '2026-03-02 00:00:00', 0, 1500, 1500, 1)"));
+    db->Exec(QStringLiteral("INSERT INTO Providers (f_ShortName, f_FullName) VALUES ('Поставщик', 'ООО «Поставщик»')"));
+    // An administrator with every page of the main window.
+    TSession s = SessionAs(1, kRoleAdmin, QStringLiteral("admin"));
+    s.CanReestr = s.CanSklad = s.CanReport = s.CanCalendar = s.CanSender = true;
+    TSession::Current() = s;
+  }
+  void cleanup() {
+    db.reset();
+    tree.reset();
+    TSession::Current().Clear();
+  }
+
+  void everyPageFitsASmallScreen() {
+    ScriptedPrompter prompter;
+    TMainForm f;
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.ProductsPage()->LoadProductPage();
+    f.ApplyRights();
+    f.resize(1024, 768);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    int pages = 0;
+    for (int i = 0; i < f.pageControl->count(); ++i) pages += f.pageControl->isTabVisible(i) ? 1 : 0;
+    QCOMPARE(pages, 7);
+    // "Справка" and "О программе" beside the pages' tabs.
+    for (const char* name : {"helpBtn1", "aboutButton"}) {
+      auto* b = f.findChild<QToolButton*>(QString::fromLatin1(name));
+      QVERIFY2(b && b->isVisible(), name);
+    }
+    QVERIFY2(f.width() <= 1024 && f.height() <= 768,
+             qPrintable(QStringLiteral("%1 × %2").arg(f.width()).arg(f.height())));
+    QStringList outside;
+    for (int i = 0; i < f.pageControl->count(); ++i) {
+      if (!f.pageControl->isTabVisible(i)) continue;
+      f.pageControl->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      const QString page = f.pageControl->tabText(i);
+      eachInnerPage(f.pageControl->widget(i), [&](const QString& inner) {
+        outside << cutOff(&f, inner.isEmpty() ? page : page + QStringLiteral(" / ") + inner);
+      });
+    }
+    outside.removeDuplicates();
+    for (const QString& o : std::as_const(outside)) qWarning("%s", qPrintable(o));
+    QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("%1 controls cut off").arg(outside.size())));
+    prompter.Answer(true);
+    f.close();
+  }
+
+  void toolTipsAreTextsAndHelpButtonsReachTheirTopics() {
+    ScriptedPrompter prompter;
+    TMainForm f;
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    QStringList keys;
+    f.OpenHelpTopic = [&keys](const QString& key) {
+      keys << key;
+      return true;
+    };
+    QStringList tips;
+    for (QWidget* w : f.findChildren<QWidget*>())
+      if (!w->toolTip().isEmpty() && keyLike(w->toolTip())) tips << w->objectName() + QStringLiteral(" «") + w->toolTip() + QStringLiteral("»");
+    QVERIFY2(tips.isEmpty(), qPrintable(tips.join(QStringLiteral(", "))));
+    // Nor two blanks between words in a tool tip.
+    for (QWidget* w : f.findChildren<QWidget*>())
+      if (w->toolTip().trimmed().contains(QStringLiteral("  "))) tips << w->toolTip();
+    QVERIFY2(tips.isEmpty(), qPrintable(tips.join(QStringLiteral(" | "))));
+    const QList<QPair<QWidget*, const char*>> buttons = {{f.clientTabSheet, "RzToolButton17"},
+                                                          {f.dateTabSheet, "RzToolButton40"},
+                                                          {f.clientTabSheet, "RzToolButton26"},
+                                                          {f.clientTabSheet, "RzToolButton29"}};
+    for (const auto& [page, name] : buttons) {
+      auto* b = page->findChild<QToolButton*>(QString::fromLatin1(name));
+      QVERIFY2(b, name);
+      b->click();
+    }
+    QVERIFY2(keys == (QStringList{"MainClient", "MainCalendar", "FastPanel", "GroupClient"}),
+             qPrintable(keys.join(QStringLiteral(", "))));
+  }
+
+  // The products page shows the catalogue's line, the providers page the
+  // providers' one, the sales and documents pages theirs; none follows
+  // another page.
+  void eachPageShowsItsOwnStatusLine() {
+    ScriptedPrompter prompter;
+    TMainForm f;
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.ProductsPage()->LoadProductPage();
+    f.show();
+    f.pageControl->setCurrentWidget(f.skladTabSheet);
+    QTabWidget* sklad = f.ProductsPage()->SubPages();
+    sklad->setCurrentIndex(1);
+    QVERIFY2(f.textSize->text().startsWith(QStringLiteral("Всего поставщиков: 1")), qPrintable(f.textSize->text()));
+    sklad->setCurrentIndex(0);
+    QVERIFY2(!f.textSize->text().contains(QStringLiteral("поставщик")), qPrintable(f.textSize->text()));
+    sklad->setCurrentIndex(1);
+    f.pageControl->setCurrentWidget(f.DocsTabSheet);
+    const QString sales = f.textSize->text();
+    QVERIFY2(sales.startsWith(QStringLiteral("Количество продаж: 1")), qPrintable(sales));
+    auto* salesDocs = f.DocsTabSheet->findChild<QTabWidget*>(QStringLiteral("pageControlSalesDocs"));
+    QVERIFY(salesDocs);
+    salesDocs->setCurrentIndex(1);
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество документов: 0"));
+    salesDocs->setCurrentIndex(0);
+    QCOMPARE(f.textSize->text(), sales);
+    prompter.Answer(true);
+    f.close();
+  }
+
+  // "Статистика" on the sales page's tool bar shows the statistics of the
+  // period of the search bar.
+  void statisticsFromTheSalesPage() {
+    ScriptedPrompter prompter;
+    TMainForm f;
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.resize(1024, 768);
+    f.show();
+    f.pageControl->setCurrentWidget(f.DocsTabSheet);
+    auto* statBtn = f.DocsTabSheet->findChild<QToolButton*>(QStringLiteral("statBtn"));
+    QVERIFY(statBtn);
+    QVERIFY(statBtn->isVisible());
+    QVERIFY(statBtn->isEnabled());
+    f.DocsTabSheet->findChild<TDateEdit*>(QStringLiteral("DocDateA"))->setValue(QDate(2026, 3, 1));
+    f.DocsTabSheet->findChild<TDateEdit*>(QStringLiteral("DocDateB"))->setValue(QDate(2026, 3, 31));
+    TfmText* window = f.TextWindow();
+    QStringList lines;
+    QTimer::singleShot(0, window, [&] {
+      lines = window->Lines();
+      window->okBtn->click();
+    });
+    statBtn->click();
+    QCOMPARE(lines.value(0), QStringLiteral("Статистика за период с 01.03.2026 по 31.03.2026"));
+    QCOMPARE(lines.value(2), QStringLiteral("Всего продаж 1 на сумму 1500"));
+    QCOMPARE(lines.value(6), QStringLiteral("           открытых 1 на сумму 1500"));
+    prompter.Answer(true);
+    f.close();
+  }
+};
+
+ORVANTA_TEST_MAIN(TestMainLayout);
+
+}  // namespace tst_mainlayout
+#include "tst_mainlayout.moc"
