@@ -123,7 +123,7 @@ private slots:
 
   void everyPageFitsASmallScreen() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.ProductsPage()->LoadProductPage();
@@ -160,7 +160,7 @@ private slots:
 
   void toolTipsAreTextsAndHelpButtonsReachTheirTopics() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     QStringList keys;
@@ -194,7 +194,7 @@ private slots:
   // another page.
   void eachPageShowsItsOwnStatusLine() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.ProductsPage()->LoadProductPage();
@@ -223,7 +223,7 @@ private slots:
   // period of the search bar.
   void statisticsFromTheSalesPage() {
     ScriptedPrompter prompter;
-    TMainForm f;
+    TMainForm f(TSession::Current());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.resize(1024, 768);

@@ -327,7 +327,7 @@ void TestReportsPage::oneSaleDrawsAChart() {
   QFETCH(bool, line);
   QFETCH(QString, under);
   ReportsFixture fx;
-  TMainForm f;
+  TMainForm f(TSession::Current());
   f.LoadClientRegistry(fx.db.get());
   f.resize(1024, 768);
   f.show();

@@ -307,7 +307,7 @@ private slots:
     editor->Host = &host;
     open();
     int result = -1;
-    editor->ExecLineDialog = [&](TfmNewProduct& d) {
+    editor->Lines().ExecLineDialog = [&](TfmNewProduct& d) {
       d.show();
       d.PickProduct = [this] { return int(product); };
       QToolButton* pick = nullptr;
@@ -322,14 +322,14 @@ private slots:
       return result;
     };
     const qint64 before = lastLine();
-    editor->btnProdAdd->click();
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(lastLine() > before);
     QCOMPARE(line(lastLine(), QStringLiteral("f_Product")).toLongLong(), product);
     QCOMPARE(host.Keys, QStringList());
     QCOMPARE(prompter.Texts(), QStringList());
     // The help button of the lines still opens its topic.
-    editor->RzToolButton6->click();
+    Control<QToolButton>(*editor, "RzToolButton6")->click();
     QCOMPARE(host.Keys, QStringList{QStringLiteral("SaleProduct")});
     editor->Host = nullptr;
   }
@@ -344,7 +344,7 @@ private slots:
       if (!w->toolTip().isEmpty() && key.match(w->toolTip()).hasMatch())
         keys << w->objectName() + QStringLiteral(" «") + w->toolTip() + QStringLiteral("»");
     QVERIFY2(keys.isEmpty(), qPrintable(keys.join(QStringLiteral(", "))));
-    QVERIFY(editor->fmNewProduct->textCity->toolTip().isEmpty());
+    QVERIFY(editor->Lines().LineDialog()->textCity->toolTip().isEmpty());
     QVERIFY(editor->findChild<QComboBox*>(QStringLiteral("cbCurrency"))->toolTip().isEmpty());
   }
 
