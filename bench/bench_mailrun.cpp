@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   }
   TSession& s = TSession::Current();
   s = administrator();
-  TMailHistoryForm history(nullptr);
+  TMailHistoryForm history(nullptr, s);
   history.SetConnection(&c);
   t.restart();
   history.show();

@@ -20,7 +20,7 @@ TLoadBankBIK::TLoadBankBIK(QWidget* parent)
 
 void TLoadBankBIK::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    Suggestions::LoadBank(db(), TSession::Current(), values, Mode, BankId, ClientId);
+    Suggestions::LoadBank(db(), *m_session, values, Mode, BankId, ClientId);
   });
 }
 
@@ -31,13 +31,14 @@ TLoadBankBIK& TLoadBankBIK::Instance() {
   return *window;
 }
 
-bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection* connection) {
+bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
   if (inn.trimmed().isEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Не указан ИНН!"));
     return false;
   }
   TLoadBankBIK& w = Instance();
   w.Connection = connection;
+  w.m_session = &session;
   w.BankId = 0;
   w.ClientId = client;
   w.Mode = 0;
@@ -45,9 +46,10 @@ bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection*
   return true;
 }
 
-void TLoadBankBIK::AddOwnBank(TConnection* connection) {
+void TLoadBankBIK::AddOwnBank(TSession& session, TConnection* connection) {
   TLoadBankBIK& w = Instance();
   w.Connection = connection;
+  w.m_session = &session;
   w.BankId = 0;
   w.ClientId = 0;
   w.Mode = 2;

@@ -38,7 +38,7 @@ void TLoadClientINN::showEvent(QShowEvent* event) {
 
 void TLoadClientINN::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    const TSession& session = TSession::Current();
+    const TSession& session = *m_session;
     if (Mode == 0) {
       TargetId = QString::number(Suggestions::LoadPartyToNewClient(db(), session, values, FolderId));
     } else if (Mode == 1) {
@@ -57,9 +57,10 @@ TLoadClientINN& TLoadClientINN::Instance() {
   return *window;
 }
 
-qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {
+qint64 TLoadClientINN::LoadNewClient(int folderId, TSession& session, TConnection* connection) {
   TLoadClientINN& w = Instance();
   w.Connection = connection;
+  w.m_session = &session;
   w.FolderId = folderId;
   w.SearchText.clear();
   w.TargetId.clear();
@@ -68,19 +69,21 @@ qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {
   return w.TargetId.toLongLong();
 }
 
-void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TConnection* connection) {
+void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
   TLoadClientINN& w = Instance();
   w.Connection = connection;
+  w.m_session = &session;
   w.SearchText = inn;
   w.TargetId = QString::number(client);
   w.Mode = 1;
   w.exec();
 }
 
-void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId,
+void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId, TSession& session,
                                          TConnection* connection) {
   TLoadClientINN& w = Instance();
   w.Connection = connection;
+  w.m_session = &session;
   w.SearchText = inn;
   w.TargetId = organisationId;
   w.Mode = 3;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+struct TSession;
 class QPushButton;
 class QToolBar;
 class QToolButton;
@@ -13,7 +14,7 @@ class TGrid;
 class TfmRemembers : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmRemembers(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfmRemembers(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   QToolBar* toolBar;
   QToolButton *btnCalNew, *btnCalEdit, *btnCalDelete, *btnCalClose, *btnCalOpen, *allBtn, *todayBtn, *RzToolButton4;
@@ -46,6 +47,7 @@ private:
   qint64 currentId() const;
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
   bool m_today = false;
 };
 

@@ -124,7 +124,7 @@ void TMainForm::LoadClientCard() {
   TConnection* db = RegistryConnection();
   if (!db || !db->Connected()) return;
   if (!ClientEditor) {
-    ClientEditor = new TclientEditorForm(RegistryConnection(), clientWorkPanel);
+    ClientEditor = new TclientEditorForm(RegistryConnection(), TSession::Current(), clientWorkPanel);
     ClientEditor->setObjectName(QStringLiteral("ClientEditor"));
     ClientEditor->Hooks.PrintCard = [this] {
       if (!PRINTFORM || ClientEditor->Tag <= 0) return;
@@ -222,7 +222,7 @@ TclientEditorForm* TMainForm::newClientButtonClick() {
   }
   const int folder = FolderTree->SelectedFolderId();
   const auto newName = [this] { return QStringLiteral("<Новый клиент ") + QString::number(NewClientCount()) + QLatin1Char('>'); };
-  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), db);
+  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), TSession::Current(), db);
   card->SetNewClientRows(newName(), session.UserLogin);
   try {
     card->SaveInfo(folder);

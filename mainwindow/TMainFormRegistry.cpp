@@ -116,7 +116,7 @@ void TMainForm::addAccessBtn2Click() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  TGeneralAccessForm window(c, this);
+  TGeneralAccessForm window(c, TSession::Current(), this);
   window.ClientSql = ClientVisibility::GrantStatement(FreeReportResultSql());
   window.Mode = 1;
   window.exec();

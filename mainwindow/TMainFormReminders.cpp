@@ -28,7 +28,7 @@ void TMainForm::ShowRemembers() {
   TConnection* c = RegistryConnection();
   if (!c || !c->Connected() || !TSession::Current().LoggedIn) return;
   if (!fmRemembers) {
-    fmRemembers = new TfmRemembers(c, this);
+    fmRemembers = new TfmRemembers(c, TSession::Current(), this);
   }
   try {
     fmRemembers->ShowAtLogin();

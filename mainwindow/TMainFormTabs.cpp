@@ -146,7 +146,7 @@ void TMainForm::BuildCardTabs() {
 void TMainForm::OpenClientInTab(qint64 clientId, const QString& caption) {
   if (clientId == 0) return;
   pageControl->setCurrentWidget(clientTabSheet);
-  TclientEditorForm::CreateInTab(MainPage, clientId, caption, RegistryConnection());
+  TclientEditorForm::CreateInTab(MainPage, clientId, caption, TSession::Current(), RegistryConnection());
 }
 
 void TMainForm::MainPageMouseDown(int tabIndex) {
@@ -219,7 +219,7 @@ void TMainForm::P1Click() {
   if (!db || !db->Connected() || !mayCreateClient()) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
-      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, db);
+      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, TSession::Current(), db);
   if (id == 0) return;
   // Every visible client, the new one current and opened in a tab.
   ReloadClientList();

@@ -673,7 +673,7 @@ void TMainSalesPage::btnDocCreate_Click() {
                                            "продажу! Создать новую продажу?")))
       return;
   }
-  TfmFastClientList* picker = FastClientList(db, &m_main);
+  TfmFastClientList* picker = FastClientList(db, TSession::Current(), &m_main);
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;
   const qint64 client = picker->Tag;
   if (!SaleRights::MayChangeClient(*db, TSession::Current(), client)) {

@@ -299,7 +299,7 @@ void TfmSaleEditor::viewPerson(TGrid* grid, TDataSet* query, bool ourSide) {
   const qint64 contact =
       m_db->Scalar(QStringLiteral("SELECT f_contact FROM SaleContacts WHERE f_id = @0"), {current}).toLongLong();
   if (!contact) return;
-  TcontactEditorForm card(m_db, this);
+  TcontactEditorForm card(m_db, TSession::Current(), this);
   card.Tag = int(contact);
   ExecContactCard(card);
   // The name may have changed.

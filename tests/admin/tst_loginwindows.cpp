@@ -49,7 +49,7 @@ private slots:
   void siteLink() {
     QFETCH(QString, address);
     QFETCH(bool, shown);
-    TenterForm form(db.get());
+    TenterForm form(db.get(), TSession::Current());
     form.SetSiteAddress(address);
     QCOMPARE(!form.siteLabel->isHidden(), shown);
     if (shown) {
@@ -60,7 +60,7 @@ private slots:
 
   void loginWindow() {
     ScriptedPrompter p;
-    TenterForm form(db.get());
+    TenterForm form(db.get(), TSession::Current());
     QTimer::singleShot(0, &form, [&] {
       QCOMPARE(form.windowTitle(), QStringLiteral("Орванта: вход в систему"));
       QCOMPARE(form.loginComboBox->count(), 1);
@@ -82,7 +82,7 @@ private slots:
 
   void mainWindowLogsInAndCaptions() {
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm main;
     main.LoginWindow = &login;
     main.NetworkClient = true;
@@ -106,7 +106,7 @@ private slots:
 
   void cancelledLoginEndsWithoutQuestion() {
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm main;
     main.LoginWindow = &login;
     QTimer::singleShot(0, &login, [&] { login.cxButton2->click(); });
@@ -122,7 +122,7 @@ private slots:
     TSession& s = TSession::Current();
     s.UserId = 1;
     s.ShowHelp = false;
-    THelpForm help(db.get());
+    THelpForm help(db.get(), TSession::Current());
     help.ShowQuickHelp(7);
     QVERIFY(!help.isVisible());
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 0);

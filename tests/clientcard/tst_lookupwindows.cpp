@@ -355,7 +355,7 @@ private slots:
 
   // The client card's bank command refuses a client without a taxpayer number.
   void bankNeedsInn() {
-    QVERIFY(!TLoadBankBIK::AddClientBank(QString(), 42, db.get()));
+    QVERIFY(!TLoadBankBIK::AddClientBank(QString(), 42, TSession::Current(), db.get()));
     QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Не указан ИНН!")});
   }
 
@@ -402,7 +402,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN) VALUES (42, 'Старое', '5001007322')"));
     TclientEditorForm::DefaultProgramDir = tree->Bin();
     ClientCardHost() = TClientCardHost();
-    auto card = std::make_unique<TclientEditorForm>(db.get());
+    auto card = std::make_unique<TclientEditorForm>(db.get(), TSession::Current());
     QVERIFY(card->OpenClient(42));
     QVERIFY(card->RzToolButton18->isEnabled());
     QTimer::singleShot(0, [] {
@@ -458,7 +458,7 @@ private slots:
   void ownOrganisationLookups() {
     db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_INN, f_OKPO) VALUES ('Моя', '5001007322', '77')"));
     const qint64 org = db->LastInsertId();
-    TfrmReqnBank form(db.get());
+    TfrmReqnBank form(db.get(), TSession::Current());
     form.show();
     QCOMPARE(form.ShownOrganisation(), org);
     QTimer::singleShot(0, [] {

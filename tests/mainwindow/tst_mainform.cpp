@@ -122,7 +122,7 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm f;
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
@@ -144,7 +144,7 @@ private slots:
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm f;
     f.ProgramDir = tree.Bin();
     f.LoginWindow = &login;
@@ -379,12 +379,12 @@ private slots:
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
         // While the window lives, a card's client name goes to its label.
-        TclientEditorForm card(db.get());
+        TclientEditorForm card(db.get(), TSession::Current());
         QVERIFY(card.OpenClient(31));
         caption = f->clientInfo->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
-      TclientEditorForm card(db.get());
+      TclientEditorForm card(db.get(), TSession::Current());
       card.show();
       QVERIFY(card.OpenClient(31));
       QCOMPARE(card.nameRow->Text(), QStringLiteral("Первый"));
@@ -457,7 +457,7 @@ private slots:
     s.UserId = 1;
     logIn(s);
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
-    THelpForm help(db.get());
+    THelpForm help(db.get(), TSession::Current());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     TMainForm f;
     f.QuickHelp = &help;
