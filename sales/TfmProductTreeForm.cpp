@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "ApplyRights.h"
+#include "ClientRegistry.h"
 #include "Errors.h"
 #include "ProductFolders.h"
 #include "Products.h"
@@ -255,6 +256,16 @@ bool TfmProductTreeForm::MayChange() const {
   return ProductFolderStore::MayChange(TSession::Current(), SharedPicker);
 }
 
+bool TfmProductTreeForm::MayChangeProducts() const {
+  return MayChange() && ProductStore::MayChange(TSession::Current());
+}
+
+bool TfmProductTreeForm::refuseProducts() const {
+  if (MayChangeProducts()) return false;
+  if (MayChange()) TUtility::Warning(kNoRightsText);
+  return true;
+}
+
 int TfmProductTreeForm::SelectedFolderId() const { return TProductFolderView::FolderId(folderTreeView->currentItem()); }
 
 int TfmProductTreeForm::CurrentProductId() const {
@@ -283,6 +294,8 @@ void TfmProductTreeForm::applyChangeRights() {
   }
   const bool may = MayChange();
   RzToolbar2->setVisible(may);
+  if (!MayChangeProducts())
+    for (QToolButton* b : {btnProductAdd, btnProductEdit, btnProductDelete}) b->setEnabled(false);
   folderTreeView->setContextMenuPolicy(may ? Qt::CustomContextMenu : Qt::NoContextMenu);
   folderTreeView->Editable = may;
 }
@@ -350,18 +363,18 @@ void TfmProductTreeForm::EditProductDialog(int productId) {
 }
 
 void TfmProductTreeForm::btnProductAdd_Click() {
-  if (!MayChange()) return;
+  if (refuseProducts()) return;
   EditProductDialog(0);
   if (productQuery->Active() && !productQuery->IsEmpty()) productsGrid->SetCurrentRow(productQuery->RecordCount() - 1);
 }
 
 void TfmProductTreeForm::btnProductEdit_Click() {
-  if (!MayChange()) return;
+  if (refuseProducts()) return;
   EditProductDialog(CurrentProductId());
 }
 
 void TfmProductTreeForm::btnProductDelete_Click() {
-  if (!MayChange() || !productQuery->Active()) return;
+  if (!productQuery->Active() || refuseProducts()) return;
   if (productQuery->IsEmpty()) {
     TUtility::Info(QStringLiteral("Продукт не выбран"));
     return;
@@ -388,7 +401,7 @@ void TfmProductTreeForm::PickCurrent(bool byEnter) {
 }
 
 void TfmProductTreeForm::DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys) {
-  if (!MayChange() || !target) return;
+  if (!target || refuseProducts()) return;
   const int folder = TProductFolderView::FolderId(target);
   for (const QVariant& k : keys) ProductStore::MoveToFolder(*db(), TSession::Current(), k.toInt(), folder);
   ShowProducts(folder, {});
