@@ -6,9 +6,10 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TLoadBankBIK::TLoadBankBIK(QWidget* parent)
+TLoadBankBIK::TLoadBankBIK(TSession& session, QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Bank, QStringLiteral("Загрузка банка по БИК"), QStringLiteral("Введите БИК"),
-                    parent) {
+                    parent),
+      m_session(session) {
   setObjectName(QStringLiteral("LoadBankBIK"));
   addRow(QStringLiteral("f_Name"), QStringLiteral("Наименование"), TEditorKind::Memo);
   addRow(QStringLiteral("f_City"), QStringLiteral("Город"));
@@ -20,14 +21,15 @@ TLoadBankBIK::TLoadBankBIK(QWidget* parent)
 
 void TLoadBankBIK::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    Suggestions::LoadBank(db(), *m_session, values, Mode, BankId, ClientId);
+    Suggestions::LoadBank(db(), m_session, values, Mode, BankId, ClientId);
   });
 }
 
-TLoadBankBIK& TLoadBankBIK::Instance() {
+TLoadBankBIK& TLoadBankBIK::Instance(TSession& session) {
   // One window for the whole run: the search keeps its text between uses.
   static QPointer<TLoadBankBIK> window;
-  if (!window) window = new TLoadBankBIK();
+  if (window && &window->m_session != &session) delete window.data();
+  if (!window) window = new TLoadBankBIK(session);
   return *window;
 }
 
@@ -36,9 +38,8 @@ bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TSession& se
     TPrompter::Instance().Info(QStringLiteral("Не указан ИНН!"));
     return false;
   }
-  TLoadBankBIK& w = Instance();
+  TLoadBankBIK& w = Instance(session);
   w.Connection = connection;
-  w.m_session = &session;
   w.BankId = 0;
   w.ClientId = client;
   w.Mode = 0;
@@ -47,9 +48,8 @@ bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TSession& se
 }
 
 void TLoadBankBIK::AddOwnBank(TSession& session, TConnection* connection) {
-  TLoadBankBIK& w = Instance();
+  TLoadBankBIK& w = Instance(session);
   w.Connection = connection;
-  w.m_session = &session;
   w.BankId = 0;
   w.ClientId = 0;
   w.Mode = 2;

@@ -10,7 +10,7 @@ struct TSession;
 class TLoadBankBIK : public TLookupWindow {
   Q_OBJECT
 public:
-  explicit TLoadBankBIK(QWidget* parent = nullptr);
+  explicit TLoadBankBIK(TSession& session, QWidget* parent = nullptr);
 
   qint64 BankId = 0;
   qint64 ClientId = 0;
@@ -18,8 +18,9 @@ public:
 
   void loadClick() override;
 
-  // The window, made on first use and kept for the run.
-  static TLoadBankBIK& Instance();
+  // The window of the session, made on first use and kept for the run
+  // (a window of another session is replaced).
+  static TLoadBankBIK& Instance(TSession& session);
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it; the caller then reloads its bank list. The
   // loads write to connection (none: the data module's database) as the
@@ -32,7 +33,6 @@ public:
   static void AddOwnBank(TSession& session, TConnection* connection = nullptr);
 
 private:
-  // The user of the current showing, set by each entry point.
-  TSession* m_session = nullptr;
+  TSession& m_session;
 };
 

@@ -7,9 +7,10 @@
 
 #include "TSession.h"
 
-TLoadClientINN::TLoadClientINN(QWidget* parent)
+TLoadClientINN::TLoadClientINN(TSession& session, QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Party, QStringLiteral("Загрузка клиента по ИНН"),
-                    QStringLiteral("Введите ИНН"), parent) {
+                    QStringLiteral("Введите ИНН"), parent),
+      m_session(session) {
   setObjectName(QStringLiteral("LoadClientINN"));
   using K = TEditorKind;
   addRow(QStringLiteral("f_Name"), QStringLiteral("Полное наименование"), K::Memo);
@@ -38,7 +39,7 @@ void TLoadClientINN::showEvent(QShowEvent* event) {
 
 void TLoadClientINN::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    const TSession& session = *m_session;
+    const TSession& session = m_session;
     if (Mode == 0) {
       TargetId = QString::number(Suggestions::LoadPartyToNewClient(db(), session, values, FolderId));
     } else if (Mode == 1) {
@@ -50,17 +51,17 @@ void TLoadClientINN::loadClick() {
   });
 }
 
-TLoadClientINN& TLoadClientINN::Instance() {
+TLoadClientINN& TLoadClientINN::Instance(TSession& session) {
   // One window for the whole run: the search keeps its text between uses.
   static QPointer<TLoadClientINN> window;
-  if (!window) window = new TLoadClientINN();
+  if (window && &window->m_session != &session) delete window.data();
+  if (!window) window = new TLoadClientINN(session);
   return *window;
 }
 
 qint64 TLoadClientINN::LoadNewClient(int folderId, TSession& session, TConnection* connection) {
-  TLoadClientINN& w = Instance();
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
-  w.m_session = &session;
   w.FolderId = folderId;
   w.SearchText.clear();
   w.TargetId.clear();
@@ -70,9 +71,8 @@ qint64 TLoadClientINN::LoadNewClient(int folderId, TSession& session, TConnectio
 }
 
 void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
-  TLoadClientINN& w = Instance();
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
-  w.m_session = &session;
   w.SearchText = inn;
   w.TargetId = QString::number(client);
   w.Mode = 1;
@@ -81,9 +81,8 @@ void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TSession& ses
 
 void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId, TSession& session,
                                          TConnection* connection) {
-  TLoadClientINN& w = Instance();
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
-  w.m_session = &session;
   w.SearchText = inn;
   w.TargetId = organisationId;
   w.Mode = 3;

@@ -10,7 +10,7 @@ struct TSession;
 class TLoadClientINN : public TLookupWindow {
   Q_OBJECT
 public:
-  explicit TLoadClientINN(QWidget* parent = nullptr);
+  explicit TLoadClientINN(TSession& session, QWidget* parent = nullptr);
 
   int FolderId = 0;    // folder of a new client, 0 for none
   QString SearchText;  // put into the search edit when the window is shown
@@ -19,8 +19,9 @@ public:
 
   void loadClick() override;
 
-  // The window, made on first use and kept for the run.
-  static TLoadClientINN& Instance();
+  // The window of the session, made on first use and kept for the run
+  // (a window of another session is replaced).
+  static TLoadClientINN& Instance(TSession& session);
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it. The loads write to connection (none: the data
   // module's database) as the session's user.
@@ -36,7 +37,6 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  // The user of the current showing, set by each entry point.
-  TSession* m_session = nullptr;
+  TSession& m_session;
 };
 
