@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     t.Commit();
   }
 
-  TmailerForm mailer;
+  TmailerForm mailer(s);
   mailer.ProgramDir = dir.path();
   QString status;
   mailer.SetStatusText = [&](const QString& text) { status = text; };

@@ -60,7 +60,8 @@ private slots:
 
   void loginWindow() {
     ScriptedPrompter p;
-    TenterForm form(db.get(), TSession::Current());
+    TSession session;  // the window's own: the login fills this one and no other
+    TenterForm form(db.get(), session);
     QTimer::singleShot(0, &form, [&] {
       QCOMPARE(form.windowTitle(), QStringLiteral("Орванта: вход в систему"));
       QCOMPARE(form.loginComboBox->count(), 1);
@@ -78,6 +79,10 @@ private slots:
     QVERIFY(form.LoggedIn());
     QCOMPARE(form.UserLogin(), QStringLiteral("admin"));
     QCOMPARE(form.UserAccess(), kRoleAdmin);
+    QVERIFY(session.LoggedIn);
+    QCOMPARE(session.UserLogin, QStringLiteral("admin"));
+    QCOMPARE(session.UserId, 1);
+    QVERIFY(!TSession::Current().LoggedIn);
   }
 
   void mainWindowLogsInAndCaptions() {
