@@ -114,7 +114,8 @@ private slots:
   }
 
   void everyRuleNamesAKnownWindow() {
-    const QStringList windows{"main", "card", "saleEditor", "docTemplates", "productTree", "stageEditor", "newProduct"};
+    const QStringList windows{"main",        "card",        "saleEditor", "docTemplates",
+                              "productTree", "stageEditor", "newProduct", "otherSpr"};
     for (const TRightRule& r : RoleRights::Rules()) QVERIFY2(windows.contains(QString::fromLatin1(r.Window)), r.Control);
   }
 
