@@ -14,8 +14,8 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-TGeneralAccessForm::TGeneralAccessForm(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TGeneralAccessForm::TGeneralAccessForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("GeneralAccessForm"));
   setWindowTitle(QStringLiteral("Открытие доступа"));
   setModal(true);
@@ -56,7 +56,7 @@ void TGeneralAccessForm::FormShow() {
   progressBar->hide();
   if (Mode != 1 && Mode != 2) return;
   const QSet<int> sharing = Mode == 2 ? ClientAccess::ReminderUsers(*m_connection, ReminderId) : QSet<int>();
-  const bool all = Mode == 2 && TSession::Current().ShowRememberAllUsers;
+  const bool all = Mode == 2 && m_session.ShowRememberAllUsers;
   TSmartQuery q(m_connection);
   q.Open(QStringLiteral("SELECT f_Id, f_Login FROM Users ORDER BY f_Id"));
   while (q.Next()) {
@@ -84,7 +84,7 @@ void TGeneralAccessForm::btnOkClick() {
   QList<int> checked, unchecked;
   splitUsers(checked, unchecked);
   if (Mode == 1) {
-    if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+    if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
       TUtility::Warning(refusal);
       return;
     }
@@ -102,7 +102,7 @@ void TGeneralAccessForm::btnOkClick() {
     }
   } else if (Mode == 2) {
     // A guest reads only; everyone else may share a reminder he sees.
-    if (TSession::Current().IsGuest()) {
+    if (m_session.IsGuest()) {
       TUtility::Warning(QStringLiteral("Недостаточно прав для изменения данных."));
       return;
     }

@@ -7,6 +7,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class TConnection;
+struct TSession;
 
 // "Открытие доступа": a check list of users. Mode 1 opens the clients of
 // ClientSql to the checked users and closes them to the others (an
@@ -15,7 +16,7 @@ class TConnection;
 class TGeneralAccessForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TGeneralAccessForm(TConnection* connection, QWidget* parent = nullptr);
+  TGeneralAccessForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   QString ClientSql;   // mode 1: the statement listing the clients (column f_InternalId)
   int Mode = 0;        // 1 clients, 2 reminder
@@ -41,5 +42,6 @@ protected:
 private:
   void splitUsers(QList<int>& checked, QList<int>& unchecked) const;
   TConnection* m_connection;
+  TSession& m_session;
 };
 

@@ -21,8 +21,8 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-THistoryJournal::THistoryJournal(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection), m_query(std::make_unique<TDataSet>(connection)) {
+THistoryJournal::THistoryJournal(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session), m_query(std::make_unique<TDataSet>(connection)) {
   setObjectName(QStringLiteral("HistoryJournal"));
   setWindowTitle(QStringLiteral("Журнал изменений"));
 
@@ -79,7 +79,7 @@ THistoryJournal::~THistoryJournal() {
 }
 
 void THistoryJournal::AddEntry(const QString& kind, int objectId, const QString& text) {
-  Journal::AddEntry(*m_connection, TSession::Current().UserId, kind, objectId, text);
+  Journal::AddEntry(*m_connection, m_session.UserId, kind, objectId, text);
 }
 
 void THistoryJournal::showEvent(QShowEvent* event) {
@@ -88,7 +88,7 @@ void THistoryJournal::showEvent(QShowEvent* event) {
 }
 
 void THistoryJournal::FormShow() {
-  btnClear->setVisible(TSession::Current().IsAdmin());
+  btnClear->setVisible(m_session.IsAdmin());
   // Later shows keep the period and the last list.
   if (dateFrom->isNull()) btnRefreshClick();
 }
@@ -123,11 +123,11 @@ void THistoryJournal::btnExportClick() {
 
 void THistoryJournal::btnClearClick() {
   // The button shows for administrators only; the command itself checks too.
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
   if (!TUtility::AskYesNo(QStringLiteral("Удалить историю изменений?"))) return;
-  Journal::Clear(*m_connection, TSession::Current());
+  Journal::Clear(*m_connection, m_session);
   btnRefreshClick();
 }

@@ -5,6 +5,7 @@
 class QLabel;
 class QPushButton;
 class TConnection;
+struct TSession;
 class TDataSet;
 class TDateEdit;
 class TGrid;
@@ -14,7 +15,7 @@ class TGrid;
 class THistoryJournal : public QDialog {
   Q_OBJECT
 public:
-  explicit THistoryJournal(TConnection* connection, QWidget* parent = nullptr);
+  THistoryJournal(TConnection* connection, TSession& session, QWidget* parent = nullptr);
   ~THistoryJournal() override;
 
   // Appends one line for the logged-in user, stamped with the current time.
@@ -41,6 +42,7 @@ protected:
 
 private:
   TConnection* m_connection;
+  TSession& m_session;
   std::unique_ptr<TDataSet> m_query;
 };
 

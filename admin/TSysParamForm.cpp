@@ -16,8 +16,8 @@
 #include "TUtility.h"
 #include "UsersAdmin.h"
 
-TSysParamForm::TSysParamForm(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TSysParamForm::TSysParamForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("SysParamForm"));
   setWindowTitle(QStringLiteral("Настройки системы"));
 
@@ -92,7 +92,7 @@ void TSysParamForm::RzComboBox1Change(int index) {
 }
 
 void TSysParamForm::btnSaveNomerClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }
@@ -108,7 +108,7 @@ void TSysParamForm::btnSaveNomerClick() {
   if (again >= 0) RzComboBox1->setCurrentIndex(again);
 }
 
-bool TSysParamForm::ShowFor(TSession& session) {
+bool TSysParamForm::ShowFor() {
   const TSystemSettings s = Settings::LoadSystem(*m_connection);
   CheckBoxNunDoc->setChecked(s.AvtonumDoc);
   RzCheckBox1->setChecked(s.AvtoDocCreate);
@@ -116,10 +116,10 @@ bool TSysParamForm::ShowFor(TSession& session) {
   if (exec() != QDialog::Accepted) return false;
   TSystemSettings changed = s;
   changed.AvtonumDoc = CheckBoxNunDoc->isChecked();
-  if (!Settings::SaveSystem(*m_connection, session, changed)) {
+  if (!Settings::SaveSystem(*m_connection, m_session, changed)) {
     TUtility::Warning(UsersAdmin::AdminOnlyText());
     return false;
   }
-  session.AutoNumberDocs = changed.AvtonumDoc;
+  m_session.AutoNumberDocs = changed.AvtonumDoc;
   return true;
 }

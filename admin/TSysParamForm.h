@@ -14,7 +14,7 @@ struct TSession;
 class TSysParamForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TSysParamForm(TConnection* connection, QWidget* parent = nullptr);
+  TSysParamForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // Refills the template list from the counters, creating a counter at "1"
   // for each template without one; the number edit is emptied.
@@ -22,7 +22,7 @@ public:
 
   // Shows the window with the stored switches; on "Сохранить" writes
   // automatic numbering to SysParam and to the session. True when saved.
-  bool ShowFor(TSession& session);
+  bool ShowFor();
 
   QComboBox* RzComboBox1;      // "Наименование документа:"
   QLineEdit* RzNumericEdit3;   // "номер:"
@@ -39,5 +39,6 @@ public slots:
 
 private:
   TConnection* m_connection;
+  TSession& m_session;
 };
 

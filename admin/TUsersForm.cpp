@@ -19,7 +19,7 @@
 #include "UsersAdmin.h"
 #include "HelpKey.h"
 
-TUsersForm::TUsersForm(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
+TUsersForm::TUsersForm(TConnection* connection, TSession& session, QWidget* parent) : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("UsersForm"));
   setWindowTitle(QStringLiteral("Пользователи"));
 
@@ -128,7 +128,7 @@ void TUsersForm::SelectUser(int userId) {
 }
 
 bool TUsersForm::refuseUnlessAdmin() {
-  const QString refusal = UsersAdmin::CheckAdmin(TSession::Current());
+  const QString refusal = UsersAdmin::CheckAdmin(m_session);
   if (refusal.isEmpty()) return false;
   TUtility::Warning(refusal);
   return true;
@@ -157,7 +157,7 @@ void TUsersForm::editUser() {
   Editor->SetAccount(UsersAdmin::Load(*m_connection, id), UsersAdmin::IsLastAdmin(*m_connection, id));
   if (Editor->exec() != QDialog::Accepted) return;
   TUserAccount account = Editor->Account();
-  const QString error = UsersAdmin::Save(*m_connection, TSession::Current(), account);
+  const QString error = UsersAdmin::Save(*m_connection, m_session, account);
   Refresh();
   if (!error.isEmpty()) {
     TUtility::Warning(error);
@@ -171,7 +171,7 @@ void TUsersForm::addUser() {
   Editor->SetAccount(TUserAccount::NewDefaults());
   if (Editor->exec() != QDialog::Accepted) return;
   TUserAccount account = Editor->Account();
-  const QString error = UsersAdmin::Save(*m_connection, TSession::Current(), account);
+  const QString error = UsersAdmin::Save(*m_connection, m_session, account);
   if (!error.isEmpty()) {
     TUtility::Warning(error);
     return;
@@ -214,13 +214,13 @@ void TUsersForm::deleteButtonClick() {
     return;
   }
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
-  const QString error = UsersAdmin::Delete(*m_connection, TSession::Current(), id);
+  const QString error = UsersAdmin::Delete(*m_connection, m_session, id);
   Refresh();
   if (!error.isEmpty()) TUtility::Warning(error);
 }
 
 void TUsersForm::showLoginsClick() {
-  const QString error = UsersAdmin::SetShowLoginsChecked(*m_connection, TSession::Current(), showLogins->isChecked());
+  const QString error = UsersAdmin::SetShowLoginsChecked(*m_connection, m_session, showLogins->isChecked());
   if (error.isEmpty()) return;
   // Refused: the box goes back to what is stored.
   const QSignalBlocker block(showLogins);

@@ -10,6 +10,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class TConnection;
+struct TSession;
 class TDataSet;
 class TDataSetModel;
 class TuserEditorForm;
@@ -20,7 +21,7 @@ class TuserEditorForm;
 class TUsersForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TUsersForm(TConnection* connection, QWidget* parent = nullptr);
+  TUsersForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
   ~TUsersForm() override;
 
   // Opens the help at a topic; false when the help could not be shown.
@@ -64,6 +65,7 @@ private:
   void editUser();
 
   TConnection* m_connection;
+  TSession& m_session;
   TDataSet* m_users;
   TDataSetModel* m_model;
 };

@@ -13,8 +13,8 @@
 #include "TPrompter.h"
 #include "TUtility.h"
 
-TenterForm::TenterForm(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TenterForm::TenterForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("enterForm"));
   setWindowTitle(QStringLiteral("Орванта: вход в систему"));
   setModal(true);
@@ -78,7 +78,7 @@ void TenterForm::showEvent(QShowEvent* event) {
 }
 
 void TenterForm::FormShow() {
-  TSession::Current().LoggedIn = false;
+  m_session.LoggedIn = false;
   loginComboBox->clear();
   passwordEdit->clear();
   bool usersExist = false;
@@ -100,12 +100,12 @@ void TenterForm::cxButton1Click() {
     TUtility::Info(error);
     return;
   }
-  TSession::Current() = session;
+  m_session = session;
   accept();
 }
 
 void TenterForm::cxButton2Click() {
-  TSession::Current().LoggedIn = false;
+  m_session.LoggedIn = false;
   reject();
 }
 

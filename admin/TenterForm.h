@@ -11,11 +11,11 @@ class QLabel;
 class TConnection;
 
 // "Орванта: вход в систему": the login window. The identity it establishes
-// lives in TSession::Current(); the fields below read from there.
+// is written into the session it was given; the fields below read from there.
 class TenterForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TenterForm(TConnection* connection, QWidget* parent = nullptr);
+  TenterForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // F1 anywhere in the window: opens the help at the given topic; false when
   // the help could not be shown.
@@ -23,11 +23,11 @@ public:
   // Address shown by the link "Обновления и новости на сайте" (empty hides it).
   void SetSiteAddress(const QString& address);
 
-  bool LoggedIn() const { return TSession::Current().LoggedIn; }
-  int UserId() const { return TSession::Current().UserId; }
-  QString UserAccess() const { return TSession::Current().UserAccess; }
-  QString UserLogin() const { return TSession::Current().UserLogin; }
-  bool MayChangeCollections() const { return TSession::Current().MayChangeCollections; }
+  bool LoggedIn() const { return m_session.LoggedIn; }
+  int UserId() const { return m_session.UserId; }
+  QString UserAccess() const { return m_session.UserAccess; }
+  QString UserLogin() const { return m_session.UserLogin; }
+  bool MayChangeCollections() const { return m_session.MayChangeCollections; }
 
   QComboBox* loginComboBox;
   QLineEdit* passwordEdit;
@@ -48,5 +48,6 @@ private:
   void FormShow();
   void FormKeyDown();
   TConnection* m_connection;
+  TSession& m_session;
 };
 

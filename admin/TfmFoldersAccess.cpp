@@ -25,8 +25,8 @@ QTableWidgetItem* checkItem(bool checked) {
 }
 }  // namespace
 
-TfmFoldersAccess::TfmFoldersAccess(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TfmFoldersAccess::TfmFoldersAccess(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("fmFoldersAccess"));
   setWindowTitle(QStringLiteral("Доступ к папке"));
   setModal(true);
@@ -108,7 +108,7 @@ void TfmFoldersAccess::setStatus(const QString& text) {
 }
 
 void TfmFoldersAccess::btnSaveClick() {
-  if (const QString refusal = UsersAdmin::CheckAdmin(TSession::Current()); !refusal.isEmpty()) {
+  if (const QString refusal = UsersAdmin::CheckAdmin(m_session); !refusal.isEmpty()) {
     TUtility::Warning(refusal);
     return;
   }

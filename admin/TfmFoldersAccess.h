@@ -9,6 +9,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class TConnection;
+struct TSession;
 
 // "Доступ к папке": the rights of every user on a folder. Saving stores them
 // for the folder and all its subfolders and rebuilds the openings of every
@@ -16,7 +17,7 @@ class TConnection;
 class TfmFoldersAccess : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmFoldersAccess(TConnection* connection, QWidget* parent = nullptr);
+  TfmFoldersAccess(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   int Tag = 0;         // the folder, set by the caller before showing
   QString FolderList;  // the folder and its subfolders, "3,7,12", made at show
@@ -44,6 +45,7 @@ protected:
 private:
   void setStatus(const QString& text);
   TConnection* m_connection;
+  TSession& m_session;
   QList<int> m_folders;
 };
 

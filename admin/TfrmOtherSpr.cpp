@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "ApplyRights.h"
 #include "Collections.h"
 #include "TConnection.h"
 #include "TPrompter.h"
@@ -18,8 +19,8 @@
 #include "TUtility.h"
 #include "HelpKey.h"
 
-TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("frmOtherSpr"));
   setWindowTitle(QStringLiteral("Справочники"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -41,11 +42,11 @@ TfrmOtherSpr::TfrmOtherSpr(TConnection* connection, QWidget* parent)
   lstValues->setSelectionMode(QAbstractItemView::SingleSelection);
 
   btnAdd = new QPushButton(QStringLiteral("Добавить"), this);
-  btnAdd->setObjectName(QStringLiteral("btnAdd"));
+  btnAdd->setObjectName(QStringLiteral("cxButton3"));
   btnEdit = new QPushButton(QStringLiteral("Редактировать"), this);
-  btnEdit->setObjectName(QStringLiteral("btnEdit"));
+  btnEdit->setObjectName(QStringLiteral("cxButton2"));
   btnDelete = new QPushButton(QStringLiteral("Удалить"), this);
-  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnDelete->setObjectName(QStringLiteral("cxButton1"));
   btnHelp = new QPushButton(this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
   btnHelp->setText(QStringLiteral("?"));
@@ -93,6 +94,9 @@ void TfrmOtherSpr::setParamTypeVisible(bool visible) {
 }
 
 void TfrmOtherSpr::FormShow() {
+  // The role table's rows of this window: a user who may not change lists
+  // finds the three commands off (the commands check the right themselves too).
+  RoleRights::Apply(this, QStringLiteral("otherSpr"), m_session);
   const QSignalBlocker blockTypes(cbSprType);
   const QSignalBlocker blockParams(cbParamType);
   cbSprType->clear();
@@ -159,7 +163,7 @@ bool TfrmOtherSpr::refuseWithoutRight(bool allowed) {
 
 void TfrmOtherSpr::btnAddClick() {
   if (m_list == 0) return;
-  if (refuseWithoutRight(Collections::MayChangeCollections(TSession::Current()))) return;
+  if (refuseWithoutRight(Collections::MayChangeCollections(m_session))) return;
   QString text;
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Добавление"), QStringLiteral("Укажите новое значение"), text))
     return;
@@ -171,13 +175,13 @@ void TfrmOtherSpr::btnAddClick() {
     return;
   }
   const QString id = Collections::GetValueId(*m_connection, QString::number(m_list), text,
-                                             Collections::MayChangeCollections(TSession::Current()));
+                                             Collections::MayChangeCollections(m_session));
   loadValues(id.toLongLong());
 }
 
 void TfrmOtherSpr::btnEditClick() {
   if (m_list == 0 || lstValues->count() == 0) return;
-  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, TSession::Current()))) return;
+  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, m_session))) return;
   const qint64 id = selectedValueId();
   QString text = Collections::GetValue(*m_connection, QString::number(id));
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Редактирование"), QStringLiteral("Укажите новое значение"),
@@ -187,16 +191,16 @@ void TfrmOtherSpr::btnEditClick() {
     TUtility::Warning(Collections::DuplicateText(*m_connection, other));
     return;
   }
-  Collections::RenameValue(*m_connection, TSession::Current(), id, text);
+  Collections::RenameValue(*m_connection, m_session, id, text);
   loadValues(id);
 }
 
 void TfrmOtherSpr::btnDeleteClick() {
   if (m_list == 0 || lstValues->count() == 0) return;
-  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, TSession::Current()))) return;
+  if (refuseWithoutRight(Collections::MayEditValues(*m_connection, m_session))) return;
   const qint64 id = selectedValueId();
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранное значение?"))) return;
-  Collections::DeleteValue(*m_connection, TSession::Current(), id);
+  Collections::DeleteValue(*m_connection, m_session, id);
   loadValues();
 }
 

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class TConnection;
+struct TSession;
 
 // "Справочники": edits the values of every reference list and of the lists of
 // the extra-parameter types of clients and sales. Adding follows the right to
@@ -16,7 +17,7 @@ class TConnection;
 class TfrmOtherSpr : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmOtherSpr(TConnection* connection, QWidget* parent = nullptr);
+  TfrmOtherSpr(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // Opens the help at a topic; false when the help could not be shown.
   std::function<bool(const QString& topic)> OpenHelp;
@@ -31,9 +32,9 @@ public:
   QLabel* lblParamType;     // "Тип доп. параметра:"
   QComboBox* cbParamType;
   QListWidget* lstValues;
-  QPushButton* btnAdd;      // "Добавить"
-  QPushButton* btnEdit;     // "Редактировать"
-  QPushButton* btnDelete;   // "Удалить"
+  QPushButton* btnAdd;      // "Добавить", objectName cxButton3
+  QPushButton* btnEdit;     // "Редактировать", objectName cxButton2
+  QPushButton* btnDelete;   // "Удалить", objectName cxButton1
   QPushButton* btnHelp;     // hint "OtheSpr"
 
 public slots:
@@ -56,6 +57,7 @@ private:
   bool refuseWithoutRight(bool allowed);
 
   TConnection* m_connection;
+  TSession& m_session;
   qint64 m_list = 0;
 };
 

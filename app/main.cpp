@@ -101,17 +101,17 @@ int TOrvanta::Run(TApplication& app) {
 void TOrvanta::makeWindows() {
   TConnection* db = &m_data->adoConnection;
   TMainForm* main = m_main.get();
-  m_journal = keep(new THistoryJournal(db));
-  m_lists = keep(new TfrmOtherSpr(db));
-  m_quickHelp = keep(new THelpForm(db));
+  m_journal = keep(new THistoryJournal(db, TSession::Current()));
+  m_lists = keep(new TfrmOtherSpr(db, TSession::Current()));
+  m_quickHelp = keep(new THelpForm(db, TSession::Current()));
   main->QuickHelp = m_quickHelp;
   keep(new TclientFolderForm(db));
-  m_sysParams = keep(new TSysParamForm(db));
+  m_sysParams = keep(new TSysParamForm(db, TSession::Current()));
   m_lists->SysParams = m_sysParams;
   m_userParams = keep(new TUserParamForm());
-  m_login = keep(new TenterForm(db));
+  m_login = keep(new TenterForm(db, TSession::Current()));
   keep(new TfmLoadPanel());
-  m_users = keep(new TUsersForm(db));
+  m_users = keep(new TUsersForm(db, m_session));
   auto* saleEditor = keep(new TfmSaleEditor(db, m_session));
   saleEditor->Host = main;
   main->fmSaleEditor = saleEditor;
@@ -163,7 +163,7 @@ void TOrvanta::wireSettings() {
     // Switching the quick help on again brings it back with its first topic.
     if (m_session.ShowHelp) m_quickHelp->ShowQuickHelp(1);
   };
-  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(m_session); };
+  settings->OnSystemSettings = [this] { m_sysParams->ShowFor(); };
   settings->OnReferenceLists = [lists = m_lists] { lists->exec(); };
   settings->OnJournal = [journal = m_journal] { journal->exec(); };
 }

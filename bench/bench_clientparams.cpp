@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     OtherParams::AddType(c, s, OtherParams::kClientTip, QStringLiteral("Без значений"), false, OtherParams::kString);
 
   TclientEditorForm::DefaultProgramDir = dir.path();
-  TclientEditorForm card(&c);
+  TclientEditorForm card(&c, TSession::Current());
   const int client = int(Bench::ClientNumber(Bench::TClients(), Bench::TClients().Count / 2));
   card.Tag = client;
   card.OpenClient(client);

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   c.Open();
   int rows = 0;
   {
-    TclientEditorForm card(&c);
+    TclientEditorForm card(&c, TSession::Current());
     card.show();
     card.OpenClient(int(kClient));
     const double open = Bench::TimeMs([&] { card.pageControl->setCurrentIndex(ClientCardTabs::kSales); });

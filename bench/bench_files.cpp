@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     return true;
   });
 
-  TclientEditorForm card(&db);
+  TclientEditorForm card(&db, TSession::Current());
   card.Tag = int(kClient);
   card.show();
   card.OpenClient(int(kClient));

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
 
-  TmailerForm mailer;
+  TmailerForm mailer(s);
   mailer.ProgramDir = dir.path();
   QString status;
   mailer.SetStatusText = [&](const QString& text) { status = text; };

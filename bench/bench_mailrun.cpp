@@ -109,7 +109,7 @@ int historyRun(const QString& path) {
   c.Open();
   TSession& s = TSession::Current();
   s = administrator();
-  TMailHistoryForm history(nullptr);
+  TMailHistoryForm history(nullptr, s);
   history.SetConnection(&c);
   QElapsedTimer t;
   t.start();

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{2, kRoleUser}}) {
     logIn(user, role);
-    TfmFastClientList picker(&db);
+    TfmFastClientList picker(&db, TSession::Current());
     picker.filter->setText(QStringLiteral("Клиент 12"));
     const double ms = best([&] {
       QKeyEvent key(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
   logIn(1, kRoleAdmin);
   {
-    TclientEditorForm card(&db);
+    TclientEditorForm card(&db, TSession::Current());
     card.show();
     card.OpenClient(int(kBigClient));
     TClientRelationsTab* tab = TClientRelationsTab::Of(&card);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{5, kRoleUser}}) {
     logIn(user, role);
-    TfmRemembers list(&db);
+    TfmRemembers list(&db, TSession::Current());
     for (const bool today : {false, true}) {
       const double ms = best([&] { list.OpenList(today); });
       Bench::Emit(QStringLiteral("reminders list \"%1\" (%2, %3 rows of %4)")

@@ -35,7 +35,7 @@ QString rowName(int kind, int part) {
 
 }  // namespace
 
-TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card) : QObject(card), m_card(card) {
+TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card, TSession& session) : QObject(card), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("addresses"));
   QWidget* body = card->Page(ClientCardTabs::kAddresses);
   RzToolbar8 = new TToolBar(body);
@@ -157,7 +157,7 @@ void TClientAddressesTab::onValueChanged(TPropertyRow* row) {
 void TClientAddressesTab::saveAddressBtnClick() {
   addressVerticalGrid->CommitEdit();
   m_card->setFocus();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (m_card->Tag == 0 || !ClientMainInfo::ClientExists(m_card->Db(), m_card->Tag)) {
     TUtility::Info(QStringLiteral("Сначала необходимо сохранить сведения о клиенте"));
     return;

@@ -5,6 +5,7 @@
 
 #include "ClientAddresses.h"
 
+struct TSession;
 class QComboBox;
 class TToolBar;
 class QToolButton;
@@ -17,7 +18,7 @@ class TclientEditorForm;
 class TClientAddressesTab : public QObject {
   Q_OBJECT
 public:
-  explicit TClientAddressesTab(TclientEditorForm* card);
+  TClientAddressesTab(TclientEditorForm* card, TSession& session);
 
   // The lookup by postal index: true when it found an address (filled into
   // found); the card sets it.
@@ -50,5 +51,6 @@ private:
   void onValueChanged(TPropertyRow* row);
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   std::array<std::array<TPropertyRow*, 10>, ClientAddresses::kKindCount> m_rows{};
 };

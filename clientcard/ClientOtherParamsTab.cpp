@@ -34,7 +34,7 @@ using ParamRows::kTouched;
 
 }  // namespace
 
-TClientOtherParams::TClientOtherParams(TclientEditorForm* card) : QObject(card), m_card(card) {
+TClientOtherParams::TClientOtherParams(TclientEditorForm* card, TSession& session) : QObject(card), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("otherParams"));
   RunDialog = [](TOtherParamForm& form) { return form.exec() == QDialog::Accepted; };
   TToolBar* bar = card->infoToolbar;
@@ -74,7 +74,7 @@ void TClientOtherParams::LoadOtherParams() {
 TPropertyRow* TClientOtherParams::AddParamRow(const TParamRow& param) {
   TPropertyRow* row = ParamRows::AddRow(m_card->infoVerticalGrid, m_card->otherCategory, m_card->Db(), param);
   // Values are kept only for users with the list right: nobody else types in vain.
-  row->SetReadOnly(!MayStoreValues(TSession::Current()));
+  row->SetReadOnly(!MayStoreValues(m_session));
   return row;
 }
 
@@ -104,7 +104,7 @@ QVector<TParamValue> TClientOtherParams::Values() const {
 void TClientOtherParams::SaveOtherParams() {
   m_card->infoVerticalGrid->CommitEdit();
   const QVector<TParamValue> values = Values();
-  if (!SaveClientValues(m_card->Db(), TSession::Current(), m_card->Tag, values)) return;
+  if (!SaveClientValues(m_card->Db(), m_session, m_card->Tag, values)) return;
   // The rows now hold what is stored.
   const QVector<TPropertyRow*> rows = m_card->infoVerticalGrid->RowsOf(m_card->otherCategory);
   for (int i = 0; i < rows.size(); ++i) {
@@ -122,7 +122,7 @@ bool TClientOtherParams::askSaveRows() {
 }
 
 bool TClientOtherParams::mayManage() {
-  if (MayManageTypes(TSession::Current(), kClientTip)) return true;
+  if (MayManageTypes(m_session, kClientTip)) return true;
   TUtility::Warning(kNoRightsText);
   return false;
 }
@@ -147,7 +147,7 @@ void TClientOtherParams::btnAddOtherTypeClick() {
     if (!form.paramName->text().trimmed().isEmpty()) break;
     TUtility::Info(QStringLiteral("Название параметра не может быть пустым"));
   }
-  const int id = AddType(m_card->Db(), TSession::Current(), kClientTip, form.paramName->text(),
+  const int id = AddType(m_card->Db(), m_session, kClientTip, form.paramName->text(),
                          form.isColl->isChecked(), ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
   if (id == 0) return;
   // The rows shown keep what the user typed; the new one comes last.
@@ -187,7 +187,7 @@ void TClientOtherParams::otherEditMenuPopup() {
 void TClientOtherParams::btnDeleteOtherTypeClick(int typeId) {
   if (!mayManage()) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
-  if (!DeleteType(m_card->Db(), TSession::Current(), typeId)) return;
+  if (!DeleteType(m_card->Db(), m_session, typeId)) return;
   LoadOtherParams();
   typesChanged();
 }
@@ -203,7 +203,7 @@ void TClientOtherParams::editOtherBtnClick(int typeId) {
   form.isDate->setChecked(type->ValueType == kDate);
   form.isFloat->setChecked(type->ValueType == kFloat);
   if (!RunDialog(form)) return;
-  if (!EditType(m_card->Db(), TSession::Current(), typeId, form.paramName->text(), form.isColl->isChecked(),
+  if (!EditType(m_card->Db(), m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
                 ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked())))
     return;
   LoadOtherParams();

@@ -5,6 +5,7 @@
 
 #include "OtherParams.h"
 
+struct TSession;
 class QMenu;
 class QToolButton;
 class TOtherParamForm;
@@ -17,7 +18,7 @@ class TclientEditorForm;
 class TClientOtherParams : public QObject {
   Q_OBJECT
 public:
-  explicit TClientOtherParams(TclientEditorForm* card);
+  TClientOtherParams(TclientEditorForm* card, TSession& session);
 
   // Shows the dialog modally; true on OK. Tests replace it.
   std::function<bool(TOtherParamForm&)> RunDialog;
@@ -51,4 +52,5 @@ private:
   void typesChanged();
 
   TclientEditorForm* m_card;
+  TSession& m_session;
 };

@@ -49,7 +49,7 @@ const TBankColumn kBankColumns[] = {
 
 }  // namespace
 
-TClientRequisites::TClientRequisites(TclientEditorForm* card) : QObject(card), m_card(card) {
+TClientRequisites::TClientRequisites(TclientEditorForm* card, TSession& session) : QObject(card), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("requisites"));
   QWidget* body = card->Page(ClientCardTabs::kBanks);
   RzToolbar6 = new TToolBar(body);
@@ -239,7 +239,7 @@ void TClientRequisites::btnSaveCodesClick() {
   cxVerticalGrid2->CommitEdit();
   m_card->setFocus();
   m_card->CodesChanged = false;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (m_card->Tag == 0 || !ClientMainInfo::ClientExists(m_card->Db(), m_card->Tag)) {
     TUtility::Info(kSaveClientFirst);
     return;
@@ -354,7 +354,7 @@ void TClientRequisites::newBangButtonClick(int tag) {
   bangVerticalGrid->CommitEdit();
   m_card->setFocus();
   m_card->BankChanged = false;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   // Accounts belong to a stored client: a card not saved yet has no number.
   if (m_card->Tag == 0 || !ClientMainInfo::ClientExists(m_card->Db(), m_card->Tag)) {
     TUtility::Info(kSaveClientFirst);
@@ -383,7 +383,7 @@ void TClientRequisites::newBangButtonClick(int tag) {
 }
 
 void TClientRequisites::deleteBangButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   if (!bangQuery->Active() || bangQuery->IsEmpty()) {
     TUtility::Info(QStringLiteral("В списке нет записей."));

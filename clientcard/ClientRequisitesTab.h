@@ -6,6 +6,7 @@
 #include "ClientBanks.h"
 #include "ClientRequisites.h"
 
+struct TSession;
 class QSplitter;
 class QTabWidget;
 class TToolBar;
@@ -22,7 +23,7 @@ class TclientEditorForm;
 class TClientRequisites : public QObject {
   Q_OBJECT
 public:
-  explicit TClientRequisites(TclientEditorForm* card);
+  TClientRequisites(TclientEditorForm* card, TSession& session);
   ~TClientRequisites() override;
 
   // The bank lookup by identification code for the client (a found bank is
@@ -70,6 +71,7 @@ private:
   QString layoutFile() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   ClientBanks::TBank m_shown;
   bool m_showing = false;
 };

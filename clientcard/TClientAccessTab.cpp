@@ -16,7 +16,7 @@
 
 namespace CU = ClientUserChecks;
 
-TClientAccessTab::TClientAccessTab(TclientEditorForm* card) : QWidget(card->Page(ClientCardTabs::kAccess)), m_card(card) {
+TClientAccessTab::TClientAccessTab(TclientEditorForm* card, TSession& session) : QWidget(card->Page(ClientCardTabs::kAccess)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("accessTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +96,7 @@ void TClientAccessTab::itemChanged(QListWidget* list, QListWidgetItem* item) {
 bool TClientAccessTab::writeChange(int index, bool (*change)(TConnection&, qint64, int, bool), bool checked) {
   if (index < 0 || index >= userIdes.size()) return false;
   try {
-    if (CU::MayChange(m_card->Db(), TSession::Current(), m_card->Tag) &&
+    if (CU::MayChange(m_card->Db(), m_session, m_card->Tag) &&
         change(m_card->Db(), m_card->Tag, userIdes[index].toInt(), checked))
       return true;
     TUtility::Warning(kNoRightsText);

@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <QWidget>
 
+struct TSession;
 class QListWidget;
 class QListWidgetItem;
 class TclientEditorForm;
@@ -13,7 +14,7 @@ class TConnection;
 class TClientAccessTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientAccessTab(TclientEditorForm* card);
+  TClientAccessTab(TclientEditorForm* card, TSession& session);
   static TClientAccessTab* Of(const TclientEditorForm* card);
 
   void LoadAccess();
@@ -32,5 +33,6 @@ private:
   // read again) when it was refused or failed.
   bool writeChange(int index, bool (*change)(TConnection&, qint64, int, bool), bool checked);
   TclientEditorForm* m_card;
+  TSession& m_session;
   bool m_filling = false;
 };

@@ -40,7 +40,7 @@ const QString kSample = QStringLiteral(
 
 }  // namespace
 
-TClientContactsTab::TClientContactsTab(TclientEditorForm* card) : QWidget(card->Page(ClientCardTabs::kContacts)), m_card(card) {
+TClientContactsTab::TClientContactsTab(TclientEditorForm* card, TSession& session) : QWidget(card->Page(ClientCardTabs::kContacts)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("contactTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -245,7 +245,7 @@ CC::TContact TClientContactsTab::Rows() const {
 bool TClientContactsTab::Addcontact(bool editCurrent) {
   contactVerticalGrid->CommitEdit();
   m_card->setFocus();
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!CC::MayChange(db(), session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return false;
@@ -302,7 +302,7 @@ void TClientContactsTab::contactLoadButtonClick() {
 }
 
 void TClientContactsTab::contactDeleteButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   if (!contactQuery->Active() || contactQuery->IsEmpty()) {
     TUtility::Info(QStringLiteral("В списке нет записей."));

@@ -3,6 +3,7 @@
 
 #include "ClientContacts.h"
 
+struct TSession;
 class TToolBar;
 class QToolButton;
 class TclientEditorForm;
@@ -19,7 +20,7 @@ class TPropertyRow;
 class TClientContactsTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientContactsTab(TclientEditorForm* card);
+  TClientContactsTab(TclientEditorForm* card, TSession& session);
   ~TClientContactsTab() override;
 
   // The tab of a card (nullptr when it has none).
@@ -62,6 +63,7 @@ private:
   TConnection& db() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   bool m_loading = false;
   bool m_shown = false;
 };

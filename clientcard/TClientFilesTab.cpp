@@ -36,8 +36,8 @@ const TGridColumns kFilesColumns = {{"f_Note", "Описание"}, {"f_isLink",
 
 }  // namespace
 
-TClientFilesTab::TClientFilesTab(TclientEditorForm* card)
-    : QWidget(card->Page(ClientCardTabs::kFiles)), m_card(card) {
+TClientFilesTab::TClientFilesTab(TclientEditorForm* card, TSession& session)
+    : QWidget(card->Page(ClientCardTabs::kFiles)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("filesTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +114,7 @@ void TClientFilesTab::LoadFiles() {
 bool TClientFilesTab::AddFile(const QString& path, const QString& description) {
   qint64 id = 0;
   try {
-    switch (CF::AddFile(db(), *OpenFileStore(db()), TSession::Current(), m_card->Tag, path, description, &id)) {
+    switch (CF::AddFile(db(), *OpenFileStore(db()), m_session, m_card->Tag, path, description, &id)) {
       case CF::TResult::Done:
         reload(id);
         return true;
@@ -140,7 +140,7 @@ bool TClientFilesTab::AddFile(const QString& path, const QString& description) {
 }
 
 void TClientFilesTab::fileAddButtonClick() {
-  if (!CF::MayChange(db(), TSession::Current(), m_card->Tag)) {
+  if (!CF::MayChange(db(), m_session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -152,7 +152,7 @@ void TClientFilesTab::fileAddButtonClick() {
 }
 
 void TClientFilesTab::RzToolButton16Click() {
-  if (!CF::MayChange(db(), TSession::Current(), m_card->Tag)) {
+  if (!CF::MayChange(db(), m_session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -162,7 +162,7 @@ void TClientFilesTab::RzToolButton16Click() {
   if (link.isEmpty()) return;
   qint64 id = 0;
   try {
-    if (CF::AddLink(db(), TSession::Current(), m_card->Tag, link, &id) == CF::TResult::Done) {
+    if (CF::AddLink(db(), m_session, m_card->Tag, link, &id) == CF::TResult::Done) {
       reload(id);
       return;
     }
@@ -212,7 +212,7 @@ void TClientFilesTab::fileSaveButtonClick() {
 }
 
 void TClientFilesTab::fileDeleteButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   if (!hasRows()) {
     TUtility::Info(QStringLiteral("В списке нет записей."));
@@ -236,7 +236,7 @@ bool TClientFilesTab::eventFilter(QObject* watched, QEvent* event) {
   // The Delete key deletes only while "Удалить " is enabled for the user.
   if (watched == cxGrid2->View() && event->type() == QEvent::KeyRelease &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && fileDeleteButton->isEnabled() &&
-      !TSession::Current().IsGuest())
+      !m_session.IsGuest())
     fileDeleteButtonClick();
   return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+struct TSession;
 class QLabel;
 class TToolBar;
 class QToolButton;
@@ -15,7 +16,7 @@ class TGrid;
 class TClientFilesTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientFilesTab(TclientEditorForm* card);
+  TClientFilesTab(TclientEditorForm* card, TSession& session);
 
   static TClientFilesTab* Of(const TclientEditorForm* card);
 
@@ -45,4 +46,5 @@ private:
   TConnection& db() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
 };

@@ -15,7 +15,7 @@
 #include "TUtility.h"
 #include "TclientEditorForm.h"
 
-TClientNoteTab::TClientNoteTab(TclientEditorForm* card) : QObject(card), m_card(card) {
+TClientNoteTab::TClientNoteTab(TclientEditorForm* card, TSession& session) : QObject(card), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("noteTab"));
   QWidget* page = card->Page(ClientCardTabs::kNote);
   RzToolbar5 = new TToolBar(page);
@@ -35,7 +35,7 @@ TClientNoteTab* TClientNoteTab::Of(const TclientEditorForm* card) {
 bool TClientNoteTab::saveNoteClick() {
   QString text = m_card->noteMemo->toPlainText();
   try {
-    const ClientNote::TSaveResult result = ClientNote::Save(m_card->Db(), TSession::Current(), m_card->Tag, text);
+    const ClientNote::TSaveResult result = ClientNote::Save(m_card->Db(), m_session, m_card->Tag, text);
     if (result == ClientNote::TSaveResult::NoClient) {
       TUtility::Warning(ClientNote::kSaveClientFirstText);
       return false;

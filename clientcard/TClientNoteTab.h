@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+struct TSession;
 class TToolBar;
 class QToolButton;
 class TclientEditorForm;
@@ -9,7 +10,7 @@ class TclientEditorForm;
 class TClientNoteTab : public QObject {
   Q_OBJECT
 public:
-  explicit TClientNoteTab(TclientEditorForm* card);
+  TClientNoteTab(TclientEditorForm* card, TSession& session);
   static TClientNoteTab* Of(const TclientEditorForm* card);
 
   bool saveNoteClick();
@@ -20,4 +21,5 @@ public:
 
 private:
   TclientEditorForm* m_card;
+  TSession& m_session;
 };

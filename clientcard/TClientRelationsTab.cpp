@@ -53,8 +53,8 @@ const TGridColumns kFileColumns = {{"f_Note", "Описание"}};
 
 }  // namespace
 
-TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card)
-    : QWidget(card->Page(ClientCardTabs::kRelations)), m_card(card) {
+TClientRelationsTab::TClientRelationsTab(TclientEditorForm* card, TSession& session)
+    : QWidget(card->Page(ClientCardTabs::kRelations)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("relationTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -289,7 +289,7 @@ void TClientRelationsTab::relInsertFileClick() {
     TUtility::Info(QStringLiteral("Не выбрано отношение."));
     return;
   }
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!CR::MayChange(db(), session, m_card->Tag)) {
     TUtility::Warning(kNoRightsText);
     return;
@@ -333,7 +333,7 @@ void TClientRelationsTab::relFileOpenClick() {
 }
 
 void TClientRelationsTab::relFileDeleteClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   if (!hasFileRows()) {
     TUtility::Info(QStringLiteral("В списке нет записей."));
@@ -380,7 +380,7 @@ bool TClientRelationsTab::AddRelation(int target, bool drawLink) {
   m_card->setFocus();
   m_card->RelationChanged = false;
   qint64 id = target == 1 ? currentId() : 0;
-  if (CR::Save(db(), TSession::Current(), m_card->Tag, id, Rows(), target == 1, drawLink) !=
+  if (CR::Save(db(), m_session, m_card->Tag, id, Rows(), target == 1, drawLink) !=
       CR::TSaveResult::Saved) {
     TUtility::Warning(kNoRightsText);
     return false;
@@ -418,7 +418,7 @@ void TClientRelationsTab::relAddButtonClick(int tag) {
 }
 
 void TClientRelationsTab::relDeleteButtonClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (session.IsGuest()) return;
   if (!relQuery->Active() || relQuery->IsEmpty()) {
     TUtility::Info(QStringLiteral("В списке нет записей."));
@@ -446,7 +446,7 @@ void TClientRelationsTab::btnLoadRel_Click() {
 bool TClientRelationsTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == relGrid->View() && event->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Delete && RzToolbar1->isEnabled() && !TSession::Current().IsGuest()) relDeleteButtonClick();
+    if (key == Qt::Key_Delete && RzToolbar1->isEnabled() && !m_session.IsGuest()) relDeleteButtonClick();
     if (key == Qt::Key_Up || key == Qt::Key_Down) ShowRelationRow();
   }
   return QWidget::eventFilter(watched, event);

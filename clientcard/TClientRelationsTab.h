@@ -4,6 +4,7 @@
 
 #include "ClientRelations.h"
 
+struct TSession;
 class QCheckBox;
 class TToolBar;
 class QToolButton;
@@ -20,7 +21,7 @@ class TPropertyRow;
 class TClientRelationsTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientRelationsTab(TclientEditorForm* card);
+  TClientRelationsTab(TclientEditorForm* card, TSession& session);
   ~TClientRelationsTab() override;
 
   static TClientRelationsTab* Of(const TclientEditorForm* card);
@@ -70,6 +71,7 @@ private:
   TConnection& db() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   bool m_loading = false;
   bool m_shown = false;
 };

@@ -35,8 +35,8 @@ const TGridColumns kRemindersColumns = {
 
 }  // namespace
 
-TClientRemindersTab::TClientRemindersTab(TclientEditorForm* card)
-    : QWidget(card->Page(ClientCardTabs::kReminders)), m_card(card) {
+TClientRemindersTab::TClientRemindersTab(TclientEditorForm* card, TSession& session)
+    : QWidget(card->Page(ClientCardTabs::kReminders)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("reminderTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +132,7 @@ void TClientRemindersTab::LoadReminders() {
     ClientCardHost().ShowQuickHelp(Reminders::kRemindersTopic);
   m_shown = true;
   m_loading = true;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   rememberQuery->SQL = Reminders::CardListSql(session);
   rememberQuery->Params = {m_card->Tag, session.UserId};
   rememberQuery->Open();
@@ -149,7 +149,7 @@ void TClientRemindersTab::LoadReminders() {
 }
 
 void TClientRemindersTab::rememberQueryAfterScroll() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   const bool rows = rememberQuery->Active() && !rememberQuery->IsEmpty();
   const qint64 owner = rows ? rememberQuery->Value(QStringLiteral("f_user")).toLongLong() : -1;
   ReminderAccessList::CanEditReminder = session.IsAdmin() || (rows && Reminders::CanEditReminder(session, owner));
@@ -191,7 +191,7 @@ bool TClientRemindersTab::AddRequerdos(int mode) {
   }
   qint64 id = mode == 1 ? currentId() : 0;
   try {
-    if (Reminders::SaveOnCard(db(), TSession::Current(), m_card->Tag, id, rows, mode == 0) !=
+    if (Reminders::SaveOnCard(db(), m_session, m_card->Tag, id, rows, mode == 0) !=
         Reminders::TSaveResult::Saved) {
       TUtility::Warning(kNoRightsText);
       return false;
@@ -229,7 +229,7 @@ void TClientRemindersTab::btnDeleteRemindClick() {
     TUtility::Info(QStringLiteral("В списке нет записей."));
     return;
   }
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!Reminders::MayChangeOnCard(db(), session, m_card->Tag) ||
       !Reminders::CanEditReminder(session, Reminders::Owner(db(), currentId()))) {
     TUtility::Warning(kNoRightsText);
@@ -253,7 +253,7 @@ void TClientRemindersTab::btnLoadRemind_Click() {
 void TClientRemindersTab::DostupVizibleRowButtonClick() {
   const qint64 id = currentId();
   if (id == 0 || !ReminderAccessList::CanEditReminder) return;
-  TGeneralAccessForm form(&db(), this);
+  TGeneralAccessForm form(&db(), m_session, this);
   form.Mode = 2;
   form.ReminderId = int(id);
   form.ClientId = m_card->Tag;

@@ -3,6 +3,7 @@
 
 #include "Reminders.h"
 
+struct TSession;
 class TToolBar;
 class QToolButton;
 class TclientEditorForm;
@@ -18,7 +19,7 @@ class TPropertyRow;
 class TClientRemindersTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientRemindersTab(TclientEditorForm* card);
+  TClientRemindersTab(TclientEditorForm* card, TSession& session);
   ~TClientRemindersTab() override;
 
   static TClientRemindersTab* Of(const TclientEditorForm* card);
@@ -53,6 +54,7 @@ private:
   TConnection& db() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   bool m_loading = false;
   bool m_shown = false;
 };

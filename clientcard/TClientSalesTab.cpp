@@ -91,8 +91,8 @@ void letterPages(TGrid* grid) { grid->SetPageLayout(QPageSize(QPageSize::Letter)
 
 }  // namespace
 
-TClientSalesTab::TClientSalesTab(TclientEditorForm* card)
-    : QWidget(card->Page(ClientCardTabs::kSales)), m_card(card) {
+TClientSalesTab::TClientSalesTab(TclientEditorForm* card, TSession& session)
+    : QWidget(card->Page(ClientCardTabs::kSales)), m_card(card), m_session(session) {
   setObjectName(QStringLiteral("salesTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +234,7 @@ bool TClientSalesTab::eventFilter(QObject* watched, QEvent* event) {
 void TClientSalesTab::LoadSales() {
   if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CS::kSalesTopic) ClientCardHost().ShowQuickHelp(CS::kSalesTopic);
   m_shown = true;
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   const qint64 client = m_card->Tag;
   const QVariant saleKey = DocGrid->CurrentKey();
   const QVariant docKey = DocsGrid->CurrentKey();
@@ -308,11 +308,11 @@ void TClientSalesTab::updateCreateButton() {
   QTimer::singleShot(0, this, [this] {
     // The stages change a sale: they need the role and the edit right on the
     // client, whatever the card's own editing state.
-    const bool mayChange = m_card->Tag != 0 && SaleRights::MayChangeClient(db(), TSession::Current(), m_card->Tag);
+    const bool mayChange = m_card->Tag != 0 && SaleRights::MayChangeClient(db(), m_session, m_card->Tag);
     stageInsert->setEnabled(mayChange);
     stageEdit->setEnabled(mayChange);
     if (!m_card->IsEditable() || m_card->Tag == 0) return;
-    if (!CS::MayCreateSale(db(), TSession::Current(), m_card->Tag)) DocCreate->setEnabled(false);
+    if (!CS::MayCreateSale(db(), m_session, m_card->Tag)) DocCreate->setEnabled(false);
     if (!mayChange) DocDelete->setEnabled(false);
   });
 }
@@ -349,7 +349,7 @@ int TClientSalesTab::showSaleEditor(qint64 sale, qint64 client, qint64 relation,
 
 void TClientSalesTab::DocGridDBTableView1CellDblClick() {
   if (!SaleQuery1->Active() || SaleQuery1->IsEmpty()) return;
-  if (!ClientVisibility::CanEditClient(db(), TSession::Current(), m_card->Tag)) return;
+  if (!ClientVisibility::CanEditClient(db(), m_session, m_card->Tag)) return;
   showSaleEditor(current(DocGrid, SaleQuery1, QStringLiteral("f_Id")).toLongLong(), m_card->Tag,
                  current(DocGrid, SaleQuery1, QStringLiteral("f_Rel")).toLongLong(),
                  current(DocGrid, SaleQuery1, QStringLiteral("f_ClientName")).toString());
@@ -414,7 +414,7 @@ void TClientSalesTab::newSale() {
     return;
   }
   QString name;
-  if (!CS::MayCreateSale(db(), TSession::Current(), m_card->Tag, &name)) {
+  if (!CS::MayCreateSale(db(), m_session, m_card->Tag, &name)) {
     TUtility::Warning(kNoRightsText);
     return;
   }
@@ -431,7 +431,7 @@ void TClientSalesTab::newSale() {
 // ---------------------------------------------------------------- deletes, print, export
 
 void TClientSalesTab::DocDeleteClick() {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (onDocsPage()) {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
     if (CS::AskAndDeleteDoc(db(), session, current(DocsGrid, mainDocQuery, QStringLiteral("f_Id")).toLongLong()))
@@ -503,7 +503,7 @@ void TClientSalesTab::runStageEditor(qint64 stage) {
   if (!sale || !fmStageEditor) return;
   // Refused whatever state the buttons are in: a guest, or a user who may
   // only see the client, changes no stage.
-  if (!SaleRights::MayChangeSale(db(), TSession::Current(), sale)) {
+  if (!SaleRights::MayChangeSale(db(), m_session, sale)) {
     TUtility::Warning(kNoRightsText);
     return;
   }

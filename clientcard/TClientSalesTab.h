@@ -5,6 +5,7 @@
 
 #include "ClientCardWorkbook.h"
 
+struct TSession;
 class QLabel;
 class QTabWidget;
 class TToolBar;
@@ -22,7 +23,7 @@ class TGrid;
 class TClientSalesTab : public QWidget {
   Q_OBJECT
 public:
-  explicit TClientSalesTab(TclientEditorForm* card);
+  TClientSalesTab(TclientEditorForm* card, TSession& session);
   ~TClientSalesTab() override;
 
   static TClientSalesTab* Of(const TclientEditorForm* card);
@@ -92,6 +93,7 @@ private:
   TConnection& db() const;
 
   TclientEditorForm* m_card;
+  TSession& m_session;
   QStringList m_saleFields;  // the list's columns: the fixed ones and the parameters
   bool m_shown = false;
   bool m_saleLayout = false, m_docLayout = false;

@@ -6,9 +6,10 @@
 #include "TPrompter.h"
 #include "TSession.h"
 
-TLoadBankBIK::TLoadBankBIK(QWidget* parent)
+TLoadBankBIK::TLoadBankBIK(TSession& session, QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Bank, QStringLiteral("Загрузка банка по БИК"), QStringLiteral("Введите БИК"),
-                    parent) {
+                    parent),
+      m_session(session) {
   setObjectName(QStringLiteral("LoadBankBIK"));
   addRow(QStringLiteral("f_Name"), QStringLiteral("Наименование"), TEditorKind::Memo);
   addRow(QStringLiteral("f_City"), QStringLiteral("Город"));
@@ -20,23 +21,24 @@ TLoadBankBIK::TLoadBankBIK(QWidget* parent)
 
 void TLoadBankBIK::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    Suggestions::LoadBank(db(), TSession::Current(), values, Mode, BankId, ClientId);
+    Suggestions::LoadBank(db(), m_session, values, Mode, BankId, ClientId);
   });
 }
 
-TLoadBankBIK& TLoadBankBIK::Instance() {
+TLoadBankBIK& TLoadBankBIK::Instance(TSession& session) {
   // One window for the whole run: the search keeps its text between uses.
   static QPointer<TLoadBankBIK> window;
-  if (!window) window = new TLoadBankBIK();
+  if (window && &window->m_session != &session) delete window.data();
+  if (!window) window = new TLoadBankBIK(session);
   return *window;
 }
 
-bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection* connection) {
+bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
   if (inn.trimmed().isEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Не указан ИНН!"));
     return false;
   }
-  TLoadBankBIK& w = Instance();
+  TLoadBankBIK& w = Instance(session);
   w.Connection = connection;
   w.BankId = 0;
   w.ClientId = client;
@@ -45,8 +47,8 @@ bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection*
   return true;
 }
 
-void TLoadBankBIK::AddOwnBank(TConnection* connection) {
-  TLoadBankBIK& w = Instance();
+void TLoadBankBIK::AddOwnBank(TSession& session, TConnection* connection) {
+  TLoadBankBIK& w = Instance(session);
   w.Connection = connection;
   w.BankId = 0;
   w.ClientId = 0;

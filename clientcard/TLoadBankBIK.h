@@ -1,6 +1,8 @@
 #pragma once
 #include "TLookupWindow.h"
 
+struct TSession;
+
 // "Загрузка банка по БИК": finds a bank by its BIK and writes it into a bank
 // account: Mode 0 a new account of the client ClientId, 1 the client's account
 // BankId; 2 a new own account, 3 the own account BankId. One window for the
@@ -8,7 +10,7 @@
 class TLoadBankBIK : public TLookupWindow {
   Q_OBJECT
 public:
-  explicit TLoadBankBIK(QWidget* parent = nullptr);
+  explicit TLoadBankBIK(TSession& session, QWidget* parent = nullptr);
 
   qint64 BankId = 0;
   qint64 ClientId = 0;
@@ -16,15 +18,21 @@ public:
 
   void loadClick() override;
 
-  // The window, made on first use and kept for the run.
-  static TLoadBankBIK& Instance();
+  // The window of the session, made on first use and kept for the run
+  // (a window of another session is replaced).
+  static TLoadBankBIK& Instance(TSession& session);
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it; the caller then reloads its bank list. The
-  // loads write to connection (none: the data module's database).
+  // loads write to connection (none: the data module's database) as the
+  // session's user.
   // A new bank account of the client; refuses with "Не указан ИНН!" (false)
   // when the client's taxpayer number is empty.
-  static bool AddClientBank(const QString& inn, qint64 client, TConnection* connection = nullptr);
+  static bool AddClientBank(const QString& inn, qint64 client, TSession& session,
+                            TConnection* connection = nullptr);
   // A new bank account of the business (own banks).
-  static void AddOwnBank(TConnection* connection = nullptr);
+  static void AddOwnBank(TSession& session, TConnection* connection = nullptr);
+
+private:
+  TSession& m_session;
 };
 

@@ -7,9 +7,10 @@
 
 #include "TSession.h"
 
-TLoadClientINN::TLoadClientINN(QWidget* parent)
+TLoadClientINN::TLoadClientINN(TSession& session, QWidget* parent)
     : TLookupWindow(Suggestions::TLookup::Party, QStringLiteral("Загрузка клиента по ИНН"),
-                    QStringLiteral("Введите ИНН"), parent) {
+                    QStringLiteral("Введите ИНН"), parent),
+      m_session(session) {
   setObjectName(QStringLiteral("LoadClientINN"));
   using K = TEditorKind;
   addRow(QStringLiteral("f_Name"), QStringLiteral("Полное наименование"), K::Memo);
@@ -38,7 +39,7 @@ void TLoadClientINN::showEvent(QShowEvent* event) {
 
 void TLoadClientINN::loadClick() {
   writeFound([this](const Suggestions::TValues& values) {
-    const TSession& session = TSession::Current();
+    const TSession& session = m_session;
     if (Mode == 0) {
       TargetId = QString::number(Suggestions::LoadPartyToNewClient(db(), session, values, FolderId));
     } else if (Mode == 1) {
@@ -50,15 +51,16 @@ void TLoadClientINN::loadClick() {
   });
 }
 
-TLoadClientINN& TLoadClientINN::Instance() {
+TLoadClientINN& TLoadClientINN::Instance(TSession& session) {
   // One window for the whole run: the search keeps its text between uses.
   static QPointer<TLoadClientINN> window;
-  if (!window) window = new TLoadClientINN();
+  if (window && &window->m_session != &session) delete window.data();
+  if (!window) window = new TLoadClientINN(session);
   return *window;
 }
 
-qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {
-  TLoadClientINN& w = Instance();
+qint64 TLoadClientINN::LoadNewClient(int folderId, TSession& session, TConnection* connection) {
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
   w.FolderId = folderId;
   w.SearchText.clear();
@@ -68,8 +70,8 @@ qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {
   return w.TargetId.toLongLong();
 }
 
-void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TConnection* connection) {
-  TLoadClientINN& w = Instance();
+void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
   w.SearchText = inn;
   w.TargetId = QString::number(client);
@@ -77,9 +79,9 @@ void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TConnection* 
   w.exec();
 }
 
-void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId,
+void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId, TSession& session,
                                          TConnection* connection) {
-  TLoadClientINN& w = Instance();
+  TLoadClientINN& w = Instance(session);
   w.Connection = connection;
   w.SearchText = inn;
   w.TargetId = organisationId;

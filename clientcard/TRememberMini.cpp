@@ -15,12 +15,13 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TPrompter.h"
+#include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmFastClientList.h"
 
-TRememberMini::TRememberMini(TConnection* connection, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_connection(connection) {
+TRememberMini::TRememberMini(TConnection* connection, TSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("RememberMini"));
   setWindowTitle(QStringLiteral("Напоминание"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -66,8 +67,8 @@ TRememberMini::TRememberMini(TConnection* connection, QWidget* parent)
 
 TConnection& TRememberMini::db() const { return *m_connection; }
 
-TRememberMini* TRememberMini::ShowFor(qint64 reminder, TConnection* connection, QWidget* owner) {
-  auto* popup = new TRememberMini(connection, owner);
+TRememberMini* TRememberMini::ShowFor(qint64 reminder, TConnection* connection, TSession& session, QWidget* owner) {
+  auto* popup = new TRememberMini(connection, session, owner);
   if (!popup->Fill(reminder)) {
     delete popup;
     return nullptr;
@@ -119,7 +120,7 @@ void TRememberMini::gotoClientBtnClick() {
 }
 
 void TRememberMini::clientPropertiesButtonClick() {
-  TfmFastClientList* picker = FastClientList(&db(), this);
+  TfmFastClientList* picker = FastClientList(&db(), m_session, this);
   if (picker->exec() != QDialog::Accepted || picker->Tag == 0) return;
   ClientId = picker->Tag;
   client->setText(picker->SelectedName);

@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <functional>
 
+struct TSession;
 class TWindowHost;
 class QLineEdit;
 class QPushButton;
@@ -14,11 +15,11 @@ class TConnection;
 class TRememberMini : public QWidget {
   Q_OBJECT
 public:
-  explicit TRememberMini(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TRememberMini(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // A pop-up for the reminder, filled from its row and shown; nullptr when
   // the reminder is gone.
-  static TRememberMini* ShowFor(qint64 reminder, TConnection* connection, QWidget* owner);
+  static TRememberMini* ShowFor(qint64 reminder, TConnection* connection, TSession& session, QWidget* owner);
 
   QString ReminderId;
   // The main window's services (wait window, help, lists); none: nothing happens.
@@ -43,4 +44,5 @@ protected:
 private:
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
 };

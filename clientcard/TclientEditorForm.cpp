@@ -67,8 +67,8 @@ const QString kRemindersCaption = QStringLiteral("Напоминания");
 
 }  // namespace
 
-TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
-    : QWidget(parent), m_connection(connection) {
+TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QWidget(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("clientEditorForm"));
   ProgramDir = DefaultProgramDir.isEmpty() ? ProgramFolder::DefaultDir() : DefaultProgramDir;
   EditingControls = {QStringLiteral("userList"),      QStringLiteral("allowEditList"),  QStringLiteral("namesList"),
@@ -106,11 +106,11 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   layout->addWidget(Label2);
 
   // The tabs built on the card's hooks.
-  new TClientOtherParams(this);
-  auto* requisites = new TClientRequisites(this);
-  auto* addresses = new TClientAddressesTab(this);
+  new TClientOtherParams(this, m_session);
+  auto* requisites = new TClientRequisites(this, m_session);
+  auto* addresses = new TClientAddressesTab(this, m_session);
   requisites->BankLookup = [this](qint64 client) {
-    TLoadBankBIK::AddClientBank(MainINNRow->Text(), client, m_connection);
+    TLoadBankBIK::AddClientBank(MainINNRow->Text(), client, m_session, m_connection);
   };
   addresses->IndexLookup = [](const QString& index, ClientAddresses::TAddress& found) {
     return TLoadAdressToIndex::Ask(index, found);
@@ -119,20 +119,20 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, QWidget* parent)
   m_hover = new THoverHelp(this);
   m_hover->ShowTopic = [](int topic) { call(ClientCardHost().ShowQuickHelp, topic); };
   InstallHoverHints();
-  new TClientContactsTab(this);
-  new TClientRelationsTab(this);
-  new TClientSalesTab(this);
+  new TClientContactsTab(this, m_session);
+  new TClientRelationsTab(this, m_session);
+  new TClientSalesTab(this, m_session);
   Hooks.ExportCard = [this] { ClientCardExcel::Export(this, Tag); };
-  new TClientRemindersTab(this);
-  new TClientFilesTab(this);
-  new TClientNoteTab(this);
-  new TClientAccessTab(this);
+  new TClientRemindersTab(this, m_session);
+  new TClientFilesTab(this, m_session);
+  new TClientNoteTab(this, m_session);
+  new TClientAccessTab(this, m_session);
 
   // The company lookup by taxpayer number into this client; the client is
   // opened again afterwards, so that every tab shows what was loaded.
   Hooks.LoadByInn = [this] {
     if (Tag == 0 || !m_editable) return;
-    TLoadClientINN::LoadClient(MainINNRow->Text(), Tag, m_connection);
+    TLoadClientINN::LoadClient(MainINNRow->Text(), Tag, m_session, m_connection);
     OpenClient(Tag);
   };
 }
@@ -324,7 +324,7 @@ void TclientEditorForm::onRowChanged(TPropertyRow*) {
 // Opening, showing, tabs
 
 bool TclientEditorForm::OpenClient(int id) {
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   const bool canEdit = CMI::CanEditClient(db(), session, id);
   bool allow = true;
   pageControlChanging(allow);
@@ -367,7 +367,7 @@ void TclientEditorForm::FormShow() {
 }
 
 void TclientEditorForm::applyRights() {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   for (const TTabInfo& tab : Tabs()) {
     if (!tab.Right) continue;
     pageControl->setTabEnabled(tab.Index, !(s.*(tab.Right)));
@@ -399,7 +399,7 @@ void TclientEditorForm::pageControlChanging(bool& AllowChange) {
   AllowChange = true;
   // Whoever could type into the card is asked: a guest or a user who may not
   // edit this client had read-only editors.
-  if (TSession::Current().IsGuest() || !m_editable) return;
+  if (m_session.IsGuest() || !m_editable) return;
   struct TCheck {
     bool* Flag;
     int Page;
@@ -499,7 +499,7 @@ void TclientEditorForm::pageControlChange() {
 }
 
 void TclientEditorForm::SetEditable(bool allowed) {
-  const TSession& s = TSession::Current();
+  const TSession& s = m_session;
   bool editable = allowed;
   if (s.IsGuest()) editable = false;
   if (s.CanMainClient) editable = false;
@@ -518,7 +518,7 @@ void TclientEditorForm::SetComboStyle(bool mayAddValues) {
 }
 
 void TclientEditorForm::ShowReminderCount() {
-  const int count = CMI::OpenReminderCount(db(), TSession::Current(), Tag);
+  const int count = CMI::OpenReminderCount(db(), m_session, Tag);
   QTabBar* bar = pageControl->tabBar();
   if (count > 0 && Tag > 0) {
     pageControl->setTabText(kReminders, kRemindersCaption + QStringLiteral(" (") + QString::number(count) +
@@ -663,7 +663,7 @@ bool TclientEditorForm::SaveInfo(int folderId) {
   setFocus();
   nameRow->SetValue(CMI::FixQuotes(nameRow->Text()));
   shortNameRow->SetValue(CMI::FixQuotes(shortNameRow->Text()));
-  const TSession& session = TSession::Current();
+  const TSession& session = m_session;
   if (!CMI::MaySaveMainInfo(db(), session, Tag)) {
     TUtility::Warning(kNoRightsText);
     return false;
@@ -686,8 +686,8 @@ bool TclientEditorForm::saveMain(int folderId) {
   const bool created = Tag == 0;
   qint64 number = Tag;
   const CMI::TSaveResult result =
-      created ? CMI::SaveNew(db(), TSession::Current(), folderId, info, requisites ? &*requisites : nullptr, &number)
-              : CMI::SaveExisting(db(), TSession::Current(), Tag, info, requisites ? &*requisites : nullptr);
+      created ? CMI::SaveNew(db(), m_session, folderId, info, requisites ? &*requisites : nullptr, &number)
+              : CMI::SaveExisting(db(), m_session, Tag, info, requisites ? &*requisites : nullptr);
   if (result == CMI::TSaveResult::Refused) TUtility::Warning(kNoRightsText);
   if (result != CMI::TSaveResult::Saved) return false;
   Tag = int(number);
@@ -772,11 +772,11 @@ void TclientEditorForm::cxButton1Click() {
 void TclientEditorForm::RzToolButton15Click() { call(ClientCardHost().NewClient); }
 
 TclientEditorForm* TclientEditorForm::CreateInTab(QTabWidget* mainPage, qint64 client, const QString& caption,
-                                                  TConnection* connection) {
+                                                  TSession& session, TConnection* connection) {
   auto* page = new QWidget(mainPage);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* card = new TclientEditorForm(connection, page);
+  auto* card = new TclientEditorForm(connection, session, page);
   card->Tag = int(client);
   layout->addWidget(card);
   card->pageControl->setCurrentIndex(kInfo);

@@ -7,6 +7,7 @@
 
 #include "ClientMainInfo.h"
 
+struct TSession;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -27,13 +28,13 @@ class TPropertyRow;
 class TclientEditorForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TclientEditorForm(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TclientEditorForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
   ~TclientEditorForm() override;
 
   // A card for a client in a new tab of the main window's page control
   // (client 0: a new client), shown at once.
   static TclientEditorForm* CreateInTab(QTabWidget* mainPage, qint64 client, const QString& caption,
-                                        TConnection* connection = nullptr);
+                                        TSession& session, TConnection* connection = nullptr);
 
   // The client number of the open client; 0: a new client not saved yet.
   int Tag = 0;
@@ -182,6 +183,7 @@ private:
   TConnection& db() const;
 
   TConnection* m_connection;
+  TSession& m_session;
   THoverHelp* m_hover = nullptr;
   std::array<QWidget*, 11> m_pages{};
   std::array<QWidget*, 11> m_pageBodies{};

@@ -27,11 +27,13 @@ const TGridColumns kFastListColumns = {
 };
 }  // namespace
 
-TfmFastClientList* FastClientList(TConnection* connection, QWidget* parent) {
-  // One picker, lent to each window that asks and owned by the last of them.
+TfmFastClientList* FastClientList(TConnection* connection, TSession& session, QWidget* parent) {
+  // One picker, lent to each window that asks and owned by the last of them;
+  // a window of another session gets a picker of its own.
   static QPointer<TfmFastClientList> fmFastClientList;
+  if (fmFastClientList && &fmFastClientList->Session() != &session) delete fmFastClientList.data();
   if (!fmFastClientList) {
-    fmFastClientList = new TfmFastClientList(connection, parent);
+    fmFastClientList = new TfmFastClientList(connection, session, parent);
   } else {
     fmFastClientList->SetConnection(connection);
     if (fmFastClientList->parentWidget() != parent) fmFastClientList->setParent(parent, Qt::Dialog);
@@ -39,8 +41,8 @@ TfmFastClientList* FastClientList(TConnection* connection, QWidget* parent) {
   return fmFastClientList;
 }
 
-TfmFastClientList::TfmFastClientList(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TfmFastClientList::TfmFastClientList(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("fmFastClientList"));
   setWindowTitle(QStringLiteral("Список клиентов"));
   auto* layout = new QVBoxLayout(this);
@@ -100,7 +102,7 @@ void TfmFastClientList::LoadList() {
   Tag = 0;
   SelectedName.clear();
   QVariantList params;
-  Query->SQL = Pickers::ClientListSql(TSession::Current(), filter->text(), params);
+  Query->SQL = Pickers::ClientListSql(m_session, filter->text(), params);
   Query->Params = params;
   Query->Open();
   ShowOnlyColumns(grid, kFastListColumns);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+struct TSession;
 class QLineEdit;
 class QPushButton;
 class TConnection;
@@ -12,9 +13,10 @@ class TGrid;
 class TfmFastClientList : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmFastClientList(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfmFastClientList(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   void SetConnection(TConnection* connection);
+  TSession& Session() const { return m_session; }
   // The picked client's number and name; 0 and empty while none is picked.
   qint64 Tag = 0;
   QString SelectedName;
@@ -38,7 +40,8 @@ private:
   void takeCurrent();
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
 };
 
-// The program's one picker, on the connection and over the window given.
-TfmFastClientList* FastClientList(TConnection* connection, QWidget* parent);
+// The program's one picker, on the connection, for the session and over the window given.
+TfmFastClientList* FastClientList(TConnection* connection, TSession& session, QWidget* parent);

@@ -36,7 +36,7 @@ const TGridColumns kRemembersColumns = {
 
 }  // namespace
 
-TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
+TfmRemembers::TfmRemembers(TConnection* connection, TSession& session, QWidget* parent) : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("fmRemembers"));
   setWindowTitle(QStringLiteral("Орванта.Напоминания"));
   auto* layout = new QVBoxLayout(this);
@@ -86,7 +86,7 @@ TfmRemembers::TfmRemembers(TConnection* connection, QWidget* parent) : QDialog(p
     if (ClientCardHost().ShowButtonHelp) ClientCardHost().ShowButtonHelp(QStringLiteral("Remember"));
   });
   connect(grid, &TGrid::RowActivated, this, [this] {
-    if (!TSession::Current().IsGuest()) btnCalEdit_Click();
+    if (!m_session.IsGuest()) btnCalEdit_Click();
   });
   grid->View()->installEventFilter(this);
 }
@@ -104,7 +104,7 @@ qint64 TfmRemembers::currentId() const { return CurrentReminder(grid, CalQuery);
 
 bool TfmRemembers::ShowAtLogin() {
   CloseOnPaint = 0;
-  if (!Reminders::HasOpen(db(), TSession::Current())) return false;
+  if (!Reminders::HasOpen(db(), m_session)) return false;
   if (!OpenList(false)) return false;
   exec();
   return true;
@@ -112,8 +112,8 @@ bool TfmRemembers::ShowAtLogin() {
 
 bool TfmRemembers::OpenList(bool today) {
   m_today = today;
-  CalQuery->SQL = Reminders::OpenListSql(TSession::Current(), today);
-  CalQuery->Params = Reminders::OpenListParams(TSession::Current(), today);
+  CalQuery->SQL = Reminders::OpenListSql(m_session, today);
+  CalQuery->Params = Reminders::OpenListParams(m_session, today);
   CalQuery->Open();
   ShowOnlyColumns(grid, kRemembersColumns);
   if (CalQuery->IsEmpty()) {
@@ -144,14 +144,14 @@ void TfmRemembers::reopen() {
 }
 
 void TfmRemembers::btnCalNewClick() {
-  TfmRemind editor(&db(), this);
+  TfmRemind editor(&db(), m_session, this);
   editor.EditMode = false;
-  ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, db(), TSession::Current());
+  ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, db(), m_session);
   editor.DefaultDate = Seams::Today();
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder r = editor.Reminder();
-    const qint64 id = Reminders::Insert(db(), TSession::Current(), r);
+    const qint64 id = Reminders::Insert(db(), m_session, r);
     ReminderAccessList::Save(editor.RzCheckList1, id, r.Client, db());
     reopen();
   } catch (const TAppError&) {
@@ -160,10 +160,10 @@ void TfmRemembers::btnCalNewClick() {
 }
 
 void TfmRemembers::btnCalEdit_Click() {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   const qint64 id = currentId();
   if (id == 0) return;
-  TfmRemind editor(&db(), this);
+  TfmRemind editor(&db(), m_session, this);
   editor.EditMode = true;
   Reminders::TReminder r;
   const QVariant d = CalQuery->Value(QStringLiteral("f_Date"));
@@ -172,7 +172,7 @@ void TfmRemembers::btnCalEdit_Click() {
   r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
   r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
   editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
-  ReminderAccessList::Fill(editor.RzCheckList1, 1, id, db(), TSession::Current());
+  ReminderAccessList::Fill(editor.RzCheckList1, 1, id, db(), m_session);
   if (editor.exec() != QDialog::Accepted) return;
   try {
     const Reminders::TReminder now = editor.Reminder();
@@ -185,7 +185,7 @@ void TfmRemembers::btnCalEdit_Click() {
 }
 
 void TfmRemembers::btnCalDelete_Click() {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   const qint64 id = currentId();
   if (id == 0) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+struct TSession;
 class QPushButton;
 class TToolBar;
 class QToolButton;
@@ -13,7 +14,7 @@ class TGrid;
 class TfmRemembers : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmRemembers(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfmRemembers(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // The reminder of a reminders grid's current row (0: none); the grid's data
   // set is moved to that row, so its other columns read the same reminder.
@@ -50,6 +51,7 @@ private:
   qint64 currentId() const;
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
   bool m_today = false;
 };
 

@@ -16,11 +16,12 @@
 #include "Seams.h"
 #include "TConnection.h"
 #include "TDateEdit.h"
+#include "TSession.h"
 #include "TUtility.h"
 #include "Tdata.h"
 #include "TfmFastClientList.h"
 
-TfmRemind::TfmRemind(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
+TfmRemind::TfmRemind(TConnection* connection, TSession& session, QWidget* parent) : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("fmRemind"));
   setWindowTitle(QStringLiteral("Напоминание"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -123,7 +124,7 @@ void TfmRemind::RzCheckList1Change(QListWidgetItem* item) {
 }
 
 void TfmRemind::clientNamePropertiesButtonClick() {
-  TfmFastClientList* picker = FastClientList(&db(), this);
+  TfmFastClientList* picker = FastClientList(&db(), m_session, this);
   if (picker->exec() != QDialog::Accepted || picker->Tag == 0) return;
   ClientId = picker->Tag;
   client->setText(picker->SelectedName);

@@ -4,6 +4,7 @@
 
 #include "Reminders.h"
 
+struct TSession;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -21,7 +22,7 @@ class TDateEdit;
 class TfmRemind : public QDialog {
   Q_OBJECT
 public:
-  explicit TfmRemind(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfmRemind(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   bool EditMode = false;
   qint64 ClientId = 0;
@@ -53,6 +54,7 @@ private:
   void RzCheckList1Change(QListWidgetItem* item);
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
   bool m_ticking = false;
 };
 

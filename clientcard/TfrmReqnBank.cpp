@@ -92,7 +92,7 @@ QToolButton* toolButton(QWidget* parent, QLayout* layout, const char* name, cons
 
 }  // namespace
 
-TfrmReqnBank::TfrmReqnBank(TConnection* connection, QWidget* parent) : QDialog(parent), m_connection(connection) {
+TfrmReqnBank::TfrmReqnBank(TConnection* connection, TSession& session, QWidget* parent) : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("frmReqnBank"));
   setWindowTitle(QStringLiteral("Реквизиты и банки"));
   // It fits a 1024 × 768 screen, and a smaller one.
@@ -168,7 +168,7 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   connect(orgGrid, &TGrid::CurrentRowChanged, this, [this] { LoadUserInfo(); });
   connect(orgGrid->View(), &QAbstractItemView::clicked, this, [this] { LoadUserInfo(); });
   connect(orgGrid->View(), &QAbstractItemView::doubleClicked, this, [this] {
-    if (!TSession::Current().IsGuest()) selectOrgBtnClick();
+    if (!m_session.IsGuest()) selectOrgBtnClick();
   });
 }
 
@@ -202,7 +202,7 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   connect(btnDeleteUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnDeleteUserBankClick);
   connect(RzToolButton19, &QToolButton::clicked, this, [this] {
     if (refuseUnlessAdmin()) return;
-    TLoadBankBIK::AddOwnBank(&db());
+    TLoadBankBIK::AddOwnBank(m_session, &db());
     ReopenBanks();
   });
 }
@@ -272,7 +272,7 @@ void TfrmReqnBank::buildPages() {
     connect(inn, &QPushButton::clicked, this, [this] {
       if (refuseUnlessAdmin()) return;
       TLoadClientINN::LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
-                                          &db());
+                                          m_session, &db());
       ReopenOrganisations();
       LoadUserInfo();
     });
@@ -297,7 +297,7 @@ void TfrmReqnBank::buildPages() {
   Employee->setObjectName(QStringLiteral("Employee"));
   auto* employeeLayout = new QVBoxLayout(Employee);
   employeeLayout->setContentsMargins(0, 0, 0, 0);
-  frmSotrudnik = new TfrmSotrudnik(&db(), Employee);
+  frmSotrudnik = new TfrmSotrudnik(&db(), m_session, Employee);
   employeeLayout->addWidget(frmSotrudnik);
   Requisits->addTab(Employee, QStringLiteral("Сотрудники"));
 
@@ -305,7 +305,7 @@ void TfrmReqnBank::buildPages() {
   UsersPage->setObjectName(QStringLiteral("UsersPage"));
   auto* usersLayout = new QVBoxLayout(UsersPage);
   usersLayout->setContentsMargins(0, 0, 0, 0);
-  UsersForm = new TUsersForm(&db(), UsersPage);
+  UsersForm = new TUsersForm(&db(), m_session, UsersPage);
   UsersForm->setWindowFlags(Qt::Widget);
   UsersForm->installEventFilter(this);
   UsersForm->OpenHelp = [](const QString& key) {
@@ -331,7 +331,7 @@ void TfrmReqnBank::FormShow() {
 }
 
 void TfrmReqnBank::applyRights() {
-  const bool admin = TSession::Current().IsAdmin();
+  const bool admin = m_session.IsAdmin();
   for (QWidget* w : std::initializer_list<QWidget*>{newOrgBtn, deleteOrgName, selectOrgBtn, btnAddUserBank,
                                                     btnEditUserBank, btnDeleteUserBank})
     w->setEnabled(admin);
@@ -342,11 +342,11 @@ void TfrmReqnBank::applyRights() {
   if (admin) UsersForm->show();
   // The main window's rows name controls of this window it owns; they are
   // here only once it is built.
-  RoleRights::Apply(this, QStringLiteral("main"), TSession::Current());
+  RoleRights::Apply(this, QStringLiteral("main"), m_session);
 }
 
 bool TfrmReqnBank::refuseUnlessAdmin() {
-  const QString refusal = OO::CheckAdmin(TSession::Current());
+  const QString refusal = OO::CheckAdmin(m_session);
   if (refusal.isEmpty()) return false;
   TUtility::Warning(refusal);
   return true;
@@ -398,7 +398,7 @@ void TfrmReqnBank::SaveUserInfo() {
   for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) values.insert(it.key(), it.value()->text());
   values.insert(QStringLiteral("f_usingName"), usingNameCombo->currentIndex() == 1 ? 1 : 0);
   try {
-    if (OO::Save(db(), TSession::Current(), m_shownId, values) == OO::TOutcome::Missing) {
+    if (OO::Save(db(), m_session, m_shownId, values) == OO::TOutcome::Missing) {
       // Deleted on another workstation meanwhile: show what is there now.
       ReopenOrganisations();
       LoadUserInfo();
@@ -414,7 +414,7 @@ void TfrmReqnBank::newOrgBtnClick() {
   if (refuseUnlessAdmin()) return;
   qint64 id = 0;
   try {
-    OO::Add(db(), TSession::Current(), id);
+    OO::Add(db(), m_session, id);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
     return;
@@ -429,7 +429,7 @@ void TfrmReqnBank::deleteOrgNameClick() {
   if (orgGrid->RowCount() <= 1 || currentOrg() == 0) return;
   if (!TUtility::AskYesNo(QStringLiteral("Подтвердите удаление организации."))) return;
   try {
-    OO::Delete(db(), TSession::Current(), currentOrg());
+    OO::Delete(db(), m_session, currentOrg());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
@@ -442,7 +442,7 @@ void TfrmReqnBank::selectOrgBtnClick() {
   const qint64 id = currentOrg();
   if (id == 0) return;
   try {
-    OO::SetCurrent(db(), TSession::Current(), id);
+    OO::SetCurrent(db(), m_session, id);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
@@ -456,7 +456,7 @@ void TfrmReqnBank::btnAddUserBankClick() {
   if (UserBankDialog->exec() != QDialog::Accepted) return;
   qint64 id = 0;
   try {
-    OO::AddBank(db(), TSession::Current(), UserBankDialog->Bank(), id);
+    OO::AddBank(db(), m_session, UserBankDialog->Bank(), id);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
@@ -476,7 +476,7 @@ void TfrmReqnBank::btnEditUserBankClick() {
   UserBankDialog->SetBank(bank);
   if (UserBankDialog->exec() != QDialog::Accepted) return;
   try {
-    OO::EditBank(db(), TSession::Current(), id, UserBankDialog->Bank());
+    OO::EditBank(db(), m_session, id, UserBankDialog->Bank());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }
@@ -489,7 +489,7 @@ void TfrmReqnBank::btnDeleteUserBankClick() {
   if (id == 0) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
   try {
-    OO::DeleteBank(db(), TSession::Current(), id);
+    OO::DeleteBank(db(), m_session, id);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }

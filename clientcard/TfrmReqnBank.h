@@ -4,6 +4,7 @@
 
 #include "OwnOrganisations.h"
 
+struct TSession;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +24,7 @@ class TfrmSotrudnik;
 class TfrmReqnBank : public QDialog {
   Q_OBJECT
 public:
-  explicit TfrmReqnBank(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfrmReqnBank(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // Opens or re-reads the lists (the organisation list keeps its row) and
   // shows the requisites of the organisation picked.
@@ -76,6 +77,7 @@ private:
   TConnection& db() const;
 
   TConnection* m_connection;
+  TSession& m_session;
   QHash<QString, QLineEdit*> m_edits;
   qint64 m_shownId = 0;
 };

@@ -26,7 +26,7 @@ const TGridColumns kStaffColumns = {{"f_fullname", "ФИО"},
                                {"f_login", "Логин доступа в программу"}};
 }
 
-TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, QWidget* parent) : QWidget(parent), m_connection(connection) {
+TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, TSession& session, QWidget* parent) : QWidget(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("frmSotrudnik"));
   setWindowTitle(QStringLiteral("Сотрудники"));
   auto* layout = new QVBoxLayout(this);
@@ -67,7 +67,7 @@ TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, QWidget* parent) : QWidget
 TConnection& TfrmSotrudnik::db() const { return *m_connection; }
 
 void TfrmSotrudnik::ApplyRights() {
-  const bool admin = TSession::Current().IsAdmin();
+  const bool admin = m_session.IsAdmin();
   for (QToolButton* b : {addOurFaceBtn, editOutFaceBtn, deleteOurFaceBtn}) b->setEnabled(admin);
 }
 
@@ -82,14 +82,14 @@ void TfrmSotrudnik::Reopen() {
 }
 
 bool TfrmSotrudnik::refuseUnlessAdmin() {
-  const QString refusal = OO::CheckAdmin(TSession::Current());
+  const QString refusal = OO::CheckAdmin(m_session);
   if (refusal.isEmpty()) return false;
   TUtility::Warning(refusal);
   return true;
 }
 
 void TfrmSotrudnik::openCard(int id) {
-  TcontactEditorForm card(&db(), window());
+  TcontactEditorForm card(&db(), m_session, window());
   card.Tag = id;
   card.exec();
   const int saved = card.Tag;
@@ -113,7 +113,7 @@ void TfrmSotrudnik::deleteOurFaceBtnClick() {
   if (grid->RowCount() == 0 || !grid->CurrentKey().isValid()) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный контакт?"))) return;
   try {
-    OO::DeleteEmployee(db(), TSession::Current(), grid->CurrentKey().toLongLong());
+    OO::DeleteEmployee(db(), m_session, grid->CurrentKey().toLongLong());
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
   }

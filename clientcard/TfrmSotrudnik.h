@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+struct TSession;
 class QToolButton;
 class TConnection;
 class TDataSet;
@@ -12,7 +13,7 @@ class TGrid;
 class TfrmSotrudnik : public QWidget {
   Q_OBJECT
 public:
-  explicit TfrmSotrudnik(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TfrmSotrudnik(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // Opens or re-reads the list, keeping the current row.
   void Reopen();
@@ -31,4 +32,5 @@ private:
   void openCard(int id);
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
 };

@@ -17,6 +17,7 @@
 #include "Collections.h"
 #include "Errors.h"
 #include "Log.h"
+#include "Products.h"
 #include "SaleStore.h"
 #include "Seams.h"
 #include "SaleRights.h"
@@ -465,11 +466,8 @@ TGrid ReadProducts(const TXlsxSheet& sheet) {
   return grid;
 }
 
-// The catalogue is changed as by hand: the stock right and the right to
-// change reference lists (a "пользователь" without it edits no product).
-bool MayImportProducts(const TSession& s) {
-  return !s.IsGuest() && s.CanSklad && Collections::MayChangeCollections(s);
-}
+// The catalogue is changed as by hand: the same right as the product card.
+bool MayImportProducts(const TSession& s) { return ProductStore::MayChange(s); }
 
 TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGrid& grid, const TProgress& progress) {
   if (!MayImportProducts(s)) throw TAppError(QStringLiteral("Нет права на загрузку товаров (услуг)."));

@@ -7,7 +7,6 @@
 #include "Money.h"
 #include "Errors.h"
 #include "Journal.h"
-#include "ProductFolders.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -16,6 +15,10 @@ namespace ProductStore {
 
 const char* const kPriceFields[8] = {"f_Price",     "f_PriceStart", "f_PriceOpt",  "f_PriceOpt1",
                                      "f_PriceOpt2", "f_PriceOpt3",  "f_PriceMerc", "f_PriceSale"};
+
+bool MayChange(const TSession& s) {
+  return !s.IsGuest() && s.CanSklad && Collections::MayChangeCollections(s);
+}
 
 namespace {
 
@@ -27,7 +30,7 @@ const QString kUnitsSubquery =
     QStringLiteral("(SELECT f_Value FROM CollectionValue WHERE f_Id = f_Units) AS f_UnitsName");
 
 void requireChange(const TSession& s) {
-  if (!ProductFolderStore::MayChange(s)) throw TAppError(kNoRightsText);
+  if (!MayChange(s)) throw TAppError(kNoRightsText);
 }
 
 

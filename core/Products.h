@@ -31,6 +31,12 @@ inline const QString kHistoryKind = QStringLiteral("Товар");
 // Price columns in the order of TProductCard::Prices.
 extern const char* const kPriceFields[8];
 
+// Who may change products, by hand in the card and the catalogue or by the
+// catalogue import: a role that may change data with the warehouse right and
+// the right to change the catalogue (reference lists; an administrator always
+// has it). The folders follow ProductFolderStore::MayChange.
+bool MayChange(const TSession& s);
+
 // The statement of a product list: the products of a folder (0: all), whose
 // name contains the text (any case, Cyrillic included), in key order, with
 // the unit's name as f_UnitsName. The text is bound.
@@ -45,7 +51,7 @@ TProductCard Load(TConnection& db, int id, bool* found = nullptr);
 // history line of kind "Товар" per written field that differs from the stored
 // value (the reserve writes none). With renameInSales, sale lines that bear
 // the stored name get the card's name. All in one transaction. Returns the
-// product's id. Throws TAppError without the right.
+// product's id. Throws TAppError without the right (MayChange).
 int Save(TConnection& db, const TSession& s, int id, int group, const TProductCard& loaded, const TProductCard& card,
          bool renameInSales);
 
@@ -54,9 +60,10 @@ QList<qint64> SalesUsing(TConnection& db, int id);
 // The refusal text for those sales.
 QString InUseText(const QList<qint64>& saleNumbers);
 // Deletes the product with the history line "Удален товар …", unless sale
-// lines use it (false). Its stock movements stay.
+// lines use it (false). Its stock movements stay. Throws TAppError without
+// the right (MayChange).
 bool Delete(TConnection& db, const TSession& s, int id);
-// Files the product in a folder (0: in none).
+// Files the product in a folder (0: in none); the same right.
 void MoveToFolder(TConnection& db, const TSession& s, int id, int folder);
 
 // A number in its shortest general form ("12.5", "3", "0.333").

@@ -31,9 +31,11 @@ const std::vector<TRightRule>& Rules() {
       {"card", "editOtherBtn", W::UserWithoutListRight, E::Disable},
       // "Справочник товаров (услуг)" has no button of its own: the catalogue is
       // the products page, whose change commands carry the productTree rows.
-      {"main", "cxButton3", W::UserWithoutListRight, E::Disable},
-      {"main", "cxButton2", W::UserWithoutListRight, E::Disable},
-      {"main", "cxButton1", W::UserWithoutListRight, E::Disable},
+      // The reference lists' own commands live in the lists window ("Справочники"):
+      // "Добавить", "Редактировать", "Удалить".
+      {"otherSpr", "cxButton3", W::UserWithoutListRight, E::Disable},
+      {"otherSpr", "cxButton2", W::UserWithoutListRight, E::Disable},
+      {"otherSpr", "cxButton1", W::UserWithoutListRight, E::Disable},
       {"main", "BtnSave", W::UserWithoutListRight, E::Disable},
       {"main", "newOrgBtn", W::UserWithoutListRight, E::Disable},
       {"main", "deleteOrgName", W::UserWithoutListRight, E::Disable},

@@ -19,7 +19,7 @@ enum class TRightEffect { Disable, Hide, NoContextMenu, ReadOnly };
 struct TRightRule {
   // "main" (with the windows it owns: "Реквизиты и банки" applies the main
   // rows of its own controls), "card", "saleEditor", "docTemplates",
-  // "productTree", "stageEditor", "newProduct"
+  // "productTree", "stageEditor", "newProduct", "otherSpr" (the reference lists)
   const char* Window;
   const char* Control;  // objectName of the control, page or menu
   TRightWhen When;

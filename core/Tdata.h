@@ -95,8 +95,8 @@ public:
 
   // ---- Reference lists (implemented in TdataCollections.cpp) ----------------
   // The id (as text) of a value of list `collection`; a missing value is added
-  // only when the current user may change reference lists, else "0".
-  QString GetCollectionValueId(int collection, const QString& value);
+  // only when the session's user may change reference lists, else "0".
+  QString GetCollectionValueId(const TSession& session, int collection, const QString& value);
   // The same, but a missing value is always added.
   QString GetCollectionValueIdForced(int collection, const QString& value);
   // The text of a value id; "" for an empty id, for "0" and for an unknown id.

@@ -17,8 +17,8 @@
 
 int THelpForm::CurrentHelpTopic = 0;
 
-THelpForm::THelpForm(TConnection* connection, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_connection(connection) {
+THelpForm::THelpForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("HelpForm"));
   setWindowTitle(QStringLiteral("Быстрая помощь"));
   setModal(false);
@@ -59,7 +59,7 @@ QString THelpForm::topicText(int topic, bool createMissing) {
 }
 
 void THelpForm::ShowQuickHelp(int topic) {
-  if (!TSession::Current().ShowHelp) return;
+  if (!m_session.ShowHelp) return;
   if (!isVisible()) {
     // At the bottom right of the screen, inside it; over a modal dialog it
     // belongs to the dialog, or it would take no input.
@@ -121,9 +121,9 @@ void THelpForm::CloseHelpClick() {
   if (TUtility::AskYesNo(QStringLiteral("Закрыть окно справки? В дальнейшем режим быстрой справки можно "
                                         "включить в меню \"Настройки пользователя\"."))) {
     TSmartQuery q(m_connection);
-    q.OpenWithParams(QStringLiteral("SELECT * FROM Users WHERE f_Id = @0"), {TSession::Current().UserId});
+    q.OpenWithParams(QStringLiteral("SELECT * FROM Users WHERE f_Id = @0"), {m_session.UserId});
     if (q.HasRecords()) q.SetValue(QStringLiteral("f_ShowHelp"), false);
-    TSession::Current().ShowHelp = false;
+    m_session.ShowHelp = false;
     close();
     m_suppressClose = false;
   } else {

@@ -6,13 +6,14 @@ class QCheckBox;
 class QPushButton;
 class QTextEdit;
 class TConnection;
+struct TSession;
 
 // "Быстрая помощь": a small window in the lower right corner of the screen
 // that shows the short text of the control under the mouse (table Help).
 class THelpForm : public QDialog {
   Q_OBJECT
 public:
-  explicit THelpForm(TConnection* connection, QWidget* parent = nullptr);
+  THelpForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   void ShowQuickHelp(int topic);
   static int CurrentHelpTopic;
@@ -34,6 +35,7 @@ public slots:
 private:
   QString topicText(int topic, bool createMissing);
   TConnection* m_connection;
+  TSession& m_session;
   int m_helpMode = 1;
   bool m_suppressClose = false;
 };

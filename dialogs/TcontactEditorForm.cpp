@@ -63,8 +63,8 @@ namespace {
 const QString kCloseQuestion = QStringLiteral("Закрыть окно без сохранения изменений?");
 }  // namespace
 
-TcontactEditorForm::TcontactEditorForm(TConnection* connection, QWidget* parent)
-    : QDialog(parent), m_connection(connection) {
+TcontactEditorForm::TcontactEditorForm(TConnection* connection, TSession& session, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_session(session) {
   setObjectName(QStringLiteral("contactEditorForm"));
   setWindowTitle(QStringLiteral("Редактор контактов"));
   auto* outer = new QVBoxLayout(this);
@@ -247,7 +247,7 @@ bool TcontactEditorForm::SaveContact() {
   qint64 id = Tag;
   CC::TCardSaveResult result;
   try {
-    result = CC::SaveCard(db(), TSession::Current(), id, card);
+    result = CC::SaveCard(db(), m_session, id, card);
   } catch (const TAppError& e) {
     TPrompter::Instance().Error(e.Text());
     return false;

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class TConnection;
+struct TSession;
 
 // "Редактор контактов": the card of one Contacts row, found by its id in
 // Tag; Tag 0 creates a new own employee at the first save. The caller makes
@@ -15,7 +16,7 @@ class TConnection;
 class TcontactEditorForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TcontactEditorForm(TConnection* connection = nullptr, QWidget* parent = nullptr);
+  TcontactEditorForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   // The Contacts.f_Id to edit; 0 for a new contact.
   int Tag = 0;
@@ -52,6 +53,7 @@ private:
   QComboBox* collectionCombo(const char* name, int list);
   TConnection& db() const;
   TConnection* m_connection;
+  TSession& m_session;
   QStringList m_loadedTexts;
   bool m_leaving = false;  // the user already agreed to leave without saving
 };

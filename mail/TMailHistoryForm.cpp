@@ -75,7 +75,8 @@ void guarded(F&& f) {
 
 void TMailHistoryForm::SetFileOpener(std::function<bool(const QString&)> opener) { fileOpener() = std::move(opener); }
 
-TMailHistoryForm::TMailHistoryForm(TmailerForm* mailer, QWidget* parent) : QDialog(parent), Mailer(mailer) {
+TMailHistoryForm::TMailHistoryForm(TmailerForm* mailer, TSession& session, QWidget* parent)
+    : QDialog(parent), Mailer(mailer), m_session(session) {
   setObjectName(QStringLiteral("MailHistoryForm"));
   setWindowTitle(QStringLiteral("История рассылки"));
   setWindowFlags(windowFlags() | Qt::Tool);
@@ -218,14 +219,14 @@ void TMailHistoryForm::deleteBtnClick() {
     TPrompter::Instance().Info(QStringLiteral("Удалить запись можно только на вкладке \"Все рассылки\"!"));
     return;
   }
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   const QVariant id = selected(view, QStringLiteral("f_id"));
   if (!id.isValid()) {
     TPrompter::Instance().Info(QStringLiteral("В списке нет записей."));
     return;
   }
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную запись?"))) return;
-  MailRun::DeleteHistory(*m_db, TSession::Current(), id.toLongLong());
+  MailRun::DeleteHistory(*m_db, m_session, id.toLongLong());
   OpenLists();
   if (Mailer) Mailer->PauseCount();
 }
@@ -243,7 +244,7 @@ void TMailHistoryForm::exportBtnClick() {
 }
 
 void TMailHistoryForm::request(bool pause) {
-  if (!m_db || TSession::Current().IsGuest()) return;
+  if (!m_db || m_session.IsGuest()) return;
   const QVariant id = selected(vActive, QStringLiteral("f_id"));
   if (!id.isValid()) return;
   const QString group = selected(vActive, QStringLiteral("f_address")).toString();
@@ -251,8 +252,8 @@ void TMailHistoryForm::request(bool pause) {
                                   : QStringLiteral("Остановить процесс рассылки для группы ")) +
                            group + QLatin1Char('?');
   if (!TPrompter::Instance().AskYesNo(question)) return;
-  if (pause) MailRun::RequestPause(*m_db, TSession::Current(), id.toLongLong());
-  else MailRun::RequestStop(*m_db, TSession::Current(), id.toLongLong());
+  if (pause) MailRun::RequestPause(*m_db, m_session, id.toLongLong());
+  else MailRun::RequestStop(*m_db, m_session, id.toLongLong());
   OpenLists();
 }
 
@@ -260,7 +261,7 @@ void TMailHistoryForm::btnPauseClick() { request(true); }
 void TMailHistoryForm::btnStopClick() { request(false); }
 
 void TMailHistoryForm::btnStarttClick() {
-  if (!m_db || !Mailer || TSession::Current().IsGuest()) return;
+  if (!m_db || !Mailer || m_session.IsGuest()) return;
   const QVariant task = selected(vPause, QStringLiteral("f_task"));
   const QVariant id = selected(vPause, QStringLiteral("f_id"));
   if (!task.isValid() || !id.isValid()) return;

@@ -7,6 +7,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class TConnection;
+struct TSession;
 class TDataSet;
 class TGrid;
 class TmailerForm;
@@ -17,7 +18,7 @@ class TmailerForm;
 class TMailHistoryForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TMailHistoryForm(TmailerForm* mailer, QWidget* parent = nullptr);
+  TMailHistoryForm(TmailerForm* mailer, TSession& session, QWidget* parent = nullptr);
   ~TMailHistoryForm() override;
   void SetConnection(TConnection* db);
 
@@ -52,4 +53,5 @@ private:
   static QVariant selected(TGrid* grid, const QString& field);
   void request(bool pause);
   TConnection* m_db = nullptr;
+  TSession& m_session;
 };

@@ -22,7 +22,7 @@
 #include "TsmtpSettingsForm.h"
 #include "HelpKey.h"
 
-TmailBoxForm::TmailBoxForm(QWidget* parent) : QDialog(parent) {
+TmailBoxForm::TmailBoxForm(TSession& session, QWidget* parent) : QDialog(parent), m_session(session) {
   setObjectName(QStringLiteral("mailBoxForm"));
   setWindowTitle(QStringLiteral("Почтовые ящики"));
   setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -150,7 +150,7 @@ void TmailBoxForm::tableViewCellClick() {
 
 void TmailBoxForm::addBtnClick() {
   if (!m_db) return;
-  const qint64 id = MailBook::AddBox(*m_db, TSession::Current());
+  const qint64 id = MailBook::AddBox(*m_db, m_session);
   if (id == 0) return;
   Reload(id);
   host->clear();
@@ -170,7 +170,7 @@ void TmailBoxForm::saveBtnClick() {
   b.Port = editPort->value();
   b.Security = TSmtpSecurity(qBound(0, Encryption->currentIndex(), 2));
   b.SenderName = senderName->text();
-  const qint64 id = MailBook::SaveBox(*m_db, TSession::Current(), b, password->text());
+  const qint64 id = MailBook::SaveBox(*m_db, m_session, b, password->text());
   if (id == 0) return;
   password->clear();
   Reload(id);
@@ -179,7 +179,7 @@ void TmailBoxForm::saveBtnClick() {
 void TmailBoxForm::deleteBtnClick() {
   if (!m_db || tableView->topLevelItemCount() == 0) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный эл. ящик?"))) return;
-  if (!MailBook::DeleteBox(*m_db, TSession::Current(), CurrentBox())) return;
+  if (!MailBook::DeleteBox(*m_db, m_session, CurrentBox())) return;
   Reload(0);
   if (tableView->topLevelItemCount() > 0) tableView->setCurrentItem(tableView->topLevelItem(0));
   const qint64 first = CurrentBox();

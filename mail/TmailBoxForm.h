@@ -9,13 +9,14 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class TConnection;
+struct TSession;
 
 // "Почтовые ящики": the SMTP accounts. The password edit never holds the
 // stored password: it starts empty, and empty keeps the stored one.
 class TmailBoxForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TmailBoxForm(QWidget* parent = nullptr);
+  explicit TmailBoxForm(TSession& session, QWidget* parent = nullptr);
   void SetConnection(TConnection* db);
 
   int Tag = 0;  // f_id of the chosen box
@@ -48,4 +49,5 @@ protected:
 private:
   void fillEdits(qint64 box);
   TConnection* m_db = nullptr;
+  TSession& m_session;
 };

@@ -70,7 +70,7 @@ QAction* item(QMenu* menu, const char* name, const QString& text) {
 
 }  // namespace
 
-TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
+TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), m_session(session) {
   setObjectName(QStringLiteral("mailerForm"));
   setWindowTitle(QStringLiteral("Рассылка"));
   auto* layout = new QVBoxLayout(this);
@@ -224,13 +224,13 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
   tempsLayout->addWidget(tempTableView);
   split->setSizes({339, 600, 220});
 
-  MailBoxWindow = new TmailBoxForm(this);
+  MailBoxWindow = new TmailBoxForm(m_session, this);
   MailBoxWindow->ShowButtonHelp = [this](const QString& key) {
     if (ShowButtonHelp) ShowButtonHelp(key);
   };
   HeaderDialog = new TmailTempHeaderForm(MailBoxWindow, this);
   RelationDialog = new TaddRelationForm(this);
-  MailHistoryWindow = new TMailHistoryForm(this, this);
+  MailHistoryWindow = new TMailHistoryForm(this, m_session, this);
   SmtpSettings = new TsmtpSettingsForm(this);
   TaskStateLabel->installEventFilter(this);
 
@@ -271,11 +271,11 @@ TmailerForm::TmailerForm(QWidget* parent) : QWidget(parent) {
     });
   };
   context(groupsTableView, [this] {
-    if (TSession::Current().IsGuest()) return Psevdomenu;
+    if (m_session.IsGuest()) return Psevdomenu;
     const QTreeWidgetItem* i = groupsTableView->currentItem();
     return i && i->parent() ? mailsMenu : groupsMenu;
   });
-  context(tempTableView, [this] { return TSession::Current().IsGuest() ? Psevdomenu : tempsMenu; });
+  context(tempTableView, [this] { return m_session.IsGuest() ? Psevdomenu : tempsMenu; });
   buildMailListItem0->setEnabled(false);
   buildMailListItem1->setEnabled(false);
 
@@ -306,11 +306,11 @@ void TmailerForm::SetConnection(TConnection* db) {
   MailHistoryWindow->SetConnection(db);
 }
 
-bool TmailerForm::mayAct() const { return m_db && ClientVisibility::MayChange(TSession::Current()); }
+bool TmailerForm::mayAct() const { return m_db && ClientVisibility::MayChange(m_session); }
 
 void TmailerForm::FormShow() {
   if (TemplateFile.isEmpty()) TemplateFile = MailBook::WorkingFilePath(ProgramDir);
-  const bool guest = TSession::Current().IsGuest();
+  const bool guest = m_session.IsGuest();
   findChild<QWidget*>(QStringLiteral("sendPanel"))->setEnabled(!guest);
   buildMailListItem0->setEnabled(bool(ChooseClients));
   buildMailListItem1->setEnabled(bool(ChooseClients));
@@ -471,7 +471,7 @@ void TmailerForm::addGroupItem_Click() {
   QString name;
   if (!TPrompter::Instance().InputQuery(QStringLiteral("Новая группа"), QStringLiteral("Укажите название новой группы"), name))
     return;
-  const qint64 id = MailBook::AddGroup(*m_db, TSession::Current(), name);
+  const qint64 id = MailBook::AddGroup(*m_db, m_session, name);
   reloadGroups(id);
   groupsAfterScroll();
 }
@@ -479,7 +479,7 @@ void TmailerForm::addGroupItem_Click() {
 void TmailerForm::deleteGroupItem_Click() {
   if (!mayAct() || CurrentGroup() == 0) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранную группу?"))) return;
-  MailBook::DeleteGroup(*m_db, TSession::Current(), CurrentGroup());
+  MailBook::DeleteGroup(*m_db, m_session, CurrentGroup());
   reloadGroups(0);
   groupsAfterScroll();
 }
@@ -491,7 +491,7 @@ void TmailerForm::renameGroupItem_Click() {
                                         QStringLiteral("Укажите новое название для группы"), name))
     return;
   const qint64 group = CurrentGroup();
-  MailBook::RenameGroup(*m_db, TSession::Current(), group, name);
+  MailBook::RenameGroup(*m_db, m_session, group, name);
   reloadGroups(group, CurrentAddress());
   SetSendCaptions();
 }
@@ -500,7 +500,7 @@ void TmailerForm::clearGroupItem_Click() {
   if (!mayAct()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить все адреса из выбранной группы?"))) return;
   const qint64 group = CurrentGroup();
-  MailBook::ClearGroup(*m_db, TSession::Current(), group);
+  MailBook::ClearGroup(*m_db, m_session, group);
   reloadGroups(group);
   groupsAfterScroll();
 }
@@ -516,7 +516,7 @@ void TmailerForm::addMailItem_Click() {
                                         address))
     return;
   const qint64 group = CurrentGroup();
-  MailBook::AddMail(*m_db, TSession::Current(), group, address, 0);
+  MailBook::AddMail(*m_db, m_session, group, address, 0);
   reloadGroups(group, CurrentAddress());
   groupsAfterScroll();
 }
@@ -534,7 +534,7 @@ void TmailerForm::loadMailsFromFileItem_Click() {
       TPrompter::Instance().Info(MailBook::kNeedGroupText);
     return;
   }
-  MailBook::AddMails(*m_db, TSession::Current(), group, lines);
+  MailBook::AddMails(*m_db, m_session, group, lines);
   reloadGroups(group, CurrentAddress());
   groupsAfterScroll();
 }
@@ -555,7 +555,7 @@ void TmailerForm::buildMailListItem_Click(int tag) {
     TPrompter::Instance().Info(MailBook::kNeedGroupText);
     return;
   }
-  MailBook::AddClientMails(*m_db, TSession::Current(), group, sql, tag == 1);
+  MailBook::AddClientMails(*m_db, m_session, group, sql, tag == 1);
   reloadGroups(group, CurrentAddress());
   groupsAfterScroll();
 }
@@ -564,7 +564,7 @@ void TmailerForm::deletemailItem_Click() {
   if (!mayAct() || CurrentAddress() == 0) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный адрес?"))) return;
   const qint64 group = CurrentGroup();
-  MailBook::DeleteMail(*m_db, TSession::Current(), CurrentAddress());
+  MailBook::DeleteMail(*m_db, m_session, CurrentAddress());
   reloadGroups(group);
   groupsAfterScroll();
 }
@@ -608,7 +608,7 @@ void TmailerForm::storeLetterInto(qint64 templ) {
   if (!mayAct() || templ == 0) return;
   Editor->FileName = TemplateFile;
   Editor->BtnSaveClick();
-  MailBook::SaveTemplateBody(*m_db, TSession::Current(), templ, MailBook::ReadWorkingFile(TemplateFile));
+  MailBook::SaveTemplateBody(*m_db, m_session, templ, MailBook::ReadWorkingFile(TemplateFile));
   Editor->SetEditing(false);
 }
 
@@ -639,7 +639,7 @@ void TmailerForm::newTempItem_Click() {
       TPrompter::Instance().AskYesNo(QStringLiteral("Сохранить изменения?")))
     storeLetterInto(m_loadedTemplate);
   MailBook::WriteWorkingFile(TemplateFile, {});
-  const qint64 id = MailBook::AddTemplate(*m_db, TSession::Current(), HeaderDialog->Name->text(),
+  const qint64 id = MailBook::AddTemplate(*m_db, m_session, HeaderDialog->Name->text(),
                                           HeaderDialog->Theme->text(), HeaderDialog->ChosenBox(),
                                           MailBook::ReadWorkingFile(TemplateFile));
   reloadTemplates(id);
@@ -652,7 +652,7 @@ void TmailerForm::deleteTempItem_Click() {
   if (!mayAct() || tempTableView->topLevelItemCount() == 0) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный шаблон?"))) return;
   const int row = tempTableView->indexOfTopLevelItem(tempTableView->currentItem());
-  MailBook::DeleteTemplate(*m_db, TSession::Current(), CurrentTemplate());
+  MailBook::DeleteTemplate(*m_db, m_session, CurrentTemplate());
   reloadTemplates(0);
   const int count = tempTableView->topLevelItemCount();
   if (count > 0) tempTableView->setCurrentItem(tempTableView->topLevelItem(qBound(0, row, count - 1)));
@@ -672,7 +672,7 @@ void TmailerForm::editTemplateBtn_Click() {
   HeaderDialog->Theme->setText(q.Value(1).toString());
   HeaderDialog->SelectBox(q.Value(2).toLongLong());
   if (HeaderDialog->exec() != QDialog::Accepted) return;
-  MailBook::SaveTemplateHeader(*m_db, TSession::Current(), templ, HeaderDialog->Name->text(),
+  MailBook::SaveTemplateHeader(*m_db, m_session, templ, HeaderDialog->Name->text(),
                                HeaderDialog->Theme->text(), HeaderDialog->ChosenBox());
   reloadTemplates(templ);
 }
@@ -708,7 +708,7 @@ bool TmailerForm::eventFilter(QObject* watched, QEvent* event) {
 void TmailerForm::historyBtnClick() { MailHistoryWindow->exec(); }
 
 void TmailerForm::sendBtnClick() {
-  if (!m_db || TSession::Current().IsGuest()) return;
+  if (!m_db || m_session.IsGuest()) return;
   if (Running()) {
     TPrompter::Instance().Info(MailRun::kBusyText);
     return;
@@ -724,7 +724,7 @@ void TmailerForm::sendBtnClick() {
 }
 
 void TmailerForm::sendToGroupItem_Click() {
-  if (!m_db || TSession::Current().IsGuest()) return;
+  if (!m_db || m_session.IsGuest()) return;
   if (Running()) {
     TPrompter::Instance().Info(MailRun::kBusyText);
     return;
@@ -748,8 +748,8 @@ bool TmailerForm::startRun() {
   v.RelationMode = RelationMode;
   v.ResumeTaskId = ResumeTaskId;
   v.Relation = RelationDialog->Values();
-  v.UserId = TSession::Current().UserId;
-  v.MayChangeCollections = Collections::MayChangeCollections(TSession::Current());
+  v.UserId = m_session.UserId;
+  v.MayChangeCollections = Collections::MayChangeCollections(m_session);
   m_transport = transport();
   m_run = std::make_unique<MailRun::TMailRun>(v, *m_transport);
   m_run->OnStarted = [this](int total) {
@@ -808,14 +808,14 @@ void TmailerForm::runEnded() {
 }
 
 void TmailerForm::stopBtn_Click() {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Остановить процесс рассылки?"))) return;
   stopBtn->setEnabled(false);
   if (m_run) m_run->StopRequested = true;
 }
 
 void TmailerForm::pauseBtnClick() {
-  if (TSession::Current().IsGuest()) return;
+  if (m_session.IsGuest()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Приостановить процесс рассылки для группы ") + CurrentGroupName() +
                                       QLatin1Char('?')))
     return;
@@ -824,7 +824,7 @@ void TmailerForm::pauseBtnClick() {
 }
 
 void TmailerForm::sendToAddressItem_Click() {
-  if (!m_db || TSession::Current().IsGuest()) return;
+  if (!m_db || m_session.IsGuest()) return;
   const qint64 address = CurrentAddress();
   if (address == 0 || tempTableView->topLevelItemCount() == 0) return;
   MailRun::TStartValues v;
@@ -866,8 +866,8 @@ void TmailerForm::sendToAddressItem_Click() {
     TPrompter::Instance().Info(QStringLiteral("Письмо отправлено"));
     MailRun::AddToHistory(*m_db, to, v.TemplateName, MailRun::kStateSent, QString(), 0);
     if (mode == MailRun::kRelationOk && client != 0)
-      MailRun::NewRelation(*m_db, client, RelationDialog->Values(), TSession::Current().UserId,
-                           Collections::MayChangeCollections(TSession::Current()));
+      MailRun::NewRelation(*m_db, client, RelationDialog->Values(), m_session.UserId,
+                           Collections::MayChangeCollections(m_session));
     MailBook::SealClearPassword(*m_db, v.Box);
   } else {
     Log::Write(MailRun::FailureText(result, to), result.Detail);

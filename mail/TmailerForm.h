@@ -17,6 +17,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TConnection;
+struct TSession;
 class TMailHistoryForm;
 class TaddRelationForm;
 class TbaseHtmlEdotor;
@@ -42,7 +43,7 @@ protected:
 class TmailerForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TmailerForm(QWidget* parent = nullptr);
+  explicit TmailerForm(TSession& session, QWidget* parent = nullptr);
   ~TmailerForm() override;
 
   // What the mailer needs of its host (the main window).
@@ -164,6 +165,7 @@ private:
   bool mayAct() const;
   void storeLetterInto(qint64 templ);
   TConnection* m_db = nullptr;
+  TSession& m_session;
   qint64 m_loadedTemplate = 0;
   bool m_shown = false;
 };

@@ -671,7 +671,7 @@ void TClientFolderTree::btnFolderAccessClick() {
   if (ShowFolderAccess) {
     ShowFolderAccess(d.Id);
   } else {
-    TfmFoldersAccess window(m_db, this);
+    TfmFoldersAccess window(m_db, TSession::Current(), this);
     window.Tag = d.Id;
     window.exec();
   }

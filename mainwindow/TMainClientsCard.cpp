@@ -126,7 +126,7 @@ void TMainClientsPage::LoadClientCard() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   if (!ClientEditor) {
-    ClientEditor = new TclientEditorForm(m_main.RegistryConnection(), clientWorkPanel);
+    ClientEditor = new TclientEditorForm(m_main.RegistryConnection(), m_session, clientWorkPanel);
     ClientEditor->setObjectName(QStringLiteral("ClientEditor"));
     ClientEditor->Hooks.PrintCard = [this] {
       if (!m_main.PRINTFORM || ClientEditor->Tag <= 0) return;
@@ -224,7 +224,7 @@ TclientEditorForm* TMainClientsPage::newClientButtonClick() {
   }
   const int folder = FolderTree->SelectedFolderId();
   const auto newName = [this] { return QStringLiteral("<Новый клиент ") + QString::number(NewClientCount()) + QLatin1Char('>'); };
-  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), db);
+  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), TSession::Current(), db);
   card->SetNewClientRows(newName(), session.UserLogin);
   try {
     card->SaveInfo(folder);

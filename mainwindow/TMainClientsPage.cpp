@@ -124,7 +124,7 @@ void TMainClientsPage::addAccessBtn2Click() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  TGeneralAccessForm window(c, &m_main);
+  TGeneralAccessForm window(c, m_session, &m_main);
   window.ClientSql = ClientVisibility::GrantStatement(FreeReportResultSql());
   window.Mode = 1;
   window.exec();

@@ -148,7 +148,7 @@ void TMainClientsPage::BuildCardTabs() {
 void TMainClientsPage::OpenClientInTab(qint64 clientId, const QString& caption) {
   if (clientId == 0) return;
   m_main.pageControl->setCurrentWidget(clientTabSheet);
-  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_main.RegistryConnection());
+  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_session, m_main.RegistryConnection());
 }
 
 void TMainClientsPage::MainPageMouseDown(int tabIndex) {
@@ -223,7 +223,7 @@ void TMainClientsPage::P1Click() {
   if (!db || !db->Connected() || !mayCreateClient(m_session)) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
-      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, db);
+      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, TSession::Current(), db);
   if (id == 0) return;
   // Every visible client, the new one current and opened in a tab.
   ReloadClientList();

@@ -692,7 +692,7 @@ void TMainSalesPage::btnDocCreate_Click() {
                                            "продажу! Создать новую продажу?")))
       return;
   }
-  if (!m_clientPicker) m_clientPicker = new TfmFastClientList(db, &m_main);
+  if (!m_clientPicker) m_clientPicker = new TfmFastClientList(db, m_session, &m_main);
   else m_clientPicker->SetConnection(db);
   TfmFastClientList* picker = m_clientPicker;
   if (ExecClientPicker(*picker) != QDialog::Accepted || picker->Tag == 0) return;

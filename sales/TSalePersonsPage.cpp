@@ -153,7 +153,7 @@ void TSalePersonsPage::viewPerson(TGrid* grid, TDataSet* query, bool ourSide) {
   const qint64 contact =
       m_db->Scalar(QStringLiteral("SELECT f_contact FROM SaleContacts WHERE f_id = @0"), {current}).toLongLong();
   if (!contact) return;
-  TcontactEditorForm card(m_db, &m_editor);
+  TcontactEditorForm card(m_db, m_session, &m_editor);
   card.Tag = int(contact);
   ExecContactCard(card);
   // The name may have changed.

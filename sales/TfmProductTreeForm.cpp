@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "ApplyRights.h"
+#include "ClientRegistry.h"
 #include "Errors.h"
 #include "Log.h"
 #include "ProductFolders.h"
@@ -259,6 +260,16 @@ bool TfmProductTreeForm::MayChange() const {
   return ProductFolderStore::MayChange(m_session, SharedPicker);
 }
 
+bool TfmProductTreeForm::MayChangeProducts() const {
+  return MayChange() && ProductStore::MayChange(TSession::Current());
+}
+
+bool TfmProductTreeForm::refuseProducts() const {
+  if (MayChangeProducts()) return false;
+  if (MayChange()) TUtility::Warning(kNoRightsText);
+  return true;
+}
+
 int TfmProductTreeForm::SelectedFolderId() const { return TProductFolderView::FolderId(folderTreeView->currentItem()); }
 
 int TfmProductTreeForm::CurrentProductId() const {
@@ -287,6 +298,8 @@ void TfmProductTreeForm::applyChangeRights() {
   }
   const bool may = MayChange();
   RzToolbar2->setVisible(may);
+  if (!MayChangeProducts())
+    for (QToolButton* b : {btnProductAdd, btnProductEdit, btnProductDelete}) b->setEnabled(false);
   folderTreeView->setContextMenuPolicy(may ? Qt::CustomContextMenu : Qt::NoContextMenu);
   folderTreeView->Editable = may;
 }
@@ -354,18 +367,18 @@ void TfmProductTreeForm::EditProductDialog(int productId) {
 }
 
 void TfmProductTreeForm::btnProductAdd_Click() {
-  if (!MayChange()) return;
+  if (refuseProducts()) return;
   EditProductDialog(0);
   if (productQuery->Active() && !productQuery->IsEmpty()) productsGrid->SetCurrentRow(productQuery->RecordCount() - 1);
 }
 
 void TfmProductTreeForm::btnProductEdit_Click() {
-  if (!MayChange()) return;
+  if (refuseProducts()) return;
   EditProductDialog(CurrentProductId());
 }
 
 void TfmProductTreeForm::btnProductDelete_Click() {
-  if (!MayChange() || !productQuery->Active()) return;
+  if (!productQuery->Active() || refuseProducts()) return;
   if (productQuery->IsEmpty()) {
     TUtility::Info(QStringLiteral("Продукт не выбран"));
     return;
@@ -392,7 +405,7 @@ void TfmProductTreeForm::PickCurrent(bool byEnter) {
 }
 
 void TfmProductTreeForm::DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys) {
-  if (!MayChange() || !target) return;
+  if (!target || refuseProducts()) return;
   const int folder = TProductFolderView::FolderId(target);
   for (const QVariant& k : keys) ProductStore::MoveToFolder(*db(), m_session, k.toInt(), folder);
   ShowProducts(folder, {});

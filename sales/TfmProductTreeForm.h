@@ -96,7 +96,11 @@ public:
   // Double click on a product row, or Enter in the grid (byEnter).
   void PickCurrent(bool byEnter = false);
   void DropOnFolder(QTreeWidgetItem* target, const QVariantList& keys);
+  // Folders: the warehouse right (and the list right in the shared picker).
   bool MayChange() const;
+  // Products: besides, the right to change the catalogue, as the product card
+  // and the import need it.
+  bool MayChangeProducts() const;
   // Width of the movements pane (0: closed); the user drags its bar as well.
   int OperationsWidth() const;
   void SetOperationsWidth(int width);
@@ -143,5 +147,8 @@ private:
   int m_noteFolder = 0;  // the folder whose comment the memo shows (its Tag)
   int m_filterItem = 0;
   bool m_rightsApplied = false;
+  // True (and says so where the window's other commands are allowed) when the
+  // user may not change products.
+  bool refuseProducts() const;
 };
 

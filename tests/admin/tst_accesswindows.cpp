@@ -46,7 +46,7 @@ private slots:
     addClient(203, 3);
     db->Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (1, @0, 0, 1)"), {petr});
     ScriptedPrompter p;
-    TfmFoldersAccess form(db.get());
+    TfmFoldersAccess form(db.get(), TSession::Current());
     form.Tag = 1;
     QTimer::singleShot(0, &form, [&] {
       QCOMPARE(form.windowTitle(), QStringLiteral("Доступ к папке"));
@@ -88,7 +88,7 @@ private slots:
                             "(1, @0, 1, 1), (1, @1, 0, 1), (1, 1, 0, 0)"),
              {ivan, petr});
     db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (301, 1), (302, 1)"));
-    TfmFoldersAccess form(db.get());
+    TfmFoldersAccess form(db.get(), TSession::Current());
     // A client not stored yet gets its openings by number.
     form.ApplyToClient(1, 301);
     const QString i = QString::number(ivan), p = QString::number(petr);
@@ -103,7 +103,7 @@ private slots:
     db->Exec(QStringLiteral("CREATE TRIGGER failOnFour BEFORE INSERT ON ClientUsers WHEN NEW.f_client = 4 "
                             "BEGIN SELECT RAISE(ABORT, 'сбой'); END"));
     ScriptedPrompter p;
-    TUsersForm form(db.get());
+    TUsersForm form(db.get(), TSession::Current());
     const TGrantResult r = form.GrantAllClients(ivan, 1);  // one chunk: nothing written
     QCOMPARE(r.Done, 0);
     QCOMPARE(p.shown.size(), 1);
@@ -120,7 +120,7 @@ private slots:
                             "(403, @1, 0)"),
              {ivan, petr});
     ScriptedPrompter p;
-    TGeneralAccessForm form(db.get());
+    TGeneralAccessForm form(db.get(), TSession::Current());
     form.Mode = 1;
     form.ClientSql = QStringLiteral("SELECT c.f_InternalId, c.f_Name FROM Clients c, Clients d "
                                     "WHERE c.f_Name LIKE 'ал%' AND d.f_InternalId = c.f_InternalId");
@@ -165,7 +165,7 @@ private slots:
     TSession::Current() = as(kRoleUser);
     TSession::Current().ShowRememberAllUsers = allUsersSetting;
     ScriptedPrompter p;
-    TGeneralAccessForm form(db.get());
+    TGeneralAccessForm form(db.get(), TSession::Current());
     form.Mode = 2;
     form.ReminderId = rem;
     form.ClientId = 501;

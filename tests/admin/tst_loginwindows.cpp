@@ -49,7 +49,7 @@ private slots:
   void siteLink() {
     QFETCH(QString, address);
     QFETCH(bool, shown);
-    TenterForm form(db.get());
+    TenterForm form(db.get(), TSession::Current());
     form.SetSiteAddress(address);
     QCOMPARE(!form.siteLabel->isHidden(), shown);
     if (shown) {
@@ -60,7 +60,8 @@ private slots:
 
   void loginWindow() {
     ScriptedPrompter p;
-    TenterForm form(db.get());
+    TSession session;  // the window's own: the login fills this one and no other
+    TenterForm form(db.get(), session);
     QTimer::singleShot(0, &form, [&] {
       QCOMPARE(form.windowTitle(), QStringLiteral("Орванта: вход в систему"));
       QCOMPARE(form.loginComboBox->count(), 1);
@@ -78,11 +79,15 @@ private slots:
     QVERIFY(form.LoggedIn());
     QCOMPARE(form.UserLogin(), QStringLiteral("admin"));
     QCOMPARE(form.UserAccess(), kRoleAdmin);
+    QVERIFY(session.LoggedIn);
+    QCOMPARE(session.UserLogin, QStringLiteral("admin"));
+    QCOMPARE(session.UserId, 1);
+    QVERIFY(!TSession::Current().LoggedIn);
   }
 
   void mainWindowLogsInAndCaptions() {
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm main(TSession::Current());
     main.LoginWindow = &login;
     main.NetworkClient = true;
@@ -106,7 +111,7 @@ private slots:
 
   void cancelledLoginEndsWithoutQuestion() {
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm main(TSession::Current());
     main.LoginWindow = &login;
     QTimer::singleShot(0, &login, [&] { login.cxButton2->click(); });
@@ -122,7 +127,7 @@ private slots:
     TSession& s = TSession::Current();
     s.UserId = 1;
     s.ShowHelp = false;
-    THelpForm help(db.get());
+    THelpForm help(db.get(), TSession::Current());
     help.ShowQuickHelp(7);
     QVERIFY(!help.isVisible());
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 0);

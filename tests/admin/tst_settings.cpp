@@ -199,7 +199,7 @@ private slots:
     for (const char* n : {"Счёт на оплату", "Акт выполненных работ", "Договор поставки"})
       addTemplate(*db, QString::fromUtf8(n));
     db->Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) VALUES ('Акт выполненных работ', '41')"));
-    TSysParamForm f(db.get());
+    TSysParamForm f(db.get(), TSession::Current());
     f.LoadDocNumbering();
     QCOMPARE(f.RzComboBox1->count(), 3);
     QCOMPARE(f.RzComboBox1->itemText(0), QStringLiteral("Счёт на оплату (1)"));
@@ -231,7 +231,7 @@ private slots:
     addTemplate(*db, QStringLiteral("Счёт-фактура"));
     LogInAs(1, role);
     ScriptedPrompter p;
-    TSysParamForm f(db.get());
+    TSysParamForm f(db.get(), TSession::Current());
     f.LoadDocNumbering();
     f.RzComboBox1->setCurrentIndex(0);
     QCOMPARE(f.RzNumericEdit3->text(), QStringLiteral("1"));
@@ -243,7 +243,7 @@ private slots:
   }
 
   void numberEditTakesEighteenDigits() {
-    TSysParamForm f(db.get());
+    TSysParamForm f(db.get(), TSession::Current());
     QTest::keyClicks(f.RzNumericEdit3, QStringLiteral("12345678901234567890"));
     QCOMPARE(f.RzNumericEdit3->text(), QStringLiteral("123456789012345678"));
     QVERIFY(DocNumbering::IsValidNumber(QStringLiteral("123456789012345678")));
@@ -276,7 +276,7 @@ private slots:
     addTemplate(*db, QStringLiteral("Счёт"));
     LogInAs(1, role);
     ScriptedPrompter p;
-    TSysParamForm f(db.get());
+    TSysParamForm f(db.get(), TSession::Current());
     QVERIFY(f.RzCheckBox1->isHidden());
     QVERIFY(f.btnCancel->isHidden());
     QTimer::singleShot(0, &f, [&] {
@@ -286,7 +286,7 @@ private slots:
       f.RzCheckBox1->setChecked(false);
     });
     pressWhenShown(&f, f.btnSave);
-    QCOMPARE(f.ShowFor(TSession::Current()), saved);
+    QCOMPARE(f.ShowFor(), saved);
     const TSystemSettings s = Settings::LoadSystem(*db);
     QCOMPARE(s.AvtonumDoc, saved);
     QVERIFY(s.AvtoDocCreate);  // never written here

@@ -98,7 +98,7 @@ class TestClientCard : public QObject {
   QString storedName(qint64 client) { return ClientMainInfo::ClientName(db(), client); }
 
   std::unique_ptr<TclientEditorForm> makeCard() {
-    return std::make_unique<TclientEditorForm>(m_db.get());
+    return std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
   }
 
 private slots:
@@ -647,7 +647,7 @@ private slots:
     mainPage.addTab(first, QStringLiteral("Все клиенты"));
     mainPage.show();
     TclientEditorForm* card =
-        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), m_db.get());
+        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), TSession::Current(), m_db.get());
     QCOMPARE(mainPage.count(), 2);
     QCOMPARE(mainPage.currentIndex(), 1);
     QCOMPARE(card->Tag, int(n));
@@ -688,7 +688,7 @@ private slots:
     QFETCH(QString, control);
     QFETCH(int, topic);
     TSession::Current().ShowHelp = true;
-    THelpForm help(m_db.get());
+    THelpForm help(m_db.get(), TSession::Current());
     ClientCardHost().ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
     help.ShowQuickHelp(1);  // past the introduction
     auto card = makeCard();

@@ -80,7 +80,7 @@ class TestClientCardTabs : public QObject {
               {type, client, QString::number(db().LastInsertId())});
   }
   std::unique_ptr<TclientEditorForm> openCard(qint64 client) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
     card->Tag = int(client);
     card->show();
     return card;

@@ -91,7 +91,7 @@ class TestClientFiles : public QObject {
     return f.fileName();
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client, int tab) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(tab);

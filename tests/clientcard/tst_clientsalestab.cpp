@@ -119,7 +119,7 @@ class TestClientSalesTab : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(CT::kSales);

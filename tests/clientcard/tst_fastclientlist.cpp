@@ -42,7 +42,7 @@ private slots:
 
   // Wide enough for a long name beside the number, which is not cut.
   void sizeAndColumns() {
-    TfmFastClientList p(m_db.get());
+    TfmFastClientList p(m_db.get(), TSession::Current());
     QCOMPARE(p.windowTitle(), QStringLiteral("Список клиентов"));
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -59,7 +59,7 @@ private slots:
 
   // Enter in the filter: the dialog closes with the first client found.
   void enterInTheFilterAccepts() {
-    TfmFastClientList p(m_db.get());
+    TfmFastClientList p(m_db.get(), TSession::Current());
     int result = -1;
     QTimer::singleShot(0, &p, [&] {
       p.filter->setText(QStringLiteral("розов"));

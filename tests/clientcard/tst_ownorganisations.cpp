@@ -78,7 +78,7 @@ private slots:
   }
 
   void organisations() {
-    TfrmReqnBank form(m_db.get());
+    TfrmReqnBank form(m_db.get(), TSession::Current());
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Реквизиты и банки"));
     QCOMPARE(form.orgGrid->RowCount(), 0);
@@ -152,7 +152,7 @@ private slots:
   }
 
   void banks() {
-    TfrmReqnBank form(m_db.get());
+    TfrmReqnBank form(m_db.get(), TSession::Current());
     form.show();
     const auto addBank = [&](const QString& name, bool byDefault) {
       inNextModal<TfmUserBank>(&form, [name, byDefault](TfmUserBank* d) {
@@ -199,7 +199,7 @@ private slots:
 
   void employees() {
     db().Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName) VALUES (7, 'Контакт клиента')"));
-    TfrmReqnBank form(m_db.get());
+    TfrmReqnBank form(m_db.get(), TSession::Current());
     form.show();
     TfrmSotrudnik* staff = form.frmSotrudnik;
     QCOMPARE(staff->grid->RowCount(), 0);
@@ -248,7 +248,7 @@ private slots:
     };
     const QString before = snapshot();
 
-    TfrmReqnBank form(m_db.get());
+    TfrmReqnBank form(m_db.get(), TSession::Current());
     form.show();
     for (QWidget* w : std::initializer_list<QWidget*>{form.newOrgBtn, form.deleteOrgName, form.selectOrgBtn,
                                                       form.btnAddUserBank, form.btnEditUserBank, form.btnDeleteUserBank,
@@ -288,7 +288,7 @@ private slots:
   // The users page is titled "Пользователи"; the window fits 1024 × 768; Esc
   // with the focus in the users list closes the window, and the list stays.
   void usersPageTitleSizeAndEsc() {
-    TfrmReqnBank w(m_db.get());
+    TfrmReqnBank w(m_db.get(), TSession::Current());
     QVERIFY(w.width() <= 1024 && w.height() <= 768);
     QVERIFY(w.minimumSizeHint().width() <= 1024);
     QCOMPARE(w.windowTitle(), QStringLiteral("Реквизиты и банки"));

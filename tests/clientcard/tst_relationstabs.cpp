@@ -74,7 +74,7 @@ class TestRelationsTabs : public QObject {
     LogInAs(id, role, role == kRoleAdmin ? QStringLiteral("admin") : QStringLiteral("Иванов"));
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client, int tab) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(tab);

@@ -86,12 +86,12 @@ private slots:
     QFETCH(bool, right);
     QFETCH(bool, adds);
     const int id = addUser(*db, QStringLiteral("Иванов"), role, right);
-    logIn(id, QStringLiteral("Иванов"), role, right);
+    const TSession session = SessionAs(id, role, QStringLiteral("Иванов"), right);
 
     Tdata module(tree->Bin());
     module.adoConnection.SetPath(tree->DatabasePath());
     module.adoConnection.Open();
-    const QString got = module.GetCollectionValueId(15, QStringLiteral("Выставка"));
+    const QString got = module.GetCollectionValueId(session, 15, QStringLiteral("Выставка"));
     QCOMPARE(got != QLatin1String("0"), adds);
     QCOMPARE(countValues(*db, 15), adds ? 1 : 0);
     if (adds) QCOMPARE(module.GetCollectionValue(got), QStringLiteral("Выставка"));
@@ -101,7 +101,7 @@ private slots:
     QVERIFY(forced != QLatin1String("0"));
     if (adds) QCOMPARE(forced, got);
     QCOMPARE(countValues(*db, 15), 1);
-    QCOMPARE(module.GetCollectionValueId(15, QStringLiteral("ВЫСТАВКА")), forced);
+    QCOMPARE(module.GetCollectionValueId(session, 15, QStringLiteral("ВЫСТАВКА")), forced);
   }
 
   // Renaming and deleting: checked in the operation against the user's row.

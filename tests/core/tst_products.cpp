@@ -2,9 +2,11 @@
 // names, deletion with each answer, loops, rights), product lists and search,
 // the card's save with its history lines, deletion, stock movements.
 #include <QProcess>
+#include <functional>
 #include <QtTest>
 
 #include "Errors.h"
+#include "ExcelImport.h"
 #include "ProductFolders.h"
 #include "Products.h"
 #include "TConnection.h"
@@ -150,6 +152,7 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ProductTypes")), 0);
   }
 
+  // Folders: the warehouse right, never a guest; the shared picker also wants the list right.
   void rights_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("sklad");
@@ -171,17 +174,72 @@ private slots:
     const TSession who = keeper(sklad, role, listRight);
     QCOMPARE(ProductFolderStore::MayChange(who), mayInCatalogue);
     QCOMPARE(ProductFolderStore::MayChange(who, true), mayInPicker);
-    const int f = folder(QStringLiteral("Папка")), p = product(QStringLiteral("Товар"), f);
+    const int f = folder(QStringLiteral("Папка"));
     bool refused = false;
     try {
       ProductFolderStore::Rename(*db, who, f, QStringLiteral("Другая"));
-      ProductStore::MoveToFolder(*db, who, p, 0);
-      ProductStore::Delete(*db, who, p);
     } catch (const TAppError&) {
       refused = true;
     }
     QCOMPARE(refused, !mayInCatalogue);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products")), mayInCatalogue ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ProductTypes WHERE f_Name = 'Другая'")), mayInCatalogue ? 1 : 0);
+  }
+
+  // Products, by hand as by the catalogue import: a role that may change data,
+  // the warehouse right and the right to change the catalogue. A refusal
+  // changes nothing and says why in Russian.
+  void productChangesNeedTheCatalogueRight_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("sklad");
+    QTest::addColumn<bool>("listRight");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("administrator") << kRoleAdmin << true << false << true;
+    QTest::newRow("administrator without warehouse right") << kRoleAdmin << false << true << false;
+    QTest::newRow("user with both rights") << kRoleUser << true << true << true;
+    QTest::newRow("user without catalogue right") << kRoleUser << true << false << false;
+    QTest::newRow("user without warehouse right") << kRoleUser << false << true << false;
+    QTest::newRow("guest with both flags") << kRoleGuest << true << true << false;
+  }
+  void productChangesNeedTheCatalogueRight() {
+    QFETCH(QString, role);
+    QFETCH(bool, sklad);
+    QFETCH(bool, listRight);
+    QFETCH(bool, may);
+    const TSession who = keeper(sklad, role, listRight);
+    QCOMPARE(ProductStore::MayChange(who), may);
+    QCOMPARE(ExcelImport::MayImportProducts(who), may);  // the import asks the same
+
+    const int f = folder(QStringLiteral("Краски"));
+    const int p = product(QStringLiteral("Эмаль"), f);
+    db->Exec(QStringLiteral("UPDATE Products SET f_Price = 100 WHERE f_Id = @0"), {p});
+    const int other = product(QStringLiteral("Грунт"), f);
+    const TProductCard loaded = ProductStore::Load(*db, p);
+    TProductCard dearer = loaded;
+    dearer.Prices[0] = 250;
+    TProductCard added;
+    added.Name = QStringLiteral("Лак");
+
+    QStringList refusals;
+    const auto attempt = [&](const std::function<void()>& change) {
+      try {
+        change();
+      } catch (const TAppError& e) {
+        refusals << e.Text();
+      }
+    };
+    attempt([&] { ProductStore::Save(*db, who, p, f, loaded, dearer, false); });
+    attempt([&] { ProductStore::Save(*db, who, 0, f, TProductCard(), added, false); });
+    attempt([&] { ProductStore::MoveToFolder(*db, who, p, 0); });
+    attempt([&] { ProductStore::Delete(*db, who, other); });
+
+    const QString refusal = QStringLiteral("Недостаточно прав для изменения данных.");
+    QCOMPARE(refusals, may ? QStringList() : (QStringList{refusal, refusal, refusal, refusal}));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Price FROM Products WHERE f_Id = @0"), {p}).toDouble(),
+             may ? 250.0 : 100.0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE f_Name = 'Лак'")), may ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("SELECT f_Group FROM Products WHERE f_Id = @0"), {p}), may ? 0 : f);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE f_Id = @0"), {other}), may ? 0 : 1);
+    if (!may) QCOMPARE(history(), QStringList());
   }
 
   void listAndSearch() {

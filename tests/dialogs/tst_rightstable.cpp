@@ -1,5 +1,6 @@
 // The role table names controls by objectName: a name that no built window
 // has restricts nothing. Every row must find its control.
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
+#include "TfrmOtherSpr.h"
 #include "TfrmReqnBank.h"
 #include "TestRegistry.h"
 
@@ -36,14 +38,15 @@ private slots:
     // The windows the rows name, as the program builds them; "main" is the
     // main window with the windows it owns.
     TMainForm mainForm(TSession::Current());
-    TfrmReqnBank reqnBank(db.get());
-    TclientEditorForm card(db.get());
+    TfrmReqnBank reqnBank(db.get(), TSession::Current());
+    TclientEditorForm card(db.get(), TSession::Current());
     TfmSaleEditor saleEditor(db.get(), TSession::Current());
     TReportForm reportForm(db.get(), tree.Bin());
     TDocSH docTemplates(db.get(), TSession::Current(), tree.Bin(), &reportForm);
     TfmProductTreeForm productTree(db.get(), TSession::Current());
     TfmStageEditor stageEditor(db.get(), TSession::Current());
     TfmNewProduct newProduct(db.get(), TSession::Current());
+    TfrmOtherSpr otherSpr(db.get(), TSession::Current());
     const QHash<QString, QList<QWidget*>> windows = {
         {QStringLiteral("main"), {&mainForm, &reqnBank}},
         {QStringLiteral("card"), {&card}},
@@ -52,6 +55,7 @@ private slots:
         {QStringLiteral("productTree"), {&productTree}},
         {QStringLiteral("stageEditor"), {&stageEditor}},
         {QStringLiteral("newProduct"), {&newProduct}},
+        {QStringLiteral("otherSpr"), {&otherSpr}},
     };
     QStringList missing;
     for (const TRightRule& rule : RoleRights::Rules()) {
@@ -65,11 +69,9 @@ private slots:
     }
     for (const RoleRights::TFeatureTab& tab : RoleRights::FeatureTabs())
       if (!mainForm.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
-    // Rows whose controls belong to the reference lists window (its three
-    // buttons) and the persons pop-up menu, which no window of the program
+    // The row of the persons pop-up menu, which no window of the program
     // has: any other name that matches nothing fails at once.
-    const QStringList elsewhere = {QStringLiteral("main/cxButton1"), QStringLiteral("main/cxButton2"),
-                                   QStringLiteral("main/cxButton3"), QStringLiteral("main/facesMenu")};
+    const QStringList elsewhere = {QStringLiteral("main/facesMenu")};
     QStringList unexpected;
     for (const QString& name : missing)
       if (!elsewhere.contains(name)) unexpected << name;
@@ -87,7 +89,7 @@ private slots:
     LogInAs(2, kRoleGuest);
     ScriptedPrompter prompter;
     TclientEditorForm::DefaultProgramDir = tree.Bin();
-    TclientEditorForm card(db.get());
+    TclientEditorForm card(db.get(), TSession::Current());
     RoleRights::Apply(&card, QStringLiteral("card"), TSession::Current());
     for (const char* name : {"DocCreate", "DocDelete"}) {
       auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
@@ -99,7 +101,7 @@ private slots:
     // The reference lists' editor is out of a guest's sight.
     QVERIFY(mainForm.findChild<QWidget*>(QStringLiteral("TabSheet5"))->isHidden());
     QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("RzbtnProductWindowOpen"))->isVisibleTo(&mainForm));
-    TfrmReqnBank reqnBank(db.get());
+    TfrmReqnBank reqnBank(db.get(), TSession::Current());
     reqnBank.show();
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
     // Every bank command is off, "Добавить банк по БИК" too.
@@ -115,6 +117,39 @@ private slots:
     QVERIFY(saleEditor.findChild<QWidget*>(QStringLiteral("RzToolButton6"))->isEnabled());
     TclientEditorForm::DefaultProgramDir.clear();
     TSession::Current().Clear();
+  }
+
+  // The reference lists window: a user who may not change lists finds its
+  // three commands off; the others find them on.
+  void referenceListCommands_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("listRight");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("administrator") << kRoleAdmin << false << true;
+    QTest::newRow("user with the list right") << kRoleUser << true << true;
+    QTest::newRow("user without the list right") << kRoleUser << false << false;
+  }
+  void referenceListCommands() {
+    QFETCH(QString, role);
+    QFETCH(bool, listRight);
+    QFETCH(bool, enabled);
+    TestTree tree;
+    auto db = tree.Connect();
+    ScriptedPrompter prompter;
+    TSession session = SessionAs(2, role, QStringLiteral("Петрова"), listRight);
+    TfrmOtherSpr lists(db.get(), session);
+    lists.show();
+    const QList<QPair<const char*, QString>> commands = {
+        {"cxButton3", QStringLiteral("Добавить")},
+        {"cxButton2", QStringLiteral("Редактировать")},
+        {"cxButton1", QStringLiteral("Удалить")}};
+    for (const auto& [name, caption] : commands) {
+      auto* button = lists.findChild<QPushButton*>(QString::fromLatin1(name));
+      QVERIFY2(button, name);
+      QCOMPARE(button->text(), caption);
+      QCOMPARE(button->isEnabled(), enabled);
+    }
+    lists.hide();
   }
 };
 

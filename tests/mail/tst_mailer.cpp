@@ -83,7 +83,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
-    m_mailer = std::make_unique<TmailerForm>();
+    m_mailer = std::make_unique<TmailerForm>(TSession::Current());
     m_mailer->ProgramDir = m_tree->Bin();
     m_mailer->SetStatusText = [this](const QString& t) { m_status = t; };
     m_mailer->SetConnection(m_db.get());

@@ -136,7 +136,7 @@ private slots:
     m_box = MailBook::SaveBox(db(), s, b, FakeSmtpServer::Options().Password);
     m_templ = MailBook::AddTemplate(db(), s, QStringLiteral("Акция"), QStringLiteral("Скидки"), m_box,
                                     Cp1251::EncodeHtml(QStringLiteral("<html><body><p>Скидки!</p></body></html>")));
-    m_mailer = std::make_unique<TmailerForm>();
+    m_mailer = std::make_unique<TmailerForm>(TSession::Current());
     m_mailer->ProgramDir = m_tree->Bin();
     m_mailer->SetConnection(m_db.get());
     m_sentTo.clear();

@@ -115,7 +115,8 @@ private slots:
   }
 
   void everyRuleNamesAKnownWindow() {
-    const QStringList windows{"main", "card", "saleEditor", "docTemplates", "productTree", "stageEditor", "newProduct"};
+    const QStringList windows{"main",        "card",        "saleEditor", "docTemplates",
+                              "productTree", "stageEditor", "newProduct", "otherSpr"};
     for (const TRightRule& r : RoleRights::Rules()) QVERIFY2(windows.contains(QString::fromLatin1(r.Window)), r.Control);
   }
 
@@ -123,7 +124,7 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm f(TSession::Current());
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
@@ -180,7 +181,7 @@ private slots:
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
-    TenterForm login(db.get());
+    TenterForm login(db.get(), TSession::Current());
     TMainForm f(TSession::Current());
     f.ProgramDir = tree.Bin();
     f.LoginWindow = &login;
@@ -415,12 +416,12 @@ private slots:
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
         // While the window lives, a card's client name goes to its label.
-        TclientEditorForm card(db.get());
+        TclientEditorForm card(db.get(), TSession::Current());
         QVERIFY(card.OpenClient(31));
         caption = MainControl<QLabel>(*f, "clientInfo")->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
-      TclientEditorForm card(db.get());
+      TclientEditorForm card(db.get(), TSession::Current());
       card.show();
       QVERIFY(card.OpenClient(31));
       QCOMPARE(card.nameRow->Text(), QStringLiteral("Первый"));
@@ -493,7 +494,7 @@ private slots:
     s.UserId = 1;
     logIn(s);
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
-    THelpForm help(db.get());
+    THelpForm help(db.get(), TSession::Current());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     TMainForm f(TSession::Current());
     f.QuickHelp = &help;

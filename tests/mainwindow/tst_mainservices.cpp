@@ -95,7 +95,7 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     TSession::Current().ShowHelp = true;
-    THelpForm quick(db.get());
+    THelpForm quick(db.get(), TSession::Current());
     THelpWindow* help = THelpWindow::Instance();
     help->hide();
     help->move(5000, 5000);

@@ -157,13 +157,15 @@ private slots:
     QTest::addColumn<bool>("sklad");
     QTest::addColumn<bool>("listRight");
     QTest::addColumn<bool>("picker");
-    QTest::addColumn<bool>("may");
-    QTest::newRow("administrator") << kRoleAdmin << true << false << false << true;
-    QTest::newRow("user, catalogue") << kRoleUser << true << false << false << true;
-    QTest::newRow("user without list right, picker") << kRoleUser << true << false << true << false;
-    QTest::newRow("user with list right, picker") << kRoleUser << true << true << true << true;
-    QTest::newRow("user without warehouse right") << kRoleUser << false << true << false << false;
-    QTest::newRow("guest") << kRoleGuest << true << true << false << false;
+    QTest::addColumn<bool>("may");          // folders and the tool bar
+    QTest::addColumn<bool>("mayProducts");  // products: the catalogue right besides
+    QTest::newRow("administrator") << kRoleAdmin << true << false << false << true << true;
+    QTest::newRow("user, catalogue") << kRoleUser << true << false << false << true << false;
+    QTest::newRow("user with list right, catalogue") << kRoleUser << true << true << false << true << true;
+    QTest::newRow("user without list right, picker") << kRoleUser << true << false << true << false << false;
+    QTest::newRow("user with list right, picker") << kRoleUser << true << true << true << true << true;
+    QTest::newRow("user without warehouse right") << kRoleUser << false << true << false << false << false;
+    QTest::newRow("guest") << kRoleGuest << true << true << false << false << false;
   }
   void rights() {
     QFETCH(QString, role);
@@ -171,21 +173,29 @@ private slots:
     QFETCH(bool, listRight);
     QFETCH(bool, picker);
     QFETCH(bool, may);
+    QFETCH(bool, mayProducts);
     logIn(role, sklad, listRight);
     open(picker);
     QCOMPARE(form->RzToolbar2->isVisibleTo(form.get()), may);
     QCOMPARE(form->folderTreeView->contextMenuPolicy(), may ? Qt::CustomContextMenu : Qt::NoContextMenu);
     if (picker && !may && sklad) QVERIFY(!form->btnProductEdit->isEnabled());  // the role table's row
+    if (may) {
+      QCOMPARE(form->btnProductAdd->isEnabled(), mayProducts);
+      QCOMPARE(form->btnProductEdit->isEnabled(), mayProducts);
+      QCOMPARE(form->btnProductDelete->isEnabled(), mayProducts);
+    }
 
     // Double click, Enter, the buttons and a drop all test the same right.
     form->productsGrid->SetCurrentRow(0);
     form->PickCurrent();
     form->btnProductAdd_Click();
-    QCOMPARE(cards, may ? 2 : 0);
+    QCOMPARE(cards, mayProducts ? 2 : 0);
     root()->setExpanded(true);
     form->DropOnFolder(node(paint), {QVariant(1)});
-    QCOMPARE(count(QStringLiteral("SELECT f_Group FROM Products WHERE f_Id = 1")), may ? paint : tools);
+    QCOMPARE(count(QStringLiteral("SELECT f_Group FROM Products WHERE f_Id = 1")), mayProducts ? paint : tools);
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM Products"));
     form->btnProductDelete_Click();
+    if (!mayProducts) QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products")), before);
     prompter->Answer(QStringLiteral("Новая"));
     form->btnAddGroup_Click();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ProductTypes WHERE f_Name = 'Новая'")), may ? 1 : 0);
@@ -193,6 +203,11 @@ private slots:
     node(paint)->setText(0, QStringLiteral("Лак"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ProductTypes WHERE f_Name = 'Лак'")), may ? 1 : 0);
     if (!may) QCOMPARE(prompter->shown.size(), 0);  // refusals say nothing
+    // Where the window's other commands work, a product command reached
+    // anyway (the main window's tool bar calls them) says why it is refused.
+    const QString refusal = QStringLiteral("Недостаточно прав для изменения данных.");
+    if (may && !mayProducts) QCOMPARE(prompter->Texts().count(refusal), 4);  // edit, add, drop, delete
+    if (mayProducts) QCOMPARE(prompter->Texts().count(refusal), 0);
   }
 
   void folderCommands() {

@@ -357,7 +357,7 @@ private slots:
     TSession s = TSession::Current();
     s.ShowHelp = true;
     TSession::Current() = s;
-    THelpForm help(db.get());
+    THelpForm help(db.get(), TSession::Current());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     // The quick help comes through the main window's services.
     struct THelpHost : TWindowHost {
