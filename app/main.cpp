@@ -53,10 +53,8 @@ private:
   void makeWindows();
   void wireSettings();
 
-  // The run's session: handed to the main window and its pages. It is the
-  // one the login fills, which the windows not yet handed a session still
-  // reach as TSession::Current(); once they all take it, it is held here by value.
-  TSession& m_session = TSession::Current();
+  // The run's session: the login fills it, and every window is handed it.
+  TSession m_session;
   std::unique_ptr<Tdata> m_data;
   std::unique_ptr<TMainForm> m_main;
   std::vector<std::unique_ptr<QWidget>> m_owned;
@@ -101,15 +99,15 @@ int TOrvanta::Run(TApplication& app) {
 void TOrvanta::makeWindows() {
   TConnection* db = &m_data->adoConnection;
   TMainForm* main = m_main.get();
-  m_journal = keep(new THistoryJournal(db, TSession::Current()));
-  m_lists = keep(new TfrmOtherSpr(db, TSession::Current()));
-  m_quickHelp = keep(new THelpForm(db, TSession::Current()));
+  m_journal = keep(new THistoryJournal(db, m_session));
+  m_lists = keep(new TfrmOtherSpr(db, m_session));
+  m_quickHelp = keep(new THelpForm(db, m_session));
   main->QuickHelp = m_quickHelp;
   keep(new TclientFolderForm(db));
-  m_sysParams = keep(new TSysParamForm(db, TSession::Current()));
+  m_sysParams = keep(new TSysParamForm(db, m_session));
   m_lists->SysParams = m_sysParams;
   m_userParams = keep(new TUserParamForm());
-  m_login = keep(new TenterForm(db, TSession::Current()));
+  m_login = keep(new TenterForm(db, m_session));
   keep(new TfmLoadPanel());
   m_users = keep(new TUsersForm(db, m_session));
   auto* saleEditor = keep(new TfmSaleEditor(db, m_session));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "TConnection.h"
+#include "TSession.h"
 
 namespace Bench {
 
@@ -14,6 +15,11 @@ namespace {
 const char kChildMarker[] = "--bench-child";
 const char kFigure[] = "@figure";
 }  // namespace
+
+TSession& Session() {
+  static TSession session;
+  return session;
+}
 
 int Runs(int fallback) {
   bool ok = false;

@@ -6,6 +6,7 @@
 #include <functional>
 
 class TConnection;
+struct TSession;
 
 // What every bench shares: the measured steps run in fresh processes (the
 // bench runs itself as a child, once per run, so each figure is a first open
@@ -13,6 +14,9 @@ class TConnection;
 // meets it), wall time, and one way of printing a goal, the median of the runs
 // with their minimum and maximum, and whether the goal is met.
 namespace Bench {
+
+// The session a bench logs in and hands to the windows it times.
+TSession& Session();
 
 // The number of fresh runs: BENCH_RUNS, else `fallback` (at least 3).
 int Runs(int fallback = 5);

@@ -65,7 +65,7 @@ void logIn(int user, const QString& role) {
   s.UserId = user;
   s.UserAccess = role;
   s.EnterCode = 1;
-  TSession::Current() = s;
+  Bench::Session() = s;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{5, kRoleUser}}) {
     logIn(user, role);
-    TMainForm form(TSession::Current());
+    TMainForm form(Bench::Session());
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     const double check = best([&] { form.EnterCodeTextTimerTimer(); }, 20);
     Bench::Emit(QStringLiteral("the 20-second check (%1, %2 pop-ups at the first tick)").arg(role).arg(shown), check, 20);
     const double checkAlone = best([&] {
-      SessionCheck::Check(db, TSession::Current());
-      ReminderCalendar::Due(db, TSession::Current(), Seams::Now(), ReminderCalendar::LeadTime(db, user));
+      SessionCheck::Check(db, Bench::Session());
+      ReminderCalendar::Due(db, Bench::Session(), Seams::Now(), ReminderCalendar::LeadTime(db, user));
     }, 20);
     Bench::Emit(QStringLiteral("  its statements alone (%1)").arg(role), checkAlone, 0);
   }

@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.LoggedIn = true;
   s.CanSklad = true;
-  TSession::Current() = s;
+  Bench::Session() = s;
 
-  TfmProductTreeForm form(&c, TSession::Current());
+  TfmProductTreeForm form(&c, Bench::Session());
   form.resize(1200, 800);
   const double open = best([&] {
     form.hide();
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     found = form.productQuery->RecordCount();
   });
   form.txtFind({});
-  TfmProductEditor card(&c, TSession::Current());
+  TfmProductEditor card(&c, Bench::Session());
   const double cardOpen = best([&] {
     card.ProductId = 25000;
     card.FormShow();

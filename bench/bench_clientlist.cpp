@@ -107,7 +107,7 @@ void login(const QString& role, int user) {
   s.UserId = user;
   s.UserLogin = user == 1 ? QStringLiteral("admin") : QStringLiteral("Менеджер");
   s.LoggedIn = true;
-  TSession::Current() = s;
+  Bench::Session() = s;
 }
 
 // Paints the list's visible rows now, as the window system would.
@@ -131,7 +131,7 @@ int childList(const QString& path, bool admin, int clients) {
   const auto figure = [&](const QString& what, double value, double goal, const QString& unit = QStringLiteral("ms")) {
     Bench::Emit(who + what, value, goal, unit);
   };
-  TclientListForm list(nullptr, TSession::Current());
+  TclientListForm list(nullptr, Bench::Session());
   list.resize(1200, 800);
   list.SetConnection(&c);
   list.show();
@@ -180,7 +180,7 @@ int childList(const QString& path, bool admin, int clients) {
   for (int r = 0; r < q->RecordCount() && ids.size() < 1000; ++r) ids << q->ValueAt(r, key).toLongLong();
   const int target = c.Scalar(QStringLiteral("SELECT f_folder FROM Clients WHERE f_InternalId = @0"), {ids.first()}).toInt() == 999 ? 998 : 999;
   t.restart();
-  const int moved = int(FolderStore::MoveClients(c, TSession::Current(), ids, target).Done.size());
+  const int moved = int(FolderStore::MoveClients(c, Bench::Session(), ids, target).Done.size());
   list.Reload();
   paint(list);
   figure(QStringLiteral("move of %1 clients, to the first painted rows").arg(moved), ms(t), 0);
@@ -227,8 +227,8 @@ int childMain(const QString& path, int clients) {
   TConnection c(path);
   c.Open();
   QTemporaryDir programDir;
-  TSession::Current().Clear();
-  TMainForm f(TSession::Current());
+  Bench::Session().Clear();
+  TMainForm f(Bench::Session());
   f.ProgramDir = programDir.path();
   f.LoadClientRegistry(&c);  // nobody logged in yet: no client is listed
   login(kRoleAdmin, 1);

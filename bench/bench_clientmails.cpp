@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   // Each run is a fresh process with a database of its own.
   if (!Bench::IsChild(argc, argv)) return Bench::RunAndReport({}, Bench::Runs());
   QTemporaryDir dir;
-  TSession& s = TSession::Current();
+  TSession& s = Bench::Session();
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;

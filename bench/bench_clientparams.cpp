@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
   s.UserLogin = QStringLiteral("admin");
   s.LoggedIn = true;
   s.MayChangeCollections = true;
-  TSession::Current() = s;
+  Bench::Session() = s;
 
-  TclientListForm list(nullptr, TSession::Current());
+  TclientListForm list(nullptr, Bench::Session());
   list.SetConnection(&c);
   const int columns = int(OtherParams::Types(c, OtherParams::kClientTip).size());
   const double open = Bench::TimeMs([&] {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     OtherParams::AddType(c, s, OtherParams::kClientTip, QStringLiteral("Без значений"), false, OtherParams::kString);
 
   TclientEditorForm::DefaultProgramDir = dir.path();
-  TclientEditorForm card(&c, TSession::Current());
+  TclientEditorForm card(&c, Bench::Session());
   const int client = int(Bench::ClientNumber(Bench::TClients(), Bench::TClients().Count / 2));
   card.Tag = client;
   card.OpenClient(client);

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     return Bench::RunAndReport({base}, Bench::Runs());
   }
   const QString path = Bench::ChildArgs(argc, argv).value(0);
-  TSession& s = TSession::Current();
+  TSession& s = Bench::Session();
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   c.Open();
   int rows = 0;
   {
-    TclientEditorForm card(&c, TSession::Current());
+    TclientEditorForm card(&c, Bench::Session());
     card.show();
     card.OpenClient(int(kClient));
     const double open = Bench::TimeMs([&] { card.pageControl->setCurrentIndex(ClientCardTabs::kSales); });

@@ -99,14 +99,14 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserLogin = QStringLiteral("admin");
   s.UserAccess = kRoleAdmin;
-  TSession::Current() = s;
+  Bench::Session() = s;
   QString openedPath;
   FileOpener::SetOpener([&openedPath](const QUrl& url) {
     openedPath = url.toLocalFile();
     return true;
   });
 
-  TclientEditorForm card(&db, TSession::Current());
+  TclientEditorForm card(&db, Bench::Session());
   card.Tag = int(kClient);
   card.show();
   card.OpenClient(int(kClient));

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
-  TSession::Current() = s;
-  TMainForm main(TSession::Current());
+  Bench::Session() = s;
+  TMainForm main(Bench::Session());
   main.LoadClientRegistry(&db);
 
   const QString listSql = FreeReport::ResultSql(composition(false), s, {}, {}).Sql;

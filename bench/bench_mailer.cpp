@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   QFile::copy(Bench::ChildArgs(argc, argv).value(0), path);
   TConnection c(path);
   c.Open();
-  TSession& s = TSession::Current();
+  TSession& s = Bench::Session();
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;

@@ -107,7 +107,7 @@ int lettersRun() {
 int historyRun(const QString& path) {
   TConnection c(path);
   c.Open();
-  TSession& s = TSession::Current();
+  TSession& s = Bench::Session();
   s = administrator();
   TMailHistoryForm history(nullptr, s);
   history.SetConnection(&c);

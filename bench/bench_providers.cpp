@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.LoggedIn = true;
   s.CanSklad = true;
-  TSession::Current() = s;
+  Bench::Session() = s;
 
-  TfrmProviders form(&c, TSession::Current());
+  TfrmProviders form(&c, Bench::Session());
   form.resize(1200, 800);
   int all = 0;
   const double open = best([&] {

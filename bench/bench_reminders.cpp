@@ -72,7 +72,7 @@ void logIn(int user, const QString& role) {
   s.LoggedIn = true;
   s.UserId = user;
   s.UserAccess = role;
-  TSession::Current() = s;
+  Bench::Session() = s;
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{2, kRoleUser}}) {
     logIn(user, role);
-    TfmFastClientList picker(&db, TSession::Current());
+    TfmFastClientList picker(&db, Bench::Session());
     picker.filter->setText(QStringLiteral("Клиент 12"));
     const double ms = best([&] {
       QKeyEvent key(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
     // The statement alone, for comparison.
     TDataSet plain(&db);
     QVariantList params;
-    plain.SQL = Pickers::ClientListSql(TSession::Current(), QString(), params);
+    plain.SQL = Pickers::ClientListSql(Bench::Session(), QString(), params);
     const double read = best([&] { plain.Open(); });
     Bench::Emit(QStringLiteral("  its statement alone (%1)").arg(role), read, 0);
   }
 
   logIn(1, kRoleAdmin);
   {
-    TclientEditorForm card(&db, TSession::Current());
+    TclientEditorForm card(&db, Bench::Session());
     card.show();
     card.OpenClient(int(kBigClient));
     TClientRelationsTab* tab = TClientRelationsTab::Of(&card);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{5, kRoleUser}}) {
     logIn(user, role);
-    TfmRemembers list(&db, TSession::Current());
+    TfmRemembers list(&db, Bench::Session());
     for (const bool today : {false, true}) {
       const double ms = best([&] { list.OpenList(today); });
       Bench::Emit(QStringLiteral("reminders list \"%1\" (%2, %3 rows of %4)")

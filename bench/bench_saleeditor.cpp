@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   const QString base = args.value(0);
   const QString work = dir.filePath(QStringLiteral("work.ovdb"));
   const qint64 sale = args.value(1).toLongLong();
-  TSession& s = TSession::Current();
+  TSession& s = Bench::Session();
   s.LoggedIn = true;
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   };
   const double open = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c, TSession::Current());
+    TfmSaleEditor editor(&c, Bench::Session());
     return opened(editor);
   });
   const double save = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c, TSession::Current());
+    TfmSaleEditor editor(&c, Bench::Session());
     opened(editor);
     editor.findChild<QRadioButton*>(QStringLiteral("R5"))->setChecked(true);
     QElapsedTimer t;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     return t.nsecsElapsed() / 1e6;
   });
   const double pay = median(base, work, [&](TConnection& c) {
-    TfmSaleEditor editor(&c, TSession::Current());
+    TfmSaleEditor editor(&c, Bench::Session());
     opened(editor);
     editor.Pays().ExecPayDialog = [](TfmPayEditor& d) {
       d.show();

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserLogin = QStringLiteral("admin");
   s.UserAccess = kRoleAdmin;
-  TSession::Current() = s;
+  Bench::Session() = s;
   db.Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (@0, 'ООО «Архив»')"), {kClient});
   const qint64 sale = SaleStore::CreateSale(db, s, kClient, QString()).SaleId;
   QString openedPath;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return true;
   });
 
-  TfmSaleEditor editor(&db, TSession::Current());
+  TfmSaleEditor editor(&db, Bench::Session());
   editor.Tag = int(sale);
   editor.ClientId = kClient;
   editor.show();

@@ -88,7 +88,7 @@ void logIn(int user, const QString& role) {
   s.LoggedIn = true;
   s.UserId = user;
   s.UserAccess = role;
-  TSession::Current() = s;
+  Bench::Session() = s;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
 
   for (const auto& [user, role] : {std::pair{1, kRoleAdmin}, std::pair{2, kRoleUser}}) {
     logIn(user, role);
-    TMainForm form(TSession::Current());
+    TMainForm form(Bench::Session());
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
@@ -130,11 +130,11 @@ int main(int argc, char** argv) {
       q.Open();
     };
     Bench::Emit(QStringLiteral("  its part (%1): sales").arg(role),
-                best([&] { open(SalesRegister::SalesStatement(TSession::Current(), f, form.ClientsPage()->SaleParamColumns())); }), 0);
+                best([&] { open(SalesRegister::SalesStatement(Bench::Session(), f, form.ClientsPage()->SaleParamColumns())); }), 0);
     Bench::Emit(QStringLiteral("  its part (%1): documents").arg(role),
-                best([&] { open(SalesRegister::DocsStatement(TSession::Current(), f)); }), 0);
+                best([&] { open(SalesRegister::DocsStatement(Bench::Session(), f)); }), 0);
     Bench::Emit(QStringLiteral("  its part (%1): sums").arg(role),
-                best([&] { SalesRegister::PeriodSums(db, TSession::Current(), f); }), 0);
+                best([&] { SalesRegister::PeriodSums(db, Bench::Session(), f); }), 0);
     salesControl<QLineEdit>(form, "docFilter")->setText(QStringLiteral("клиент 1"));
     const double key = best([&] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));

@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
-// The logged-in user for the whole run. The login window and the main window
-// show these fields under their own names; there is only this one copy.
+// The logged-in user. The application holds the run's session; the login
+// window fills it and every window is handed it.
 struct TSession {
   // Filled by the login.
   QString UserAccess;  // role: "администратор", "пользователь" or "гость"
@@ -33,7 +33,6 @@ struct TSession {
   bool IsGuest() const { return UserAccess == QStringLiteral("гость"); }
   bool IsUser() const { return UserAccess == QStringLiteral("пользователь"); }
 
-  static TSession& Current();
   void Clear() { *this = TSession(); }
 };
 

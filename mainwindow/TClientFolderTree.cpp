@@ -671,7 +671,7 @@ void TClientFolderTree::btnFolderAccessClick() {
   if (ShowFolderAccess) {
     ShowFolderAccess(d.Id);
   } else {
-    TfmFoldersAccess window(m_db, TSession::Current(), this);
+    TfmFoldersAccess window(m_db, m_session, this);
     window.Tag = d.Id;
     window.exec();
   }

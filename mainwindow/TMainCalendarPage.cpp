@@ -255,7 +255,7 @@ void TMainCalendarPage::btnCalNew_Click() {
   const TSession& s = m_session;
   TConnection* db = m_main.RegistryConnection();
   if (!db || !ReminderCalendar::MayAdd(s)) return;
-  TfmRemind editor(db, TSession::Current(), &m_main);
+  TfmRemind editor(db, m_session, &m_main);
   editor.EditMode = false;
   ReminderAccessList::Fill(editor.RzCheckList1, 0, 0, *db, m_session);
   editor.DefaultDate = CalendarDate.isValid() ? CalendarDate : Seams::Today();
@@ -284,7 +284,7 @@ void TMainCalendarPage::btnCalEdit_Click() {
   const qint64 id = CurrentReminderId();
   if (!db || id == 0) return;
   if (!ReminderCalendar::MayChange(s, Reminders::Owner(*db, id))) return;
-  TfmRemind editor(db, TSession::Current(), &m_main);
+  TfmRemind editor(db, m_session, &m_main);
   editor.EditMode = true;
   Reminders::TReminder r;
   const QVariant d = CalQuery->Value(QStringLiteral("f_Date"));
@@ -376,7 +376,7 @@ void TMainCalendarPage::followChange() {
   if (!db || !db->Connected()) return;
   try {
     TDataSet all(db);
-    ReminderCalendar::OpenList(all, TSession::Current(), {}, {});
+    ReminderCalendar::OpenList(all, m_session, {}, {});
     const ReminderCalendar::TMarks marks = ReminderCalendar::MarksOf(all);
     Calend->SetMarkedDays(marks.Open, marks.Other);
   } catch (const TAppError& e) {

@@ -224,7 +224,7 @@ TclientEditorForm* TMainClientsPage::newClientButtonClick() {
   }
   const int folder = FolderTree->SelectedFolderId();
   const auto newName = [this] { return QStringLiteral("<Новый клиент ") + QString::number(NewClientCount()) + QLatin1Char('>'); };
-  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), TSession::Current(), db);
+  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), m_session, db);
   card->SetNewClientRows(newName(), session.UserLogin);
   try {
     card->SaveInfo(folder);

@@ -223,7 +223,7 @@ void TMainClientsPage::P1Click() {
   if (!db || !db->Connected() || !mayCreateClient(m_session)) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
-      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, TSession::Current(), db);
+      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, m_session, db);
   if (id == 0) return;
   // Every visible client, the new one current and opened in a tab.
   ReloadClientList();

@@ -384,7 +384,7 @@ void TMainForm::ShowDueReminders() {
     if (ReminderPopups.value(id)) continue;
     TRememberMini* popup = nullptr;
     try {
-      popup = TRememberMini::ShowFor(id, db, TSession::Current(), this);
+      popup = TRememberMini::ShowFor(id, db, m_session, this);
     } catch (const TAppError& e) {
       // This reminder pops up on a later tick; the others are shown now.
       Log::Write(QStringLiteral("Не удалось показать напоминание %1").arg(id), e.what());

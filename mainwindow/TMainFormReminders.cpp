@@ -16,7 +16,7 @@ void TMainForm::ShowRemembers() {
   TConnection* c = RegistryConnection();
   if (!c || !c->Connected() || !m_session.LoggedIn) return;
   if (!fmRemembers) {
-    fmRemembers = new TfmRemembers(c, TSession::Current(), this);
+    fmRemembers = new TfmRemembers(c, m_session, this);
   }
   try {
     fmRemembers->ShowAtLogin();

@@ -12,7 +12,7 @@ TMainMailingPage::TMainMailingPage(TMainForm& main, TSession& session, QWidget* 
   mailerContainer->setObjectName(QStringLiteral("mailerContainer"));
   (new QVBoxLayout(mailerContainer))->setContentsMargins(0, 0, 0, 0);
   (new QVBoxLayout(sheet))->addWidget(mailerContainer);
-  m_mailer = new TmailerForm(TSession::Current(), mailerContainer);
+  m_mailer = new TmailerForm(m_session, mailerContainer);
   mailerContainer->layout()->addWidget(m_mailer);
   m_mailer->SetStatusText = [this](const QString& text) { m_main.textSize->setText(text); };
   m_mailer->ShowWait = [this](bool show, const QString& text) { m_main.ShowWait(show, text); };

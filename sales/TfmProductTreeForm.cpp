@@ -261,7 +261,7 @@ bool TfmProductTreeForm::MayChange() const {
 }
 
 bool TfmProductTreeForm::MayChangeProducts() const {
-  return MayChange() && ProductStore::MayChange(TSession::Current());
+  return MayChange() && ProductStore::MayChange(m_session);
 }
 
 bool TfmProductTreeForm::refuseProducts() const {

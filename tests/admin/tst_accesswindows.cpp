@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "ClientAccess.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
@@ -31,10 +32,10 @@ private slots:
     db = tree->Connect();
     ivan = addUser(QStringLiteral("Иван"));
     petr = addUser(QStringLiteral("Пётр"));
-    TSession::Current() = as(kRoleAdmin);
+    Tests::Session() = as(kRoleAdmin);
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     db.reset();
     tree.reset();
   }
@@ -46,7 +47,7 @@ private slots:
     addClient(203, 3);
     db->Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (1, @0, 0, 1)"), {petr});
     ScriptedPrompter p;
-    TfmFoldersAccess form(db.get(), TSession::Current());
+    TfmFoldersAccess form(db.get(), Tests::Session());
     form.Tag = 1;
     QTimer::singleShot(0, &form, [&] {
       QCOMPARE(form.windowTitle(), QStringLiteral("Доступ к папке"));
@@ -68,7 +69,7 @@ private slots:
     QCOMPARE(openings(), (Rows{"201:" + i + ":1", "201:" + pe + ":0", "202:" + i + ":1", "202:" + pe + ":0"}));
 
     // Another user is refused; nothing changes.
-    TSession::Current() = as(kRoleUser);
+    Tests::Session() = as(kRoleUser);
     QTimer::singleShot(0, &form, [&] {
       form.grid->item(1, 1)->setCheckState(Qt::Unchecked);
       form.grid->item(1, 2)->setCheckState(Qt::Unchecked);
@@ -88,7 +89,7 @@ private slots:
                             "(1, @0, 1, 1), (1, @1, 0, 1), (1, 1, 0, 0)"),
              {ivan, petr});
     db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (301, 1), (302, 1)"));
-    TfmFoldersAccess form(db.get(), TSession::Current());
+    TfmFoldersAccess form(db.get(), Tests::Session());
     // A client not stored yet gets its openings by number.
     form.ApplyToClient(1, 301);
     const QString i = QString::number(ivan), p = QString::number(petr);
@@ -103,7 +104,7 @@ private slots:
     db->Exec(QStringLiteral("CREATE TRIGGER failOnFour BEFORE INSERT ON ClientUsers WHEN NEW.f_client = 4 "
                             "BEGIN SELECT RAISE(ABORT, 'сбой'); END"));
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     const TGrantResult r = form.GrantAllClients(ivan, 1);  // one chunk: nothing written
     QCOMPARE(r.Done, 0);
     QCOMPARE(p.shown.size(), 1);
@@ -120,7 +121,7 @@ private slots:
                             "(403, @1, 0)"),
              {ivan, petr});
     ScriptedPrompter p;
-    TGeneralAccessForm form(db.get(), TSession::Current());
+    TGeneralAccessForm form(db.get(), Tests::Session());
     form.Mode = 1;
     form.ClientSql = QStringLiteral("SELECT c.f_InternalId, c.f_Name FROM Clients c, Clients d "
                                     "WHERE c.f_Name LIKE 'ал%' AND d.f_InternalId = c.f_InternalId");
@@ -139,7 +140,7 @@ private slots:
     // Иван keeps his edit row and gets a view row for 402; Пётр loses 401 but keeps 403.
     QCOMPARE(openings(), (Rows{"401:" + i + ":1", "402:" + i + ":0", "403:" + pe + ":0"}));
 
-    TSession::Current() = as(kRoleUser);
+    Tests::Session() = as(kRoleUser);
     QTimer::singleShot(0, &form, [&] {
       form.userList->item(1)->setCheckState(Qt::Unchecked);
       form.btnOk->click();
@@ -162,10 +163,10 @@ private slots:
     const int rem = int(db->LastInsertId());
     db->Exec(QStringLiteral("INSERT INTO RemUsersDostup (id_user, id_rem, id_client) VALUES (@0, @1, 501), (@2, 999, 501)"),
              {ivan, rem, petr});
-    TSession::Current() = as(kRoleUser);
-    TSession::Current().ShowRememberAllUsers = allUsersSetting;
+    Tests::Session() = as(kRoleUser);
+    Tests::Session().ShowRememberAllUsers = allUsersSetting;
     ScriptedPrompter p;
-    TGeneralAccessForm form(db.get(), TSession::Current());
+    TGeneralAccessForm form(db.get(), Tests::Session());
     form.Mode = 2;
     form.ReminderId = rem;
     form.ClientId = 501;
@@ -184,7 +185,7 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM RemUsersDostup WHERE id_rem = 999")), 1);  // another reminder untouched
 
     // Unchecking removes the row.
-    TSession::Current().ShowRememberAllUsers = false;
+    Tests::Session().ShowRememberAllUsers = false;
     QTimer::singleShot(0, &form, [&] {
       form.userList->item(1)->setCheckState(Qt::Unchecked);
       form.btnOk->click();
@@ -193,7 +194,7 @@ private slots:
     QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{petr}));
 
     // A guest only reads.
-    TSession::Current() = as(kRoleGuest);
+    Tests::Session() = as(kRoleGuest);
     QTimer::singleShot(0, &form, [&] {
       form.userList->item(1)->setCheckState(Qt::Checked);
       form.btnOk->click();

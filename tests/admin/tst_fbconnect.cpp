@@ -196,7 +196,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter prompter;
     const qint64 client = CrmRows::AddClient(db, 701, QStringLiteral("Ромашка"));
-    auto card = std::make_unique<TclientEditorForm>(&db, TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(&db, Tests::Session());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(ClientCardTabs::kFiles);
@@ -220,7 +220,7 @@ private slots:
     card.reset();
     TclientEditorForm::DefaultProgramDir.clear();
     ProgramHelp::ProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 };
 

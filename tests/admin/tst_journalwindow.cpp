@@ -48,12 +48,12 @@ private slots:
     Seams::SetNow({});
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void addEntryWritesOneLine() {
     Seams::SetNow([] { return at(QStringLiteral("15.03.2024 10:20:30")); });
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     w.AddEntry(QStringLiteral("Клиент"), 12345678, QStringLiteral("Для клиента \"Ромашка\" Изменено наименование на \"Лютик\""));
     TDataSet q(db.get());
     q.SQL = QStringLiteral("SELECT * FROM HistoryJournal");
@@ -83,7 +83,7 @@ private slots:
     LogInAs(1, role);
 
     // The plain routine.
-    QCOMPARE(Journal::Clear(*db, TSession::Current()), clears);
+    QCOMPARE(Journal::Clear(*db, Tests::Session()), clears);
     QCOMPARE(lines(*db), clears ? 0 : 2);
 
     // The window: the button shows for administrators only, and the command
@@ -91,7 +91,7 @@ private slots:
     Journal::AddEntry(*db, 1, QStringLiteral("Товар"), 3, QStringLiteral("в"));
     const int before = lines(*db);
     ScriptedPrompter prompter;
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     w.show();
     QCOMPARE(w.btnClear->isVisible(), clears);
     QCOMPARE(w.ListQuery()->RecordCount(), before);
@@ -106,7 +106,7 @@ private slots:
   void clearAnsweredNoKeepsLines() {
     Journal::AddEntry(*db, 1, QStringLiteral("Товар"), 1, QStringLiteral("а"));
     ScriptedPrompter prompter;
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     prompter.Answer(false);
     w.btnClearClick();
     QCOMPARE(prompter.shown.size(), 1);
@@ -116,7 +116,7 @@ private slots:
   void windowKeepsItsPeriod() {
     Seams::SetNow([] { return at(QStringLiteral("15.03.2024 12:00:00")); });
     ScriptedPrompter prompter;
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     QCOMPARE(w.btnClear->text(), QStringLiteral("Удалить историю изменений"));
     w.show();
     QCOMPARE(w.dateFrom->text(), QStringLiteral("01.03.2024"));
@@ -146,7 +146,7 @@ private slots:
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("журнал"));
     ScriptedPrompter prompter;
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     w.show();
     prompter.Answer(target);
     w.btnExport->click();
@@ -175,7 +175,7 @@ private slots:
   void exportCancelledWritesNothing() {
     QTemporaryDir dir;
     ScriptedPrompter prompter;
-    THistoryJournal w(db.get(), TSession::Current());
+    THistoryJournal w(db.get(), Tests::Session());
     w.btnExportClick();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);
     QCOMPARE(prompter.shown.size(), 1);

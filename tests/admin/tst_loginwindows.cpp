@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "LoginService.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
@@ -32,7 +33,7 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetRandom([](qint64, qint64) { return qint64(424242); });
   }
   void cleanup() { Seams::SetRandom({}); }
@@ -49,7 +50,7 @@ private slots:
   void siteLink() {
     QFETCH(QString, address);
     QFETCH(bool, shown);
-    TenterForm form(db.get(), TSession::Current());
+    TenterForm form(db.get(), Tests::Session());
     form.SetSiteAddress(address);
     QCOMPARE(!form.siteLabel->isHidden(), shown);
     if (shown) {
@@ -82,13 +83,13 @@ private slots:
     QVERIFY(session.LoggedIn);
     QCOMPARE(session.UserLogin, QStringLiteral("admin"));
     QCOMPARE(session.UserId, 1);
-    QVERIFY(!TSession::Current().LoggedIn);
+    QVERIFY(!Tests::Session().LoggedIn);
   }
 
   void mainWindowLogsInAndCaptions() {
     ScriptedPrompter p;
-    TenterForm login(db.get(), TSession::Current());
-    TMainForm main(TSession::Current());
+    TenterForm login(db.get(), Tests::Session());
+    TMainForm main(Tests::Session());
     main.LoginWindow = &login;
     main.NetworkClient = true;
     main.FirebirdStore = true;
@@ -111,8 +112,8 @@ private slots:
 
   void cancelledLoginEndsWithoutQuestion() {
     ScriptedPrompter p;
-    TenterForm login(db.get(), TSession::Current());
-    TMainForm main(TSession::Current());
+    TenterForm login(db.get(), Tests::Session());
+    TMainForm main(Tests::Session());
     main.LoginWindow = &login;
     QTimer::singleShot(0, &login, [&] { login.cxButton2->click(); });
     QVERIFY(!main.FormShow());
@@ -124,10 +125,10 @@ private slots:
 
   void quickHelp() {
     ScriptedPrompter p;
-    TSession& s = TSession::Current();
+    TSession& s = Tests::Session();
     s.UserId = 1;
     s.ShowHelp = false;
-    THelpForm help(db.get(), TSession::Current());
+    THelpForm help(db.get(), Tests::Session());
     help.ShowQuickHelp(7);
     QVERIFY(!help.isVisible());
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 0);

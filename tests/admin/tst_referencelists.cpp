@@ -41,7 +41,7 @@ private slots:
   void cleanup() {
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void fillCollectionCombo() {
@@ -64,7 +64,7 @@ private slots:
     ScriptedPrompter prompter;
     const qint64 first = Collections::Lists(*db).first().Value;
     Collections::GetValueId(*db, QString::number(first), QStringLiteral("Первое значение"), true);
-    TfrmOtherSpr w(db.get(), TSession::Current());
+    TfrmOtherSpr w(db.get(), Tests::Session());
     w.show();
     // The first list is chosen and shown at once.
     QCOMPARE(w.cbSprType->currentIndex(), 0);
@@ -120,7 +120,7 @@ private slots:
     logIn(guest, QStringLiteral("гость1"), kRoleGuest, true);
 
     ScriptedPrompter prompter;
-    TfrmOtherSpr w(db.get(), TSession::Current());
+    TfrmOtherSpr w(db.get(), Tests::Session());
     w.show();
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(4));
     QCOMPARE(w.lstValues->count(), 1);
@@ -144,8 +144,8 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO DocForms (DocFormIndex, DocFormName) VALUES (7, 'Счёт')"));
 
     ScriptedPrompter prompter;
-    TSysParamForm sys(db.get(), TSession::Current());
-    TfrmOtherSpr w(db.get(), TSession::Current());
+    TSysParamForm sys(db.get(), Tests::Session());
+    TfrmOtherSpr w(db.get(), Tests::Session());
     w.SysParams = &sys;
     w.show();
     w.cbSprType->setCurrentIndex(w.cbSprType->findData(Collections::kClientParams));

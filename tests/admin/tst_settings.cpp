@@ -60,7 +60,7 @@ private slots:
   void cleanup() {
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   // ---- user settings -------------------------------------------------------
@@ -146,7 +146,7 @@ private slots:
       f.AllRemShow->setChecked(true);
     });
     pressWhenShown(&f, f.btnSave);
-    QVERIFY(f.ShowFor(*db, TSession::Current()));
+    QVERIFY(f.ShowFor(*db, Tests::Session()));
 
     TDataSet q(db.get());
     q.SQL = QStringLiteral("SELECT f_SokrFioKont, f_rememberTime, f_clientDostup, f_ShowRememberAllUsers "
@@ -158,8 +158,8 @@ private slots:
              stored);
     QCOMPARE(q.Value(2).toString(), QStringLiteral("2"));
     QCOMPARE(q.Value(3).toBool(), true);
-    QCOMPARE(TSession::Current().SokrFioKont, QStringLiteral("0"));
-    QVERIFY(TSession::Current().ShowRememberAllUsers);
+    QCOMPARE(Tests::Session().SokrFioKont, QStringLiteral("0"));
+    QVERIFY(Tests::Session().ShowRememberAllUsers);
 
     // Read back into a fresh window.
     TUserParamForm again;
@@ -186,7 +186,7 @@ private slots:
     TUserParamForm f;
     QTimer::singleShot(0, &f, [&] { f.sokrInic->setChecked(false); });
     pressWhenShown(&f, save ? f.btnSave : f.btnCancel);
-    QVERIFY(!f.ShowFor(*db, TSession::Current()));
+    QVERIFY(!f.ShowFor(*db, Tests::Session()));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_SokrFioKont FROM Users WHERE f_Id = @0"), {user}).toString(),
              QStringLiteral("1"));
     // A refused save says so; a cancel says nothing.
@@ -199,7 +199,7 @@ private slots:
     for (const char* n : {"Счёт на оплату", "Акт выполненных работ", "Договор поставки"})
       addTemplate(*db, QString::fromUtf8(n));
     db->Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) VALUES ('Акт выполненных работ', '41')"));
-    TSysParamForm f(db.get(), TSession::Current());
+    TSysParamForm f(db.get(), Tests::Session());
     f.LoadDocNumbering();
     QCOMPARE(f.RzComboBox1->count(), 3);
     QCOMPARE(f.RzComboBox1->itemText(0), QStringLiteral("Счёт на оплату (1)"));
@@ -231,7 +231,7 @@ private slots:
     addTemplate(*db, QStringLiteral("Счёт-фактура"));
     LogInAs(1, role);
     ScriptedPrompter p;
-    TSysParamForm f(db.get(), TSession::Current());
+    TSysParamForm f(db.get(), Tests::Session());
     f.LoadDocNumbering();
     f.RzComboBox1->setCurrentIndex(0);
     QCOMPARE(f.RzNumericEdit3->text(), QStringLiteral("1"));
@@ -243,7 +243,7 @@ private slots:
   }
 
   void numberEditTakesEighteenDigits() {
-    TSysParamForm f(db.get(), TSession::Current());
+    TSysParamForm f(db.get(), Tests::Session());
     QTest::keyClicks(f.RzNumericEdit3, QStringLiteral("12345678901234567890"));
     QCOMPARE(f.RzNumericEdit3->text(), QStringLiteral("123456789012345678"));
     QVERIFY(DocNumbering::IsValidNumber(QStringLiteral("123456789012345678")));
@@ -276,7 +276,7 @@ private slots:
     addTemplate(*db, QStringLiteral("Счёт"));
     LogInAs(1, role);
     ScriptedPrompter p;
-    TSysParamForm f(db.get(), TSession::Current());
+    TSysParamForm f(db.get(), Tests::Session());
     QVERIFY(f.RzCheckBox1->isHidden());
     QVERIFY(f.btnCancel->isHidden());
     QTimer::singleShot(0, &f, [&] {
@@ -290,7 +290,7 @@ private slots:
     const TSystemSettings s = Settings::LoadSystem(*db);
     QCOMPARE(s.AvtonumDoc, saved);
     QVERIFY(s.AvtoDocCreate);  // never written here
-    QCOMPARE(TSession::Current().AutoNumberDocs, saved);
+    QCOMPARE(Tests::Session().AutoNumberDocs, saved);
     // Opening the window made the counter.
     QCOMPARE(nomer(*db, QStringLiteral("Счёт")), QStringLiteral("1"));
     QCOMPARE(p.Texts(), saved ? QStringList() : QStringList{UsersAdmin::AdminOnlyText()});

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "LoginService.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
@@ -29,10 +30,10 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    TSession::Current() = as(kRoleAdmin);
+    Tests::Session() = as(kRoleAdmin);
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     db.reset();
     tree.reset();
   }
@@ -135,8 +136,8 @@ private slots:
     // The window's handlers refuse before any dialog opens.
     ScriptedPrompter p;
     p.Answer(true);  // a Yes that a delete question would take
-    TSession::Current() = actor;
-    TUsersForm form(db.get(), TSession::Current());
+    Tests::Session() = actor;
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     form.SelectUser(ivan);
     form.addButton->click();
@@ -159,7 +160,7 @@ private slots:
     QCOMPARE(UsersAdmin::AdminCount(*db), 1);
 
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     form.SelectUser(1);
     form.deleteButton->click();
@@ -184,7 +185,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (5, @0)"), {ivan});
     db->Exec(QStringLiteral("INSERT INTO HistoryJournal (f_user, f_Text) VALUES (@0, 'изменено')"), {ivan});
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     QCOMPARE(form.RowCount(), 3);
     form.SelectUser(ivan);
@@ -208,7 +209,7 @@ private slots:
     db->Exec(QStringLiteral("DELETE FROM Reg"));  // no settings row reads as 0: the box is checked
     QVERIFY(UsersAdmin::ShowLoginsChecked(*db));
     db->Exec(QStringLiteral("INSERT INTO Reg (f_version, f_ShowLogins) VALUES (@0, 1)"), {reg});
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     QVERIFY(!form.showLogins->isChecked());
     db->Exec(QStringLiteral("UPDATE Reg SET f_ShowLogins = 0"));
@@ -226,7 +227,7 @@ private slots:
   void addThroughWindowOpensClients() {
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (11, 'А'), (12, 'Б'), (13, 'В')"));
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     // The last edit leaves its flags in the dialog; a new account starts from the defaults.
     form.Editor->SetAccount(UsersAdmin::Load(*db, 1));
@@ -276,7 +277,7 @@ private slots:
     const int ivan = addUser(QStringLiteral("Иван"));
     const QString hash = storedHash(ivan);
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     form.SelectUser(ivan);
     QTimer::singleShot(0, form.Editor, [&] {
@@ -322,7 +323,7 @@ private slots:
 
   void emptyListAnswers() {
     ScriptedPrompter p;
-    TUsersForm form(db.get(), TSession::Current());
+    TUsersForm form(db.get(), Tests::Session());
     form.show();
     db->Exec(QStringLiteral("DELETE FROM Users"));
     form.Refresh();

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include "TestSession.h"
 #include "TToolBar.h"
 #include <QToolButton>
 #include <QtTest>
@@ -76,7 +77,7 @@ class TestClientCard : public QObject {
     s.UserLogin = login;
     s.UserAccess = role;
     s.MainMayChangeCollections = role == kRoleAdmin;
-    TSession::Current() = s;
+    Tests::Session() = s;
   }
 
   int addUser(const QString& login, const QString& role) {
@@ -98,7 +99,7 @@ class TestClientCard : public QObject {
   QString storedName(qint64 client) { return ClientMainInfo::ClientName(db(), client); }
 
   std::unique_ptr<TclientEditorForm> makeCard() {
-    return std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    return std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
   }
 
 private slots:
@@ -128,7 +129,7 @@ private slots:
     TclientEditorForm::DefaultProgramDir.clear();
     Seams::SetRandom({});
     Seams::SetNow({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
@@ -168,9 +169,9 @@ private slots:
     ini.write("1\n7\n");
     ini.close();
     logIn(kRoleUser, addUser(QStringLiteral("иван"), kRoleUser), QStringLiteral("иван"));
-    TSession::Current().CanRelations = true;
-    TSession::Current().CanMainClient = true;
-    TSession::Current().CanFiles = true;  // also hidden by the file: hidden wins
+    Tests::Session().CanRelations = true;
+    Tests::Session().CanMainClient = true;
+    Tests::Session().CanFiles = true;  // also hidden by the file: hidden wins
     auto card = makeCard();
     card->show();
     QCOMPARE(visibleTabs(*card),
@@ -191,7 +192,7 @@ private slots:
 
     // An empty file (or none) shows everything but "Прочее".
     QFile::remove(ini.fileName());
-    TSession::Current().CanRelations = false;
+    Tests::Session().CanRelations = false;
     auto second = makeCard();
     second->show();
     QCOMPARE(visibleTabs(*second).size(), 10);
@@ -470,7 +471,7 @@ private slots:
     QCOMPARE(db().Scalar(QStringLiteral("SELECT group_concat(f_user) FROM ClientUsers WHERE f_client = 8080 AND "
                                         "f_allowEdit <> 0"))
                  .toInt(),
-             TSession::Current().UserId);
+             Tests::Session().UserId);
     // Saved again: now an update of client 8080.
     edit(card->clientFaxRow, QStringLiteral("999"));
     QVERIFY(card->SaveInfo(0));
@@ -600,7 +601,7 @@ private slots:
     QCOMPARE(card->typeRow->Kind(), TEditorKind::FixedCombo);
     card->activityRow->RefreshItems();
     QCOMPARE(card->activityRow->Items(), (QStringList{QStringLiteral("Производство"), QStringLiteral("Торговля")}));
-    TSession::Current().MayChangeCollections = true;
+    Tests::Session().MayChangeCollections = true;
     QVERIFY(card->OpenClient(0));
     QCOMPARE(card->typeRow->Kind(), TEditorKind::EditCombo);
     card->VladelecRow->RefreshItems();
@@ -647,7 +648,7 @@ private slots:
     mainPage.addTab(first, QStringLiteral("Все клиенты"));
     mainPage.show();
     TclientEditorForm* card =
-        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), TSession::Current(), m_db.get());
+        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), Tests::Session(), m_db.get());
     QCOMPARE(mainPage.count(), 2);
     QCOMPARE(mainPage.currentIndex(), 1);
     QCOMPARE(card->Tag, int(n));
@@ -687,8 +688,8 @@ private slots:
   void hoverTopics() {
     QFETCH(QString, control);
     QFETCH(int, topic);
-    TSession::Current().ShowHelp = true;
-    THelpForm help(m_db.get(), TSession::Current());
+    Tests::Session().ShowHelp = true;
+    THelpForm help(m_db.get(), Tests::Session());
     ClientCardHost().ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
     help.ShowQuickHelp(1);  // past the introduction
     auto card = makeCard();

@@ -80,7 +80,7 @@ class TestClientCardTabs : public QObject {
               {type, client, QString::number(db().LastInsertId())});
   }
   std::unique_ptr<TclientEditorForm> openCard(qint64 client) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
     card->Tag = int(client);
     card->show();
     return card;
@@ -107,7 +107,7 @@ private slots:
     TclientEditorForm::DefaultProgramDir.clear();
     Seams::SetRandom({});
     Seams::SetNow({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();

@@ -91,7 +91,7 @@ class TestClientFiles : public QObject {
     return f.fileName();
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client, int tab) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(tab);
@@ -129,7 +129,7 @@ private slots:
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
     ProgramHelp::ProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();

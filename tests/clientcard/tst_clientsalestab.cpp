@@ -119,7 +119,7 @@ class TestClientSalesTab : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(CT::kSales);
@@ -147,8 +147,8 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
-    m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get(), TSession::Current());
-    m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get(), TSession::Current());
+    m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get(), Tests::Session());
+    m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get(), Tests::Session());
     ClientCardHost().SaleEditor = [this] { return m_saleEditor.get(); };
     ClientCardHost().StageEditor = [this] { return m_stageEditor.get(); };
     m_editorRuns.clear();
@@ -167,7 +167,7 @@ private slots:
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
     ProgramHelp::ProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
@@ -328,7 +328,7 @@ private slots:
     module.adoConnection.SetPath(m_tree->DatabasePath());
     module.adoConnection.Open();
     m_prompter->Answer(true);
-    QVERIFY(SaleDeletion::AskAndDelete(module.adoConnection, TSession::Current(), keep));
+    QVERIFY(SaleDeletion::AskAndDelete(module.adoConnection, Tests::Session(), keep));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sales")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HistoryJournal WHERE f_type = 'Продажа'")), 2);
   }

@@ -72,7 +72,7 @@ class TestContacts : public QObject {
 
   // A card with the client open on its contacts tab.
   std::unique_ptr<TclientEditorForm> openContacts(qint64 client) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
     card->show();
     [&] { QVERIFY(card->OpenClient(int(client))); }();
     card->pageControl->setCurrentIndex(ClientCardTabs::kContacts);
@@ -87,7 +87,7 @@ private slots:
     ProgramHelp::ProgramDir = m_tree->Bin();
     m_prompter = std::make_unique<ScriptedPrompter>();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    TSession::Current().MainMayChangeCollections = true;
+    Tests::Session().MainMayChangeCollections = true;
     ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
   }
@@ -95,7 +95,7 @@ private slots:
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
     ProgramHelp::ProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
@@ -103,7 +103,7 @@ private slots:
 
   void firstContactSavedWithHistory() {
     const qint64 n = addClient(501, QStringLiteral("ООО Ромашка"));
-    TSession::Current().SokrFioKont = QStringLiteral("1");
+    Tests::Session().SokrFioKont = QStringLiteral("1");
     auto card = openContacts(n);
     TClientContactsTab* tab = TClientContactsTab::Of(card.get());
     QVERIFY(tab);
@@ -255,7 +255,7 @@ private slots:
 
   void contactCardNewEmployee() {
     db().Exec(QStringLiteral("INSERT INTO CollectionValue (f_Collection, f_Value) VALUES (3, 'Менеджер')"));
-    TcontactEditorForm form(m_db.get(), TSession::Current());
+    TcontactEditorForm form(m_db.get(), Tests::Session());
     form.Tag = 0;
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор контактов"));
@@ -313,7 +313,7 @@ private slots:
   void contactCardAsksBeforeLosingChanges() {
     QFETCH(QString, way);
     const qint64 id = addContact(addClient(506, QStringLiteral("Клиент")), QStringLiteral("Иванов"), QStringLiteral("Пётр"));
-    TcontactEditorForm form(m_db.get(), TSession::Current());
+    TcontactEditorForm form(m_db.get(), Tests::Session());
     form.Tag = int(id);
     form.show();
     const auto leave = [&] {
@@ -349,7 +349,7 @@ private slots:
     const qint64 n = addClient(505, QStringLiteral("Клиент"));
     const qint64 id = addContact(n, QStringLiteral("Иванов"), QStringLiteral("Пётр"));
     db().Exec(QStringLiteral("UPDATE Contacts SET f_FullName = 'Иванов Пётр', f_Login = 'admin' WHERE f_Id = @0"), {id});
-    TcontactEditorForm form(m_db.get(), TSession::Current());
+    TcontactEditorForm form(m_db.get(), Tests::Session());
     form.Tag = int(id);
     form.LoadContact();
     QCOMPARE(form.fullNameEdit->text(), QStringLiteral("Иванов Пётр"));
@@ -373,7 +373,7 @@ private slots:
              QStringLiteral("Иванов|1"));
     QVERIFY(form.Tag != int(id));
     // Opening a missing row asks whether to close; Yes closes the window.
-    TcontactEditorForm missing(m_db.get(), TSession::Current());
+    TcontactEditorForm missing(m_db.get(), Tests::Session());
     missing.Tag = 99999;
     m_prompter->Answer(true);
     QCOMPARE(missing.exec(), int(QDialog::Rejected));

@@ -35,14 +35,14 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_db.reset();
     m_tree.reset();
   }
 
   // Wide enough for a long name beside the number, which is not cut.
   void sizeAndColumns() {
-    TfmFastClientList p(m_db.get(), TSession::Current());
+    TfmFastClientList p(m_db.get(), Tests::Session());
     QCOMPARE(p.windowTitle(), QStringLiteral("Список клиентов"));
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
@@ -59,7 +59,7 @@ private slots:
 
   // Enter in the filter: the dialog closes with the first client found.
   void enterInTheFilterAccepts() {
-    TfmFastClientList p(m_db.get(), TSession::Current());
+    TfmFastClientList p(m_db.get(), Tests::Session());
     int result = -1;
     QTimer::singleShot(0, &p, [&] {
       p.filter->setText(QStringLiteral("розов"));

@@ -86,7 +86,7 @@ class TestLookupWindows : public QObject {
   template <typename W>
   std::unique_ptr<W> window() {
     std::unique_ptr<W> w;
-    if constexpr (std::is_constructible_v<W, TSession&>) w = std::make_unique<W>(TSession::Current());
+    if constexpr (std::is_constructible_v<W, TSession&>) w = std::make_unique<W>(Tests::Session());
     else w = std::make_unique<W>();
     w->Connection = db.get();
     w->TimeoutMs = 500;
@@ -125,7 +125,7 @@ private slots:
     server.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   // The three loads of the company window: each says so, empties the rows
@@ -358,7 +358,7 @@ private slots:
 
   // The client card's bank command refuses a client without a taxpayer number.
   void bankNeedsInn() {
-    QVERIFY(!TLoadBankBIK::AddClientBank(QString(), 42, TSession::Current(), db.get()));
+    QVERIFY(!TLoadBankBIK::AddClientBank(QString(), 42, Tests::Session(), db.get()));
     QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Не указан ИНН!")});
   }
 
@@ -405,11 +405,11 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN) VALUES (42, 'Старое', '5001007322')"));
     TclientEditorForm::DefaultProgramDir = tree->Bin();
     ClientCardHost() = TClientCardHost();
-    auto card = std::make_unique<TclientEditorForm>(db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(db.get(), Tests::Session());
     QVERIFY(card->OpenClient(42));
     QVERIFY(card->RzToolButton18->isEnabled());
     QTimer::singleShot(0, [] {
-      TLoadClientINN* w = &TLoadClientINN::Instance(TSession::Current());
+      TLoadClientINN* w = &TLoadClientINN::Instance(Tests::Session());
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->INNSTR->text(), QStringLiteral("5001007322"));
       QCOMPARE(w->Mode, 1);
@@ -423,7 +423,7 @@ private slots:
 
     // "Добавить банк по БИК" of the bank accounts: a new account of this client.
     QTimer::singleShot(0, [] {
-      TLoadBankBIK* w = &TLoadBankBIK::Instance(TSession::Current());
+      TLoadBankBIK* w = &TLoadBankBIK::Instance(Tests::Session());
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->Mode, 0);
       w->INNSTR->setText(QStringLiteral("047003608"));
@@ -450,8 +450,8 @@ private slots:
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 4)->Text(), QStringLiteral("Тула"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 6)->Text(), QStringLiteral("9"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 8)->Text(), QStringLiteral("5"));
-    delete &TLoadClientINN::Instance(TSession::Current());
-    delete &TLoadBankBIK::Instance(TSession::Current());
+    delete &TLoadClientINN::Instance(Tests::Session());
+    delete &TLoadBankBIK::Instance(Tests::Session());
     delete &TLoadAdressToIndex::Instance();
     TclientEditorForm::DefaultProgramDir.clear();
   }
@@ -461,14 +461,14 @@ private slots:
   void ownOrganisationLookups() {
     db->Exec(QStringLiteral("INSERT INTO UserInfo (f_Name, f_INN, f_OKPO) VALUES ('Моя', '5001007322', '77')"));
     const qint64 org = db->LastInsertId();
-    TfrmReqnBank form(db.get(), TSession::Current());
+    TfrmReqnBank form(db.get(), Tests::Session());
     form.show();
     QCOMPARE(form.ShownOrganisation(), org);
     QTimer::singleShot(0, [] {
-      QCOMPARE(TLoadClientINN::Instance(TSession::Current()).Mode, 3);
-      TLoadClientINN::Instance(TSession::Current()).search->click();
-      TLoadClientINN::Instance(TSession::Current()).load->click();
-      TLoadClientINN::Instance(TSession::Current()).RzToolButton1->click();
+      QCOMPARE(TLoadClientINN::Instance(Tests::Session()).Mode, 3);
+      TLoadClientINN::Instance(Tests::Session()).search->click();
+      TLoadClientINN::Instance(Tests::Session()).load->click();
+      TLoadClientINN::Instance(Tests::Session()).RzToolButton1->click();
     });
     form.innButtons[0]->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_shortName || '|' || f_OKPO FROM UserInfo WHERE f_Id = @0"), {org})
@@ -477,11 +477,11 @@ private slots:
     QCOMPARE(form.Edit(QStringLiteral("f_shortName"))->text(), QStringLiteral("ООО РОМАШКА"));
 
     QTimer::singleShot(0, [] {
-      QCOMPARE(TLoadBankBIK::Instance(TSession::Current()).Mode, 2);
-      TLoadBankBIK::Instance(TSession::Current()).INNSTR->setText(QStringLiteral("047003608"));
-      TLoadBankBIK::Instance(TSession::Current()).search->click();
-      TLoadBankBIK::Instance(TSession::Current()).load->click();
-      TLoadBankBIK::Instance(TSession::Current()).RzToolButton1->click();
+      QCOMPARE(TLoadBankBIK::Instance(Tests::Session()).Mode, 2);
+      TLoadBankBIK::Instance(Tests::Session()).INNSTR->setText(QStringLiteral("047003608"));
+      TLoadBankBIK::Instance(Tests::Session()).search->click();
+      TLoadBankBIK::Instance(Tests::Session()).load->click();
+      TLoadBankBIK::Instance(Tests::Session()).RzToolButton1->click();
     });
     form.RzToolButton19->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_BIK FROM UserBanks")).toString(), QStringLiteral("047003608"));
@@ -494,8 +494,8 @@ private slots:
     form.indexButtons[2]->click();
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKor"))->text(), QStringLiteral("300000, г Тула, ул Советская"));
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKorIndex"))->text(), QStringLiteral("300000"));
-    delete &TLoadClientINN::Instance(TSession::Current());
-    delete &TLoadBankBIK::Instance(TSession::Current());
+    delete &TLoadClientINN::Instance(Tests::Session());
+    delete &TLoadBankBIK::Instance(Tests::Session());
     delete &TLoadAdressToIndex::Instance();
   }
 };

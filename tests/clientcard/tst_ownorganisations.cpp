@@ -71,14 +71,14 @@ private slots:
     ClientCardHost() = TClientCardHost();
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
   }
 
   void organisations() {
-    TfrmReqnBank form(m_db.get(), TSession::Current());
+    TfrmReqnBank form(m_db.get(), Tests::Session());
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Реквизиты и банки"));
     QCOMPARE(form.orgGrid->RowCount(), 0);
@@ -152,7 +152,7 @@ private slots:
   }
 
   void banks() {
-    TfrmReqnBank form(m_db.get(), TSession::Current());
+    TfrmReqnBank form(m_db.get(), Tests::Session());
     form.show();
     const auto addBank = [&](const QString& name, bool byDefault) {
       inNextModal<TfmUserBank>(&form, [name, byDefault](TfmUserBank* d) {
@@ -199,7 +199,7 @@ private slots:
 
   void employees() {
     db().Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName) VALUES (7, 'Контакт клиента')"));
-    TfrmReqnBank form(m_db.get(), TSession::Current());
+    TfrmReqnBank form(m_db.get(), Tests::Session());
     form.show();
     TfrmSotrudnik* staff = form.frmSotrudnik;
     QCOMPARE(staff->grid->RowCount(), 0);
@@ -235,7 +235,7 @@ private slots:
   void refusedForUserAndGuest() {
     QFETCH(QString, role);
     qint64 a = 0, b = 0, bank = 0;
-    const TSession admin = TSession::Current();
+    const TSession admin = Tests::Session();
     OwnOrganisations::Add(db(), admin, a);
     OwnOrganisations::Add(db(), admin, b);
     OwnOrganisations::AddBank(db(), admin, OwnOrganisations::TUserBank{QStringLiteral("Банк"), {}, {}, {}, {}, {}, true}, bank);
@@ -248,7 +248,7 @@ private slots:
     };
     const QString before = snapshot();
 
-    TfrmReqnBank form(m_db.get(), TSession::Current());
+    TfrmReqnBank form(m_db.get(), Tests::Session());
     form.show();
     for (QWidget* w : std::initializer_list<QWidget*>{form.newOrgBtn, form.deleteOrgName, form.selectOrgBtn,
                                                       form.btnAddUserBank, form.btnEditUserBank, form.btnDeleteUserBank,
@@ -288,7 +288,7 @@ private slots:
   // The users page is titled "Пользователи"; the window fits 1024 × 768; Esc
   // with the focus in the users list closes the window, and the list stays.
   void usersPageTitleSizeAndEsc() {
-    TfrmReqnBank w(m_db.get(), TSession::Current());
+    TfrmReqnBank w(m_db.get(), Tests::Session());
     QVERIFY(w.width() <= 1024 && w.height() <= 768);
     QVERIFY(w.minimumSizeHint().width() <= 1024);
     QCOMPARE(w.windowTitle(), QStringLiteral("Реквизиты и банки"));
@@ -308,7 +308,7 @@ private slots:
   }
 
   void settingsButtonsOpenTheirPage() {
-    TMainForm main(TSession::Current());
+    TMainForm main(Tests::Session());
     main.LoadClientRegistry(m_db.get());
     QVERIFY(SettingsButton(main, "RzbtnRnB")->isEnabled());
     QVERIFY(SettingsButton(main, "RzbtnSotr")->isEnabled());

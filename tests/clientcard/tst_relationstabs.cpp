@@ -74,7 +74,7 @@ class TestRelationsTabs : public QObject {
     LogInAs(id, role, role == kRoleAdmin ? QStringLiteral("admin") : QStringLiteral("Иванов"));
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client, int tab) {
-    auto card = std::make_unique<TclientEditorForm>(m_db.get(), TSession::Current());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(tab);
@@ -99,7 +99,7 @@ private slots:
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
     ProgramHelp::ProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();

@@ -78,8 +78,8 @@ private slots:
   }
   void cleanup() {
     Seams::SetNow({});
-    TSession::Current().Clear();
-    delete FastClientList(m_db.get(), TSession::Current(), nullptr);
+    Tests::Session().Clear();
+    delete FastClientList(m_db.get(), Tests::Session(), nullptr);
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
@@ -88,7 +88,7 @@ private slots:
   // Not shown at all without open reminders; shown with them; a filter that
   // finds nothing closes it.
   void listAfterLogin() {
-    TfmRemembers list(m_db.get(), TSession::Current());
+    TfmRemembers list(m_db.get(), Tests::Session());
     QVERIFY(!list.ShowAtLogin());
     QVERIFY(!list.isVisible());
     addReminder(0, m_user, QStringLiteral("2024-06-10 10:00:00"), QStringLiteral("потом"));
@@ -129,7 +129,7 @@ private slots:
     LogInAs(me, role);
     const qint64 first = addReminder(0, me, QStringLiteral("2024-06-03 10:00:00"), QStringLiteral("первое"));
     addReminder(0, me, QStringLiteral("2024-06-04 10:00:00"), QStringLiteral("второе"));
-    TfmRemembers list(m_db.get(), TSession::Current());
+    TfmRemembers list(m_db.get(), Tests::Session());
     QVERIFY(list.OpenList(false));
     list.show();
     // Close: the reminder leaves the list.
@@ -165,7 +165,7 @@ private slots:
   void newFromList() {
     const qint64 c = addClient(901, QStringLiteral("ООО Ромашка"));
     addReminder(0, m_user, QStringLiteral("2024-06-10 10:00:00"), QStringLiteral("есть"));
-    TfmRemembers list(m_db.get(), TSession::Current());
+    TfmRemembers list(m_db.get(), Tests::Session());
     QVERIFY(list.OpenList(false));
     onModal<TfmRemind>([&](TfmRemind* e) {
       QCOMPARE(e->_date->value(), QDate(2024, 6, 3));
@@ -194,8 +194,8 @@ private slots:
 
   // The editor's user list and its leave question.
   void editorUserListAndCancel() {
-    TfmRemind e(m_db.get(), TSession::Current());
-    ReminderAccessList::Fill(e.RzCheckList1, 0, 0, *m_db, TSession::Current());
+    TfmRemind e(m_db.get(), Tests::Session());
+    ReminderAccessList::Fill(e.RzCheckList1, 0, 0, *m_db, Tests::Session());
     QListWidget* l = e.RzCheckList1;
     l->item(2)->setCheckState(Qt::Checked);
     QCOMPARE(l->item(1)->checkState(), Qt::Unchecked);
@@ -225,7 +225,7 @@ private slots:
   void popup() {
     QFETCH(bool, byOk);
     const qint64 rem = addReminder(0, m_user, QStringLiteral("2024-06-03 09:00:00"), QStringLiteral("<b>Позвонить</b>"));
-    QPointer<TRememberMini> p = TRememberMini::ShowFor(rem, m_db.get(), TSession::Current(), nullptr);
+    QPointer<TRememberMini> p = TRememberMini::ShowFor(rem, m_db.get(), Tests::Session(), nullptr);
     QVERIFY(p);
     QCOMPARE(p->_date->text(), QStringLiteral("03.06.2024"));
     QCOMPARE(p->_note->toPlainText(), QStringLiteral("Позвонить"));
@@ -235,7 +235,7 @@ private slots:
     if (byOk) p->btnOk->click();
     else p->close();
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_onshow FROM Remembers")).toInt(), 1);
-    QVERIFY(!TRememberMini::ShowFor(rem + 100, m_db.get(), TSession::Current(), nullptr));
+    QVERIFY(!TRememberMini::ShowFor(rem + 100, m_db.get(), Tests::Session(), nullptr));
   }
 
   // The client picker: every load clears the pick; an empty list gives none;
@@ -244,7 +244,7 @@ private slots:
     addClient(911, QStringLiteral("ООО Ромашка"));
     addClient(912, QStringLiteral("ИП Розов"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    TfmFastClientList* p = FastClientList(m_db.get(), TSession::Current(), nullptr);
+    TfmFastClientList* p = FastClientList(m_db.get(), Tests::Session(), nullptr);
     p->show();
     QCOMPARE(p->grid->RowCount(), 2);
     QVERIFY(p->Tag != 0);

@@ -2,6 +2,7 @@
 // chunks.
 #include <QtTest>
 
+#include "TestSession.h"
 #include "ClientAccess.h"
 #include "ClientUserChecks.h"
 #include "PasswordHash.h"
@@ -24,10 +25,10 @@ private slots:
     db = tree->Connect();
     ivan = addUser(QStringLiteral("Иван"));
     petr = addUser(QStringLiteral("Пётр"));
-    TSession::Current() = as(kRoleAdmin);
+    Tests::Session() = as(kRoleAdmin);
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     db.reset();
     tree.reset();
   }

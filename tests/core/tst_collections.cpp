@@ -31,7 +31,7 @@ private slots:
   void cleanup() {
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void valueIdMatchesCaseInsensitively_data() {
@@ -125,16 +125,16 @@ private slots:
     logIn(user, QStringLiteral("Петрова"), role, sessionRight);
     const QString id = Collections::GetValueId(*db, QStringLiteral("1"), QStringLiteral("Торговля"), true);
 
-    QCOMPARE(Collections::MayEditValues(*db, TSession::Current()), mayEdit);
-    QCOMPARE(Collections::RenameValue(*db, TSession::Current(), id.toLongLong(), QStringLiteral("Опт")), mayEdit);
+    QCOMPARE(Collections::MayEditValues(*db, Tests::Session()), mayEdit);
+    QCOMPARE(Collections::RenameValue(*db, Tests::Session(), id.toLongLong(), QStringLiteral("Опт")), mayEdit);
     QCOMPARE(Collections::GetValue(*db, id), mayEdit ? QStringLiteral("Опт") : QStringLiteral("Торговля"));
-    QCOMPARE(Collections::DeleteValue(*db, TSession::Current(), id.toLongLong()), mayEdit);
+    QCOMPARE(Collections::DeleteValue(*db, Tests::Session(), id.toLongLong()), mayEdit);
     QCOMPARE(countValues(*db, 1), mayEdit ? 0 : 1);
   }
 
   void deletedUserHasNoRight() {
     logIn(4242, QStringLiteral("Удалённый"), kRoleUser, true);
-    QVERIFY(!Collections::MayEditValues(*db, TSession::Current()));
+    QVERIFY(!Collections::MayEditValues(*db, Tests::Session()));
   }
 
   void listsEndWithTheParameterEntries() {

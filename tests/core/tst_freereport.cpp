@@ -192,7 +192,7 @@ private slots:
     const TFreeStatement st = FreeReport::BuildSql(c, kAll);
     if (!sql.isEmpty()) QCOMPARE(st.Sql, sql);
     LogInAs(1, kRoleAdmin);
-    const TFreeStatement result = FreeReport::ResultSql(c, TSession::Current(), {}, {});
+    const TFreeStatement result = FreeReport::ResultSql(c, Tests::Session(), {}, {});
     QCOMPARE(result.Sql, QString(st.Sql).replace(QStringLiteral("date_place"), FreeReport::PeriodCondition({}, {})));
     QVERIFY(result.Sql.contains(QStringLiteral("(f_CreateDate >= DateValue('01/01/0100') AND f_CreateDate <= DateValue('31/12/9999') )")));
     QCOMPARE(run(result.Sql), found);
@@ -215,10 +215,10 @@ private slots:
   void periodAndVisibility() {
     TFreeComposition c;
     LogInAs(1, kRoleAdmin);
-    QCOMPARE(run(FreeReport::ResultSql(c, TSession::Current(), QDate(2024, 2, 1), QDate(2024, 4, 1)).Sql), (Ids{102, 103}));
-    QCOMPARE(run(FreeReport::ResultSql(c, TSession::Current(), QDate(2024, 4, 1), {}).Sql), (Ids{104, 105}));
+    QCOMPARE(run(FreeReport::ResultSql(c, Tests::Session(), QDate(2024, 2, 1), QDate(2024, 4, 1)).Sql), (Ids{102, 103}));
+    QCOMPARE(run(FreeReport::ResultSql(c, Tests::Session(), QDate(2024, 4, 1), {}).Sql), (Ids{104, 105}));
     LogInAs(ivan, kRoleUser);  // 103 is open to Пётр only
-    QCOMPARE(run(FreeReport::ResultSql(c, TSession::Current(), {}, {}).Sql), (Ids{101, 102, 104, 105}));
+    QCOMPARE(run(FreeReport::ResultSql(c, Tests::Session(), {}, {}).Sql), (Ids{101, 102, 104, 105}));
   }
 
   void storedForm_data() {
@@ -251,9 +251,9 @@ private slots:
     QCOMPARE(SavedReports::Load(*db, id).value(), c);
     // Another user runs it with his own visibility.
     LogInAs(ivan, kRoleUser);
-    QCOMPARE(run(FreeReport::ResultSql(*SavedReports::Load(*db, id), TSession::Current(), {}, {}).Sql), Ids{});
+    QCOMPARE(run(FreeReport::ResultSql(*SavedReports::Load(*db, id), Tests::Session(), {}, {}).Sql), Ids{});
     LogInAs(petr, kRoleUser);
-    QCOMPARE(run(FreeReport::ResultSql(*SavedReports::Load(*db, id), TSession::Current(), {}, {}).Sql), Ids{103});
+    QCOMPARE(run(FreeReport::ResultSql(*SavedReports::Load(*db, id), Tests::Session(), {}, {}).Sql), Ids{103});
     SavedReports::Remove(*db, id);
     QVERIFY(!SavedReports::Load(*db, id).has_value());
   }

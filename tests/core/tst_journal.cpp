@@ -45,7 +45,7 @@ private slots:
     Seams::SetNow({});
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void periodBounds_data() {

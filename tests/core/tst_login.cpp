@@ -2,6 +2,7 @@
 // passwords hashed on first login, the login list.
 #include <QtTest>
 
+#include "TestSession.h"
 #include "LoginService.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
@@ -21,7 +22,7 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetRandom([](qint64, qint64) { return qint64(424242); });
   }
   void cleanup() { Seams::SetRandom({}); }

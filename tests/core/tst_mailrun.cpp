@@ -63,7 +63,7 @@ class TestMailRun : public QObject {
   TConnection& db() { return *m_db; }
   QStringList column(const QString& sql, const QVariantList& params = {}) { return CrmRows::Rows(db(), sql, params); }
   qint64 addAddress(const QString& address, qint64 client = 0, qint64 group = 0) {
-    MailBook::AddMail(db(), TSession::Current(), group ? group : m_group, address, client);
+    MailBook::AddMail(db(), Tests::Session(), group ? group : m_group, address, client);
     return db().LastInsertId();
   }
   MailRun::TStartValues start(int relationMode = MailRun::kRelationNone, int resume = 0) {
@@ -101,7 +101,7 @@ private slots:
     Seams::SetNow([] { return QDateTime(QDate(2026, 12, 17), QTime(10, 0)); });
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
-    const TSession& s = TSession::Current();
+    const TSession& s = Tests::Session();
     m_group = MailBook::AddGroup(db(), s, QStringLiteral("Клиенты"));
     MailBook::TMailBox b;
     b.Host = QStringLiteral("127.0.0.1");
@@ -117,7 +117,7 @@ private slots:
     m_db.reset();
     m_tree.reset();
     Seams::SetNow({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void startValues() {
@@ -132,7 +132,7 @@ private slots:
     QCOMPARE(MailRun::Prepare(db(), m_group, 0, v, message), MailRun::TPrepared::NoTemplate);
     QVERIFY(message.isEmpty());
     // The template's box is gone; then no box at all.
-    const qint64 other = MailBook::AddTemplate(db(), TSession::Current(), QStringLiteral("Другой"), {}, m_box + 100);
+    const qint64 other = MailBook::AddTemplate(db(), Tests::Session(), QStringLiteral("Другой"), {}, m_box + 100);
     QCOMPARE(MailRun::Prepare(db(), m_group, other, v, message), MailRun::TPrepared::Refused);
     QCOMPARE(message, MailRun::kChooseBoxText);
     db().Exec(QStringLiteral("DELETE FROM MailBox"));
@@ -205,7 +205,7 @@ private slots:
       if (fromHistory) {
         auto other = m_tree->Connect();
         const qint64 id = other->Scalar(QStringLiteral("SELECT f_id FROM MailHistory")).toLongLong();
-        MailRun::RequestPause(*other, TSession::Current(), id);
+        MailRun::RequestPause(*other, Tests::Session(), id);
       } else {
         current->PauseRequested = true;
       }
@@ -253,8 +253,8 @@ private slots:
       auto other = m_tree->Connect();
       const qint64 id = other->Scalar(QStringLiteral("SELECT f_id FROM MailHistory")).toLongLong();
       if (how == QLatin1String("button")) current->StopRequested = true;
-      if (how == QLatin1String("history")) MailRun::RequestStop(*other, TSession::Current(), id);
-      if (how == QLatin1String("delete")) MailRun::DeleteHistory(*other, TSession::Current(), id);
+      if (how == QLatin1String("history")) MailRun::RequestStop(*other, Tests::Session(), id);
+      if (how == QLatin1String("delete")) MailRun::DeleteHistory(*other, Tests::Session(), id);
       if (how == QLatin1String("both")) {
         current->StopRequested = true;
         current->PauseRequested = true;
@@ -314,7 +314,7 @@ private slots:
     run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
     QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|-1"));
     // The address of the task's first row is deleted: the group is found by the second.
-    MailBook::DeleteMail(db(), TSession::Current(), ids[0]);
+    MailBook::DeleteMail(db(), Tests::Session(), ids[0]);
     t.onSend = {};
     t.sentTo.clear();
     run(t, start(MailRun::kRelationNone, 1));
@@ -343,7 +343,7 @@ private slots:
     QVERIFY(server.Started());
     MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
     b.Port = server.Port();
-    MailBook::SaveBox(db(), TSession::Current(), b, {});
+    MailBook::SaveBox(db(), Tests::Session(), b, {});
     addAddress(QStringLiteral("one@x.ru"));
     addAddress(QStringLiteral("two@x.ru\r\nRCPT TO:<evil@x.ru>"));
     addAddress(QStringLiteral("three@x.ru"));
@@ -365,7 +365,7 @@ private slots:
 
     // A refused login: every letter fails, and the password shows nowhere.
     db().Exec(QStringLiteral("DELETE FROM EMails WHERE f_address LIKE 'two%'"));
-    MailBook::SaveBox(db(), TSession::Current(), b, QStringLiteral("wrong-секрет"));
+    MailBook::SaveBox(db(), Tests::Session(), b, QStringLiteral("wrong-секрет"));
     m_failures.clear();
     run(sender, start());
     QCOMPARE(m_failures.size(), 2);

@@ -77,7 +77,7 @@ class TestSaleDocs : public QObject {
     return f;
   }
   qint64 create(const SaleDocs::THeader& h, bool proposed = false, const SaleDocs::TChoice& c = {}) {
-    return SaleDocs::Create(*db, TSession::Current(), sale, client, h, c, figures(), proposed).DocId;
+    return SaleDocs::Create(*db, Tests::Session(), sale, client, h, c, figures(), proposed).DocId;
   }
   void addLine(const QString& name, double total) {
     db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Product, f_Name, f_Note, f_Price, f_PriceFloat, "
@@ -128,7 +128,7 @@ private slots:
   void cleanup() {
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetNow({});
   }
 
@@ -155,19 +155,19 @@ private slots:
     QFETCH(bool, warned);
     if (!insert.isEmpty()) db->Exec(insert);
     const SaleDocs::TCreated first =
-        SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true);
+        SaleDocs::Create(*db, Tests::Session(), sale, client, header(), {}, figures(), true);
     QVERIFY(first.DocId > 0);
     QCOMPARE(first.Warning, warned ? QStringLiteral("Не заполнены реквизиты вашей организации (наименование, ИНН): в "
                                                     "документах они будут пустыми. Заполните их на странице "
                                                     "«Реквизиты организации и банки».")
                                    : QString());
     const SaleDocs::TCreated second =
-        SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true);
+        SaleDocs::Create(*db, Tests::Session(), sale, client, header(), {}, figures(), true);
     QVERIFY(second.DocId > first.DocId);
     QCOMPARE(second.Warning, QString());
     // A new session is told again.
     LogInAs(1, kRoleAdmin);
-    QCOMPARE(SaleDocs::Create(*db, TSession::Current(), sale, client, header(), {}, figures(), true)
+    QCOMPARE(SaleDocs::Create(*db, Tests::Session(), sale, client, header(), {}, figures(), true)
                  .Warning.isEmpty(),
              !warned);
   }
@@ -361,7 +361,7 @@ private slots:
     QCOMPARE(doc(second, "f_DocNumber").toString(), QStringLiteral("16"));
     QCOMPARE(counter(), QStringLiteral("17"));
     // Deleting an older document steps back too: the next proposal repeats the newest number.
-    QVERIFY(SaleDocs::Delete(*db, TSession::Current(), sale, client, first));
+    QVERIFY(SaleDocs::Delete(*db, Tests::Session(), sale, client, first));
     QCOMPARE(counter(), QStringLiteral("16"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocProducts")), 4);  // the lines stay
@@ -371,7 +371,7 @@ private slots:
     QCOMPARE(SaleDocs::Proposal(*db, QStringLiteral("Акт")), QStringLiteral("0"));
     const qint64 act = create(header(QStringLiteral("0"), QStringLiteral("Акт")), true);
     QCOMPARE(doc(act, "f_DocNumber").toString(), QStringLiteral("0"));
-    QVERIFY(SaleDocs::Delete(*db, TSession::Current(), sale, client, act));
+    QVERIFY(SaleDocs::Delete(*db, Tests::Session(), sale, client, act));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocUserNomer WHERE Doc = 'Акт'")), 0);
   }
 
@@ -413,7 +413,7 @@ private slots:
     e.Date = date;
     e.Param2 = QStringLiteral("п2");
     e.Number2 = QStringLiteral("7");
-    QVERIFY(SaleDocs::Edit(*db, TSession::Current(), sale, client, id, e));
+    QVERIFY(SaleDocs::Edit(*db, Tests::Session(), sale, client, id, e));
     QCOMPARE(history(SaleDocs::kDocKind), lines);
     QCOMPARE(doc(id, "f_DocNumber").toString(), number);
     QCOMPARE(doc(id, "f_TypeName").toString(), type);
@@ -457,8 +457,8 @@ private slots:
     const qint64 id = create(header());
     LogInAs(2, kRoleGuest);
     QCOMPARE(create(header()), qint64(0));
-    QVERIFY(!SaleDocs::Edit(*db, TSession::Current(), sale, client, id, header(QStringLiteral("99"))));
-    QVERIFY(!SaleDocs::Delete(*db, TSession::Current(), sale, client, id));
+    QVERIFY(!SaleDocs::Edit(*db, Tests::Session(), sale, client, id, header(QStringLiteral("99"))));
+    QVERIFY(!SaleDocs::Delete(*db, Tests::Session(), sale, client, id));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     QCOMPARE(doc(id, "f_DocNumber").toString(), QStringLiteral("15"));
     QCOMPARE(counter(), QStringLiteral("16"));
@@ -478,7 +478,7 @@ private slots:
     }();
     db->Exec(QStringLiteral("CREATE TEMP TRIGGER full BEFORE INSERT ON HistoryJournal "
                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-    QVERIFY_THROWS_EXCEPTION(TAppError, SaleDocs::Delete(*db, TSession::Current(), sale, client, id));
+    QVERIFY_THROWS_EXCEPTION(TAppError, SaleDocs::Delete(*db, Tests::Session(), sale, client, id));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);
     QCOMPARE(counter(), QStringLiteral("16"));
   }

@@ -49,7 +49,7 @@ class TestSalesRegister : public QObject {
     return out;
   }
   QList<qint64> sales(const TFilter& f) {
-    QList<qint64> out = ids(SalesStatement(TSession::Current(), f));
+    QList<qint64> out = ids(SalesStatement(Tests::Session(), f));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -78,7 +78,7 @@ private slots:
     LogInAs(m_admin, kRoleAdmin);
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_db.reset();
     m_tree.reset();
   }
@@ -137,7 +137,7 @@ private slots:
     TFilter f;
     // Newest first; the document without a sale is listed with empty sale columns.
     TDataSet q(&db());
-    TStatement st = DocsStatement(TSession::Current(), f);
+    TStatement st = DocsStatement(Tests::Session(), f);
     q.SQL = st.Sql;
     q.Params = st.Params;
     q.Open();
@@ -147,21 +147,21 @@ private slots:
     QCOMPARE(q.ValueAt(2, q.FieldIndex(QStringLiteral("f_INNCLIENT"))).toString(), QStringLiteral("7701"));
     // An empty text of mode "Номер документа" does not narrow the documents.
     f.Mode = 1;
-    QCOMPARE(ids(DocsStatement(TSession::Current(), f)).size(), 3);
+    QCOMPARE(ids(DocsStatement(Tests::Session(), f)).size(), 3);
     f.Text = QStringLiteral("7");
-    QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
+    QCOMPARE(ids(DocsStatement(Tests::Session(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
     f.Mode = 0;
     f.Text = QStringLiteral("лютик");
-    QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
+    QCOMPARE(ids(DocsStatement(Tests::Session(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
     // The period is compared by date, not as text.
     f = TFilter();
     f.From = QDate(2026, 3, 15);
     f.To = QDate(2026, 3, 31);
-    QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
+    QCOMPARE(ids(DocsStatement(Tests::Session(), f), QStringLiteral("f_DocNumber")), QList<qint64>{7});
     // A date stored in another form is read as CDate reads it.
     addDoc(s1, QStringLiteral("8"), QStringLiteral("2026-03-25"));
     addDoc(s1, QStringLiteral("9"), QStringLiteral("32.03.2026"));
-    QCOMPARE(ids(DocsStatement(TSession::Current(), f), QStringLiteral("f_DocNumber")), (QList<qint64>{8, 7}));
+    QCOMPARE(ids(DocsStatement(Tests::Session(), f), QStringLiteral("f_DocNumber")), (QList<qint64>{8, 7}));
   }
 
   void periodAndTemplateFlags() {
@@ -180,20 +180,20 @@ private slots:
 
   void sumsRespectVisibility() {
     TFilter f;
-    TSums all = PeriodSums(db(), TSession::Current(), f);
+    TSums all = PeriodSums(db(), Tests::Session(), f);
     QCOMPARE(RoundedText(all.Summ), QStringLiteral("1350.01"));
     QCOMPARE(all.Dept, 30.0);
-    QCOMPARE(RoundedText(AllSums(db(), TSession::Current()).Summ), QStringLiteral("1350.01"));
+    QCOMPARE(RoundedText(AllSums(db(), Tests::Session()).Summ), QStringLiteral("1350.01"));
     // A restricted user never sees the totals of a client hidden from him.
     LogInAs(m_user, kRoleUser);
     QCOMPARE(sales(f), (QList<qint64>{s1, s3, s4}));
-    TSums mine = PeriodSums(db(), TSession::Current(), f);
+    TSums mine = PeriodSums(db(), Tests::Session(), f);
     QCOMPARE(RoundedText(mine.Summ), QStringLiteral("1150.01"));
     QCOMPARE(mine.Dept, 10.0);
-    QCOMPARE(RoundedText(AllSums(db(), TSession::Current()).Summ), QStringLiteral("1150.01"));
+    QCOMPARE(RoundedText(AllSums(db(), Tests::Session()).Summ), QStringLiteral("1150.01"));
     f.State = 1;
-    QCOMPARE(RoundedText(PeriodSums(db(), TSession::Current(), f).Summ), QStringLiteral("100.01"));
-    QCOMPARE(ids(DocsStatement(TSession::Current(), TFilter()), QStringLiteral("f_DocNumber")), (QList<qint64>{3, 15}));
+    QCOMPARE(RoundedText(PeriodSums(db(), Tests::Session(), f).Summ), QStringLiteral("100.01"));
+    QCOMPARE(ids(DocsStatement(Tests::Session(), TFilter()), QStringLiteral("f_DocNumber")), (QList<qint64>{3, 15}));
     QCOMPARE(RoundedText(0), QStringLiteral("0"));
     QCOMPARE(RoundedText(2.344), QStringLiteral("2.34"));
   }
@@ -201,7 +201,7 @@ private slots:
   // "Сумма без скидки" shows the stored sum before the discount (it was bound to nothing).
   void sumBeforeDiscountIsShown() {
     db().Exec(QStringLiteral("UPDATE Sales SET f_SummNoDiscount = 111.12 WHERE f_Id = @0"), {s1});
-    const TStatement st = SalesStatement(TSession::Current(), TFilter());
+    const TStatement st = SalesStatement(Tests::Session(), TFilter());
     TDataSet q(&db());
     q.SQL = st.Sql;
     q.Params = st.Params;
@@ -230,20 +230,20 @@ private slots:
     db().Exec(QStringLiteral("INSERT INTO DocUserNomer (Doc, Nomer) VALUES ('Счет', '45')"));
     QCOMPARE(DeleteDocumentQuestion(QStringLiteral("Счет"), QStringLiteral("44"), QStringLiteral("05.04.2026")),
              QStringLiteral("Удалить документ (Счет) №44 от 05.04.2026"));
-    QVERIFY(DeleteDocument(db(), TSession::Current(), doc));
+    QVERIFY(DeleteDocument(db(), Tests::Session(), doc));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs WHERE f_Id = @0"), {doc}), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM DocProducts WHERE f_Doc = @0"), {doc}), 1);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT Nomer FROM DocUserNomer WHERE Doc = 'Счет'")).toString(), QStringLiteral("45"));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Text FROM HistoryJournal WHERE f_type = 'Документ' AND f_objectId = @0"), {s4})
                  .toString(),
              QStringLiteral("Удален документ (Счет) №44 от 05.04.2026"));
-    QVERIFY(!DeleteDocument(db(), TSession::Current(), doc));
+    QVERIFY(!DeleteDocument(db(), Tests::Session(), doc));
     // Refusals: a guest, and a user without the edit right on the client.
     LogInAs(m_user, kRoleGuest);
-    QVERIFY(!DeleteRefusal(db(), TSession::Current(), 101).isEmpty());
+    QVERIFY(!DeleteRefusal(db(), Tests::Session(), 101).isEmpty());
     LogInAs(m_user, kRoleUser);
-    QVERIFY(DeleteRefusal(db(), TSession::Current(), 101).isEmpty());
-    QVERIFY(!DeleteRefusal(db(), TSession::Current(), 102).isEmpty());
+    QVERIFY(DeleteRefusal(db(), Tests::Session(), 101).isEmpty());
+    QVERIFY(!DeleteRefusal(db(), Tests::Session(), 102).isEmpty());
   }
 
   void monthlyCopy() {

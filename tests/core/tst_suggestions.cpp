@@ -85,7 +85,7 @@ private slots:
     db.reset();
     tree.reset();
     Seams::SetRandom({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void tokenAt_data() {
@@ -303,7 +303,7 @@ private slots:
     Seams::SetRandom([&](qint64, qint64) { return draws.takeFirst(); });
     Seams::SetNow([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0)); });
 
-    const qint64 number = LoadPartyToNewClient(*db, TSession::Current(), partyValues(), folder);
+    const qint64 number = LoadPartyToNewClient(*db, Tests::Session(), partyValues(), folder);
     Seams::SetNow({});
     QCOMPARE(number, 777);
     QCOMPARE(client(555, QStringLiteral("f_Name")).toString(), QStringLiteral("taken"));
@@ -345,7 +345,7 @@ private slots:
     db->Exec(QStringLiteral("CREATE TEMP TRIGGER failContact BEFORE INSERT ON Contacts "
                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     const int clients = count(QStringLiteral("Clients")), values = count(QStringLiteral("CollectionValue"));
-    QVERIFY_THROWS_EXCEPTION(TDbError, LoadPartyToNewClient(*db, TSession::Current(), partyValues(), folder));
+    QVERIFY_THROWS_EXCEPTION(TDbError, LoadPartyToNewClient(*db, Tests::Session(), partyValues(), folder));
     QCOMPARE(count(QStringLiteral("Clients")), clients);
     QCOMPARE(count(QStringLiteral("ClientUsers")), 0);
     QCOMPARE(count(QStringLiteral("CollectionValue")), values);
@@ -374,7 +374,7 @@ private slots:
     v[QStringLiteral("f_Phone")] = phone;
     v[QStringLiteral("f_EMail")] = mail;
     v[QStringLiteral("f_KPP")] = QString();
-    LoadPartyToClient(*db, TSession::Current(), v, 42);
+    LoadPartyToClient(*db, Tests::Session(), v, 42);
     QCOMPARE(client(42, QStringLiteral("f_ShortName")).toString(), QStringLiteral("ПАО СБЕРБАНК"));
     QCOMPARE(client(42, QStringLiteral("f_KPP")).toString(), QString());  // other empty rows are written
     QCOMPARE(client(42, QStringLiteral("f_Note")).toString(), QStringLiteral("заметка"));
@@ -387,7 +387,7 @@ private slots:
 
   void existingClientGone() {
     const int contacts = count(QStringLiteral("Contacts"));
-    QVERIFY_THROWS_EXCEPTION(TDbError, LoadPartyToClient(*db, TSession::Current(), partyValues(), 4242));
+    QVERIFY_THROWS_EXCEPTION(TDbError, LoadPartyToClient(*db, Tests::Session(), partyValues(), 4242));
     QCOMPARE(count(QStringLiteral("Contacts")), contacts);
   }
 
@@ -396,7 +396,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (42, 'x')"));
     LogInAs(2, kRoleUser, QStringLiteral("petr"), false);
     const int values = count(QStringLiteral("CollectionValue"));
-    LoadPartyToClient(*db, TSession::Current(), partyValues(), 42);
+    LoadPartyToClient(*db, Tests::Session(), partyValues(), 42);
     QCOMPARE(count(QStringLiteral("CollectionValue")), values);
     QCOMPARE(client(42, QStringLiteral("f_UrStreet")).toString(), QStringLiteral("0"));
   }
@@ -444,7 +444,7 @@ private slots:
     QCOMPARE(ReadAnswer(TLookup::Bank, kBank, v), TAnswer::Found);
     v[QStringLiteral("f_Name")] = QStringLiteral("Банк 'Восток'");
     const qint64 bankId = mode == 1 ? clientBank : mode == 3 ? ownBank : 0;
-    const qint64 row = LoadBank(*db, TSession::Current(), v, mode, bankId, 42);
+    const qint64 row = LoadBank(*db, Tests::Session(), v, mode, bankId, 42);
     const QString table = mode < 2 ? QStringLiteral("Bangs") : QStringLiteral("UserBanks");
     QCOMPARE(count(table), mode == 0 || mode == 2 ? 2 : 1);
     const auto col = [&](const QString& c) {

@@ -1,6 +1,7 @@
 // User accounts: the rules of UsersAdmin.
 #include <QtTest>
 
+#include "TestSession.h"
 #include "LoginService.h"
 #include "PasswordHash.h"
 #include "ScriptedPrompter.h"
@@ -20,10 +21,10 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    TSession::Current() = as(kRoleAdmin);
+    Tests::Session() = as(kRoleAdmin);
   }
   void cleanup() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     db.reset();
     tree.reset();
   }

@@ -37,16 +37,16 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     // The windows the rows name, as the program builds them; "main" is the
     // main window with the windows it owns.
-    TMainForm mainForm(TSession::Current());
-    TfrmReqnBank reqnBank(db.get(), TSession::Current());
-    TclientEditorForm card(db.get(), TSession::Current());
-    TfmSaleEditor saleEditor(db.get(), TSession::Current());
+    TMainForm mainForm(Tests::Session());
+    TfrmReqnBank reqnBank(db.get(), Tests::Session());
+    TclientEditorForm card(db.get(), Tests::Session());
+    TfmSaleEditor saleEditor(db.get(), Tests::Session());
     TReportForm reportForm(db.get(), tree.Bin());
-    TDocSH docTemplates(db.get(), TSession::Current(), tree.Bin(), &reportForm);
-    TfmProductTreeForm productTree(db.get(), TSession::Current());
-    TfmStageEditor stageEditor(db.get(), TSession::Current());
-    TfmNewProduct newProduct(db.get(), TSession::Current());
-    TfrmOtherSpr otherSpr(db.get(), TSession::Current());
+    TDocSH docTemplates(db.get(), Tests::Session(), tree.Bin(), &reportForm);
+    TfmProductTreeForm productTree(db.get(), Tests::Session());
+    TfmStageEditor stageEditor(db.get(), Tests::Session());
+    TfmNewProduct newProduct(db.get(), Tests::Session());
+    TfrmOtherSpr otherSpr(db.get(), Tests::Session());
     const QHash<QString, QList<QWidget*>> windows = {
         {QStringLiteral("main"), {&mainForm, &reqnBank}},
         {QStringLiteral("card"), {&card}},
@@ -79,7 +79,7 @@ private slots:
     QEXPECT_FAIL("", "the persons pop-up menu matches no control", Continue);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     TclientEditorForm::DefaultProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   // The names that once matched nothing now reach their controls.
@@ -89,19 +89,19 @@ private slots:
     LogInAs(2, kRoleGuest);
     ScriptedPrompter prompter;
     TclientEditorForm::DefaultProgramDir = tree.Bin();
-    TclientEditorForm card(db.get(), TSession::Current());
-    RoleRights::Apply(&card, QStringLiteral("card"), TSession::Current());
+    TclientEditorForm card(db.get(), Tests::Session());
+    RoleRights::Apply(&card, QStringLiteral("card"), Tests::Session());
     for (const char* name : {"DocCreate", "DocDelete"}) {
       auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
       QVERIFY2(w && !w->isEnabled(), name);
     }
-    TMainForm mainForm(TSession::Current());
-    RoleRights::Apply(&mainForm, QStringLiteral("main"), TSession::Current());
+    TMainForm mainForm(Tests::Session());
+    RoleRights::Apply(&mainForm, QStringLiteral("main"), Tests::Session());
     QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("panelGroups"))->isEnabled());
     // The reference lists' editor is out of a guest's sight.
     QVERIFY(mainForm.findChild<QWidget*>(QStringLiteral("TabSheet5"))->isHidden());
     QVERIFY(!mainForm.findChild<QWidget*>(QStringLiteral("RzbtnProductWindowOpen"))->isVisibleTo(&mainForm));
-    TfrmReqnBank reqnBank(db.get(), TSession::Current());
+    TfrmReqnBank reqnBank(db.get(), Tests::Session());
     reqnBank.show();
     QVERIFY(!reqnBank.findChild<QWidget*>(QStringLiteral("orgListPanel"))->isEnabled());
     // Every bank command is off, "Добавить банк по БИК" too.
@@ -111,12 +111,12 @@ private slots:
     }
     reqnBank.hide();
     // The sale editor's lines bar: its commands off for a guest, the help beside it still on.
-    TfmSaleEditor saleEditor(db.get(), TSession::Current());
-    RoleRights::Apply(&saleEditor, QStringLiteral("saleEditor"), TSession::Current());
+    TfmSaleEditor saleEditor(db.get(), Tests::Session());
+    RoleRights::Apply(&saleEditor, QStringLiteral("saleEditor"), Tests::Session());
     QVERIFY(!saleEditor.findChild<QWidget*>(QStringLiteral("btnProdAdd"))->isEnabled());
     QVERIFY(saleEditor.findChild<QWidget*>(QStringLiteral("RzToolButton6"))->isEnabled());
     TclientEditorForm::DefaultProgramDir.clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   // The reference lists window: a user who may not change lists finds its

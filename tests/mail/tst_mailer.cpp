@@ -83,7 +83,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
-    m_mailer = std::make_unique<TmailerForm>(TSession::Current());
+    m_mailer = std::make_unique<TmailerForm>(Tests::Session());
     m_mailer->ProgramDir = m_tree->Bin();
     m_mailer->SetStatusText = [this](const QString& t) { m_status = t; };
     m_mailer->SetConnection(m_db.get());
@@ -92,14 +92,14 @@ private slots:
     m_mailer.reset();
     m_db.reset();
     m_tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void mainWindowDocksTheMailer() {
     ScriptedPrompter p;
-    const qint64 g = MailBook::AddGroup(db(), TSession::Current(), "г");
-    MailBook::AddMail(db(), TSession::Current(), g, "a@x.ru", 5);
-    TMainForm f(TSession::Current());
+    const qint64 g = MailBook::AddGroup(db(), Tests::Session(), "г");
+    MailBook::AddMail(db(), Tests::Session(), g, "a@x.ru", 5);
+    TMainForm f(Tests::Session());
     f.ProgramDir = m_tree->Bin();
     QCOMPARE(f.MailingPage()->Mailer()->parentWidget(), f.TabSheet8->findChild<QWidget*>(QStringLiteral("mailerContainer")));
     f.LoadClientRegistry(m_db.get());
@@ -219,7 +219,7 @@ private slots:
 
   void templates() {
     ScriptedPrompter p;
-    const qint64 box = MailBook::AddBox(db(), TSession::Current());
+    const qint64 box = MailBook::AddBox(db(), Tests::Session());
     mailer().FormShow();
     const QString file = m_tree->Bin() + "/mail.html";
 
@@ -365,7 +365,7 @@ private slots:
     QCOMPARE(h.ChosenBox(), made);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.parentWidget(), static_cast<QWidget*>(&mailer()));
-    MailBook::DeleteBox(db(), TSession::Current(), made);
+    MailBook::DeleteBox(db(), Tests::Session(), made);
     w.Reload();
 
     p.Answer(false);
@@ -380,9 +380,9 @@ private slots:
 
   void guest() {
     ScriptedPrompter p;
-    const qint64 g = MailBook::AddGroup(db(), TSession::Current(), "г");
-    MailBook::AddMail(db(), TSession::Current(), g, "a@x.ru");
-    const qint64 t = MailBook::AddTemplate(db(), TSession::Current(), "т", "т", 0, "<p>тело</p>");
+    const qint64 g = MailBook::AddGroup(db(), Tests::Session(), "г");
+    MailBook::AddMail(db(), Tests::Session(), g, "a@x.ru");
+    const qint64 t = MailBook::AddTemplate(db(), Tests::Session(), "т", "т", 0, "<p>тело</p>");
     LogInAs(2, kRoleGuest, "guest");
     mailer().ChooseClients = [](QString& sql) {
       sql = "SELECT f_internalId FROM Clients";

@@ -101,7 +101,7 @@ class TestMailSending : public QObject {
     };
   }
   qint64 addAddress(const QString& a, qint64 client = 0) {
-    MailBook::AddMail(db(), TSession::Current(), m_group, a, client);
+    MailBook::AddMail(db(), Tests::Session(), m_group, a, client);
     return db().LastInsertId();
   }
   void history(const QString& state, const QString& task, const QString& address = QStringLiteral("Клиенты")) {
@@ -128,7 +128,7 @@ private slots:
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
-    const TSession& s = TSession::Current();
+    const TSession& s = Tests::Session();
     m_group = MailBook::AddGroup(db(), s, QStringLiteral("Клиенты"));
     MailBook::TMailBox b;
     b.Host = QStringLiteral("127.0.0.1");
@@ -136,7 +136,7 @@ private slots:
     m_box = MailBook::SaveBox(db(), s, b, FakeSmtpServer::Options().Password);
     m_templ = MailBook::AddTemplate(db(), s, QStringLiteral("Акция"), QStringLiteral("Скидки"), m_box,
                                     Cp1251::EncodeHtml(QStringLiteral("<html><body><p>Скидки!</p></body></html>")));
-    m_mailer = std::make_unique<TmailerForm>(TSession::Current());
+    m_mailer = std::make_unique<TmailerForm>(Tests::Session());
     m_mailer->ProgramDir = m_tree->Bin();
     m_mailer->SetConnection(m_db.get());
     m_sentTo.clear();
@@ -150,7 +150,7 @@ private slots:
     m_db.reset();
     m_tree.reset();
     TMailHistoryForm::SetFileOpener({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void sendRunsInTheBackground() {
@@ -357,7 +357,7 @@ private slots:
   void historyRequestsAndResume() {
     ScriptedPrompter p;
     for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
-    const qint64 other = MailBook::AddTemplate(db(), TSession::Current(), QStringLiteral("Другой"), {}, m_box, "<p>x</p>");
+    const qint64 other = MailBook::AddTemplate(db(), Tests::Session(), QStringLiteral("Другой"), {}, m_box, "<p>x</p>");
     mailer().FormShow();
     mailer().SelectTemplate(other);
     history(MailRun::kStateRunning, "8", QStringLiteral("Партнёры"));
@@ -445,7 +445,7 @@ private slots:
     ScriptedPrompter p;
     MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
     b.Port = server.Port();
-    MailBook::SaveBox(db(), TSession::Current(), b, {});
+    MailBook::SaveBox(db(), Tests::Session(), b, {});
     const qint64 address = addAddress(QStringLiteral("client@x.ru"), 12);
     mailer().FormShow();
     // "По адресу" sits in the menu of "Отправить".
@@ -475,7 +475,7 @@ private slots:
     QCOMPARE(scalar("SELECT count(*) FROM SendTask"), QStringLiteral("0"));
 
     // A wrong password: not sent, recorded, no relation.
-    MailBook::SaveBox(db(), TSession::Current(), b, QStringLiteral("неверный"));
+    MailBook::SaveBox(db(), Tests::Session(), b, QStringLiteral("неверный"));
     p.Clear();
     answerRelation(mailer(), MailRun::kRelationOk, QStringLiteral("Письмо"));
     mailer().sendToAddressItem->trigger();

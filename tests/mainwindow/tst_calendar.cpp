@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestSession.h"
 #include "CrmRows.h"
 #include "ProgramFolder.h"
 #include "ReminderCalendar.h"
@@ -81,7 +82,7 @@ class TestCalendar : public QObject {
     s.UserAccess = role;
     s.UserLogin = QStringLiteral("u%1").arg(id);
     s.EnterCode = enterCode;
-    TSession::Current() = s;
+    Tests::Session() = s;
   }
   void share(qint64 reminder, int user, qint64 client = 0) {
     db().Exec(QStringLiteral("INSERT INTO RemUsersDostup (id_user, id_rem, id_client) VALUES (@0, @1, @2)"),
@@ -89,7 +90,7 @@ class TestCalendar : public QObject {
   }
   // A main window on the test database, its registry loaded.
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>(TSession::Current());
+    auto f = std::make_unique<TMainForm>(Tests::Session());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
@@ -153,7 +154,7 @@ private slots:
   }
   void cleanup() {
     Seams::SetNow({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "ClientAccess.h"
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
@@ -33,8 +34,8 @@ class TestCardTabs : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    TSession::Current().UserLogin = QStringLiteral("login%1").arg(user);
-    form = std::make_unique<TMainForm>(TSession::Current());
+    Tests::Session().UserLogin = QStringLiteral("login%1").arg(user);
+    form = std::make_unique<TMainForm>(Tests::Session());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
     form->ClientsPage()->LoadClientCard();
@@ -69,7 +70,7 @@ class TestCardTabs : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     ivan = fx->AddUser(QStringLiteral("Иван"));
     petr = fx->AddUser(QStringLiteral("Пётр"));
@@ -202,7 +203,7 @@ private slots:
         Suggestions::TValues values = Suggestions::EmptyValues(Suggestions::TLookup::Party);
         values[QStringLiteral("f_Name")] = QStringLiteral("ООО Ромашка");
         values[QStringLiteral("f_ShortName")] = QStringLiteral("Ромашка");
-        return Suggestions::LoadPartyToNewClient(*fx->db, TSession::Current(), values, f);
+        return Suggestions::LoadPartyToNewClient(*fx->db, Tests::Session(), values, f);
       };
       MainControl<QAction>(*form, "P1")->trigger();
       QCOMPARE(askedFolder, inFolder ? folder : 0);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
 #include "TClientGroupsBar.h"
@@ -38,14 +39,14 @@ class TestClientFilters : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     fx->AddClient(101, QStringLiteral("Abba"));
     fx->AddClient(102, QStringLiteral("Crab"));
     fx->AddClient(103, QStringLiteral("Delta"));
     fx->AddClient(104, QStringLiteral("Echo"));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>(TSession::Current());
+    f = std::make_unique<TMainForm>(Tests::Session());
     f->LoadClientRegistry(fx->db.get());
     f->show();
   }

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "TestSession.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "RegistryFixture.h"
@@ -59,7 +60,7 @@ class TestClientList : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fill();
   }
   void cleanup() {
@@ -69,7 +70,7 @@ private slots:
 
   void fragmentsForAnAdministrator() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    const TSession& s = TSession::Current();
+    const TSession& s = Tests::Session();
     const QString t = QStringLiteral(" true ");
     QCOMPARE(ClientVisibility::ClientEditCondition(s), t);
     QCOMPARE(ClientVisibility::ClientAccessCondition(s), t);
@@ -99,8 +100,8 @@ private slots:
     if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
     else if (who == QLatin1String("ivan")) RegistryFixture::LogIn(kRoleUser, ivan);
     else RegistryFixture::LogIn(kRoleGuest, guest);
-    const TSession& s = TSession::Current();
-    TMainForm f(TSession::Current());
+    const TSession& s = Tests::Session();
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     QCOMPARE(shown(f.ClientsPage()->List()), visible);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1").arg(visible.size()));
@@ -122,7 +123,7 @@ private slots:
     RegistryFixture::LogIn(kRoleAdmin, 1);
     for (int n = 101; n <= 105; ++n)
       fx->Set(n, QStringLiteral("f_createDate"), QStringLiteral("2024-01-0%1 10:00:00").arg(n - 100));
-    TclientListForm list(nullptr, TSession::Current());
+    TclientListForm list(nullptr, Tests::Session());
     list.SetConnection(fx->db.get());
     list.FirstRows = 2;
     list.LoadClients(0);
@@ -185,7 +186,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO ClientSample (f_client, f_sample) VALUES (101, 5), (103, 5), (104, 5)"));
     const int north = fx->AddFolder(QStringLiteral("Север"));
     for (int n : {101, 103, 104, 105}) fx->Set(n, QStringLiteral("f_folder"), north);
-    TclientListForm list(nullptr, TSession::Current());
+    TclientListForm list(nullptr, Tests::Session());
     list.SetConnection(fx->db.get());
     list.FirstRows = 1;
     if (where == QLatin1String("group")) list.LoadClients(5);
@@ -213,7 +214,7 @@ private slots:
     QFETCH(int, count);
     if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
     else RegistryFixture::LogIn(kRoleUser, ivan);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     TclientListForm* list = f.ClientsPage()->List();
     list->FirstRows = 1;
     f.LoadClientRegistry(fx->db.get());
@@ -232,7 +233,7 @@ private slots:
 
   void salesAndRelationsFollowTheirClient() {
     RegistryFixture::LogIn(kRoleUser, ivan);
-    const TSession& s = TSession::Current();
+    const TSession& s = Tests::Session();
     for (int c : {101, 104}) fx->db->Exec(QStringLiteral("INSERT INTO Sales (f_Client) VALUES (@0)"), {c});
     for (int c : {102, 104}) fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client) VALUES (@0)"), {c});
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_Client AS v FROM Sales WHERE") + ClientVisibility::SaleAccessCondition(s, 0)),
@@ -252,10 +253,10 @@ private slots:
     QCOMPARE(ClientVisibility::GrantStatement(sql),
              QStringLiteral("SELECT   f_InternalId FROM Clients WHERE f_EMail IN ('info@romashka.ru', '@1@0 тайна')"));
     RegistryFixture::LogIn(kRoleUser, ivan);
-    QVERIFY(!ClientVisibility::AddAccess(*fx->db, TSession::Current(), sql, ivan).Ok());
+    QVERIFY(!ClientVisibility::AddAccess(*fx->db, Tests::Session(), sql, ivan).Ok());
     RegistryFixture::LogIn(kRoleAdmin, 1);
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     f.ClientsPage()->FreeReportResultSql = [sql] { return sql; };
     f.ClientsPage()->AddAccess_Click(ivan);
@@ -267,7 +268,7 @@ private slots:
   void parameterColumns() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     {  // no parameters: the columns of the list alone
-      TMainForm f(TSession::Current());
+      TMainForm f(Tests::Session());
       f.LoadClientRegistry(fx->db.get());
       QVERIFY(f.ClientsPage()->List()->clientListQuery->SQL.startsWith(QStringLiteral("SELECT  Clients.f_Id")));
     }
@@ -279,7 +280,7 @@ private slots:
     const int turnover = fx->AddValue(9, QStringLiteral("1234,5"));
     for (auto [type, value] : {std::pair{7, branch}, {8, until}, {9, turnover}})
       fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 101, @1)"), {type, QString::number(value)});
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     TDataSet* q = f.ClientsPage()->List()->clientListQuery;
@@ -301,7 +302,7 @@ private slots:
   void exportWritesWhatTheListShows() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Date) VALUES (101, '2024-03-05 14:30:00')"));
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     QTemporaryDir dir;
@@ -363,7 +364,7 @@ private slots:
     fx->db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_user) VALUES (105, @0)"), {petr});
     fx->Set(104, QStringLiteral("f_Name"), QStringLiteral("ООО \"Тайна\""));
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     f.ClientsPage()->List()->Search(word, mode);
     QCOMPARE(shown(f.ClientsPage()->List()), found);
@@ -374,7 +375,7 @@ private slots:
     fx->Set(104, QStringLiteral("f_EMail"), QStringLiteral("secret@mail.ru"));
     fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_EMail) VALUES (104, 'other@mail.ru'), (101, 'boss@mail.ru')"));
     RegistryFixture::LogIn(kRoleUser, ivan);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     int followed = 0;
     f.ClientsPage()->List()->FolderFollows = [&](int id) { followed = id; };
@@ -435,7 +436,7 @@ private slots:
       fx->db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client) VALUES (@0)"), {c});
     }
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     TclientListForm* list = f.ClientsPage()->List();
     int cardShown = 0;
@@ -471,7 +472,7 @@ private slots:
   void userDeletesOnlyWhatHeMayEdit() {
     RegistryFixture::LogIn(kRoleUser, ivan);
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     TGrid* g = f.ClientsPage()->List()->listGrid;
     QVector<int> rows;
@@ -500,7 +501,7 @@ private slots:
     QCOMPARE(p.shown.first().kind, QStringLiteral("warning"));
     QVERIFY(p.shown.first().text.startsWith(ClientDeletion::kRefusedHeading));
     // A client he cannot see is refused without its name.
-    const TClientChange hidden = ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {104});
+    const TClientChange hidden = ClientDeletion::DeleteClients(*fx->db, Tests::Session(), {104});
     QCOMPARE(hidden.RefusedHidden, 1);
     QVERIFY(hidden.RefusedNames.isEmpty());
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients WHERE f_InternalId = 104")), 1);
@@ -509,13 +510,13 @@ private slots:
     p.Clear();
     f.ClientsPage()->List()->DeleteSelectedClients();
     QVERIFY(p.shown.isEmpty());
-    QVERIFY(ClientDeletion::DeleteClients(*fx->db, TSession::Current(), {101}).NotAllowed);
+    QVERIFY(ClientDeletion::DeleteClients(*fx->db, Tests::Session(), {101}).NotAllowed);
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Clients")), 4);
   }
 
   void refusedCardKeepsTheRow() {
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(fx->db.get());
     TclientListForm* list = f.ClientsPage()->List();
     bool accept = true;

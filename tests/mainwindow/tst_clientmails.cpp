@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "FileOpener.h"
 #include "FolderExport.h"
 #include "RegistryFixture.h"
@@ -33,7 +34,7 @@ class TestClientMails : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>(TSession::Current());
+    form = std::make_unique<TMainForm>(Tests::Session());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -62,7 +63,7 @@ class TestClientMails : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     ivan = fx->AddUser(QStringLiteral("Иван"));
     petr = fx->AddUser(QStringLiteral("Пётр"));

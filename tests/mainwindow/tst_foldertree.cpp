@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "TestSession.h"
 #include "ClientFolders.h"
 #include "RegistryFixture.h"
 #include "ApplyRights.h"
@@ -51,14 +52,14 @@ class TestFolderTree : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>(TSession::Current());
+    form = std::make_unique<TMainForm>(Tests::Session());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     ivan = fx->AddUser(QStringLiteral("Иван"));
     moscow = fx->AddFolder(QStringLiteral("Москва"));
@@ -290,9 +291,9 @@ private slots:
     tree()->newFolderItem_Click();
     tree()->MoveToFolderClick();
     QVERIFY(!tree()->tree2DragOver(node(store), node(moscow)));
-    QCOMPARE(FolderStore::Rename(*fx->db, TSession::Current(), store, QStringLiteral("Х")), FolderStore::TRenameResult::NotAllowed);
-    QVERIFY(!FolderStore::MoveFolder(*fx->db, TSession::Current(), store, moscow).Moved);
-    QVERIFY(FolderStore::DeleteFolderRecursive(*fx->db, TSession::Current(), store).Clients.NotAllowed);
+    QCOMPARE(FolderStore::Rename(*fx->db, Tests::Session(), store, QStringLiteral("Х")), FolderStore::TRenameResult::NotAllowed);
+    QVERIFY(!FolderStore::MoveFolder(*fx->db, Tests::Session(), store, moscow).Moved);
+    QVERIFY(FolderStore::DeleteFolderRecursive(*fx->db, Tests::Session(), store).Clients.NotAllowed);
     QCOMPARE(fx->Count(QStringLiteral("SELECT Count(*) FROM Folders")), 5);
     QCOMPARE(p.Texts(), (QStringList{kNoRightsText, kNoRightsText}));
     form.reset();
@@ -331,7 +332,7 @@ private slots:
     QCOMPARE(FolderStore::FolderClientCount(*fx->db, centre), 2);
     QVERIFY(FolderStore::PathTo(*fx->db, arbat).isEmpty());
     QVERIFY(FolderStore::IsInside(*fx->db, moscow, arbat));
-    const FolderStore::TFolderDeletion r = FolderStore::DeleteFolderRecursive(*fx->db, TSession::Current(), centre);
+    const FolderStore::TFolderDeletion r = FolderStore::DeleteFolderRecursive(*fx->db, Tests::Session(), centre);
     QVERIFY(r.FolderDeleted);
     QCOMPARE(fx->Column(QStringLiteral("SELECT f_name AS v FROM Folders ORDER BY f_id")), QStringLiteral("Склад"));
   }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "FreeReport.h"
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
@@ -61,7 +62,7 @@ class TestFreeReportWindow : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     ivan = fx->AddUser(QStringLiteral("Иван"));
     tver = fx->AddValue(6, QStringLiteral("Тверь"));
@@ -72,7 +73,7 @@ private slots:
     fx->Set(103, QStringLiteral("f_UrCity"), QString::number(tver));
     fx->Open(103, 1);  // only the administrator sees 103
     RegistryFixture::LogIn(kRoleAdmin, 1);
-    f = std::make_unique<TMainForm>(TSession::Current());
+    f = std::make_unique<TMainForm>(Tests::Session());
     f->LoadClientRegistry(fx->db.get());
   }
   void cleanup() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "TestSession.h"
 #include "ClientFolders.h"
 #include "Errors.h"
 #include "RegistryFixture.h"
@@ -45,7 +46,7 @@ class TestGroups : public QObject {
   TclientListForm* list() { return form->ClientsPage()->List(); }
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>(TSession::Current());
+    form = std::make_unique<TMainForm>(Tests::Session());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -53,7 +54,7 @@ class TestGroups : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     ivan = fx->AddUser(QStringLiteral("Иван"));
     for (int c = 301; c <= 304; ++c) fx->AddClient(c, QStringLiteral("Клиент №%1").arg(c));
@@ -175,13 +176,13 @@ private slots:
     bar()->clearSampleItemClick();
     QCOMPARE(members(vip), 0);
     QCOMPARE(p.Texts(), (QStringList{kNoRightsText, kNoRightsText}));
-    QVERIFY_THROWS_EXCEPTION(TAppError, GroupStore::Add(*fx->db, TSession::Current(), QStringLiteral("Х")));
+    QVERIFY_THROWS_EXCEPTION(TAppError, GroupStore::Add(*fx->db, Tests::Session(), QStringLiteral("Х")));
     // A user adds only the clients he can see.
     form.reset();
     const int petr = fx->AddUser(QStringLiteral("Пётр"));
     fx->Open(304, petr);
     open(kRoleUser, ivan);
-    QCOMPARE(GroupStore::AddMembers(*fx->db, TSession::Current(), {303, 304}, vip), 1);
+    QCOMPARE(GroupStore::AddMembers(*fx->db, Tests::Session(), {303, 304}, vip), 1);
   }
 };
 

@@ -59,11 +59,11 @@ class TestMainForm : public QObject {
 
   void logIn(TSession s) {
     s.LoggedIn = true;
-    TSession::Current() = s;
+    Tests::Session() = s;
   }
 
 private slots:
-  void init() { TSession::Current().Clear(); }
+  void init() { Tests::Session().Clear(); }
 
   void rolesAndRights_data() {
     QTest::addColumn<QString>("role");
@@ -87,7 +87,7 @@ private slots:
     s.CanReestr = s.CanSklad = s.CanCalendar = s.CanSender = true;
     s.CanReport = false;  // per-feature rights hold for every role
     logIn(s);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ApplyRights();
     QCOMPARE(SettingsButton(f, "UsersButton")->isEnabled(), usersEnabled);
     QCOMPARE(SettingsButton(f, "RzbtnProductWindowOpen")->isEnabled(), listsEnabled);
@@ -103,7 +103,7 @@ private slots:
     s.CanReport = s.CanCalendar = true;
     s.MayDeleteTemplates = true;
     logIn(s);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ApplyRights();
     QVERIFY(!tabVisible(f, f.DocsTabSheet));
     QVERIFY(!tabVisible(f, f.skladTabSheet));
@@ -124,8 +124,8 @@ private slots:
     TestTree tree;
     auto db = tree.Connect();
     ScriptedPrompter p;
-    TenterForm login(db.get(), TSession::Current());
-    TMainForm f(TSession::Current());
+    TenterForm login(db.get(), Tests::Session());
+    TMainForm f(Tests::Session());
     f.LoginWindow = &login;
     // Types into the login window once the main window's first show opens it.
     QTimer typist;
@@ -148,7 +148,7 @@ private slots:
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -162,7 +162,7 @@ private slots:
       }
     } paints;
     paints.Seen = [&] {
-      if (f.ClientsPage()->List()->RowCount() > 0 && TSession::Current().LoggedIn) cardAtPaint << (f.ClientsPage()->Card() != nullptr);
+      if (f.ClientsPage()->List()->RowCount() > 0 && Tests::Session().LoggedIn) cardAtPaint << (f.ClientsPage()->Card() != nullptr);
     };
     f.ClientsPage()->List()->listGrid->View()->viewport()->installEventFilter(&paints);
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
@@ -181,8 +181,8 @@ private slots:
     auto db = tree.Connect();
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
     ScriptedPrompter p;
-    TenterForm login(db.get(), TSession::Current());
-    TMainForm f(TSession::Current());
+    TenterForm login(db.get(), Tests::Session());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     f.LoginWindow = &login;
     f.LoadClientRegistry(db.get());
@@ -228,7 +228,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (7, '<Новый клиент 1>', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(db.get());
     f.ClientsPage()->Folders()->SelectFolder(folder, true);
     // The card's own command is the same command.
@@ -256,7 +256,7 @@ private slots:
     s.UserId = 1;
     logIn(s);
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.LoadClientRegistry(db.get());
     f.ClientsPage()->Folders()->tree->setCurrentItem(nullptr);
     QVERIFY(!f.ClientsPage()->newClientButtonClick());
@@ -290,7 +290,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Старое имя', 'Старое', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -328,7 +328,7 @@ private slots:
              {status});
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -360,7 +360,7 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Первый', 'Первый', 0)"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter p;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     f.LoadClientRegistry(db.get());
@@ -412,16 +412,16 @@ private slots:
     for (int round = 0; round < 2; ++round) {
       QString caption;
       {
-        auto f = std::make_unique<TMainForm>(TSession::Current());
+        auto f = std::make_unique<TMainForm>(Tests::Session());
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
         // While the window lives, a card's client name goes to its label.
-        TclientEditorForm card(db.get(), TSession::Current());
+        TclientEditorForm card(db.get(), Tests::Session());
         QVERIFY(card.OpenClient(31));
         caption = MainControl<QLabel>(*f, "clientInfo")->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
-      TclientEditorForm card(db.get(), TSession::Current());
+      TclientEditorForm card(db.get(), Tests::Session());
       card.show();
       QVERIFY(card.OpenClient(31));
       QCOMPARE(card.nameRow->Text(), QStringLiteral("Первый"));
@@ -434,7 +434,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     QVERIFY(f.FormShow());
     QCOMPARE(f.AboutForm()->_version->text(), QStringLiteral("8.0"));
     QCOMPARE(f.AboutForm()->windowTitle(), QStringLiteral("Орванта 2024 8.0"));
@@ -446,7 +446,7 @@ private slots:
     TSession s;
     s.UserAccess = kRoleAdmin;
     logIn(s);
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree.Bin();
     int restarts = 0;
     f.RestartProgram = [&] { ++restarts; };
@@ -475,7 +475,7 @@ private slots:
     // Only an administrator names a backup, whatever the button shows.
     s.UserAccess = kRoleUser;
     logIn(s);
-    TMainForm g(TSession::Current());
+    TMainForm g(Tests::Session());
     g.ProgramDir = tree.Bin();
     g.RestartProgram = [&] { ++restarts; };
     QFile::remove(reserve);
@@ -494,9 +494,9 @@ private slots:
     s.UserId = 1;
     logIn(s);
     db->Exec(QStringLiteral("INSERT INTO Help (f_id2, f_note) VALUES (1, 'Введение'), (10060, 'Пользователи программы'), (47278, 'Ваши настройки'), (6, 'Рассылка')"));
-    THelpForm help(db.get(), TSession::Current());
+    THelpForm help(db.get(), Tests::Session());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.QuickHelp = &help;
     f.show();
     QEvent first(QEvent::Enter);

@@ -113,17 +113,17 @@ private slots:
     // An administrator with every page of the main window.
     TSession s = SessionAs(1, kRoleAdmin, QStringLiteral("admin"));
     s.CanReestr = s.CanSklad = s.CanReport = s.CanCalendar = s.CanSender = true;
-    TSession::Current() = s;
+    Tests::Session() = s;
   }
   void cleanup() {
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void everyPageFitsASmallScreen() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.ProductsPage()->LoadProductPage();
@@ -160,7 +160,7 @@ private slots:
 
   void toolTipsAreTextsAndHelpButtonsReachTheirTopics() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     QStringList keys;
@@ -194,7 +194,7 @@ private slots:
   // another page.
   void eachPageShowsItsOwnStatusLine() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.ProductsPage()->LoadProductPage();
@@ -223,7 +223,7 @@ private slots:
   // period of the search bar.
   void statisticsFromTheSalesPage() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = tree->Bin();
     f.LoadClientRegistry(db.get());
     f.resize(1024, 768);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "Errors.h"
 #include "HelpKey.h"
 #include "ScriptedPrompter.h"
@@ -94,8 +95,8 @@ private slots:
     writeText(pages() + QStringLiteral("/login.htm"), QStringLiteral("<html><body>вход</body></html>"));
     TestTree tree;
     auto db = tree.Connect();
-    TSession::Current().ShowHelp = true;
-    THelpForm quick(db.get(), TSession::Current());
+    Tests::Session().ShowHelp = true;
+    THelpForm quick(db.get(), Tests::Session());
     THelpWindow* help = THelpWindow::Instance();
     help->hide();
     help->move(5000, 5000);
@@ -123,7 +124,7 @@ private slots:
     QVERIFY(help->isVisible());
     QVERIFY(help->isWindow());
     help->hide();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void helpTopics_data() {
@@ -154,7 +155,7 @@ private slots:
                                "<body>текст %1</body></html>").arg(QLatin1String(p)));
     writeText(dir.filePath(QStringLiteral("secret.htm")), QStringLiteral("<html>secret</html>"));
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = bin();
     THelpWindow::Instance()->hide();
     // A help button passes the topic key it carries.
@@ -187,7 +188,7 @@ private slots:
 
   void helpStartPage() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = bin();
     QFile::remove(pages() + QStringLiteral("/index.htm"));
     f.helpBtn1Click_();
@@ -203,7 +204,7 @@ private slots:
   // the main window has a page, and the start page exists.
   void shippedHelp() {
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = QStringLiteral(ORVANTA_TREE_DIR "/bin");
     for (const char* key : {"MainClient", "FastPanel", "GroupClient", "MainSalesDocs", "MainReport", "MainCalendar",
                             "MainProducts", "DataOrg", "MainSpr", "Users", "MainSettings", "MainImportExcel",
@@ -217,7 +218,7 @@ private slots:
   }
 
   void aboutBox() {
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = bin();
     QDir().mkpath(bin());
     TaboutForm* about = f.AboutForm();
@@ -263,7 +264,7 @@ private slots:
     ds.SQL = QStringLiteral("SELECT * FROM T");
     ds.Open();
     ScriptedPrompter prompter;
-    TMainForm f(TSession::Current());
+    TMainForm f(Tests::Session());
     f.ProgramDir = bin();
     for (const char* n : {"DocGrid", "ClientListGrid", "CalendarGrid", "panel"})
       QFile::remove(bin() + QStringLiteral("/%1.ini").arg(QLatin1String(n)));
@@ -287,7 +288,7 @@ private slots:
     QVERIFY(QFileInfo::exists(bin() + QStringLiteral("/panel.ini")));
     QCOMPARE(QFileInfo(bin() + QStringLiteral("/panel.ini")).size(), 0);
     // The next run gets them back.
-    TMainForm next(TSession::Current());
+    TMainForm next(Tests::Session());
     next.ProgramDir = bin();
     TGrid docs2, clients2, calendar2;
     for (TGrid* g : {&docs2, &clients2, &calendar2}) g->SetDataSet(&ds);
@@ -311,7 +312,7 @@ private slots:
     // the saved layouts as they are.
     prompter.Clear();
     const QByteArray saved = readText(bin() + QStringLiteral("/ClientListGrid.ini")).toUtf8();
-    TMainForm failed(TSession::Current());
+    TMainForm failed(Tests::Session());
     failed.ProgramDir = bin();
     TDataSet refused(&db);
     refused.SQL = QStringLiteral("SELECT * FROM NoSuchTable");

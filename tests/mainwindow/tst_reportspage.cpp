@@ -79,7 +79,7 @@ private slots:
 };
 
 void TestReportsPage::catalogue() {
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   TStaticAnalisisForm* form = f.ReportsPage()->ReportCatalogue();
   QCOMPARE(form->windowTitle(), QStringLiteral("Стандартная аналитика"));
   QCOMPARE(form->categories->count(), 6);
@@ -108,7 +108,7 @@ void TestReportsPage::catalogue() {
 
 void TestReportsPage::cancelChangesNothing() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 0);
   const QString title = reportControl<QLabel>(f, "LabelAnalitics")->text();
@@ -126,7 +126,7 @@ void TestReportsPage::cancelChangesNothing() {
 
 void TestReportsPage::clientDayReport() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 0, 1);
   // Both dates empty: from the first client to today.
@@ -156,7 +156,7 @@ void TestReportsPage::clientDayReport() {
 
 void TestReportsPage::monthlyAndPieCharts() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 12, QDate(2024, 1, 1), QDate(2024, 3, 31));
   QVERIFY(!reportControl<QWidget>(f, "LegendTb")->isHidden());
@@ -186,7 +186,7 @@ void TestReportsPage::monthlyAndPieCharts() {
 
 void TestReportsPage::reportTable() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   f.ReportsPage()->ShowReportTable(QStringLiteral("SELECT f_Client, f_Summ AS Сумма_9руб0, f_Date AS P7 FROM Sales"),
                     {{QStringLiteral("P7"), QStringLiteral("Дата \"сдачи\"")}});
@@ -206,7 +206,7 @@ void TestReportsPage::reportTable() {
 void TestReportsPage::brokenStatement() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   fx.db->Exec(QStringLiteral("DROP TABLE CloseStates"));
   Run(f, 1, 0);
@@ -219,7 +219,7 @@ void TestReportsPage::brokenStatement() {
 void TestReportsPage::exportAndBitmap() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   QString opened;
   f.ReportsPage()->OpenExportedFile = [&](const QString& path) { opened = path; };
@@ -243,7 +243,7 @@ void TestReportsPage::exportAndBitmap() {
 
 void TestReportsPage::rowClickFollowsClient() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   Run(f, 1, 3);
   QCOMPARE(f.ReportsPage()->KeyField(), QStringLiteral("f_Client"));
@@ -262,7 +262,7 @@ void TestReportsPage::rowClickFollowsClient() {
 void TestReportsPage::funnel() {
   ReportsFixture fx;
   ScriptedPrompter prompter;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   reportControl<TDateEdit>(f, "cxDateEdit1")->setValue(QDate(2024, 1, 1));
   reportControl<QToolButton>(f, "RzToolButton40")->click();
@@ -295,7 +295,7 @@ void TestReportsPage::funnel() {
 
 void TestReportsPage::statistics() {
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   TfmText* window = f.TextWindow();
   QStringList lines;
@@ -327,7 +327,7 @@ void TestReportsPage::oneSaleDrawsAChart() {
   QFETCH(bool, line);
   QFETCH(QString, under);
   ReportsFixture fx;
-  TMainForm f(TSession::Current());
+  TMainForm f(Tests::Session());
   f.LoadClientRegistry(fx.db.get());
   f.resize(1024, 768);
   f.show();

@@ -78,7 +78,7 @@ class TestSalesPage : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>(TSession::Current());
+    auto f = std::make_unique<TMainForm>(Tests::Session());
     f->ProgramDir = m_tree->Bin();
     f->RestartProgram = [] {};
     f->LoadClientRegistry(m_db.get());
@@ -116,13 +116,13 @@ private slots:
               {s1});
     addDoc(s1, QStringLiteral("5"), QStringLiteral("11.03.2026"));
     addDoc(s2, QStringLiteral("6"), QStringLiteral("12.04.2026"));
-    m_editor = std::make_unique<TfmSaleEditor>(m_db.get(), TSession::Current());
+    m_editor = std::make_unique<TfmSaleEditor>(m_db.get(), Tests::Session());
     LogInAs(m_admin, kRoleAdmin, QStringLiteral("admin"));
   }
   void cleanup() {
     FileOpener::SetOpener({});
     Seams::SetNow({});
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     m_editor.reset();
     m_prompter.reset();
     m_db.reset();
@@ -386,7 +386,7 @@ private slots:
   }
 
   void monthlyCopyFromThePage() {
-    TSession::Current().AutoCreateDocs = true;
+    Tests::Session().AutoCreateDocs = true;
     db().Exec(QStringLiteral("UPDATE Sales SET f_docmatr = 1 WHERE f_Id = @0"), {s1});
     auto f = window();
     showSales(*f);
@@ -404,7 +404,7 @@ private slots:
     QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 1);
     QVERIFY(f->SalesPage()->Sales()->Value(QStringLiteral("f_avtodoc")).toBool());
     // Without the setting the command is not offered.
-    TSession::Current().AutoCreateDocs = false;
+    Tests::Session().AutoCreateDocs = false;
     showSales(*f);
     QVERIFY(salesControl<QToolButton>(*f, "AvtoDoc")->isHidden());
   }
@@ -459,7 +459,7 @@ private slots:
     LogInAs(m_user, kRoleUser);
     f->tempEditMenu->actions().at(1)->trigger();
     QVERIFY(m_prompter->Saw(QStringLiteral("Недостаточно прав")));
-    TSession::Current().MayDeleteTemplates = true;
+    Tests::Session().MayDeleteTemplates = true;
     f->tempEditMenu->actions().at(0)->trigger();
     QVERIFY(m_prompter->Saw(QStringLiteral("Данный шаблон является системным и его нельзя удалить!")));
     m_prompter->Answer(true);

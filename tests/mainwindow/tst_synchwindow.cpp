@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "TestSession.h"
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
 #include "Synchronisation.h"
@@ -33,7 +34,7 @@ class TestSynchWindow : public QObject {
 
   void open(const QString& role, int user) {
     RegistryFixture::LogIn(role, user);
-    form = std::make_unique<TMainForm>(TSession::Current());
+    form = std::make_unique<TMainForm>(Tests::Session());
     form->ApplyRights();
     form->LoadClientRegistry(fx->db.get());
   }
@@ -49,7 +50,7 @@ class TestSynchWindow : public QObject {
 
 private slots:
   void init() {
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     fx = std::make_unique<RegistryFixture>();
     fx->AddClient(101, QStringLiteral("Здешний клиент"));
     m_other = fx->tree.Data() + QStringLiteral("/other.ovdb");

@@ -84,7 +84,7 @@ private slots:
     form.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetNow({});
     Seams::SetRandom({});
   }
@@ -327,7 +327,7 @@ private slots:
       [&] { QCOMPARE(lo, -2000000000LL); QCOMPARE(hi, 1999999999LL); }();
       return draws.takeFirst();
     });
-    TDocSH manager(db.get(), TSession::Current(), tree->Bin(), form.get());
+    TDocSH manager(db.get(), Tests::Session(), tree->Bin(), form.get());
     manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&manager));
     // The whole tool bar shows, none of it behind the bar's overflow button.

@@ -80,7 +80,7 @@ private slots:
     prompter.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetNow({});
   }
 
@@ -90,7 +90,7 @@ private slots:
                                                    {"ООО Бета", QVariant(), "Петров"},
                                                    {QVariant(), 1.0},
                                                    {"ООО Гамма"}});
-    TfmExcelExport w(db.get(), TSession::Current());
+    TfmExcelExport w(db.get(), Tests::Session());
     w.TargetFolderId = 12;
     w.show();
     QVERIFY(!w.pageControl->isTabVisible(0));
@@ -137,7 +137,7 @@ private slots:
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("ИНН;Название\n");
     f.close();
-    TfmExcelExport w(db.get(), TSession::Current());
+    TfmExcelExport w(db.get(), Tests::Session());
     w.show();
     prompter->Answer(path);
     w.btnGetFile->click();
@@ -155,13 +155,13 @@ private slots:
   // Products into the chosen group; the group resets at the next showing.
   void products() {
     LogInAs(2, kRoleUser, QStringLiteral("sklad"));
-    TSession::Current().CanSklad = true;
-    TSession::Current().MayChangeCollections = true;  // a product import changes the catalogue
+    Tests::Session().CanSklad = true;
+    Tests::Session().MayChangeCollections = true;  // a product import changes the catalogue
     db->Exec("INSERT INTO ProductTypes (f_Parent, f_Name) VALUES (0, 'Крепёж')");
     const int group = int(db->LastInsertId());
     const QString path = workbook("products.xls",
                                   {{"Болт", "B-1", QVariant(), 12.5}, {"Гайка", "G-1", QVariant(), "дорого"}, {}, {"Винт"}});
-    TfmExcelExport w(db.get(), TSession::Current());
+    TfmExcelExport w(db.get(), Tests::Session());
     w.pageControl->setCurrentIndex(2);
     w.show();
     QCOMPARE(w._group->text(), QStringLiteral("Выберите группу"));
@@ -228,9 +228,9 @@ private slots:
     db->Exec("INSERT INTO Folders (f_Name, f_parent) VALUES ('Импорт', 0)");
     const int folder = int(db->LastInsertId());
     LogInAs(1, role);
-    TSession::Current().CanSklad = sklad;
-    TSession::Current().MayChangeCollections = lists;
-    TMainForm main(TSession::Current());
+    Tests::Session().CanSklad = sklad;
+    Tests::Session().MayChangeCollections = lists;
+    TMainForm main(Tests::Session());
     main.LoadClientRegistry(db.get());
     QVector<QPair<int, int>> shown;  // page, folder
     main.SettingsPage()->ExecExcelExport = [&](TfmExcelExport& w) {
@@ -252,12 +252,12 @@ private slots:
   // From the sale editor: open, map, import; the editor shows the new lines and total.
   void goodsList() {
     db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (7001, 'Клиент')");
-    const qint64 sale = SaleStore::CreateSale(*db, TSession::Current(), 7001, QString()).SaleId;
+    const qint64 sale = SaleStore::CreateSale(*db, Tests::Session(), 7001, QString()).SaleId;
     const QString path = workbook("spec.xlsx", {{"Артикул", "Товар", "Цена", "Кол"},
                                                 {"A1", "Стол", 100.0, 2.0},
                                                 {"A2", "Стул", 50.0, "x"},
                                                 {"A3", "Шкаф", 10.0, 1.0}});
-    TfmSaleEditor editor(db.get(), TSession::Current());
+    TfmSaleEditor editor(db.get(), Tests::Session());
     editor.Tag = int(sale);
     editor.ClientId = 7001;
     editor.show();

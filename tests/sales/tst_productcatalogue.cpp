@@ -41,7 +41,7 @@ namespace {
 
 void logIn(const QString& role, bool sklad = true, bool listRight = true) {
   LogInAs(1, role, QStringLiteral("test"), listRight);
-  TSession::Current().CanSklad = sklad;
+  Tests::Session().CanSklad = sklad;
 }
 
 QStringList childTexts(QTreeWidgetItem* node) {
@@ -85,7 +85,7 @@ class TestProductCatalogue : public QObject {
     return out;
   }
   void open(bool picker = false) {
-    form = std::make_unique<TfmProductTreeForm>(db.get(), TSession::Current());
+    form = std::make_unique<TfmProductTreeForm>(db.get(), Tests::Session());
     form->SharedPicker = picker;
     form->ExecCard = [this](TfmProductEditor& card) -> int {
       ++cards;
@@ -618,7 +618,7 @@ private slots:
   }
 
   void groupChooser() {
-    TfmGroupTreeForm chooser(db.get(), TSession::Current());
+    TfmGroupTreeForm chooser(db.get(), Tests::Session());
     QCOMPARE(chooser.windowTitle(), QStringLiteral("Справочник \"Товары / Услуги\""));
     QTimer::singleShot(0, &chooser, [&] { chooser.btnOk->click(); });
     QCOMPARE(chooser.exec(), 1);
@@ -668,7 +668,7 @@ private slots:
   }
 
   void warehouseWindow() {
-    TSklad sklad(db.get(), TSession::Current());
+    TSklad sklad(db.get(), Tests::Session());
     QCOMPARE(sklad.pageControl->tabText(0), QStringLiteral("Товары/Услуги"));
     QCOMPARE(sklad.pageControl->tabText(1), QStringLiteral("Поставщики"));
     QCOMPARE(sklad.ProductTree->parentWidget(), sklad.panelProducts);
@@ -682,7 +682,7 @@ private slots:
   }
 
   void mainWindowProductsPage() {
-    TMainForm main(TSession::Current());
+    TMainForm main(Tests::Session());
     main.LoadClientRegistry(db.get());
     main.ProductsPage()->LoadProductPage();
     TfmProductTreeForm* tree = main.ProductsPage()->ProductTree();

@@ -117,7 +117,7 @@ private slots:
     prompter.reset();
     db.reset();
     tree.reset();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
   }
 
   void listLayoutAndStatus() {

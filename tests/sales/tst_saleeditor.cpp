@@ -76,7 +76,7 @@ private slots:
     db.reset();
     tree.reset();
     session.Clear();
-    TSession::Current().Clear();
+    Tests::Session().Clear();
     Seams::SetNow({});
   }
 
@@ -354,10 +354,10 @@ private slots:
 
   // Moving over a control shows its topic once; controls of one topic share it.
   void hoverTopics() {
-    TSession s = TSession::Current();
+    TSession s = Tests::Session();
     s.ShowHelp = true;
-    TSession::Current() = s;
-    THelpForm help(db.get(), TSession::Current());
+    Tests::Session() = s;
+    THelpForm help(db.get(), Tests::Session());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     // The quick help comes through the main window's services.
     struct THelpHost : TWindowHost {

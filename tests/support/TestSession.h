@@ -3,6 +3,15 @@
 
 #include "TSession.h"
 
+namespace Tests {
+// The session a test logs in and hands to the windows it builds (the program
+// itself keeps its session in the application object).
+inline TSession& Session() {
+  static TSession session;
+  return session;
+}
+}  // namespace Tests
+
 // A logged-in session of the given user, for a test.
 inline TSession SessionAs(int userId, const QString& role, const QString& login = {},
                           bool mayChangeCollections = false) {
@@ -17,5 +26,5 @@ inline TSession SessionAs(int userId, const QString& role, const QString& login 
 
 // Makes the given user the logged-in one for a test.
 inline void LogInAs(int userId, const QString& role, const QString& login = {}, bool mayChangeCollections = false) {
-  TSession::Current() = SessionAs(userId, role, login, mayChangeCollections);
+  Tests::Session() = SessionAs(userId, role, login, mayChangeCollections);
 }

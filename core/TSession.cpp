@@ -1,6 +1,0 @@
-#include "TSession.h"
-
-TSession& TSession::Current() {
-  static TSession session;
-  return session;
-}
