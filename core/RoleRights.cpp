@@ -88,7 +88,8 @@ const std::vector<TRightRule>& Rules() {
       {"main", "deleteOurFaceBtn", W::Guest, E::Disable},
       {"main", "panelGroups", W::Guest, E::Disable},
       // "Справочник товаров (услуг)": no button, see above.
-      {"main", "facesMenu", W::Guest, E::NoContextMenu},
+      // The drop-down of the client's persons on the sale editor's persons page.
+      {"saleEditor", "facesMenu", W::Guest, E::NoContextMenu},
       {"main", "clientMenu", W::Guest, E::NoContextMenu},
       {"main", "folderMenu", W::Guest, E::NoContextMenu},
       {"card", "infoToolbar", W::Guest, E::Disable},

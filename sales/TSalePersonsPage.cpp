@@ -40,7 +40,7 @@ TSalePersonsPage::TSalePersonsPage(TfmSaleEditor& editor, TConnection* db, TSess
   auto* col = new QVBoxLayout(page);
   const auto side = [&](const char* label, const char* labelName, const char* toolbarName, QWidget*& toolbar,
                         QToolButton*& add, const char* addName, QToolButton*& del, const char* delName,
-                        QToolButton*& view, const char* viewName, const char* helpName, QMenu*& menu,
+                        QToolButton*& view, const char* viewName, const char* helpName, QPointer<QMenu>& menu,
                         const char* menuName, TDataSet*& query, TGrid*& grid, const char* gridName) {
     auto* caption = new QLabel(QString::fromUtf8(label), page);
     caption->setObjectName(QString::fromLatin1(labelName));
@@ -103,6 +103,7 @@ void TSalePersonsPage::OpenPersons() {
 
 void TSalePersonsPage::BuildPersonMenus(qint64 clientId) {
   QMenu* menu = clientId ? facesMenu : ourFacesMenu;
+  if (!menu) return;  // taken away by the rights of a guest
   menu->clear();
   for (const SaleExtras::TPerson& p : SaleExtras::PersonChoices(*m_db, clientId)) {
     QAction* item = menu->addAction(p.Name);
@@ -165,6 +166,8 @@ void TSalePersonsPage::BtnViewClick() { viewPerson(cxGridDBTableView4, facesQuer
 
 void TSalePersonsPage::BtnView1Click() { viewPerson(cxGridDBTableView5, ourFaceQuery, true); }
 
-void TSalePersonsPage::ClearClientMenu() { facesMenu->clear(); }
+void TSalePersonsPage::ClearClientMenu() {
+  if (facesMenu) facesMenu->clear();
+}
 
 QList<QWidget*> TSalePersonsPage::Commands() const { return {RzToolButton1, deleteUserBtn, RzToolButton2, RzToolButton3}; }

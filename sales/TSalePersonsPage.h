@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -55,6 +56,7 @@ private:
   QToolButton* RzToolButton2 = nullptr;  // "Добавить", our side
   QToolButton* RzToolButton3 = nullptr;
   QToolButton* BtnView1 = nullptr;
-  QMenu* facesMenu = nullptr;
-  QMenu* ourFacesMenu = nullptr;
+  // A guest's rights take the client side's menu away: it may be gone.
+  QPointer<QMenu> facesMenu;
+  QPointer<QMenu> ourFacesMenu;
 };

@@ -1,6 +1,7 @@
 // The role table names controls by objectName: a name that no built window
 // has restricts nothing. Every row must find its control.
 #include <QPushButton>
+#include <QMenu>
 #include <QtTest>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "TSession.h"
 #include "TclientEditorForm.h"
 #include "TestSession.h"
+#include "TSalePersonsPage.h"
 #include "TestTree.h"
 #include "TfmNewProduct.h"
 #include "TfmProductTreeForm.h"
@@ -69,14 +71,6 @@ private slots:
     }
     for (const RoleRights::TFeatureTab& tab : RoleRights::FeatureTabs())
       if (!mainForm.findChild<QWidget*>(QString::fromLatin1(tab.Tab))) missing << QStringLiteral("main/") + tab.Tab;
-    // The row of the persons pop-up menu, which no window of the program
-    // has: any other name that matches nothing fails at once.
-    const QStringList elsewhere = {QStringLiteral("main/facesMenu")};
-    QStringList unexpected;
-    for (const QString& name : missing)
-      if (!elsewhere.contains(name)) unexpected << name;
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(", "))));
-    QEXPECT_FAIL("", "the persons pop-up menu matches no control", Continue);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     TclientEditorForm::DefaultProgramDir.clear();
     Tests::Session().Clear();
@@ -115,6 +109,14 @@ private slots:
     RoleRights::Apply(&saleEditor, QStringLiteral("saleEditor"), Tests::Session());
     QVERIFY(!saleEditor.findChild<QWidget*>(QStringLiteral("btnProdAdd"))->isEnabled());
     QVERIFY(saleEditor.findChild<QWidget*>(QStringLiteral("RzToolButton6"))->isEnabled());
+    // The client's persons drop-down is taken away; the page goes on without it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!saleEditor.findChild<QMenu*>(QStringLiteral("facesMenu")));
+    QVERIFY(saleEditor.findChild<QMenu*>(QStringLiteral("ourFacesMenu")));
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (77, 'ООО «Лица»')"));
+    db->Exec(QStringLiteral("INSERT INTO Contacts (f_Client, f_FullName) VALUES (77, 'Петров Пётр')"));
+    saleEditor.Persons().BuildPersonMenus(77);
+    saleEditor.Persons().ClearClientMenu();
     TclientEditorForm::DefaultProgramDir.clear();
     Tests::Session().Clear();
   }
