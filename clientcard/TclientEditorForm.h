@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -25,16 +26,17 @@ class TPropertyRow;
 // The tabs that other parts of the card fill (addresses, contacts, relations,
 // sales, requisites and banks, reminders, files, access, extra parameters)
 // hang on the hooks below; until a hook is set its tab shows an empty page.
-class TclientEditorForm : public QWidget {
+class TclientEditorForm : public QWidget, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TclientEditorForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
   ~TclientEditorForm() override;
 
   // A card for a client in a new tab of the main window's page control
-  // (client 0: a new client), shown at once.
+  // (client 0: a new client), shown at once, on the given host.
   static TclientEditorForm* CreateInTab(QTabWidget* mainPage, qint64 client, const QString& caption,
-                                        TSession& session, TConnection* connection = nullptr);
+                                        TSession& session, TConnection* connection = nullptr,
+                                        TClientCardHostPtr host = nullptr);
 
   // The client number of the open client; 0: a new client not saved yet.
   int Tag = 0;

@@ -134,6 +134,11 @@ bool TfrmReqnBank::eventFilter(QObject* watched, QEvent* event) {
 
 TConnection& TfrmReqnBank::db() const { return *m_connection; }
 
+void TfrmReqnBank::SetHost(TClientCardHostPtr host) {
+  TClientCardHostHolder::SetHost(std::move(host));
+  frmSotrudnik->SetHost(HostPtr());
+}
+
 void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Организации"), parent);
   box->setObjectName(QStringLiteral("orgListPanel"));
@@ -161,8 +166,8 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   connect(newOrgBtn, &QToolButton::clicked, this, &TfrmReqnBank::newOrgBtnClick);
   connect(deleteOrgName, &QToolButton::clicked, this, &TfrmReqnBank::deleteOrgNameClick);
   connect(selectOrgBtn, &QToolButton::clicked, this, &TfrmReqnBank::selectOrgBtnClick);
-  connect(orgHelpButton, &QToolButton::clicked, this, [] {
-    if (ClientCardHost().ShowButtonHelp) ClientCardHost().ShowButtonHelp(QStringLiteral("DataOrg"));
+  connect(orgHelpButton, &QToolButton::clicked, this, [this] {
+    if (Host().ShowButtonHelp) Host().ShowButtonHelp(QStringLiteral("DataOrg"));
   });
   // Whatever picks an organisation (click, keys, filter) shows its requisites.
   connect(orgGrid, &TGrid::CurrentRowChanged, this, [this] { LoadUserInfo(); });
@@ -308,9 +313,9 @@ void TfrmReqnBank::buildPages() {
   UsersForm = new TUsersForm(&db(), m_session, UsersPage);
   UsersForm->setWindowFlags(Qt::Widget);
   UsersForm->installEventFilter(this);
-  UsersForm->OpenHelp = [](const QString& key) {
-    if (!ClientCardHost().ShowButtonHelp) return false;
-    ClientCardHost().ShowButtonHelp(key);
+  UsersForm->OpenHelp = [this](const QString& key) {
+    if (!Host().ShowButtonHelp) return false;
+    Host().ShowButtonHelp(key);
     return true;
   };
   usersLayout->addWidget(UsersForm);

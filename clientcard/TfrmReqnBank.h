@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QDialog>
 #include <QHash>
 
@@ -21,10 +22,12 @@ class TfrmSotrudnik;
 // marked, the requisites of the organisation picked, the own bank accounts,
 // the own employees and (for an administrator) the program's users. Every
 // command that changes a row is an administrator's.
-class TfrmReqnBank : public QDialog {
+class TfrmReqnBank : public QDialog, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TfrmReqnBank(TConnection* connection, TSession& session, QWidget* parent = nullptr);
+  // The host, for this window and its employees page.
+  void SetHost(TClientCardHostPtr host);
 
   // Opens or re-reads the lists (the organisation list keeps its row) and
   // shows the requisites of the organisation picked.

@@ -148,7 +148,8 @@ void TMainClientsPage::BuildCardTabs() {
 void TMainClientsPage::OpenClientInTab(qint64 clientId, const QString& caption) {
   if (clientId == 0) return;
   m_main.pageControl->setCurrentWidget(clientTabSheet);
-  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_session, m_main.RegistryConnection());
+  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_session, m_main.RegistryConnection(),
+                                 m_main.CardHost());
 }
 
 void TMainClientsPage::MainPageMouseDown(int tabIndex) {

@@ -17,7 +17,6 @@
 
 #include "ApiKey.h"
 #include "ClientAddressesTab.h"
-#include "ClientCardHost.h"
 #include "ClientRequisitesTab.h"
 #include "FakeHttpServer.h"
 #include "ScriptedPrompter.h"
@@ -404,7 +403,6 @@ private slots:
   void cardLookups() {
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN) VALUES (42, 'Старое', '5001007322')"));
     TclientEditorForm::DefaultProgramDir = tree->Bin();
-    ClientCardHost() = TClientCardHost();
     auto card = std::make_unique<TclientEditorForm>(db.get(), Tests::Session());
     QVERIFY(card->OpenClient(42));
     QVERIFY(card->RzToolButton18->isEnabled());
