@@ -439,6 +439,15 @@ private slots:
     card->findChild<TClientRequisites*>()->RzToolButton19->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_Name FROM Bangs WHERE f_Client = 42")).toString(),
              QStringLiteral("АО БАНК"));
+    // The card keeps its bank window: the next use finds the BIK still in the search edit.
+    QTimer::singleShot(0, [] {
+      auto* w = modal<TLoadBankBIK>();
+      QVERIFY(w && w->isVisible());
+      QCOMPARE(w->INNSTR->text(), QStringLiteral("047003608"));
+      w->RzToolButton1->click();
+    });
+    card->findChild<TClientRequisites*>()->RzToolButton19->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Bangs WHERE f_Client = 42")).toInt(), 1);
 
     // The index button of an address: the found parts, but the card's house
     // stays where the lookup has none.
