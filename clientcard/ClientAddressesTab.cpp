@@ -116,7 +116,7 @@ void TClientAddressesTab::SetRows(int kind, const TAddress& address) {
 }
 
 void TClientAddressesTab::LoadAddresses() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != kAddressTopic) ClientCardHost().ShowQuickHelp(kAddressTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != kAddressTopic) m_card->Host().ShowQuickHelp(kAddressTopic);
   TAddresses addresses;
   Load(m_card->Db(), m_card->Tag, addresses);
   for (int kind = 0; kind < kKindCount; ++kind) {
@@ -170,7 +170,7 @@ void TClientAddressesTab::saveAddressBtnClick() {
   for (int kind = 0; kind < kKindCount; ++kind) addresses[kind] = Rows(kind);
   if (!Save(m_card->Db(), session, m_card->Tag, addresses)) return;
   m_card->AddressChanged = false;
-  if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
+  if (const auto& reload = m_card->Host().ReloadClientListCurrentMode) {
     try {
       reload();
     } catch (const std::exception& e) {

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include "ClientCardHost.h"
 #include "ClientCardWorkbook.h"
 #include "ClientMainInfo.h"
 #include "ClientSales.h"
@@ -19,15 +18,11 @@ namespace CW = ClientCardWorkbook;
 
 namespace {
 
-// The card that shows the client: the one the command came from, else the
-// card beside the client list.
+// The card that shows the client: the one the command came from (the card
+// itself or a window inside it).
 TclientEditorForm* cardOf(QWidget* parent, qint64 client) {
   for (QWidget* w = parent; w; w = w->parentWidget())
     if (auto* card = qobject_cast<TclientEditorForm*>(w)) return card->Tag == client ? card : nullptr;
-  if (ClientCardHost().PermanentCard) {
-    TclientEditorForm* card = ClientCardHost().PermanentCard();
-    if (card && card->Tag == client) return card;
-  }
   return nullptr;
 }
 

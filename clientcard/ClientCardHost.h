@@ -1,13 +1,17 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TclientEditorForm;
 class TfmSaleEditor;
 class TfmStageEditor;
 
 // What a client card asks of the window that hosts it (the main window).
-// The main window fills these once at start-up; an empty entry does nothing.
+// The main window owns one, fills it once at start-up and hands it to every
+// card and card window it opens; an empty entry does nothing. Cards share the
+// object, so the main window empties it when it goes and a card that outlives
+// it finds empty entries.
 struct TClientCardHost {
   // The label over the list that names the open client (clientInfo).
   std::function<void(const QString&)> SetClientInfo;
@@ -36,9 +40,20 @@ struct TClientCardHost {
   std::function<void(int)> ShowQuickHelp;
   // The card beside the client list (the tab settings are applied to it at once).
   std::function<TclientEditorForm*()> PermanentCard;
-  // The window that filled the entries; it empties them when it goes.
-  const void* Owner = nullptr;
 };
 
-// The one host of the program's cards.
-TClientCardHost& ClientCardHost();
+// What the cards and card windows hold: the host they were handed, or an
+// empty one of their own.
+using TClientCardHostPtr = std::shared_ptr<TClientCardHost>;
+
+// A card or card window: the host it was handed (SetHost, right after it is
+// made), or else an empty one of its own.
+class TClientCardHostHolder {
+public:
+  void SetHost(TClientCardHostPtr host) { m_host = host ? std::move(host) : std::make_shared<TClientCardHost>(); }
+  const TClientCardHostPtr& HostPtr() const { return m_host; }
+  TClientCardHost& Host() const { return *m_host; }
+
+private:
+  TClientCardHostPtr m_host = std::make_shared<TClientCardHost>();
+};

@@ -128,7 +128,7 @@ bool TClientOtherParams::mayManage() {
 }
 
 void TClientOtherParams::typesChanged() {
-  if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
+  if (const auto& reload = m_card->Host().ReloadClientListCurrentMode) {
     try {
       reload();
     } catch (...) {

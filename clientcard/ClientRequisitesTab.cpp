@@ -258,7 +258,7 @@ void TClientRequisites::btnSaveCodesClick() {
     return;
   }
   LoadRequisites();
-  if (const auto& reload = ClientCardHost().ReloadClientListCurrentMode) {
+  if (const auto& reload = m_card->Host().ReloadClientListCurrentMode) {
     try {
       reload();
     } catch (const std::exception& e) {

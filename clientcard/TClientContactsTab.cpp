@@ -173,7 +173,7 @@ qint64 TClientContactsTab::currentId() const {
 }
 
 void TClientContactsTab::LoadContacts() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CC::kContactsTopic) ClientCardHost().ShowQuickHelp(CC::kContactsTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CC::kContactsTopic) m_card->Host().ShowQuickHelp(CC::kContactsTopic);
   m_shown = true;
   m_loading = true;
   contactQuery->SQL = CC::ListSql();

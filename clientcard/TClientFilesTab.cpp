@@ -107,7 +107,7 @@ void TClientFilesTab::reload(qint64 current) {
 }
 
 void TClientFilesTab::LoadFiles() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CF::kFilesTopic) ClientCardHost().ShowQuickHelp(CF::kFilesTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CF::kFilesTopic) m_card->Host().ShowQuickHelp(CF::kFilesTopic);
   reload(0);
 }
 

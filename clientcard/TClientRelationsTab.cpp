@@ -206,7 +206,7 @@ qint64 TClientRelationsTab::currentId() const {
 }
 
 void TClientRelationsTab::LoadRelations() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CR::kRelationsTopic) ClientCardHost().ShowQuickHelp(CR::kRelationsTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CR::kRelationsTopic) m_card->Host().ShowQuickHelp(CR::kRelationsTopic);
   m_shown = true;
   m_loading = true;
   relQuery->SQL = CR::ListSql();
@@ -393,7 +393,7 @@ bool TClientRelationsTab::AddRelation(int target, bool drawLink) {
   ShowRelationRow();
   m_card->ShowReminderCount();
   try {
-    if (ClientCardHost().ReloadClientListCurrentMode) ClientCardHost().ReloadClientListCurrentMode();
+    if (m_card->Host().ReloadClientListCurrentMode) m_card->Host().ReloadClientListCurrentMode();
   } catch (...) {
     // The list shows the relation's date the next time it is read.
   }

@@ -128,8 +128,8 @@ qint64 TClientRemindersTab::currentId() const {
 }
 
 void TClientRemindersTab::LoadReminders() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != Reminders::kRemindersTopic)
-    ClientCardHost().ShowQuickHelp(Reminders::kRemindersTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != Reminders::kRemindersTopic)
+    m_card->Host().ShowQuickHelp(Reminders::kRemindersTopic);
   m_shown = true;
   m_loading = true;
   const TSession& session = m_session;

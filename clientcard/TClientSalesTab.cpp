@@ -232,7 +232,7 @@ bool TClientSalesTab::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- loading
 
 void TClientSalesTab::LoadSales() {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != CS::kSalesTopic) ClientCardHost().ShowQuickHelp(CS::kSalesTopic);
+  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CS::kSalesTopic) m_card->Host().ShowQuickHelp(CS::kSalesTopic);
   m_shown = true;
   const TSession& session = m_session;
   const qint64 client = m_card->Tag;
@@ -333,7 +333,7 @@ void TClientSalesTab::selectLastSale() {
 // ---------------------------------------------------------------- the sale editor
 
 TfmSaleEditor* TClientSalesTab::saleEditor() const {
-  return ClientCardHost().SaleEditor ? ClientCardHost().SaleEditor() : nullptr;
+  return m_card->Host().SaleEditor ? m_card->Host().SaleEditor() : nullptr;
 }
 
 int TClientSalesTab::showSaleEditor(qint64 sale, qint64 client, qint64 relation, const QString& clientName) {
@@ -499,7 +499,7 @@ void TClientSalesTab::stageEditClick() {
 
 void TClientSalesTab::runStageEditor(qint64 stage) {
   const qint64 sale = current(DocGrid, SaleQuery1, QStringLiteral("f_Id")).toLongLong();
-  TfmStageEditor* fmStageEditor = ClientCardHost().StageEditor ? ClientCardHost().StageEditor() : nullptr;
+  TfmStageEditor* fmStageEditor = m_card->Host().StageEditor ? m_card->Host().StageEditor() : nullptr;
   if (!sale || !fmStageEditor) return;
   // Refused whatever state the buttons are in: a guest, or a user who may
   // only see the client, changes no stage.

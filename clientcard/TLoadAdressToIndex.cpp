@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShowEvent>
 
 namespace {
@@ -47,21 +46,13 @@ void TLoadAdressToIndex::ResetParts() {
   for (const QString& part : kParts) cxVerticalGrid1->Row(part)->SetValue(QString());
 }
 
-TLoadAdressToIndex& TLoadAdressToIndex::Instance() {
-  // One window for the whole run: the search keeps its text between uses.
-  static QPointer<TLoadAdressToIndex> window;
-  if (!window) window = new TLoadAdressToIndex();
-  return *window;
-}
-
 bool TLoadAdressToIndex::Ask(const QString& index, ClientAddresses::TAddress& found) {
-  TLoadAdressToIndex& w = Instance();
-  w.IndexText = index;
-  w.exec();
-  if (w.Loaded != 1) return false;
-  const Suggestions::TValues v = w.rowValues();
+  IndexText = index;
+  exec();
+  if (Loaded != 1) return false;
+  const Suggestions::TValues v = rowValues();
   found.FullAddress = v.value(QStringLiteral("f_UrFullAddress"));
-  found.Index = w.FoundIndex;
+  found.Index = FoundIndex;
   found.Country = v.value(QStringLiteral("country"));
   found.Region = v.value(QStringLiteral("region"));
   found.City = v.value(QStringLiteral("city"));
@@ -70,6 +61,6 @@ bool TLoadAdressToIndex::Ask(const QString& index, ClientAddresses::TAddress& fo
   found.House = v.value(QStringLiteral("house"));
   found.Housing = v.value(QStringLiteral("block"));
   found.Office = v.value(QStringLiteral("flat"));
-  w.ResetParts();
+  ResetParts();
   return true;
 }

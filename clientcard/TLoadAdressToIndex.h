@@ -3,7 +3,8 @@
 #include "TLookupWindow.h"
 
 // "Загрузка адреса по индексу": finds an address by its postal index and hands
-// the found parts back to the window that opened it. One window for the whole run.
+// the found parts back to the window that opened it, which keeps one (made on
+// first use).
 class TLoadAdressToIndex : public TLookupWindow {
   Q_OBJECT
 public:
@@ -20,13 +21,11 @@ public:
   // text and the eight part rows (not the full address) are emptied.
   void ResetParts();
 
-  // The window, made on first use and kept for the run.
-  static TLoadAdressToIndex& Instance();
   // Entry point: shows the window modally for the index; true when the user
   // took an address, which is then in found (FullAddress, Index = FoundIndex
   // and the parts; the window's parts are reset). The client card takes it
   // with ClientAddresses::TakeLookup; an own organisation its full address and index.
-  static bool Ask(const QString& index, ClientAddresses::TAddress& found);
+  bool Ask(const QString& index, ClientAddresses::TAddress& found);
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -1,7 +1,6 @@
 #include "TLoadBankBIK.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 
 #include "TPrompter.h"
 #include "TSession.h"
@@ -25,33 +24,23 @@ void TLoadBankBIK::loadClick() {
   });
 }
 
-TLoadBankBIK& TLoadBankBIK::Instance(TSession& session) {
-  // One window for the whole run: the search keeps its text between uses.
-  static QPointer<TLoadBankBIK> window;
-  if (window && &window->m_session != &session) delete window.data();
-  if (!window) window = new TLoadBankBIK(session);
-  return *window;
-}
-
-bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
+bool TLoadBankBIK::AddClientBank(const QString& inn, qint64 client, TConnection* connection) {
   if (inn.trimmed().isEmpty()) {
     TPrompter::Instance().Info(QStringLiteral("Не указан ИНН!"));
     return false;
   }
-  TLoadBankBIK& w = Instance(session);
-  w.Connection = connection;
-  w.BankId = 0;
-  w.ClientId = client;
-  w.Mode = 0;
-  w.exec();
+  Connection = connection;
+  BankId = 0;
+  ClientId = client;
+  Mode = 0;
+  exec();
   return true;
 }
 
-void TLoadBankBIK::AddOwnBank(TSession& session, TConnection* connection) {
-  TLoadBankBIK& w = Instance(session);
-  w.Connection = connection;
-  w.BankId = 0;
-  w.ClientId = 0;
-  w.Mode = 2;
-  w.exec();
+void TLoadBankBIK::AddOwnBank(TConnection* connection) {
+  Connection = connection;
+  BankId = 0;
+  ClientId = 0;
+  Mode = 2;
+  exec();
 }

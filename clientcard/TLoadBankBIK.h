@@ -5,8 +5,8 @@ struct TSession;
 
 // "Загрузка банка по БИК": finds a bank by its BIK and writes it into a bank
 // account: Mode 0 a new account of the client ClientId, 1 the client's account
-// BankId; 2 a new own account, 3 the own account BankId. One window for the
-// whole run; the search edit keeps its text between uses.
+// BankId; 2 a new own account, 3 the own account BankId. The window that uses
+// it keeps one (made on first use); the search edit keeps its text between uses.
 class TLoadBankBIK : public TLookupWindow {
   Q_OBJECT
 public:
@@ -18,19 +18,15 @@ public:
 
   void loadClick() override;
 
-  // The window of the session, made on first use and kept for the run
-  // (a window of another session is replaced).
-  static TLoadBankBIK& Instance(TSession& session);
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it; the caller then reloads its bank list. The
   // loads write to connection (none: the data module's database) as the
   // session's user.
   // A new bank account of the client; refuses with "Не указан ИНН!" (false)
   // when the client's taxpayer number is empty.
-  static bool AddClientBank(const QString& inn, qint64 client, TSession& session,
-                            TConnection* connection = nullptr);
+  bool AddClientBank(const QString& inn, qint64 client, TConnection* connection = nullptr);
   // A new bank account of the business (own banks).
-  static void AddOwnBank(TSession& session, TConnection* connection = nullptr);
+  void AddOwnBank(TConnection* connection = nullptr);
 
 private:
   TSession& m_session;

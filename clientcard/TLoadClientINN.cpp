@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShowEvent>
 
 #include "TSession.h"
@@ -51,40 +50,28 @@ void TLoadClientINN::loadClick() {
   });
 }
 
-TLoadClientINN& TLoadClientINN::Instance(TSession& session) {
-  // One window for the whole run: the search keeps its text between uses.
-  static QPointer<TLoadClientINN> window;
-  if (window && &window->m_session != &session) delete window.data();
-  if (!window) window = new TLoadClientINN(session);
-  return *window;
+qint64 TLoadClientINN::LoadNewClient(int folderId, TConnection* connection) {
+  Connection = connection;
+  FolderId = folderId;
+  SearchText.clear();
+  TargetId.clear();
+  Mode = 0;
+  exec();
+  return TargetId.toLongLong();
 }
 
-qint64 TLoadClientINN::LoadNewClient(int folderId, TSession& session, TConnection* connection) {
-  TLoadClientINN& w = Instance(session);
-  w.Connection = connection;
-  w.FolderId = folderId;
-  w.SearchText.clear();
-  w.TargetId.clear();
-  w.Mode = 0;
-  w.exec();
-  return w.TargetId.toLongLong();
+void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TConnection* connection) {
+  Connection = connection;
+  SearchText = inn;
+  TargetId = QString::number(client);
+  Mode = 1;
+  exec();
 }
 
-void TLoadClientINN::LoadClient(const QString& inn, qint64 client, TSession& session, TConnection* connection) {
-  TLoadClientINN& w = Instance(session);
-  w.Connection = connection;
-  w.SearchText = inn;
-  w.TargetId = QString::number(client);
-  w.Mode = 1;
-  w.exec();
-}
-
-void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId, TSession& session,
-                                         TConnection* connection) {
-  TLoadClientINN& w = Instance(session);
-  w.Connection = connection;
-  w.SearchText = inn;
-  w.TargetId = organisationId;
-  w.Mode = 3;
-  w.exec();
+void TLoadClientINN::LoadOwnOrganisation(const QString& inn, const QString& organisationId, TConnection* connection) {
+  Connection = connection;
+  SearchText = inn;
+  TargetId = organisationId;
+  Mode = 3;
+  exec();
 }

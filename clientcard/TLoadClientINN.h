@@ -6,7 +6,8 @@ struct TSession;
 // "Загрузка клиента по ИНН": finds a company by its taxpayer number and loads
 // the requisites into a new client (Mode 0), the client TargetId (Mode 1) or
 // the own organisation TargetId (Mode 3; every Mode of 2 or more).
-// One window for the whole run; callers set every field before each showing.
+// The window that uses it keeps one (made on first use); callers set every
+// field before each showing.
 class TLoadClientINN : public TLookupWindow {
   Q_OBJECT
 public:
@@ -19,19 +20,15 @@ public:
 
   void loadClick() override;
 
-  // The window of the session, made on first use and kept for the run
-  // (a window of another session is replaced).
-  static TLoadClientINN& Instance(TSession& session);
   // Entry points: each sets the fields, shows the window modally and returns
   // when the user closed it. The loads write to connection (none: the data
   // module's database) as the session's user.
   // A new client in the folder (0: none): its number, or 0 when none was created.
-  static qint64 LoadNewClient(int folderId, TSession& session, TConnection* connection = nullptr);
+  qint64 LoadNewClient(int folderId, TConnection* connection = nullptr);
   // Into the client with the number; the card opens the client again afterwards.
-  static void LoadClient(const QString& inn, qint64 client, TSession& session, TConnection* connection = nullptr);
+  void LoadClient(const QString& inn, qint64 client, TConnection* connection = nullptr);
   // Into the own organisation (UserInfo.f_Id; "" or an unknown id adds one).
-  static void LoadOwnOrganisation(const QString& inn, const QString& organisationId, TSession& session,
-                                  TConnection* connection = nullptr);
+  void LoadOwnOrganisation(const QString& inn, const QString& organisationId, TConnection* connection = nullptr);
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -50,11 +50,6 @@
 using namespace ClientCardTabs;
 namespace CMI = ClientMainInfo;
 
-TClientCardHost& ClientCardHost() {
-  static TClientCardHost host;
-  return host;
-}
-
 namespace {
 
 template <typename... Args, typename F>
@@ -110,14 +105,14 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session,
   auto* requisites = new TClientRequisites(this, m_session);
   auto* addresses = new TClientAddressesTab(this, m_session);
   requisites->BankLookup = [this](qint64 client) {
-    TLoadBankBIK::AddClientBank(MainINNRow->Text(), client, m_session, m_connection);
+    bankLookup().AddClientBank(MainINNRow->Text(), client, m_connection);
   };
-  addresses->IndexLookup = [](const QString& index, ClientAddresses::TAddress& found) {
-    return TLoadAdressToIndex::Ask(index, found);
+  addresses->IndexLookup = [this](const QString& index, ClientAddresses::TAddress& found) {
+    return addressLookup().Ask(index, found);
   };
 
   m_hover = new THoverHelp(this);
-  m_hover->ShowTopic = [](int topic) { call(ClientCardHost().ShowQuickHelp, topic); };
+  m_hover->ShowTopic = [this](int topic) { call(Host().ShowQuickHelp, topic); };
   InstallHoverHints();
   new TClientContactsTab(this, m_session);
   new TClientRelationsTab(this, m_session);
@@ -132,12 +127,27 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session,
   // opened again afterwards, so that every tab shows what was loaded.
   Hooks.LoadByInn = [this] {
     if (Tag == 0 || !m_editable) return;
-    TLoadClientINN::LoadClient(MainINNRow->Text(), Tag, m_session, m_connection);
+    companyLookup().LoadClient(MainINNRow->Text(), Tag, m_connection);
     OpenClient(Tag);
   };
 }
 
 TclientEditorForm::~TclientEditorForm() {
+}
+
+TLoadBankBIK& TclientEditorForm::bankLookup() {
+  if (!m_bankLookup) m_bankLookup = std::make_unique<TLoadBankBIK>(m_session);
+  return *m_bankLookup;
+}
+
+TLoadClientINN& TclientEditorForm::companyLookup() {
+  if (!m_companyLookup) m_companyLookup = std::make_unique<TLoadClientINN>(m_session);
+  return *m_companyLookup;
+}
+
+TLoadAdressToIndex& TclientEditorForm::addressLookup() {
+  if (!m_addressLookup) m_addressLookup = std::make_unique<TLoadAdressToIndex>();
+  return *m_addressLookup;
 }
 
 TConnection& TclientEditorForm::db() const { return *m_connection; }
@@ -178,7 +188,7 @@ QWidget* TclientEditorForm::addPage(int index) {
       help->setText(QStringLiteral("?"));
       help->setProperty("Hint", key);
       help->setToolTip(QStringLiteral("Справка"));
-      connect(help, &QToolButton::clicked, this, [key] { call(ClientCardHost().ShowButtonHelp, key); });
+      connect(help, &QToolButton::clicked, this, [this, key] { call(Host().ShowButtonHelp, key); });
       row->addWidget(help);
     }
     layout->addLayout(row);
@@ -311,7 +321,7 @@ void TclientEditorForm::InstallHoverHints() { m_hover->Install(this, HoverTopics
 void TclientEditorForm::runHook(const std::function<void()>& hook) { call(hook); }
 
 void TclientEditorForm::showTopic(int topic) {
-  if (ClientCardHost().ShowQuickHelp && THelpForm::CurrentHelpTopic != topic) ClientCardHost().ShowQuickHelp(topic);
+  if (Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != topic) Host().ShowQuickHelp(topic);
 }
 
 void TclientEditorForm::onRowChanged(TPropertyRow*) {
@@ -341,9 +351,9 @@ bool TclientEditorForm::OpenClient(int id) {
     }
     SetEditable(id == 0 ? true : canEdit);
     SetComboStyle(Collections::MayChangeCollections(session));
-    call(ClientCardHost().SetClientInfo, QString());
+    call(Host().SetClientInfo, QString());
     const QString name = CMI::ClientName(db(), id);
-    if (!name.isEmpty() && name != QLatin1String("0")) call(ClientCardHost().SetClientInfo, name);
+    if (!name.isEmpty() && name != QLatin1String("0")) call(Host().SetClientInfo, name);
   }
   ShowReminderCount();
   ContactSummary();
@@ -450,12 +460,12 @@ void TclientEditorForm::pageControlChange() {
   m_shownPage = pageControl->currentIndex();
   InfoChanged = ContactChanged = AddressChanged = CodesChanged = BankChanged = RelationChanged = SaleChanged =
       RemindChanged = NoteChanged = false;
-  call(ClientCardHost().ShowSaveChange, false);
+  call(Host().ShowSaveChange, false);
   switch (m_shownPage) {
     case kInfo:
       LoadMainInfo();
       runHook(Hooks.LoadOtherParams);
-      call(ClientCardHost().ShowSaveChange, true);
+      call(Host().ShowSaveChange, true);
       break;
     case kAddresses:
       runHook(Hooks.LoadAddresses);
@@ -508,7 +518,7 @@ void TclientEditorForm::SetEditable(bool allowed) {
     for (QWidget* w : findChildren<QWidget*>(name)) w->setEnabled(editable);
   infoVerticalGrid->SetReadOnly(!editable);
   noteMemo->setReadOnly(!editable);
-  call(ClientCardHost().EnableEditCommands, editable);
+  call(Host().EnableEditCommands, editable);
 }
 
 void TclientEditorForm::SetComboStyle(bool mayAddValues) {
@@ -641,7 +651,7 @@ void TclientEditorForm::LoadMainInfo() {
       if (!TUtility::AskYesNo(QStringLiteral("Данный клиент не обнаружен в базе. Закрыть окно редактирования?")))
         return;  // the card stays disabled with its loading panel
       close();
-      call(ClientCardHost().ReloadClientList);
+      call(Host().ReloadClientList);
     }
   } else {
     fillRows(CMI::TMainInfo());
@@ -693,10 +703,10 @@ bool TclientEditorForm::saveMain(int folderId) {
   Tag = int(number);
   runHook(Hooks.SaveOtherParams);
   InfoChanged = false;
-  call(ClientCardHost().SetClientInfo, CMI::ClientName(db(), Tag));
+  call(Host().SetClientInfo, CMI::ClientName(db(), Tag));
   try {
-    if (created) call(ClientCardHost().ShowClientInList, number);
-    call(ClientCardHost().ReloadClientListCurrentMode);
+    if (created) call(Host().ShowClientInList, number);
+    call(Host().ReloadClientListCurrentMode);
   } catch (...) {
     // The list shows the client the next time it is read.
   }
@@ -727,7 +737,7 @@ void TclientEditorForm::saveInfoButtonClick() {
   infoVerticalGrid->SetFocusedRow(nameRow);
   infoVerticalGrid->SetFocusedRow(shortNameRow);
   infoVerticalGrid->CommitEdit();
-  call(ClientCardHost().ShowWait, true, QStringLiteral("Сохранение..."));
+  call(Host().ShowWait, true, QStringLiteral("Сохранение..."));
   try {
     SaveInfo(0);
   } catch (const TAppError& e) {
@@ -738,7 +748,7 @@ void TclientEditorForm::saveInfoButtonClick() {
     const QString caption = shortNameRow->Text().isEmpty() ? nameRow->Text() : shortNameRow->Text();
     tabs->setTabText(tabs->indexOf(page), caption);
   }
-  call(ClientCardHost().ShowWait, false, QStringLiteral("Сохранение..."));
+  call(Host().ShowWait, false, QStringLiteral("Сохранение..."));
 }
 
 void TclientEditorForm::resetInfoButtonClick() { OpenClient(Tag); }
@@ -754,7 +764,7 @@ void TclientEditorForm::BtnCloseClick() {
   if (!AskSaveBeforeClose()) return;
   QWidget* page = ownTabPage();
   if (!page) {
-    call(ClientCardHost().ToggleQuickView);
+    call(Host().ToggleQuickView);
     return;
   }
   close();
@@ -764,19 +774,22 @@ void TclientEditorForm::BtnCloseClick() {
 
 void TclientEditorForm::cxButton1Click() {
   TfmTabSettings dialog(this);
+  dialog.SetHost(HostPtr());
   dialog.Card = this;
   dialog.SetChecked(m_hiddenTabs);
   dialog.exec();
 }
 
-void TclientEditorForm::RzToolButton15Click() { call(ClientCardHost().NewClient); }
+void TclientEditorForm::RzToolButton15Click() { call(Host().NewClient); }
 
 TclientEditorForm* TclientEditorForm::CreateInTab(QTabWidget* mainPage, qint64 client, const QString& caption,
-                                                  TSession& session, TConnection* connection) {
+                                                  TSession& session, TConnection* connection,
+                                                  TClientCardHostPtr host) {
   auto* page = new QWidget(mainPage);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* card = new TclientEditorForm(connection, session, page);
+  card->SetHost(std::move(host));
   card->Tag = int(client);
   layout->addWidget(card);
   card->pageControl->setCurrentIndex(kInfo);

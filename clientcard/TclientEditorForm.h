@@ -1,8 +1,10 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "ClientMainInfo.h"
@@ -17,6 +19,9 @@ class THoverHelp;
 class TConnection;
 class TPropertyGrid;
 class TPropertyRow;
+class TLoadBankBIK;
+class TLoadClientINN;
+class TLoadAdressToIndex;
 
 // The client card: the editor of one client, a page control of eleven tabs
 // that each load when they are shown. It sits beside the client list (the
@@ -25,16 +30,17 @@ class TPropertyRow;
 // The tabs that other parts of the card fill (addresses, contacts, relations,
 // sales, requisites and banks, reminders, files, access, extra parameters)
 // hang on the hooks below; until a hook is set its tab shows an empty page.
-class TclientEditorForm : public QWidget {
+class TclientEditorForm : public QWidget, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TclientEditorForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
   ~TclientEditorForm() override;
 
   // A card for a client in a new tab of the main window's page control
-  // (client 0: a new client), shown at once.
+  // (client 0: a new client), shown at once, on the given host.
   static TclientEditorForm* CreateInTab(QTabWidget* mainPage, qint64 client, const QString& caption,
-                                        TSession& session, TConnection* connection = nullptr);
+                                        TSession& session, TConnection* connection = nullptr,
+                                        TClientCardHostPtr host = nullptr);
 
   // The client number of the open client; 0: a new client not saved yet.
   int Tag = 0;
@@ -185,6 +191,13 @@ private:
   TConnection* m_connection;
   TSession& m_session;
   THoverHelp* m_hover = nullptr;
+  // The lookup windows of this card, made on first use; they go with it.
+  TLoadBankBIK& bankLookup();
+  TLoadClientINN& companyLookup();
+  TLoadAdressToIndex& addressLookup();
+  std::unique_ptr<TLoadBankBIK> m_bankLookup;
+  std::unique_ptr<TLoadClientINN> m_companyLookup;
+  std::unique_ptr<TLoadAdressToIndex> m_addressLookup;
   std::array<QWidget*, 11> m_pages{};
   std::array<QWidget*, 11> m_pageBodies{};
   int m_shownPage = 0;

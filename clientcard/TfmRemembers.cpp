@@ -82,8 +82,8 @@ TfmRemembers::TfmRemembers(TConnection* connection, TSession& session, QWidget* 
   connect(allBtn, &QToolButton::clicked, this, &TfmRemembers::allBtnClick);
   connect(todayBtn, &QToolButton::clicked, this, &TfmRemembers::todayBtnClick);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(RzToolButton4, &QToolButton::clicked, this, [] {
-    if (ClientCardHost().ShowButtonHelp) ClientCardHost().ShowButtonHelp(QStringLiteral("Remember"));
+  connect(RzToolButton4, &QToolButton::clicked, this, [this] {
+    if (Host().ShowButtonHelp) Host().ShowButtonHelp(QStringLiteral("Remember"));
   });
   connect(grid, &TGrid::RowActivated, this, [this] {
     if (!m_session.IsGuest()) btnCalEdit_Click();

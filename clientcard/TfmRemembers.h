@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QDialog>
 
 struct TSession;
@@ -11,7 +12,7 @@ class TGrid;
 
 // The list of the user's open reminders, shown after the login: add, edit,
 // delete and close them, all of them or today's.
-class TfmRemembers : public QDialog {
+class TfmRemembers : public QDialog, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TfmRemembers(TConnection* connection, TSession& session, QWidget* parent = nullptr);

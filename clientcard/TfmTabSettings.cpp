@@ -55,7 +55,7 @@ QList<int> TfmTabSettings::Checked() const {
 
 void TfmTabSettings::cxButton1Click() {
   if (Card) Card->SaveTabSettings(Checked());
-  TclientEditorForm* permanent = ClientCardHost().PermanentCard ? ClientCardHost().PermanentCard() : nullptr;
+  TclientEditorForm* permanent = Host().PermanentCard ? Host().PermanentCard() : nullptr;
   if (!permanent) permanent = Card;
   if (permanent) permanent->ApplyTabSettings();
   accept();

@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QDialog>
 
 class QListWidget;
@@ -9,7 +10,7 @@ class TclientEditorForm;
 // shows the state last applied; "Сохранить" writes clietnPages.ini and
 // applies it to the card beside the client list at once (other cards apply it
 // when they are shown again).
-class TfmTabSettings : public QDialog {
+class TfmTabSettings : public QDialog, public TClientCardHostHolder {
   Q_OBJECT
 public:
   explicit TfmTabSettings(QWidget* parent = nullptr);

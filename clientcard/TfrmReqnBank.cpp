@@ -132,7 +132,29 @@ bool TfrmReqnBank::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+TfrmReqnBank::~TfrmReqnBank() = default;
+
 TConnection& TfrmReqnBank::db() const { return *m_connection; }
+
+TLoadBankBIK& TfrmReqnBank::bankLookup() {
+  if (!m_bankLookup) m_bankLookup = std::make_unique<TLoadBankBIK>(m_session);
+  return *m_bankLookup;
+}
+
+TLoadClientINN& TfrmReqnBank::companyLookup() {
+  if (!m_companyLookup) m_companyLookup = std::make_unique<TLoadClientINN>(m_session);
+  return *m_companyLookup;
+}
+
+TLoadAdressToIndex& TfrmReqnBank::addressLookup() {
+  if (!m_addressLookup) m_addressLookup = std::make_unique<TLoadAdressToIndex>();
+  return *m_addressLookup;
+}
+
+void TfrmReqnBank::SetHost(TClientCardHostPtr host) {
+  TClientCardHostHolder::SetHost(std::move(host));
+  frmSotrudnik->SetHost(HostPtr());
+}
 
 void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Организации"), parent);
@@ -161,8 +183,8 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   connect(newOrgBtn, &QToolButton::clicked, this, &TfrmReqnBank::newOrgBtnClick);
   connect(deleteOrgName, &QToolButton::clicked, this, &TfrmReqnBank::deleteOrgNameClick);
   connect(selectOrgBtn, &QToolButton::clicked, this, &TfrmReqnBank::selectOrgBtnClick);
-  connect(orgHelpButton, &QToolButton::clicked, this, [] {
-    if (ClientCardHost().ShowButtonHelp) ClientCardHost().ShowButtonHelp(QStringLiteral("DataOrg"));
+  connect(orgHelpButton, &QToolButton::clicked, this, [this] {
+    if (Host().ShowButtonHelp) Host().ShowButtonHelp(QStringLiteral("DataOrg"));
   });
   // Whatever picks an organisation (click, keys, filter) shows its requisites.
   connect(orgGrid, &TGrid::CurrentRowChanged, this, [this] { LoadUserInfo(); });
@@ -202,7 +224,7 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   connect(btnDeleteUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnDeleteUserBankClick);
   connect(RzToolButton19, &QToolButton::clicked, this, [this] {
     if (refuseUnlessAdmin()) return;
-    TLoadBankBIK::AddOwnBank(m_session, &db());
+    bankLookup().AddOwnBank(&db());
     ReopenBanks();
   });
 }
@@ -254,7 +276,7 @@ void TfrmReqnBank::buildPages() {
         const QString address = column.chopped(5);  // f_AddressYrIndex → f_AddressYr
         connect(b, &QPushButton::clicked, this, [this, column, address] {
           ClientAddresses::TAddress found;
-          if (!TLoadAdressToIndex::Ask(Edit(column)->text(), found)) return;
+          if (!addressLookup().Ask(Edit(column)->text(), found)) return;
           Edit(address)->setText(found.FullAddress);
           Edit(column)->setText(found.Index);
         });
@@ -271,8 +293,8 @@ void TfrmReqnBank::buildPages() {
     innButtons << inn;
     connect(inn, &QPushButton::clicked, this, [this] {
       if (refuseUnlessAdmin()) return;
-      TLoadClientINN::LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
-                                          m_session, &db());
+      companyLookup().LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
+                                          &db());
       ReopenOrganisations();
       LoadUserInfo();
     });
@@ -308,9 +330,9 @@ void TfrmReqnBank::buildPages() {
   UsersForm = new TUsersForm(&db(), m_session, UsersPage);
   UsersForm->setWindowFlags(Qt::Widget);
   UsersForm->installEventFilter(this);
-  UsersForm->OpenHelp = [](const QString& key) {
-    if (!ClientCardHost().ShowButtonHelp) return false;
-    ClientCardHost().ShowButtonHelp(key);
+  UsersForm->OpenHelp = [this](const QString& key) {
+    if (!Host().ShowButtonHelp) return false;
+    Host().ShowButtonHelp(key);
     return true;
   };
   usersLayout->addWidget(UsersForm);

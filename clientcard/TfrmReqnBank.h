@@ -1,6 +1,8 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QDialog>
 #include <QHash>
+#include <memory>
 
 #include "OwnOrganisations.h"
 
@@ -16,15 +18,21 @@ class TGrid;
 class TUsersForm;
 class TfmUserBank;
 class TfrmSotrudnik;
+class TLoadBankBIK;
+class TLoadClientINN;
+class TLoadAdressToIndex;
 
 // "Реквизиты и банки": the business's own organisations with the current one
 // marked, the requisites of the organisation picked, the own bank accounts,
 // the own employees and (for an administrator) the program's users. Every
 // command that changes a row is an administrator's.
-class TfrmReqnBank : public QDialog {
+class TfrmReqnBank : public QDialog, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TfrmReqnBank(TConnection* connection, TSession& session, QWidget* parent = nullptr);
+  ~TfrmReqnBank() override;
+  // The host, for this window and its employees page.
+  void SetHost(TClientCardHostPtr host);
 
   // Opens or re-reads the lists (the organisation list keeps its row) and
   // shows the requisites of the organisation picked.
@@ -80,4 +88,11 @@ private:
   TSession& m_session;
   QHash<QString, QLineEdit*> m_edits;
   qint64 m_shownId = 0;
+  // The lookup windows of this window, made on first use; they go with it.
+  TLoadBankBIK& bankLookup();
+  TLoadClientINN& companyLookup();
+  TLoadAdressToIndex& addressLookup();
+  std::unique_ptr<TLoadBankBIK> m_bankLookup;
+  std::unique_ptr<TLoadClientINN> m_companyLookup;
+  std::unique_ptr<TLoadAdressToIndex> m_addressLookup;
 };

@@ -59,8 +59,8 @@ TfrmSotrudnik::TfrmSotrudnik(TConnection* connection, TSession& session, QWidget
   connect(addOurFaceBtn, &QToolButton::clicked, this, &TfrmSotrudnik::addOurFaceBtnClick);
   connect(editOutFaceBtn, &QToolButton::clicked, this, &TfrmSotrudnik::editOutFaceBtnClick);
   connect(deleteOurFaceBtn, &QToolButton::clicked, this, &TfrmSotrudnik::deleteOurFaceBtnClick);
-  connect(RzToolButton4, &QToolButton::clicked, this, [] {
-    if (ClientCardHost().ShowButtonHelp) ClientCardHost().ShowButtonHelp(QStringLiteral("Emploee"));
+  connect(RzToolButton4, &QToolButton::clicked, this, [this] {
+    if (Host().ShowButtonHelp) Host().ShowButtonHelp(QStringLiteral("Emploee"));
   });
 }
 

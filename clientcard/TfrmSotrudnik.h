@@ -1,4 +1,5 @@
 #pragma once
+#include "ClientCardHost.h"
 #include <QWidget>
 
 struct TSession;
@@ -10,7 +11,7 @@ class TGrid;
 // "Сотрудники": the business's own employees (Contacts rows with f_isOur
 // set). Adding and editing go through the contact card; every change is an
 // administrator's.
-class TfrmSotrudnik : public QWidget {
+class TfrmSotrudnik : public QWidget, public TClientCardHostHolder {
   Q_OBJECT
 public:
   TfrmSotrudnik(TConnection* connection, TSession& session, QWidget* parent = nullptr);

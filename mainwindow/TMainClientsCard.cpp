@@ -77,8 +77,7 @@ void TMainClientsPage::BuildClientCard() {
     if (ClientEditor) ClientEditor->resetInfoButtonClick();
   });
 
-  TClientCardHost& host = ClientCardHost();
-  host.Owner = &m_main;
+  TClientCardHost& host = *m_main.CardHost();
   host.ShowQuickHelp = [this](int topic) { m_main.ShowQuickHelp(topic); };
   host.SaleEditor = [this] { return m_main.fmSaleEditor; };
   host.StageEditor = [this] { return m_main.fmStageEditor; };
@@ -128,6 +127,7 @@ void TMainClientsPage::LoadClientCard() {
   if (!ClientEditor) {
     ClientEditor = new TclientEditorForm(m_main.RegistryConnection(), m_session, clientWorkPanel);
     ClientEditor->setObjectName(QStringLiteral("ClientEditor"));
+    ClientEditor->SetHost(m_main.CardHost());
     ClientEditor->Hooks.PrintCard = [this] {
       if (!m_main.PRINTFORM || ClientEditor->Tag <= 0) return;
       m_main.PRINTFORM->ClientId = ClientEditor->Tag;
@@ -224,7 +224,7 @@ TclientEditorForm* TMainClientsPage::newClientButtonClick() {
   }
   const int folder = FolderTree->SelectedFolderId();
   const auto newName = [this] { return QStringLiteral("<Новый клиент ") + QString::number(NewClientCount()) + QLatin1Char('>'); };
-  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), m_session, db);
+  TclientEditorForm* card = TclientEditorForm::CreateInTab(MainPage, 0, newName(), m_session, db, m_main.CardHost());
   card->SetNewClientRows(newName(), session.UserLogin);
   try {
     card->SaveInfo(folder);

@@ -20,6 +20,7 @@
 #include "TGrid.h"
 #include "TMainClientsPage.h"
 
+#include "TLoadClientINN.h"
 #include "TFlowLayout.h"
 #include "TMainForm.h"
 #include "TMainMailingPage.h"

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct TSession;
 class QAction;
@@ -24,6 +25,7 @@ class TMainForm;
 class TclientEditorForm;
 class TclientListForm;
 class TfmFreeReport;
+class TLoadClientINN;
 
 // The page "Реестр клиентов" of the main window: the client list with its
 // search bar and detailed filter, the folder tree left of it, the groups bar
@@ -34,6 +36,7 @@ class TfmFreeReport;
 class TMainClientsPage : public QObject {
 public:
   TMainClientsPage(TMainForm& main, TSession& session, QWidget* sheet);
+  ~TMainClientsPage() override;
 
   // ---- Client registry: client list, folder tree, groups, access ----------
   // Fills the registry after the login: the folder tree with its root
@@ -126,6 +129,9 @@ public:
   void Excel1Click(int folder, const QString& nodeText);
 
 private:
+  // The company lookup of the new-client command, made on first use.
+  std::unique_ptr<TLoadClientINN> m_companyLookup;
+  TLoadClientINN& companyLookup();
   void BuildClientRegistry();
   void BuildClientFilters();
   void BuildClientCard();

@@ -148,7 +148,8 @@ void TMainClientsPage::BuildCardTabs() {
 void TMainClientsPage::OpenClientInTab(qint64 clientId, const QString& caption) {
   if (clientId == 0) return;
   m_main.pageControl->setCurrentWidget(clientTabSheet);
-  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_session, m_main.RegistryConnection());
+  TclientEditorForm::CreateInTab(MainPage, clientId, caption, m_session, m_main.RegistryConnection(),
+                                 m_main.CardHost());
 }
 
 void TMainClientsPage::MainPageMouseDown(int tabIndex) {
@@ -218,12 +219,19 @@ int TMainClientsPage::NewClientInFolder(int folder) {
   return ClientEditor->Tag;
 }
 
+TMainClientsPage::~TMainClientsPage() = default;
+
+TLoadClientINN& TMainClientsPage::companyLookup() {
+  if (!m_companyLookup) m_companyLookup = std::make_unique<TLoadClientINN>(m_session);
+  return *m_companyLookup;
+}
+
 void TMainClientsPage::P1Click() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected() || !mayCreateClient(m_session)) return;
   const int folder = FolderTree->tree->currentItem() ? FolderTree->SelectedFolderId() : 0;
   const qint64 id =
-      LoadNewClientByInn ? LoadNewClientByInn(folder) : TLoadClientINN::LoadNewClient(folder, m_session, db);
+      LoadNewClientByInn ? LoadNewClientByInn(folder) : companyLookup().LoadNewClient(folder, db);
   if (id == 0) return;
   // Every visible client, the new one current and opened in a tab.
   ReloadClientList();

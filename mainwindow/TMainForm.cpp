@@ -64,7 +64,7 @@
 #include "TenterForm.h"
 #include "TmailerForm.h"
 
-TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session) {
+TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session), m_cardHost(std::make_shared<TClientCardHost>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
   resize(1200, 780);
@@ -99,7 +99,7 @@ void TMainForm::ShowQuickHelp(int topic) {
 
 TMainForm::~TMainForm() {
   // The cards that outlive this window must not call into it.
-  if (ClientCardHost().Owner == this) ClientCardHost() = TClientCardHost();
+  *m_cardHost = TClientCardHost();
 }
 
 void TMainForm::buildPages() {

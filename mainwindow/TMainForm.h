@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "ReminderAccessList.h"
 #include "TSession.h"
@@ -26,6 +27,7 @@ class QListWidget;
 class TClientFolderTree;
 class TClientGroupsBar;
 class TclientEditorForm;
+struct TClientCardHost;
 class TfrmReqnBank;
 class TmailerForm;
 class TDataSet;
@@ -113,6 +115,10 @@ public:
   void OpenHelpKey(const QString& key) override;
   void ReloadProductList() override;
   void ShowQuickHelp(int topic) override;
+  // What the cards and card windows ask of this window (filled by the clients
+  // page, handed to each card and card window made here, emptied when this
+  // window goes).
+  const std::shared_ptr<TClientCardHost>& CardHost() const { return m_cardHost; }
   // The quick help window (owned by the application; none: no quick help).
   THelpForm* QuickHelp = nullptr;
   // The sale editor, the stage editor, document printing, the client print
@@ -238,6 +244,7 @@ protected:
 
 private:
   TSession& m_session;
+  std::shared_ptr<TClientCardHost> m_cardHost;
   QString CaptionBase;
   // Key of the suggestions service (kept outside the program folder; never shown).
   QString DadataApiKey;

@@ -17,6 +17,7 @@ void TMainForm::ShowRemembers() {
   if (!c || !c->Connected() || !m_session.LoggedIn) return;
   if (!fmRemembers) {
     fmRemembers = new TfmRemembers(c, m_session, this);
+    fmRemembers->SetHost(m_cardHost);
   }
   try {
     fmRemembers->ShowAtLogin();

@@ -298,7 +298,7 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   connect(btnDocShow, &QToolButton::clicked, this, [this] { btnDocShowClick(); });
   connect(statBtn, &QToolButton::clicked, this, [this] { m_main.ReportsPage()->statBtnClick(DocDateA->value(), DocDateB->value()); });
   connect(cardExcel, &QToolButton::clicked, this, [this] {
-    if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Tag > 0) ClientCardExcel::Export(&m_main, card->Tag);
+    if (TclientEditorForm* card = m_main.ClientsPage()->Card(); card && card->Tag > 0) ClientCardExcel::Export(card, card->Tag);
   });
   connect(AvtoDoc, &QToolButton::clicked, this, [this] { AvtoDocClick(); });
   connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });

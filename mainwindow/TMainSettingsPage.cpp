@@ -140,6 +140,7 @@ void TMainSettingsPage::ApplyRights(const TSession& s) {
 TfrmReqnBank* TMainSettingsPage::ReqnBankForm() {
   if (!frmReqnBank) {
     frmReqnBank = new TfrmReqnBank(m_main.RegistryConnection(), m_session, &m_main);
+    frmReqnBank->SetHost(m_main.CardHost());
     // The window's organisation list keeps its column widths in "orgGrid".
     m_main.RegisterGridLayout(QStringLiteral("orgGrid"), frmReqnBank->orgGrid);
     m_main.LoadGridColumnWidths(frmReqnBank->orgGrid, QStringLiteral("orgGrid"));

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "CrmRows.h"
 #include "FirebirdServer.h"
@@ -192,7 +191,6 @@ private slots:
     TConnection& db = start.module.adoConnection;
     TclientEditorForm::DefaultProgramDir = tree->Bin();
     ProgramHelp::ProgramDir = tree->Bin();
-    ClientCardHost() = TClientCardHost();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter prompter;
     const qint64 client = CrmRows::AddClient(db, 701, QStringLiteral("Ромашка"));

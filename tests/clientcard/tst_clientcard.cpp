@@ -67,6 +67,7 @@ class TestClientCard : public QObject {
   QStringList m_clientInfo;
   QList<qint64> m_shownInList;
   int m_listReloads = 0, m_quickViews = 0, m_waits = 0;
+  TClientCardHostPtr m_host;  // the host of the cards the test builds
 
   TConnection& db() { return *m_db; }
 
@@ -98,8 +99,11 @@ class TestClientCard : public QObject {
 
   QString storedName(qint64 client) { return ClientMainInfo::ClientName(db(), client); }
 
+  // A card on the host of the test, which counts what the card asks of it.
   std::unique_ptr<TclientEditorForm> makeCard() {
-    return std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
+    auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
+    card->SetHost(m_host);
+    return card;
   }
 
 private slots:
@@ -112,8 +116,8 @@ private slots:
     m_clientInfo.clear();
     m_shownInList.clear();
     m_listReloads = m_quickViews = m_waits = 0;
-    TClientCardHost& host = ClientCardHost();
-    host = TClientCardHost();
+    m_host = std::make_shared<TClientCardHost>();
+    TClientCardHost& host = *m_host;
     host.SetClientInfo = [this](const QString& t) { m_clientInfo << t; };
     host.ShowClientInList = [this](qint64 n) { m_shownInList << n; };
     host.ReloadClientList = [this] { ++m_listReloads; };
@@ -125,7 +129,7 @@ private slots:
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
   }
   void cleanup() {
-    ClientCardHost() = TClientCardHost();
+    m_host.reset();
     TclientEditorForm::DefaultProgramDir.clear();
     Seams::SetRandom({});
     Seams::SetNow({});
@@ -217,7 +221,7 @@ private slots:
     h.LoadOtherParams = count("other");
     h.LoadAccess = count("access");
     QList<bool> saveShown;
-    ClientCardHost().ShowSaveChange = [&saveShown](bool shown) { saveShown << shown; };
+    card->Host().ShowSaveChange = [&saveShown](bool shown) { saveShown << shown; };
     QVERIFY(card->OpenClient(int(n)));
     // Opening reads the banks and requisites whatever the tab, then the tab shown.
     QCOMPARE(loads, (QMap<QString, int>{{"banks", 1}, {"requisites", 1}, {"other", 1}}));
@@ -384,7 +388,7 @@ private slots:
               {n, user, mayEdit ? 1 : 0});
     logIn(role, user, QStringLiteral("гриша"));
     QList<bool> editCommands;
-    ClientCardHost().EnableEditCommands = [&editCommands](bool on) { editCommands << on; };
+    m_host->EnableEditCommands = [&editCommands](bool on) { editCommands << on; };
     auto card = makeCard();
     card->Tag = int(n);
     card->show();
@@ -611,10 +615,10 @@ private slots:
   void tabSettingsDialog() {
     auto permanent = makeCard();
     auto other = makeCard();
-    ClientCardHost().PermanentCard = [&permanent] { return permanent.get(); };
     permanent->show();
     other->show();
     auto settings = std::make_unique<TfmTabSettings>();
+    settings->Host().PermanentCard = [&permanent] { return permanent.get(); };
     TfmTabSettings* dialog = settings.get();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Настройка вкладок"));
     QCOMPARE(dialog->checkList->count(), 9);
@@ -648,7 +652,7 @@ private slots:
     mainPage.addTab(first, QStringLiteral("Все клиенты"));
     mainPage.show();
     TclientEditorForm* card =
-        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), Tests::Session(), m_db.get());
+        TclientEditorForm::CreateInTab(&mainPage, n, QStringLiteral("ООО Полное кратко"), Tests::Session(), m_db.get(), m_host);
     QCOMPARE(mainPage.count(), 2);
     QCOMPARE(mainPage.currentIndex(), 1);
     QCOMPARE(card->Tag, int(n));
@@ -690,7 +694,7 @@ private slots:
     QFETCH(int, topic);
     Tests::Session().ShowHelp = true;
     THelpForm help(m_db.get(), Tests::Session());
-    ClientCardHost().ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
+    m_host->ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
     help.ShowQuickHelp(1);  // past the introduction
     auto card = makeCard();
     QVERIFY(card->OpenClient(0));

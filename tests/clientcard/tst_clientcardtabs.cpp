@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "ClientAddressesTab.h"
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ClientOtherParamsTab.h"
 #include "ClientRequisitesTab.h"
@@ -81,6 +80,7 @@ class TestClientCardTabs : public QObject {
   }
   std::unique_ptr<TclientEditorForm> openCard(qint64 client) {
     auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
+    card->Host().ReloadClientListCurrentMode = [this] { ++m_listReloads; };
     card->Tag = int(client);
     card->show();
     return card;
@@ -98,12 +98,9 @@ private slots:
     m_prompter = std::make_unique<ScriptedPrompter>();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"), true);
     m_listReloads = 0;
-    ClientCardHost() = TClientCardHost();
-    ClientCardHost().ReloadClientListCurrentMode = [this] { ++m_listReloads; };
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
   }
   void cleanup() {
-    ClientCardHost() = TClientCardHost();
     TclientEditorForm::DefaultProgramDir.clear();
     Seams::SetRandom({});
     Seams::SetNow({});

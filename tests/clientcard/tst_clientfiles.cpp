@@ -13,7 +13,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ClientFiles.h"
 #include "CrmRows.h"
@@ -116,7 +115,6 @@ private slots:
     m_user = CrmRows::AddUser(db(), QStringLiteral("Иванов"), kRoleUser);
     m_guest = CrmRows::AddUser(db(), QStringLiteral("Гость"), kRoleGuest);
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
     m_opened.clear();
     FileOpener::SetOpener([this](const QUrl& url) {

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "ClientCardExcel.h"
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ClientRegistry.h"
 #include "CrmRows.h"
@@ -120,6 +119,8 @@ class TestClientSalesTab : public QObject {
   }
   std::unique_ptr<TclientEditorForm> openTab(qint64 client) {
     auto card = std::make_unique<TclientEditorForm>(m_db.get(), Tests::Session());
+    card->Host().SaleEditor = [this] { return m_saleEditor.get(); };
+    card->Host().StageEditor = [this] { return m_stageEditor.get(); };
     card->show();
     card->OpenClient(int(client));
     card->pageControl->setCurrentIndex(CT::kSales);
@@ -145,12 +146,9 @@ private slots:
     m_user = CrmRows::AddUser(db(), QStringLiteral("Иванов"), kRoleUser);
     m_guest = CrmRows::AddUser(db(), QStringLiteral("Гость"), kRoleGuest);
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
     m_saleEditor = std::make_unique<TfmSaleEditor>(m_db.get(), Tests::Session());
     m_stageEditor = std::make_unique<TfmStageEditor>(m_db.get(), Tests::Session());
-    ClientCardHost().SaleEditor = [this] { return m_saleEditor.get(); };
-    ClientCardHost().StageEditor = [this] { return m_stageEditor.get(); };
     m_editorRuns.clear();
     m_opened.clear();
     FileOpener::SetOpener([this](const QUrl& url) {
@@ -161,7 +159,6 @@ private slots:
   }
   void cleanup() {
     FileOpener::SetOpener({});
-    ClientCardHost() = TClientCardHost();
     m_saleEditor.reset();
     m_stageEditor.reset();
     Seams::SetNow({});

@@ -14,7 +14,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ProgramHelp.h"
 #include "ScriptedPrompter.h"
@@ -88,7 +87,6 @@ private slots:
     m_prompter = std::make_unique<ScriptedPrompter>();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     Tests::Session().MainMayChangeCollections = true;
-    ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
   }
   void cleanup() {

@@ -2,6 +2,7 @@
 // 127.0.0.1 and a real database: the company window's three loads, the bank
 // window's accounts, the address window's hand-back, unusable answers, and
 // the card's "Загрузить по ИНН".
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,7 +18,6 @@
 
 #include "ApiKey.h"
 #include "ClientAddressesTab.h"
-#include "ClientCardHost.h"
 #include "ClientRequisitesTab.h"
 #include "FakeHttpServer.h"
 #include "ScriptedPrompter.h"
@@ -81,6 +81,12 @@ class TestLookupWindows : public QObject {
     QFile f(ApiKey::FilePath());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(("DadataAPIKey=" + kKey + "\nDadataBaseUrl=" + baseUrl + "\n").toUtf8());
+  }
+
+  // The lookup window shown modally now (by the window under test).
+  template <typename W>
+  static W* modal() {
+    return qobject_cast<W*>(QApplication::activeModalWidget());
   }
 
   template <typename W>
@@ -358,7 +364,8 @@ private slots:
 
   // The client card's bank command refuses a client without a taxpayer number.
   void bankNeedsInn() {
-    QVERIFY(!TLoadBankBIK::AddClientBank(QString(), 42, Tests::Session(), db.get()));
+    auto w = window<TLoadBankBIK>();
+    QVERIFY(!w->AddClientBank(QString(), 42, db.get()));
     QCOMPARE(prompter->Texts(), QStringList{QStringLiteral("Не указан ИНН!")});
   }
 
@@ -373,7 +380,7 @@ private slots:
   void addressHandBack() {
     QFETCH(QString, clicks);
     QFETCH(bool, loaded);
-    TLoadAdressToIndex& w = TLoadAdressToIndex::Instance();
+    TLoadAdressToIndex w;
     w.TimeoutMs = 500;
     QTimer::singleShot(0, &w, [&] {
       QCOMPARE(w.INNSTR->text(), QStringLiteral("300000"));
@@ -382,7 +389,7 @@ private slots:
     });
     ClientAddresses::TAddress found;
     found.House = QStringLiteral("kept");
-    QCOMPARE(TLoadAdressToIndex::Ask(QStringLiteral("300000"), found), loaded);
+    QCOMPARE(w.Ask(QStringLiteral("300000"), found), loaded);
     QCOMPARE(w.Loaded, loaded ? 1 : 0);
     if (loaded) {
       QCOMPARE(found.FullAddress, QStringLiteral("300000, г Тула, ул Советская"));
@@ -396,7 +403,6 @@ private slots:
     } else {
       QCOMPARE(found.House, QStringLiteral("kept"));
     }
-    delete &w;
   }
 
   // The card's commands: "Загрузить по ИНН" into the open client, which the
@@ -404,12 +410,11 @@ private slots:
   void cardLookups() {
     db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_INN) VALUES (42, 'Старое', '5001007322')"));
     TclientEditorForm::DefaultProgramDir = tree->Bin();
-    ClientCardHost() = TClientCardHost();
     auto card = std::make_unique<TclientEditorForm>(db.get(), Tests::Session());
     QVERIFY(card->OpenClient(42));
     QVERIFY(card->RzToolButton18->isEnabled());
     QTimer::singleShot(0, [] {
-      TLoadClientINN* w = &TLoadClientINN::Instance(Tests::Session());
+      auto* w = modal<TLoadClientINN>();
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->INNSTR->text(), QStringLiteral("5001007322"));
       QCOMPARE(w->Mode, 1);
@@ -423,7 +428,7 @@ private slots:
 
     // "Добавить банк по БИК" of the bank accounts: a new account of this client.
     QTimer::singleShot(0, [] {
-      TLoadBankBIK* w = &TLoadBankBIK::Instance(Tests::Session());
+      auto* w = modal<TLoadBankBIK>();
       QVERIFY(w && w->isVisible());
       QCOMPARE(w->Mode, 0);
       w->INNSTR->setText(QStringLiteral("047003608"));
@@ -434,6 +439,15 @@ private slots:
     card->findChild<TClientRequisites*>()->RzToolButton19->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_Name FROM Bangs WHERE f_Client = 42")).toString(),
              QStringLiteral("АО БАНК"));
+    // The card keeps its bank window: the next use finds the BIK still in the search edit.
+    QTimer::singleShot(0, [] {
+      auto* w = modal<TLoadBankBIK>();
+      QVERIFY(w && w->isVisible());
+      QCOMPARE(w->INNSTR->text(), QStringLiteral("047003608"));
+      w->RzToolButton1->click();
+    });
+    card->findChild<TClientRequisites*>()->RzToolButton19->click();
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Bangs WHERE f_Client = 42")).toInt(), 1);
 
     // The index button of an address: the found parts, but the card's house
     // stays where the lookup has none.
@@ -441,7 +455,7 @@ private slots:
     addresses->Row(ClientAddresses::kLegal, 1)->SetValue(QStringLiteral("300000"));
     addresses->Row(ClientAddresses::kLegal, 6)->SetValue(QStringLiteral("9"));
     QTimer::singleShot(0, [] {
-      TLoadAdressToIndex* w = &TLoadAdressToIndex::Instance();
+      auto* w = modal<TLoadAdressToIndex>();
       QVERIFY(w && w->isVisible());
       w->search->click();
       w->load->click();
@@ -450,9 +464,6 @@ private slots:
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 4)->Text(), QStringLiteral("Тула"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 6)->Text(), QStringLiteral("9"));
     QCOMPARE(addresses->Row(ClientAddresses::kLegal, 8)->Text(), QStringLiteral("5"));
-    delete &TLoadClientINN::Instance(Tests::Session());
-    delete &TLoadBankBIK::Instance(Tests::Session());
-    delete &TLoadAdressToIndex::Instance();
     TclientEditorForm::DefaultProgramDir.clear();
   }
 
@@ -465,10 +476,12 @@ private slots:
     form.show();
     QCOMPARE(form.ShownOrganisation(), org);
     QTimer::singleShot(0, [] {
-      QCOMPARE(TLoadClientINN::Instance(Tests::Session()).Mode, 3);
-      TLoadClientINN::Instance(Tests::Session()).search->click();
-      TLoadClientINN::Instance(Tests::Session()).load->click();
-      TLoadClientINN::Instance(Tests::Session()).RzToolButton1->click();
+      auto* w = modal<TLoadClientINN>();
+      QVERIFY(w);
+      QCOMPARE(w->Mode, 3);
+      w->search->click();
+      w->load->click();
+      w->RzToolButton1->click();
     });
     form.innButtons[0]->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_shortName || '|' || f_OKPO FROM UserInfo WHERE f_Id = @0"), {org})
@@ -477,26 +490,27 @@ private slots:
     QCOMPARE(form.Edit(QStringLiteral("f_shortName"))->text(), QStringLiteral("ООО РОМАШКА"));
 
     QTimer::singleShot(0, [] {
-      QCOMPARE(TLoadBankBIK::Instance(Tests::Session()).Mode, 2);
-      TLoadBankBIK::Instance(Tests::Session()).INNSTR->setText(QStringLiteral("047003608"));
-      TLoadBankBIK::Instance(Tests::Session()).search->click();
-      TLoadBankBIK::Instance(Tests::Session()).load->click();
-      TLoadBankBIK::Instance(Tests::Session()).RzToolButton1->click();
+      auto* w = modal<TLoadBankBIK>();
+      QVERIFY(w);
+      QCOMPARE(w->Mode, 2);
+      w->INNSTR->setText(QStringLiteral("047003608"));
+      w->search->click();
+      w->load->click();
+      w->RzToolButton1->click();
     });
     form.RzToolButton19->click();
     QCOMPARE(scalar(QStringLiteral("SELECT f_BIK FROM UserBanks")).toString(), QStringLiteral("047003608"));
 
     form.Edit(QStringLiteral("f_AddressKorIndex"))->setText(QStringLiteral("300000"));
     QTimer::singleShot(0, [] {
-      TLoadAdressToIndex::Instance().search->click();
-      TLoadAdressToIndex::Instance().load->click();
+      auto* w = modal<TLoadAdressToIndex>();
+      QVERIFY(w);
+      w->search->click();
+      w->load->click();
     });
     form.indexButtons[2]->click();
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKor"))->text(), QStringLiteral("300000, г Тула, ул Советская"));
     QCOMPARE(form.Edit(QStringLiteral("f_AddressKorIndex"))->text(), QStringLiteral("300000"));
-    delete &TLoadClientINN::Instance(Tests::Session());
-    delete &TLoadBankBIK::Instance(Tests::Session());
-    delete &TLoadAdressToIndex::Instance();
   }
 };
 

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "ClientCardHost.h"
 #include "OwnOrganisations.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
@@ -68,7 +67,6 @@ private slots:
     m_db = m_tree->Connect();
     m_prompter = std::make_unique<ScriptedPrompter>();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    ClientCardHost() = TClientCardHost();
   }
   void cleanup() {
     Tests::Session().Clear();

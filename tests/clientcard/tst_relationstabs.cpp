@@ -16,7 +16,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "ClientCardHost.h"
 #include "ClientCardTabs.h"
 #include "ProgramHelp.h"
 #include "CrmRows.h"
@@ -92,7 +91,6 @@ private slots:
     m_other = addUser(QStringLiteral("Петров"), kRoleUser);
     m_guest = addUser(QStringLiteral("Гость"), kRoleGuest);
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    ClientCardHost() = TClientCardHost();
     Seams::SetNow([] { return QDateTime(QDate(2024, 6, 3), QTime(9, 0)); });
   }
   void cleanup() {

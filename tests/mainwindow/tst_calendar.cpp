@@ -41,6 +41,7 @@
 #include "TclientListForm.h"
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
+#include "TfrmSotrudnik.h"
 #include "MainFormControls.h"
 #include "TestRegistry.h"
 
@@ -531,6 +532,21 @@ private slots:
     });
     SettingsButton(*f, "RzbtnRnB")->click();
     QCOMPARE(seen, f->SettingsPage()->ReqnBankForm()->MainR);
+  }
+
+  // The help buttons of the organisation window and of its employees page
+  // open the main window's help; the program folder has no help index.
+  void ownOrganisationHelpButtons() {
+    logIn(m_admin, kRoleAdmin);
+    auto f = window();
+    TfrmReqnBank* w = f->SettingsPage()->ReqnBankForm();
+    for (QToolButton* help : {w->orgHelpButton, w->frmSotrudnik->RzToolButton4}) {
+      m_prompter->Clear();
+      help->click();
+      QCOMPARE(m_prompter->Texts().size(), 1);
+      QVERIFY2(m_prompter->Texts().first().startsWith(QStringLiteral("Не удалось открыть файл ")), qPrintable(m_prompter->Texts().first()));
+      QVERIFY(m_prompter->Texts().first().endsWith(QStringLiteral("help.ini")));
+    }
   }
 
   void usersPageAndOwnSettingsReloadTheCard() {

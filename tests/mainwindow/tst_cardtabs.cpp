@@ -170,7 +170,9 @@ private slots:
   void newClientFromEachCommand_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("inFolder");
-    for (const char* c : {"toolbar", "N5", "tree", "lookup"}) {
+    // "card": the new-client button of a card in a tab of its own, which is
+    // the main window's command.
+    for (const char* c : {"toolbar", "N5", "tree", "lookup", "card"}) {
       QTest::newRow(QByteArray(c).append(" root").constData()) << QString::fromLatin1(c) << false;
       QTest::newRow(QByteArray(c).append(" folder").constData()) << QString::fromLatin1(c) << true;
     }
@@ -193,6 +195,11 @@ private slots:
     } else if (command == QLatin1String("N5")) {
       QCOMPARE(form->ClientsPage()->N5Click(), form->ClientsPage()->Card());
       QCOMPARE(form->ClientsPage()->Card()->Tag, int(newestClient()));
+    } else if (command == QLatin1String("card")) {
+      form->ClientsPage()->OpenClientInTab(301, QStringLiteral("Альфа"));
+      cardAt(1)->RzToolButton15->click();
+      QCOMPARE(captions(), (QStringList{"Все клиенты", "Альфа", "<Новый клиент 1>"}));
+      QCOMPARE(cardAt(2)->Tag, int(newestClient()));
     } else if (command == QLatin1String("tree")) {
       form->ClientsPage()->Folders()->newClientItem_Click();
       QCOMPARE(form->ClientsPage()->Card()->Tag, int(newestClient()));

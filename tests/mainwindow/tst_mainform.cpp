@@ -399,9 +399,9 @@ private slots:
     QCOMPARE(p.Texts(), QStringList{QStringLiteral("Закрыть карточку клиента?")});
   }
 
-  // A main window registers what the cards ask of it; a card shown after the
-  // window is gone must neither reach it nor crash, and a second main window
-  // serves the cards again.
+  // A main window hands its cards what they ask of it; a card that outlives
+  // the window must neither reach it nor crash when it is used again, and a
+  // second main window serves its cards again.
   void cardOutlivesMainWindow() {
     TestTree tree;
     auto db = tree.Connect();
@@ -411,17 +411,17 @@ private slots:
     TclientEditorForm::DefaultProgramDir = tree.Bin();
     for (int round = 0; round < 2; ++round) {
       QString caption;
+      TclientEditorForm card(db.get(), Tests::Session());
       {
         auto f = std::make_unique<TMainForm>(Tests::Session());
         f->ProgramDir = tree.Bin();
         f->LoadClientRegistry(db.get());
+        card.SetHost(f->CardHost());
         // While the window lives, a card's client name goes to its label.
-        TclientEditorForm card(db.get(), Tests::Session());
         QVERIFY(card.OpenClient(31));
         caption = MainControl<QLabel>(*f, "clientInfo")->text();
       }
       QCOMPARE(caption, QStringLiteral("Первый"));
-      TclientEditorForm card(db.get(), Tests::Session());
       card.show();
       QVERIFY(card.OpenClient(31));
       QCOMPARE(card.nameRow->Text(), QStringLiteral("Первый"));
