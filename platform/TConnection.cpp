@@ -245,7 +245,11 @@ sqlite3_stmt* TConnection::cached(const QString& sql) {
   return it->Stmt;
 }
 
-bool TConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
+bool TConnection::keepable(const QString& sql, sqlite3_stmt* stmt) {
+  // Only a statement with parameters runs again with other values; a text
+  // already kept but running now (reached again from inside its own run) is
+  // not replaced.
+  if (sqlite3_bind_parameter_count(stmt) == 0 || m_cache.contains(sql)) return false;
   if (m_cache.size() >= kCachedStatements) {
     // The least recently used of those not running now (a statement may be
     // running further up the stack, when this call came from inside it).
@@ -265,18 +269,28 @@ void TConnection::dropCache() {
   m_cache.clear();
 }
 
+void TConnection::runToEnd(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql) {
+  Bind(stmt, values, sql);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) Fail(sql, rc);
+}
+
+QVariant TConnection::firstValue(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql) {
+  Bind(stmt, values, sql);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return ColumnVariant(stmt, 0);
+  if (rc != SQLITE_DONE) Fail(sql, rc);
+  return {};
+}
+
 void TConnection::Exec(const QString& sql, const QVariantList& values) {
   if (!m_db) throw TDbError(QStringLiteral("Нет соединения с базой данных"), sql);
-  if (!values.isEmpty()) {
-    if (sqlite3_stmt* stmt = cached(sql)) {
-      ResetGuard guard{stmt};
-      Bind(stmt, values, sql);
-      int rc;
-      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      }
-      if (rc != SQLITE_DONE) Fail(sql, rc);
-      return;
-    }
+  if (sqlite3_stmt* stmt = values.isEmpty() ? nullptr : cached(sql)) {
+    ResetGuard guard{stmt};
+    runToEnd(stmt, values, sql);
+    return;
   }
   // A script of several statements runs statement by statement.
   QByteArray utf8 = sql.toUtf8();
@@ -285,7 +299,7 @@ void TConnection::Exec(const QString& sql, const QVariantList& values) {
   while (head < end) {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, head, int(end - head), &stmt, &tail);
+    const int rc = sqlite3_prepare_v2(m_db, head, int(end - head), &stmt, &tail);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
       Fail(sql, rc);
@@ -293,48 +307,29 @@ void TConnection::Exec(const QString& sql, const QVariantList& values) {
     const bool whole = head == utf8.constData() && (!tail || *tail == '\0');
     head = tail;
     if (!stmt) continue;  // white space or a comment
-    if (whole && sqlite3_bind_parameter_count(stmt) > 0 && !m_cache.contains(sql) && keep(sql, stmt)) {
+    if (whole && keepable(sql, stmt)) {
       // One statement with parameters: kept for the next call.
       ResetGuard guard{stmt};
-      Bind(stmt, values, sql);
-      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      }
-      if (rc != SQLITE_DONE) Fail(sql, rc);
-      continue;
+      runToEnd(stmt, values, sql);
+    } else {
+      StatementGuard guard{stmt};
+      runToEnd(stmt, values, sql);
     }
-    StatementGuard guard{stmt};
-    Bind(stmt, values, sql);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) Fail(sql, rc);
   }
 }
 
 QVariant TConnection::Scalar(const QString& sql, const QVariantList& values) {
-  if (!values.isEmpty()) {
-    sqlite3_stmt* stmt = cached(sql);
-    if (!stmt && !m_cache.contains(sql)) {
-      stmt = Prepare(sql);
-      if (sqlite3_bind_parameter_count(stmt) == 0 || !keep(sql, stmt)) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-      }
-    }
-    if (stmt) {
-      ResetGuard guard{stmt};
-      Bind(stmt, values, sql);
-      const int rc = sqlite3_step(stmt);
-      if (rc == SQLITE_ROW) return ColumnVariant(stmt, 0);
-      if (rc != SQLITE_DONE) Fail(sql, rc);
-      return {};
-    }
+  if (sqlite3_stmt* stmt = values.isEmpty() ? nullptr : cached(sql)) {
+    ResetGuard guard{stmt};
+    return firstValue(stmt, values, sql);
   }
-  StatementGuard guard{Prepare(sql)};
-  Bind(guard.stmt, values, sql);
-  const int rc = sqlite3_step(guard.stmt);
-  if (rc == SQLITE_ROW) return ColumnVariant(guard.stmt, 0);
-  if (rc != SQLITE_DONE) Fail(sql, rc);
-  return {};
+  sqlite3_stmt* stmt = Prepare(sql);
+  if (keepable(sql, stmt)) {
+    ResetGuard guard{stmt};
+    return firstValue(stmt, values, sql);
+  }
+  StatementGuard guard{stmt};
+  return firstValue(stmt, values, sql);
 }
 
 qint64 TConnection::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }

@@ -56,8 +56,13 @@ private:
   };
   static constexpr int kCachedStatements = 48;
   sqlite3_stmt* cached(const QString& sql);
-  bool keep(const QString& sql, sqlite3_stmt* stmt);
+  // Keeps a fresh statement for the next call of its text, when it is worth
+  // keeping and there is room; false: the caller finalizes it after use.
+  bool keepable(const QString& sql, sqlite3_stmt* stmt);
   void dropCache();
+  // Binds the values and steps the statement to its end / to its first row.
+  void runToEnd(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql);
+  QVariant firstValue(sqlite3_stmt* stmt, const QVariantList& values, const QString& sql);
 
   QString m_path;
   sqlite3* m_db = nullptr;
