@@ -165,13 +165,7 @@ void TfmRemembers::btnCalEdit_Click() {
   if (id == 0) return;
   TfmRemind editor(&db(), m_session, this);
   editor.EditMode = true;
-  Reminders::TReminder r;
-  const QVariant d = CalQuery->Value(QStringLiteral("f_Date"));
-  r.Date = d.isValid() ? d.toDateTime() : QDateTime();
-  r.Note = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Note")));
-  r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
-  r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
-  editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
+  editor.FillFromRow(*CalQuery);
   ReminderAccessList::Fill(editor.RzCheckList1, 1, id, db(), m_session);
   if (editor.exec() != QDialog::Accepted) return;
   try {

@@ -15,6 +15,7 @@
 #include "Errors.h"
 #include "Seams.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TSession.h"
 #include "TUtility.h"
@@ -95,6 +96,17 @@ void TfmRemind::FormShow() {
   _note->clear();
   client->clear();
   ClientId = 0;
+}
+
+Reminders::TReminder TfmRemind::FillFromRow(const TDataSet& row) {
+  Reminders::TReminder r;
+  const QVariant d = row.Value(QStringLiteral("f_Date"));
+  r.Date = d.isValid() ? d.toDateTime() : QDateTime();
+  r.Note = TUtility::VarToText(row.Value(QStringLiteral("f_Note")));
+  r.Client = row.Value(QStringLiteral("f_Client")).toLongLong();
+  r.Status = TUtility::VarToText(row.Value(QStringLiteral("f_Status")));
+  FillFrom(r, TUtility::VarToText(row.Value(QStringLiteral("f_ClientName"))));
+  return r;
 }
 
 void TfmRemind::FillFrom(const Reminders::TReminder& r, const QString& clientName) {

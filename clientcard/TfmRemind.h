@@ -19,6 +19,8 @@ class TDateEdit;
 // The reminder editor: due date and time, client, the users who see it, the
 // note and the status. The caller fills it, shows it modally and on OK
 // stores the reminder and its users.
+class TDataSet;
+
 class TfmRemind : public QDialog {
   Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
   Reminders::TReminder Reminder() const;
   // Fills the editor from a stored reminder (an edit).
   void FillFrom(const Reminders::TReminder& r, const QString& clientName);
+  // The same from the current row of a reminders list (f_Date, f_Note,
+  // f_Client, f_Status, f_ClientName); returns the reminder as it was read.
+  Reminders::TReminder FillFromRow(const TDataSet& row);
 
   void FormShow();
   void clientNamePropertiesButtonClick();

@@ -286,13 +286,7 @@ void TMainCalendarPage::btnCalEdit_Click() {
   if (!ReminderCalendar::MayChange(s, Reminders::Owner(*db, id))) return;
   TfmRemind editor(db, m_session, &m_main);
   editor.EditMode = true;
-  Reminders::TReminder r;
-  const QVariant d = CalQuery->Value(QStringLiteral("f_Date"));
-  r.Date = d.isValid() ? d.toDateTime() : QDateTime();
-  r.Note = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Note")));
-  r.Client = CalQuery->Value(QStringLiteral("f_Client")).toLongLong();
-  r.Status = TUtility::VarToText(CalQuery->Value(QStringLiteral("f_Status")));
-  editor.FillFrom(r, TUtility::VarToText(CalQuery->Value(QStringLiteral("f_ClientName"))));
+  const Reminders::TReminder r = editor.FillFromRow(*CalQuery);
   ReminderAccessList::Fill(editor.RzCheckList1, 1, id, *db, m_session);
   if (editor.exec() != QDialog::Accepted) return;
   try {
