@@ -33,6 +33,8 @@ struct TClientCardHost {
   std::function<void()> NewClient;
   // Opens the help at the topic key of a help button.
   std::function<void(const QString&)> ShowButtonHelp;
+  // Shows the help at its start page; false when it cannot be shown.
+  std::function<bool()> ShowHelpStart;
   // The program's sale editor and stage editor (owned above the card).
   std::function<TfmSaleEditor*()> SaleEditor;
   std::function<TfmStageEditor*()> StageEditor;

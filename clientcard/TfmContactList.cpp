@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "GridColumns.h"
-#include "ProgramHelp.h"
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "Tdata.h"
@@ -57,7 +56,7 @@ void TfmContactList::btnOkClick() {
 
 void TfmContactList::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    ProgramHelp::ShowStartPage();
+    ProgramHelp::ShowStartPage(OpenHelpStart);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include "ProgramHelp.h"
+
 class QPushButton;
 class TConnection;
 class TDataSet;
@@ -15,6 +17,8 @@ public:
 
   qint64 ClientId = 0;
   qint64 SelectedContactId = 0;
+  // F1 shows the help's start page this way (set by the window that opens this one).
+  ProgramHelp::TStartPage OpenHelpStart;
 
   void LoadContacts();
   void btnOkClick();

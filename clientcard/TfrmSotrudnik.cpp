@@ -91,6 +91,7 @@ bool TfrmSotrudnik::refuseUnlessAdmin() {
 void TfrmSotrudnik::openCard(int id) {
   TcontactEditorForm card(&db(), m_session, window());
   card.Tag = id;
+  card.OpenHelpStart = Host().ShowHelpStart;
   card.exec();
   const int saved = card.Tag;
   Reopen();

@@ -13,6 +13,9 @@ public:
   virtual void GotoClient(qint64 clientId) = 0;
   // The help at the topic key of a help button.
   virtual void OpenHelpKey(const QString& key) = 0;
+  // The help at its start page; false when it cannot be shown (the caller
+  // tells the user).
+  virtual bool ShowHelpStart() = 0;
   // The quick help window at a topic (when the user has it on).
   virtual void ShowQuickHelp(int topic) = 0;
   // The catalogue page's product list read again (a product was added or changed).

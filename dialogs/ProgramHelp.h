@@ -1,15 +1,15 @@
 #pragma once
-#include <QString>
+#include <functional>
 
-// F1 of the contact windows: the program's help at its start page, or the
-// warning "Файл справки не найден" when it cannot be shown. The help lies
-// beside the program folder (help.ini in it, the pages in ../Reports/help).
+// F1 of the contact and document windows: the program's help at its start
+// page. The window that opens one of them hands it the way to the help (the
+// main window's, see TWindowHost::ShowHelpStart); without one, or when the
+// start page cannot be shown, the user is told "Файл справки не найден".
 namespace ProgramHelp {
 
-// The program folder the help is looked for from; empty: the folder of the
-// running program.
-inline QString ProgramDir;
+// Shows the help's start page; false when it cannot be shown.
+using TStartPage = std::function<bool()>;
 
-bool ShowStartPage();
+bool ShowStartPage(const TStartPage& open);
 
 }  // namespace ProgramHelp

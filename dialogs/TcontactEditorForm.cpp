@@ -16,7 +16,6 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
-#include "ProgramHelp.h"
 #include "TConnection.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -167,7 +166,7 @@ void TcontactEditorForm::showEvent(QShowEvent* event) {
 
 void TcontactEditorForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    ProgramHelp::ShowStartPage();
+    ProgramHelp::ShowStartPage(OpenHelpStart);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "ProgramHelp.h"
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -20,6 +22,8 @@ public:
 
   // The Contacts.f_Id to edit; 0 for a new contact.
   int Tag = 0;
+  // F1 shows the help's start page this way (set by the window that opens this one).
+  ProgramHelp::TStartPage OpenHelpStart;
 
   void LoadContact();
   // False when nothing was saved (an empty surname, a refusal, a missing row

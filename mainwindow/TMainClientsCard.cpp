@@ -103,6 +103,7 @@ void TMainClientsPage::BuildClientCard() {
     }
   };
   host.ShowButtonHelp = [this](const QString& key) { m_main.OpenHelpPage(key); };
+  host.ShowHelpStart = [this] { return m_main.ShowHelpStart(); };
   host.PermanentCard = [this] { return ClientEditor; };
   host.NewClient = [this] { newClientButtonClick(); };
 

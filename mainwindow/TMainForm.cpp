@@ -57,6 +57,7 @@
 #include "UsersAdmin.h"
 #include "TGrid.h"
 #include "THelpForm.h"
+#include "THelpWindow.h"
 #include "ApplyRights.h"
 #include "ServiceWindows.h"
 #include "TUtility.h"
@@ -100,6 +101,7 @@ void TMainForm::ShowQuickHelp(int topic) {
 TMainForm::~TMainForm() {
   // The cards that outlive this window must not call into it.
   *m_cardHost = TClientCardHost();
+  delete m_helpWindow;
 }
 
 void TMainForm::buildPages() {

@@ -19,6 +19,7 @@ class QDialog;
 class TenterForm;
 class TGrid;
 class TaboutForm;
+class THelpWindow;
 class THoverHelp;
 class QMenu;
 class TConnection;
@@ -113,6 +114,7 @@ public:
   // What the lower windows ask of the main window (TWindowHost).
   void GotoClient(qint64 clientId) override;
   void OpenHelpKey(const QString& key) override;
+  bool ShowHelpStart() override;
   void ReloadProductList() override;
   void ShowQuickHelp(int topic) override;
   // What the cards and card windows ask of this window (filled by the clients
@@ -165,6 +167,8 @@ public:
   void ShowButtonHelp(QObject* sender);
   // Buttons "Справка" and F1: the help at its start page.
   void helpBtn1Click_();
+  // The help window, made on first use; it goes with this window.
+  THelpWindow* HelpWindow();
   // Buttons "О программе ": the about box, modal.
   void aboutButtonClick();
   TaboutForm* AboutForm();  // created on first use
@@ -287,6 +291,7 @@ private:
   QPointer<TWaitForm> WaitForm;
   QPointer<TfmRemembers> fmRemembers;
   QPointer<TaboutForm> aboutForm;
+  QPointer<THelpWindow> m_helpWindow;  // a window of its own: deleted by the destructor
   QPointer<TfmText> fmText;
 };
 

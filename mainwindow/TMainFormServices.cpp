@@ -82,7 +82,7 @@ bool TMainForm::OpenHelpPage(const QString& key) {
   QString page;
   switch (book.PageForTopic(key, &page)) {
     case THelpBook::TLookup::Found:
-      return THelpWindow::Instance()->ShowPage(page);
+      return HelpWindow()->ShowPage(page);
     case THelpBook::TLookup::NoIni:
       TPrompter::Instance().Error(QStringLiteral("Не удалось открыть файл ") +
                                   QDir::toNativeSeparators(book.IniPath()));
@@ -116,9 +116,18 @@ void TMainForm::ReloadProductList() {
   if (TfmProductTreeForm* tree = m_productsPage->ProductTree()) TUtility::Reopen(tree->productQuery);
 }
 
-void TMainForm::helpBtn1Click_() {
+bool TMainForm::ShowHelpStart() {
   const QString start = helpBook(ProgramFolderPath()).StartPage();
-  if (start.isEmpty() || !THelpWindow::Instance()->ShowPage(start)) TPrompter::Instance().Warning(kHelpNotFound);
+  return !start.isEmpty() && HelpWindow()->ShowPage(start);
+}
+
+void TMainForm::helpBtn1Click_() {
+  if (!ShowHelpStart()) TPrompter::Instance().Warning(kHelpNotFound);
+}
+
+THelpWindow* TMainForm::HelpWindow() {
+  if (!m_helpWindow) m_helpWindow = new THelpWindow;
+  return m_helpWindow;
 }
 
 TaboutForm* TMainForm::AboutForm() {

@@ -130,6 +130,7 @@ TSaleDocsPage::TSaleDocsPage(TfmSaleEditor& editor, TConnection* db, TSession& s
 
   DocEditor = new TfmDocEditor(m_db, m_session, &m_editor);
   PreReport = new TfmPreReport(m_db, &m_editor);
+  DocEditor->OpenHelpStart = PreReport->OpenHelpStart = [this] { return m_editor.ShowHelpStart(); };
   ExecDocDialog = [](TfmDocEditor& d) { return d.exec(); };
   ExecPreReportDialog = [](TfmPreReport& d) { return d.exec(); };
   ShowTemplateManager = [this] {

@@ -156,6 +156,7 @@ void TSalePersonsPage::viewPerson(TGrid* grid, TDataSet* query, bool ourSide) {
   if (!contact) return;
   TcontactEditorForm card(m_db, m_session, &m_editor);
   card.Tag = int(contact);
+  card.OpenHelpStart = [this] { return m_editor.ShowHelpStart(); };
   ExecContactCard(card);
   // The name may have changed.
   OpenPersons();

@@ -14,7 +14,6 @@
 
 #include "ClientRegistry.h"
 #include "CollectionCombo.h"
-#include "ProgramHelp.h"
 #include "SaleDocs.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -193,7 +192,7 @@ void TfmDocEditor::accept() {
 
 void TfmDocEditor::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    ProgramHelp::ShowStartPage();
+    ProgramHelp::ShowStartPage(OpenHelpStart);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include "ProgramHelp.h"
+
 class TSession;
 class QComboBox;
 class QLabel;
@@ -25,6 +27,8 @@ public:
   bool ReadOnly = false;
   // The number _typeSelect put into _number last (empty: none proposed).
   QString Proposal;
+  // F1 shows the help's start page this way (set by the window that opens this one).
+  ProgramHelp::TStartPage OpenHelpStart;
 
   QLabel* AvtonumLabel;
   QLineEdit* _number;

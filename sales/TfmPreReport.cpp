@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "Errors.h"
-#include "ProgramHelp.h"
 #include "SaleDocs.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -143,7 +142,7 @@ void TfmPreReport::addBankBtnClick() {
 
 void TfmPreReport::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    ProgramHelp::ShowStartPage();
+    ProgramHelp::ShowStartPage(OpenHelpStart);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "ProgramHelp.h"
+
 class QComboBox;
 class QPushButton;
 class QToolButton;
@@ -23,6 +25,8 @@ public:
   bool OwnBankChosen = false;
   bool ClientBankChosen = false;
   bool SignerChosen = false;
+  // F1 shows the help's start page this way (set by the window that opens this one).
+  ProgramHelp::TStartPage OpenHelpStart;
 
   QComboBox* _userBank;
   QToolButton* addBankBtn;

@@ -148,6 +148,8 @@ TfmSaleEditor::TfmSaleEditor(TConnection* db, TSession& session, QWidget* parent
 TfmSaleEditor::~TfmSaleEditor() {
 }
 
+bool TfmSaleEditor::ShowHelpStart() { return Host && Host->ShowHelpStart(); }
+
 void TfmSaleEditor::buildMainPage(QWidget* page) {
   auto* form = new QFormLayout(page);
   textNumber = new QSpinBox(page);

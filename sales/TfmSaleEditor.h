@@ -46,6 +46,8 @@ public:
   int Tag = 0;
   // The main window's services (wait window, help, lists); none: nothing happens.
   TWindowHost* Host = nullptr;
+  // The help's start page, through Host, for the windows the editor opens.
+  bool ShowHelpStart();
   // The program's document printing and template manager, and the shared
   // product picker (given by the window that owns the editor; none: not offered).
   TReportForm* ReportForm = nullptr;

@@ -45,13 +45,7 @@ QString THelpBook::StartPage() const {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
-THelpWindow* THelpWindow::Instance() {
-  static THelpWindow* window = nullptr;
-  if (!window) window = new THelpWindow;
-  return window;
-}
-
-THelpWindow::THelpWindow() {
+THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("helpWindow"));
   setWindowTitle(QStringLiteral("Справка"));
   resize(900, 700);

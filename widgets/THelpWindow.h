@@ -28,13 +28,13 @@ private:
   QString m_pagesDir;
 };
 
-// The help window: one for the run, showing a page with its links, back and
-// forward. Links to web sites and mail addresses go to the system's programs;
+// The help window, showing a page with its links, back and forward. The main
+// window makes it on first use and deletes it with itself. Links to web sites and mail addresses go to the system's programs;
 // other links must stay inside the help folder.
 class THelpWindow : public QWidget {
   Q_OBJECT
 public:
-  static THelpWindow* Instance();  // created on first use
+  explicit THelpWindow(QWidget* parent = nullptr);
   // Shows the page and brings the window up; false when the file is missing.
   bool ShowPage(const QString& pagePath);
   QString CurrentPage() const;
@@ -55,7 +55,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  THelpWindow();
   void followLink(const QUrl& url);
   QTextBrowser* m_browser;
   QToolButton* m_back;

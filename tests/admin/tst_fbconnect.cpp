@@ -17,7 +17,6 @@
 #include "CrmRows.h"
 #include "FirebirdServer.h"
 #include "FirebirdStore.h"
-#include "ProgramHelp.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TClientFilesTab.h"
@@ -190,7 +189,6 @@ private slots:
     QVERIFY(!start.module.StartFailed);
     TConnection& db = start.module.adoConnection;
     TclientEditorForm::DefaultProgramDir = tree->Bin();
-    ProgramHelp::ProgramDir = tree->Bin();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     ScriptedPrompter prompter;
     const qint64 client = CrmRows::AddClient(db, 701, QStringLiteral("Ромашка"));
@@ -217,7 +215,6 @@ private slots:
     QCOMPARE(tab->cxGrid2->RowCount(), 1);
     card.reset();
     TclientEditorForm::DefaultProgramDir.clear();
-    ProgramHelp::ProgramDir.clear();
     Tests::Session().Clear();
   }
 };

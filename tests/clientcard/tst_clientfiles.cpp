@@ -17,7 +17,6 @@
 #include "ClientFiles.h"
 #include "CrmRows.h"
 #include "FileOpener.h"
-#include "ProgramHelp.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "ServiceWindows.h"
@@ -110,7 +109,6 @@ private slots:
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
     TclientEditorForm::DefaultProgramDir = m_tree->Bin();
-    ProgramHelp::ProgramDir = m_tree->Bin();
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_user = CrmRows::AddUser(db(), QStringLiteral("Иванов"), kRoleUser);
     m_guest = CrmRows::AddUser(db(), QStringLiteral("Гость"), kRoleGuest);
@@ -126,7 +124,6 @@ private slots:
     FileOpener::SetOpener({});
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
-    ProgramHelp::ProgramDir.clear();
     Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();

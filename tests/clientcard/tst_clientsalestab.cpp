@@ -14,7 +14,6 @@
 #include "ClientRegistry.h"
 #include "CrmRows.h"
 #include "FileOpener.h"
-#include "ProgramHelp.h"
 #include "SaleDeletion.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
@@ -141,7 +140,6 @@ private slots:
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
     TclientEditorForm::DefaultProgramDir = m_tree->Bin();
-    ProgramHelp::ProgramDir = m_tree->Bin();
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_user = CrmRows::AddUser(db(), QStringLiteral("Иванов"), kRoleUser);
     m_guest = CrmRows::AddUser(db(), QStringLiteral("Гость"), kRoleGuest);
@@ -163,7 +161,6 @@ private slots:
     m_stageEditor.reset();
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
-    ProgramHelp::ProgramDir.clear();
     Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();

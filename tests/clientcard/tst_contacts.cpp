@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "ClientCardTabs.h"
-#include "ProgramHelp.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TClientContactsTab.h"
@@ -83,7 +82,6 @@ private slots:
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
     TclientEditorForm::DefaultProgramDir = m_tree->Bin();
-    ProgramHelp::ProgramDir = m_tree->Bin();
     m_prompter = std::make_unique<ScriptedPrompter>();
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
     Tests::Session().MainMayChangeCollections = true;
@@ -92,7 +90,6 @@ private slots:
   void cleanup() {
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
-    ProgramHelp::ProgramDir.clear();
     Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "ClientCardTabs.h"
-#include "ProgramHelp.h"
 #include "CrmRows.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
@@ -85,7 +84,6 @@ private slots:
     m_tree = std::make_unique<TestTree>();
     m_db = m_tree->Connect();
     TclientEditorForm::DefaultProgramDir = m_tree->Bin();
-    ProgramHelp::ProgramDir = m_tree->Bin();
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_user = addUser(QStringLiteral("Иванов"), kRoleUser);
     m_other = addUser(QStringLiteral("Петров"), kRoleUser);
@@ -96,7 +94,6 @@ private slots:
   void cleanup() {
     Seams::SetNow({});
     TclientEditorForm::DefaultProgramDir.clear();
-    ProgramHelp::ProgramDir.clear();
     Tests::Session().Clear();
     m_prompter.reset();
     m_db.reset();

@@ -2,6 +2,7 @@
 // reminders, the count in the page caption) and the settings commands, on the
 // offscreen platform against a real database with the scripted prompter.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -42,6 +43,8 @@
 #include "TfmRemind.h"
 #include "TfrmReqnBank.h"
 #include "TfrmSotrudnik.h"
+#include "TcontactEditorForm.h"
+#include "THelpWindow.h"
 #include "MainFormControls.h"
 #include "TestRegistry.h"
 
@@ -547,6 +550,24 @@ private slots:
       QVERIFY2(m_prompter->Texts().first().startsWith(QStringLiteral("Не удалось открыть файл ")), qPrintable(m_prompter->Texts().first()));
       QVERIFY(m_prompter->Texts().first().endsWith(QStringLiteral("help.ini")));
     }
+    // F1 in an employee's contact card: the help's start page in this main
+    // window's help window.
+    QVERIFY(QDir(m_tree->Bin()).mkpath(QStringLiteral("../Reports/help")));
+    QFile index(m_tree->Bin() + QStringLiteral("/../Reports/help/index.htm"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("<html><head><title>Содержание</title></head><body></body></html>");
+    index.close();
+    m_prompter->Clear();
+    QString shown;
+    onModal<TcontactEditorForm>([&](TcontactEditorForm* card) {
+      QTest::keyClick(card, Qt::Key_F1);
+      shown = QFileInfo(f->HelpWindow()->CurrentPage()).fileName();
+      card->reject();
+    });
+    w->frmSotrudnik->addOurFaceBtn->click();
+    QCOMPARE(shown, QStringLiteral("index.htm"));
+    QCOMPARE(m_prompter->Texts(), QStringList());
+    QVERIFY(f->HelpWindow()->isVisible());
   }
 
   void usersPageAndOwnSettingsReloadTheCard() {

@@ -97,8 +97,8 @@ private slots:
     auto db = tree.Connect();
     Tests::Session().ShowHelp = true;
     THelpForm quick(db.get(), Tests::Session());
-    THelpWindow* help = THelpWindow::Instance();
-    help->hide();
+    THelpWindow helpWindow;
+    THelpWindow* help = &helpWindow;
     help->move(5000, 5000);
     QDialog login;
     QWidget* helpParent = nullptr;
@@ -157,17 +157,16 @@ private slots:
     ScriptedPrompter prompter;
     TMainForm f(Tests::Session());
     f.ProgramDir = bin();
-    THelpWindow::Instance()->hide();
     // A help button passes the topic key it carries.
     QToolButton button;
     HelpKey::Set(&button, key);
     f.ShowButtonHelp(&button);
     if (page.isEmpty()) {
-      QVERIFY(!THelpWindow::Instance()->isVisible());
+      QVERIFY(!f.HelpWindow()->isVisible());
     } else {
-      QVERIFY(THelpWindow::Instance()->isVisible());
-      QCOMPARE(QFileInfo(THelpWindow::Instance()->CurrentPage()).fileName(), page);
-      QCOMPARE(THelpWindow::Instance()->PageTitle(), QStringLiteral("Страница ") + page.chopped(4));
+      QVERIFY(f.HelpWindow()->isVisible());
+      QCOMPARE(QFileInfo(f.HelpWindow()->CurrentPage()).fileName(), page);
+      QCOMPARE(f.HelpWindow()->PageTitle(), QStringLiteral("Страница ") + page.chopped(4));
     }
     if (message.isEmpty()) {
       QCOMPARE(prompter.shown.size(), 0);
@@ -197,7 +196,19 @@ private slots:
     prompter.Clear();
     f.helpBtn1Click_();
     QCOMPARE(prompter.shown.size(), 0);
-    QCOMPARE(QFileInfo(THelpWindow::Instance()->CurrentPage()).fileName(), QStringLiteral("index.htm"));
+    QCOMPARE(QFileInfo(f.HelpWindow()->CurrentPage()).fileName(), QStringLiteral("index.htm"));
+    // Each main window has a help window of its own, and it goes with it.
+    QPointer<THelpWindow> second;
+    {
+      TMainForm g(Tests::Session());
+      g.ProgramDir = bin();
+      QVERIFY(g.ShowHelpStart());
+      second = g.HelpWindow();
+      QVERIFY(second != f.HelpWindow());
+      QVERIFY(second->isVisible());
+    }
+    QVERIFY(second.isNull());
+    QVERIFY(f.HelpWindow()->isVisible());
   }
 
   // The help that the build puts into the install tree: every topic key of
@@ -210,11 +221,11 @@ private slots:
                             "MainProducts", "DataOrg", "MainSpr", "Users", "MainSettings", "MainImportExcel",
                             "MainDataBase", "TemplateDocs", "Filters"}) {
       QVERIFY2(f.OpenHelpTopic(QString::fromLatin1(key)), key);
-      QVERIFY2(!THelpWindow::Instance()->PageTitle().isEmpty(), key);
+      QVERIFY2(!f.HelpWindow()->PageTitle().isEmpty(), key);
     }
     f.helpBtn1Click_();
     QCOMPARE(prompter.shown.size(), 0);
-    QCOMPARE(THelpWindow::Instance()->PageTitle(), QStringLiteral("Справка программы Орванта"));
+    QCOMPARE(f.HelpWindow()->PageTitle(), QStringLiteral("Справка программы Орванта"));
   }
 
   void aboutBox() {

@@ -30,6 +30,7 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestWindowHost.h"
 #include "TfmDocEditor.h"
 #include "TfmPreReport.h"
 #include "TfmSaleEditor.h"
@@ -131,6 +132,34 @@ private slots:
     QCOMPARE(prompter.Texts(),
              QStringList{QStringLiteral("Сначала необходимо добавить товары (услуги) на вкладке \"Основное\"")});
     QCOMPARE(docDialogs, 0);
+  }
+
+  // F1 in the document dialog and in the data choice asks the main window
+  // for the help's start page; an editor with no main window above it says
+  // the help is not found.
+  void f1ShowsTheHelpStartPage() {
+    ScriptedPrompter prompter;
+    addLine();
+    open();
+    onDocDialog([](TfmDocEditor& d) { QTest::keyClick(&d, Qt::Key_F1); });
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Файл справки не найден")});
+    prompter.Clear();
+    TTestWindowHost host;
+    editor->Host = &host;
+    onDocDialog([](TfmDocEditor& d) {
+      QTest::keyClick(&d, Qt::Key_F1);
+      d.btnOk->click();
+    });
+    onChoice([](TfmPreReport& p) {
+      QTest::keyClick(&p, Qt::Key_F1);
+      p.btnOk->click();
+    });
+    Control<QToolButton>(*editor, "btnDocAdd")->click();
+    QCOMPARE(host.HelpStarts, 2);
+    QCOMPARE(choiceDialogs, 1);
+    QCOMPARE(prompter.Texts(), QStringList());
+    editor->Host = nullptr;
   }
 
   void createWithProposal_data() {

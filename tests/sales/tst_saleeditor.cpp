@@ -26,7 +26,7 @@
 #include "TestTree.h"
 #include "TSaleInteresForm.h"
 #include "THelpForm.h"
-#include "TWindowHost.h"
+#include "TestWindowHost.h"
 #include "HoverHelp.h"
 #include <QToolButton>
 #include "TfmSaleEditor.h"
@@ -360,15 +360,8 @@ private slots:
     THelpForm help(db.get(), Tests::Session());
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     // The quick help comes through the main window's services.
-    struct THelpHost : TWindowHost {
-      THelpForm* Help;
-      explicit THelpHost(THelpForm* h) : Help(h) {}
-      void ShowWait(bool, const QString&) override {}
-      void GotoClient(qint64) override {}
-      void OpenHelpKey(const QString&) override {}
-      void ShowQuickHelp(int topic) override { Help->ShowQuickHelp(topic); }
-      void ReloadProductList() override {}
-    } host(&help);
+    TTestWindowHost host;
+    host.QuickHelp = [&help](int topic) { help.ShowQuickHelp(topic); };
     editor->Host = &host;
     open(0);
     const auto hover = [&](const char* name) {

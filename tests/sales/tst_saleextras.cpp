@@ -24,6 +24,7 @@
 #include "TSession.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TestWindowHost.h"
 #include "TcontactEditorForm.h"
 #include "TfmSaleEditor.h"
 #include "TSaleExpensesPage.h"
@@ -179,16 +180,22 @@ private slots:
     QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView5")), QStringList{QStringLiteral("Сидоров Сидор")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleContacts WHERE f_isOur = 1 AND f_contact = %1").arg(our)), 1);
 
-    // Viewing opens the contact's card; the list shows the name it was saved with.
+    // Viewing opens the contact's card; the list shows the name it was saved
+    // with. F1 in the card asks the main window for the help's start page.
     QVERIFY(Control<TGrid>(*editor, "cxGridDBTableView4")->SetCurrentRow(1));
     int shownTag = -1;
+    TTestWindowHost host;
+    editor->Host = &host;
     editor->Persons().ExecContactCard = [&](TcontactEditorForm& card) {
       shownTag = card.Tag;
+      QTest::keyClick(&card, Qt::Key_F1);
       db->Exec(QStringLiteral("UPDATE Contacts SET f_FullName = 'Иванов Иван Иванович' WHERE f_Id = @0"), {ivanov});
       return 1;
     };
     Control<QToolButton>(*editor, "BtnView")->click();
     QCOMPARE(shownTag, int(ivanov));
+    QCOMPARE(host.HelpStarts, 1);
+    editor->Host = nullptr;
     QCOMPARE(names(Control<TGrid>(*editor, "cxGridDBTableView4")).first(), QStringLiteral("Иванов Иван Иванович"));
     // A contact deleted elsewhere keeps its row with an empty name.
     db->Exec(QStringLiteral("DELETE FROM Contacts WHERE f_Id = @0"), {our});

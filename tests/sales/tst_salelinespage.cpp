@@ -34,7 +34,7 @@
 #include "TSaleLinesPage.h"
 #include "WindowControls.h"
 #include "TfrmSpisanie.h"
-#include "TWindowHost.h"
+#include "TestWindowHost.h"
 #include "TestRegistry.h"
 
 namespace tst_salelinespage {
@@ -296,14 +296,7 @@ private slots:
   // line is stored and the dialog closes; no help is asked for on the way.
   void enterAfterPickingAccepts() {
     ScriptedPrompter prompter;
-    struct THelpKeys : TWindowHost {
-      QStringList Keys;
-      void ShowWait(bool, const QString&) override {}
-      void GotoClient(qint64) override {}
-      void OpenHelpKey(const QString& key) override { Keys << key; }
-      void ShowQuickHelp(int) override {}
-      void ReloadProductList() override {}
-    } host;
+    TTestWindowHost host;
     editor->Host = &host;
     open();
     int result = -1;
@@ -326,11 +319,11 @@ private slots:
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(lastLine() > before);
     QCOMPARE(line(lastLine(), QStringLiteral("f_Product")).toLongLong(), product);
-    QCOMPARE(host.Keys, QStringList());
+    QCOMPARE(host.HelpKeys, QStringList());
     QCOMPARE(prompter.Texts(), QStringList());
     // The help button of the lines still opens its topic.
     Control<QToolButton>(*editor, "RzToolButton6")->click();
-    QCOMPARE(host.Keys, QStringList{QStringLiteral("SaleProduct")});
+    QCOMPARE(host.HelpKeys, QStringList{QStringLiteral("SaleProduct")});
     editor->Host = nullptr;
   }
 

@@ -31,8 +31,8 @@ private slots:
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html><head><title>Клиенты</title></head><body><p>Список клиентов</p></body></html>");
     page.close();
-    THelpWindow* w = THelpWindow::Instance();
-    w->hide();
+    THelpWindow window;
+    THelpWindow* w = &window;
     if (size.isValid()) w->resize(size);
     if (!at.isNull()) w->move(at);
     QVERIFY(w->ShowPage(page.fileName()));
