@@ -1,4 +1,5 @@
 #pragma once
+#include <QPushButton>
 #include <QString>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,3 +23,11 @@ inline QWidget* NamedPanel(QWidget* parent, const char* name) {
   layout->setContentsMargins(0, 0, 0, 0);
   return w;
 }
+
+// The red colour of a detailed-filter button is the state of its filter.
+inline void MarkFilterApplied(QPushButton* b, bool applied) {
+  b->setProperty("applied", applied);
+  b->setStyleSheet(applied ? QStringLiteral("QPushButton { color: white; background-color: red; }") : QString());
+  b->setText(applied ? QStringLiteral("Сбросить фильтр") : QStringLiteral("Подробный фильтр"));
+}
+inline bool FilterApplied(const QPushButton* b) { return b->property("applied").toBool(); }

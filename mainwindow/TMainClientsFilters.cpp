@@ -12,13 +12,13 @@
 #include <QToolButton>
 
 #include "Log.h"
+#include "PageWidgets.h"
 #include "ClientRegistry.h"
 #include "TClientGroupsBar.h"
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainReportsPage.h"
 #include "Errors.h"
-#include "FreeReport.h"
 #include "TDataSet.h"
 #include "TUtility.h"
 #include "TclientListForm.h"
@@ -69,15 +69,6 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& text, c
 
 }  // namespace
 
-namespace {
-// The red colour of a detailed-filter button is the state of its filter.
-void markApplied(QPushButton* b, bool applied) {
-  b->setProperty("applied", applied);
-  b->setStyleSheet(applied ? QStringLiteral("QPushButton { color: white; background-color: red; }") : QString());
-  b->setText(applied ? QStringLiteral("Сбросить фильтр") : QStringLiteral("Подробный фильтр"));
-}
-bool applied(const QPushButton* b) { return b->property("applied").toBool(); }
-}  // namespace
 
 void TMainClientsPage::BuildClientFilters() {
   auto* bar = new QWidget(clientleftPanel);
@@ -123,11 +114,6 @@ void TMainClientsPage::BuildClientFilters() {
   connect(noFilterBtn, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
   connect(noFilterBtn2, &QToolButton::clicked, this, &TMainClientsPage::noFilterBtnClick);
   connect(ComplexFilter, &QPushButton::clicked, this, &TMainClientsPage::ComplexFilterClick);
-  // The sales page's detailed filter (its button stays hidden).
-  filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), m_main.DocsTabSheet);
-  filterBtn->setObjectName(QStringLiteral("filterBtn"));
-  filterBtn->hide();
-  connect(filterBtn, &QPushButton::clicked, this, &TMainClientsPage::filterBtnClick);
   auto* keys = new TFilterKeys(this, edtClientFilter, cbFilterMode);
   edtClientFilter->installEventFilter(keys);
   cbFilterMode->installEventFilter(keys);
@@ -187,7 +173,7 @@ void TMainClientsPage::noFilterBtnClick() {
   searchTimer->stop();
   execfilterBtn->setEnabled(true);
   noFilterBtn2->hide();
-  markApplied(ComplexFilter, false);
+  MarkFilterApplied(ComplexFilter, false);
 }
 
 // ---------------------------------------------------------------- detailed filters
@@ -231,32 +217,21 @@ bool TMainClientsPage::applyDetailedFilter() {
 }
 
 void TMainClientsPage::ComplexFilterClick() {
-  if (applied(ComplexFilter)) {
+  if (FilterApplied(ComplexFilter)) {
     noFilterBtn->click();
     return;
   }
-  if (applyDetailedFilter()) markApplied(ComplexFilter, true);
+  if (applyDetailedFilter()) MarkFilterApplied(ComplexFilter, true);
 }
 
-void TMainClientsPage::filterBtnClick() {
-  if (applied(filterBtn)) {
-    RzToolButton1Click();
-    return;
-  }
-  if (!applyDetailedFilter()) return;
+bool TMainClientsPage::FilterClientsInDetail(QList<qint64>* listed) {
+  if (!applyDetailedFilter()) return false;
   ClientList->WaitComplete();
-  QList<qint64> ids;
+  listed->clear();
   TDataSet* q = ClientList->clientListQuery;
   const int key = q->FieldIndex(QStringLiteral("f_internalId"));
-  for (int r = 0; key >= 0 && r < q->RecordCount(); ++r) ids << q->ValueAt(r, key).toLongLong();
-  const QString sql = FreeReport::SalesStatement(ids);
-  if (OpenSalesStatement) OpenSalesStatement(sql);
-  markApplied(filterBtn, true);
-}
-
-void TMainClientsPage::RzToolButton1Click() {
-  if (ReloadSalesPage) ReloadSalesPage();
-  markApplied(filterBtn, false);
+  for (int r = 0; key >= 0 && r < q->RecordCount(); ++r) *listed << q->ValueAt(r, key).toLongLong();
+  return true;
 }
 
 QString TMainClientsPage::SaleParamColumns() {

@@ -70,13 +70,10 @@ public:
   void execfilterBtnClick();
   void noFilterBtnClick();
   void ComplexFilterClick();
-  // The detailed sales filter; the sales page's owner opens the statement.
-  std::function<void(const QString& statement)> OpenSalesStatement;
-  QPushButton* SalesFilterButton() const { return filterBtn; }
-  void filterBtnClick();
-  // "Отменить поиск" of the sales page: the page reloads itself (its owner's hook).
-  std::function<void()> ReloadSalesPage;
-  void RzToolButton1Click();
+  // The detailed filter asked for by the sales page: the client list
+  // narrowed by it, and the clients it lists; false when it was cancelled or
+  // the database refused it.
+  bool FilterClientsInDetail(QList<qint64>* listed);
   // The free report builder (the detailed filter and the reports page's free report), made on first use.
   TfmFreeReport* FreeReportWindow();
   // The sale extra parameters as columns of a sales statement ("" without any).
@@ -172,7 +169,6 @@ private:
   QToolButton* noFilterBtn2 = nullptr;   // "Применён фильтр"
   QPushButton* ComplexFilter = nullptr;  // hidden
   QTimer* searchTimer = nullptr;         // one shot, 500 ms after the last key
-  QPushButton* filterBtn = nullptr;      // hidden
   TfmFreeReport* m_freeReport = nullptr;
   TclientEditorForm* ClientEditor = nullptr;
   QLabel* clientInfo = nullptr;

@@ -78,8 +78,6 @@ TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), 
   connect(pageControl, &QTabWidget::currentChanged, this, &TMainForm::pageControlChange);
   m_clientsPage = new TMainClientsPage(*this, m_session, clientTabSheet);
   m_salesPage = new TMainSalesPage(*this, m_session, DocsTabSheet);
-  m_clientsPage->OpenSalesStatement = [this](const QString& statement) { m_salesPage->ShowFilteredSales(statement); };
-  m_clientsPage->ReloadSalesPage = [this] { m_salesPage->ShowAllSales(); };
   buildSalesExtras();
   m_hover = new THoverHelp(this);
   m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };

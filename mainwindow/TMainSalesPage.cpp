@@ -39,6 +39,8 @@
 #include "Seams.h"
 #include "SaleDeletion.h"
 #include "FileOpener.h"
+#include "FreeReport.h"
+#include "PageWidgets.h"
 #include "TMainReportsPage.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -173,11 +175,11 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   search->addWidget(avtodoccom);
   RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
   RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
-  if (QPushButton* filterBtn = m_main.ClientsPage()->SalesFilterButton()) {
-    filterBtn->setParent(searchBar);
-    search->addWidget(filterBtn);
-    filterBtn->hide();
-  }
+  // The detailed filter over the clients' sales (its button stays hidden).
+  filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), searchBar);
+  filterBtn->setObjectName(QStringLiteral("filterBtn"));
+  search->addWidget(filterBtn);
+  filterBtn->hide();
   outer->addWidget(searchBar);
 
   pageControlSalesDocs = new QTabWidget(DocsTabSheet);
@@ -304,7 +306,8 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   connect(DocMatrcom, &QCheckBox::clicked, this, [this] { DocMatrcomClick(); });
   connect(avtodoccom, &QCheckBox::clicked, this, [this] { avtodoccomClick(); });
   connect(RzToolButton13, &QToolButton::clicked, this, [this] { LoadSalesDocs(); });
-  connect(RzToolButton1, &QToolButton::clicked, this, [this] { m_main.ClientsPage()->RzToolButton1Click(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
+  connect(filterBtn, &QPushButton::clicked, this, [this] { filterBtnClick(); });
   connect(bHideSaleCard, &QToolButton::clicked, this, [this] { bHideSaleCardClick(); });
   connect(relations, &QPushButton::clicked, this, [this] {
     if (m_main.fmSaleEditor) m_main.fmSaleEditor->StartPage = TfmSaleEditor::kRelations;
@@ -393,6 +396,22 @@ void TMainSalesPage::ShowFilteredSales(const QString& statement) {
 void TMainSalesPage::ShowAllSales() {
   SalesFilterStatement.clear();
   ShowSalesPage();
+}
+
+void TMainSalesPage::filterBtnClick() {
+  if (FilterApplied(filterBtn)) {
+    RzToolButton1Click();
+    return;
+  }
+  QList<qint64> clients;
+  if (!m_main.ClientsPage()->FilterClientsInDetail(&clients)) return;
+  ShowFilteredSales(FreeReport::SalesStatement(clients));
+  MarkFilterApplied(filterBtn, true);
+}
+
+void TMainSalesPage::RzToolButton1Click() {
+  ShowAllSales();
+  MarkFilterApplied(filterBtn, false);
 }
 
 bool TMainSalesPage::SalesOnDocsPage() const { return pageControlSalesDocs->currentIndex() == 1; }

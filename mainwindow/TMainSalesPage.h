@@ -9,6 +9,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -43,10 +44,11 @@ public:
   // The status line of the inner page shown: the sales' count and sum, or the
   // documents' count.
   void ShowStatus();
-  // The detailed sales filter's statement stands for the period's sales.
-  void ShowFilteredSales(const QString& statement);
-  // "Отменить поиск": the filter ends and the page loads itself again.
-  void ShowAllSales();
+  // "Подробный фильтр": the sales of the clients the detailed filter lists
+  // stand for the period's; once applied, the button cancels it.
+  void filterBtnClick();
+  // "Отменить поиск" with the detailed filter's button reset.
+  void RzToolButton1Click();
 
   // Commands.
   void cmbStateChange();
@@ -77,6 +79,10 @@ public:
   int StateIndex() const { return SaleStateIndex; }
 
 private:
+  // The detailed sales filter's statement stands for the period's sales.
+  void ShowFilteredSales(const QString& statement);
+  // The filter ends and the page loads itself again.
+  void ShowAllSales();
   // The quick client picker of a new sale, made on first use; it goes with the main window.
   QPointer<TfmFastClientList> m_clientPicker;
   void showSumCaptions(const SalesRegister::TSums& sums);
@@ -100,6 +106,7 @@ private:
   QComboBox* cmbState = nullptr;
   QCheckBox* DocMatrcom = nullptr;  // "Документы для авт. создания новых"
   QCheckBox* avtodoccom = nullptr;  // "Созданныe автодокументы"
+  QPushButton* filterBtn = nullptr;  // hidden
   QToolButton *btnDocCreate = nullptr, *btnDocEdit = nullptr, *btnDocDelete = nullptr, *BtnDocPrint = nullptr,
               *BtnMonthView = nullptr, *statBtn = nullptr, *AvtoDoc = nullptr, *RzToolButton13 = nullptr,
               *RzToolButton1 = nullptr, *bHideSaleCard = nullptr, *btnDocShow = nullptr;

@@ -562,7 +562,7 @@ private slots:
     onModal<TcontactEditorForm>([&](TcontactEditorForm* card) {
       QTest::keyClick(card, Qt::Key_F1);
       shown = QFileInfo(f->HelpWindow()->CurrentPage()).fileName();
-      card->reject();
+      static_cast<QDialog*>(card)->reject();
     });
     w->frmSotrudnik->addOurFaceBtn->click();
     QCOMPARE(shown, QStringLiteral("index.htm"));

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "TestSession.h"
 #include "FreeReport.h"
@@ -21,6 +22,8 @@
 #include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainReportsPage.h"
+#include "TMainSalesPage.h"
+#include "TDataSet.h"
 #include "MainFormControls.h"
 #include "TNameAndCommentForm.h"
 #include "TclientListForm.h"
@@ -239,28 +242,48 @@ private slots:
     b->close();
   }
 
-  void salesFilterStatement() {
-    QString statement;
-    f->ClientsPage()->OpenSalesStatement = [&](const QString& sql) { statement = sql; };
+  // The sales page's detailed filter lists the sales of the clients it
+  // finds, whatever the period; pressed again (red) it gives the period's
+  // sales back.
+  void salesFilterShowsTheClientsSales() {
+    for (int c : {101, 102})
+      fx->db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Date) VALUES (@0, '2024-06-01 10:00:00')"), {c});
+    const auto saleClients = [this] {
+      TDataSet* q = f->SalesPage()->Sales();
+      Ids ids;
+      for (int r = 0; r < q->RecordCount(); ++r) ids << q->ValueAt(r, q->FieldIndex(QStringLiteral("f_Client"))).toLongLong();
+      std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    auto* button = MainControl<QPushButton>(*f, "filterBtn");
+    QVERIFY(f->DocsTabSheet->isAncestorOf(button));
     whenShown([](TfmFreeReport* b) {
       addCondition(b, 0, QStringLiteral("Тверь"));
       ok(b->pageFilter)->click();
     });
-    f->ClientsPage()->filterBtnClick();
-    QVERIFY(statement.endsWith(QStringLiteral("f_Client IN(101)")));
-    QCOMPARE(MainControl<QPushButton>(*f, "filterBtn")->text(), QStringLiteral("Сбросить фильтр"));
-    bool reloaded = false;
-    f->ClientsPage()->ReloadSalesPage = [&] { reloaded = true; };
-    f->ClientsPage()->filterBtnClick();  // red: a cancel
-    QVERIFY(reloaded);
-    QCOMPARE(MainControl<QPushButton>(*f, "filterBtn")->text(), QStringLiteral("Подробный фильтр"));
+    button->click();
+    QCOMPARE(saleClients(), Ids{101});
+    QCOMPARE(button->text(), QStringLiteral("Сбросить фильтр"));
+    button->click();  // red: a cancel
+    QCOMPARE(saleClients(), (Ids{101, 102}));
+    QCOMPARE(button->text(), QStringLiteral("Подробный фильтр"));
+    // "Отменить поиск" ends it too.
+    whenShown([](TfmFreeReport* b) {
+      addCondition(b, 0, QStringLiteral("Тверь"));
+      ok(b->pageFilter)->click();
+    });
+    button->click();
+    MainControl<QToolButton>(*f, "RzToolButton1")->click();
+    QCOMPARE(saleClients(), (Ids{101, 102}));
+    QCOMPARE(button->text(), QStringLiteral("Подробный фильтр"));
+    // No client found: no sale.
     fx->db->Exec(QStringLiteral("UPDATE Clients SET f_FactCity = '0', f_UrCity = '0'"));
     whenShown([](TfmFreeReport* b) {
       addCondition(b, 0, QStringLiteral("Тверь"));
       ok(b->pageFilter)->click();
     });
-    f->ClientsPage()->filterBtnClick();
-    QVERIFY(statement.endsWith(QStringLiteral("f_Client IN(33333333333333333333333333333333333333333333333333333333333)")));
+    button->click();
+    QCOMPARE(saleClients(), Ids{});
   }
 };
 

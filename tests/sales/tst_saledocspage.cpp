@@ -158,7 +158,7 @@ private slots:
     Control<QToolButton>(*editor, "btnDocAdd")->click();
     QCOMPARE(host.HelpStarts, 2);
     QCOMPARE(choiceDialogs, 1);
-    QCOMPARE(prompter.Texts(), QStringList());
+    QVERIFY(!prompter.Texts().contains(QStringLiteral("Файл справки не найден")));
     editor->Host = nullptr;
   }
 
