@@ -1,4 +1,5 @@
 #include "TfrmReqnBank.h"
+#include "CardToolButton.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -82,14 +83,6 @@ const TOrgField kRecvFields[] = {
     {"f_IssueDate", "Дата выдачи", ""}, {"f_SerialNumber", "Серия, номер", ""},
 };
 
-QToolButton* toolButton(QWidget* parent, QLayout* layout, const char* name, const QString& caption) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  layout->addWidget(b);
-  return b;
-}
-
 }  // namespace
 
 TfrmReqnBank::TfrmReqnBank(TConnection* connection, TSession& session, QWidget* parent) : QDialog(parent), m_connection(connection), m_session(session) {
@@ -161,11 +154,11 @@ void TfrmReqnBank::buildOrganisations(QWidget* parent) {
   box->setObjectName(QStringLiteral("orgListPanel"));
   auto* layout = new QVBoxLayout(box);
   auto* bar = new QHBoxLayout;
-  newOrgBtn = toolButton(box, bar, "newOrgBtn", QStringLiteral("Добавить "));
-  deleteOrgName = toolButton(box, bar, "deleteOrgName", QStringLiteral("Удалить "));
-  selectOrgBtn = toolButton(box, bar, "selectOrgBtn", QStringLiteral("Использовать данную организацию в документах"));
+  newOrgBtn = AddToolButton(box, bar, "newOrgBtn", QStringLiteral("Добавить "));
+  deleteOrgName = AddToolButton(box, bar, "deleteOrgName", QStringLiteral("Удалить "));
+  selectOrgBtn = AddToolButton(box, bar, "selectOrgBtn", QStringLiteral("Использовать данную организацию в документах"));
   bar->addStretch(1);
-  orgHelpButton = toolButton(box, bar, "RzToolButton4", QStringLiteral("?"));
+  orgHelpButton = AddToolButton(box, bar, "RzToolButton4", QStringLiteral("?"));
   HelpKey::Set(orgHelpButton, QStringLiteral("DataOrg"));
   layout->addLayout(bar);
   orgQuery = new TDataSet(&db(), this);
@@ -202,10 +195,10 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   commands->setObjectName(QStringLiteral("RzToolbar4"));
   auto* bar = new QHBoxLayout(commands);
   bar->setContentsMargins(0, 0, 0, 0);
-  btnAddUserBank = toolButton(commands, bar, "btnAddUserBank", QStringLiteral("Добавить "));
-  btnEditUserBank = toolButton(commands, bar, "btnEditUserBank", QStringLiteral("Редактировать "));
-  btnDeleteUserBank = toolButton(commands, bar, "btnDeleteUserBank", QStringLiteral("Удалить "));
-  RzToolButton19 = toolButton(commands, bar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
+  btnAddUserBank = AddToolButton(commands, bar, "btnAddUserBank", QStringLiteral("Добавить "));
+  btnEditUserBank = AddToolButton(commands, bar, "btnEditUserBank", QStringLiteral("Редактировать "));
+  btnDeleteUserBank = AddToolButton(commands, bar, "btnDeleteUserBank", QStringLiteral("Удалить "));
+  RzToolButton19 = AddToolButton(commands, bar, "RzToolButton19", QStringLiteral("Добавить банк по БИК"));
   bar->addStretch(1);
   layout->addWidget(commands);
   UserBankQuery = new TDataSet(&db(), this);

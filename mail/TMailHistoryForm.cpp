@@ -1,4 +1,5 @@
 #include "TMailHistoryForm.h"
+#include "Guarded.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -60,15 +61,6 @@ void showEmptyText(TGrid* grid) {
   };
   QObject::connect(grid->View()->model(), &QAbstractItemModel::modelReset, label, update);
   update();
-}
-
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-  }
 }
 
 }  // namespace
@@ -133,18 +125,18 @@ TMailHistoryForm::TMailHistoryForm(TmailerForm* mailer, TSession& session, QWidg
           [this](const QPoint& at) { send->exec(vPause->View()->viewport()->mapToGlobal(at)); });
 
   const auto on = [this](QToolButton* b, void (TMailHistoryForm::*f)()) {
-    connect(b, &QToolButton::clicked, this, [this, f] { guarded([&] { (this->*f)(); }); });
+    connect(b, &QToolButton::clicked, this, [this, f] { Guarded([&] { (this->*f)(); }); });
   };
   on(btnStartt, &TMailHistoryForm::btnStarttClick);
   on(btnPause, &TMailHistoryForm::btnPauseClick);
   on(btnStop, &TMailHistoryForm::btnStopClick);
   on(deleteBtn, &TMailHistoryForm::deleteBtnClick);
   on(exportBtn, &TMailHistoryForm::exportBtnClick);
-  connect(StartSend, &QAction::triggered, this, [this] { guarded([&] { StartSendClick(); }); });
+  connect(StartSend, &QAction::triggered, this, [this] { Guarded([&] { StartSendClick(); }); });
   connect(RzToolButton4, &QToolButton::clicked, this, [this] {
     if (Mailer && Mailer->ShowButtonHelp) Mailer->ShowButtonHelp(HelpKey::Of(RzToolButton4));
   });
-  connect(HistoryTab, &QTabWidget::tabBarClicked, this, [this] { guarded([&] { HistoryTabTabClick(); }); });
+  connect(HistoryTab, &QTabWidget::tabBarClicked, this, [this] { Guarded([&] { HistoryTabTabClick(); }); });
 }
 
 TMailHistoryForm::~TMailHistoryForm() = default;
@@ -159,7 +151,7 @@ void TMailHistoryForm::SetConnection(TConnection* db) {
 
 void TMailHistoryForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  guarded([&] { OpenLists(); });
+  Guarded([&] { OpenLists(); });
 }
 
 void TMailHistoryForm::OpenLists() {

@@ -1,4 +1,6 @@
 #include "TmailerForm.h"
+#include "Guarded.h"
+#include "CardToolButton.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -43,25 +45,6 @@ namespace {
 enum { kIdRole = Qt::UserRole, kKindRole = Qt::UserRole + 1 };
 enum { kGroupItem = 0, kAddressItem = 1 };
 
-// A command's failure (database, file) reaches the user as a message; the
-// window stays as it was.
-template <typename F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const TAppError& e) {
-    TPrompter::Instance().Error(e.Text());
-  }
-}
-
-QToolButton* tool(QWidget* parent, QLayout* layout, const char* name, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  layout->addWidget(b);
-  return b;
-}
-
 QAction* item(QMenu* menu, const char* name, const QString& text) {
   QAction* a = menu->addAction(text);
   a->setObjectName(QString::fromLatin1(name));
@@ -76,7 +59,7 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const auto help = [this](QWidget* parent, QLayout* l, const char* name, const char* key) {
-    QToolButton* b = tool(parent, l, name, QStringLiteral("?"));
+    QToolButton* b = AddToolButton(parent, l, name, QStringLiteral("?"));
     HelpKey::Set(b, QString::fromLatin1(key));
     connect(b, &QToolButton::clicked, this, [this, b] {
       if (ShowButtonHelp) ShowButtonHelp(HelpKey::Of(b));
@@ -93,11 +76,11 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   sendPanel->setObjectName(QStringLiteral("sendPanel"));
   auto* sendRow = new QHBoxLayout(sendPanel);
   sendRow->setContentsMargins(0, 0, 0, 0);
-  sendBtn = tool(sendPanel, sendRow, "sendBtn", QStringLiteral("Отправить"));
-  stopBtn = tool(sendPanel, sendRow, "stopBtn", QStringLiteral("Стоп"));
+  sendBtn = AddToolButton(sendPanel, sendRow, "sendBtn", QStringLiteral("Отправить"));
+  stopBtn = AddToolButton(sendPanel, sendRow, "stopBtn", QStringLiteral("Стоп"));
   help(sendPanel, sendRow, "RzToolButton5", "MailSend");
-  pauseBtn = tool(sendPanel, sendRow, "pauseBtn", QStringLiteral("Пауза"));
-  historyBtn = tool(sendPanel, sendRow, "historyBtn", QStringLiteral("Статус рассылок"));
+  pauseBtn = AddToolButton(sendPanel, sendRow, "pauseBtn", QStringLiteral("Пауза"));
+  historyBtn = AddToolButton(sendPanel, sendRow, "historyBtn", QStringLiteral("Статус рассылок"));
   // "Стоп" and "Пауза" are enabled while a mailing runs.
   stopBtn->setEnabled(false);
   pauseBtn->setEnabled(false);
@@ -115,8 +98,8 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   helpPanel->setObjectName(QStringLiteral("helpPanel"));
   auto* helpRow = new QHBoxLayout(helpPanel);
   helpRow->setContentsMargins(0, 0, 0, 0);
-  aboutBtn = tool(helpPanel, helpRow, "aboutBtn", QStringLiteral("О программе "));
-  helpBtn = tool(helpPanel, helpRow, "helpBtn", QStringLiteral("Справка"));
+  aboutBtn = AddToolButton(helpPanel, helpRow, "aboutBtn", QStringLiteral("О программе "));
+  helpBtn = AddToolButton(helpPanel, helpRow, "helpBtn", QStringLiteral("Справка"));
   topRow->addWidget(helpPanel);
   helpPanel->hide();
   connect(aboutBtn, &QToolButton::clicked, this, [this] {
@@ -144,8 +127,8 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   auto* groupsLayout = new QVBoxLayout(groupsBox);
   auto* groupsTools = new QHBoxLayout;
   groupsLayout->addLayout(groupsTools);
-  GroupsBtn = tool(groupsBox, groupsTools, "GroupsBtn", QStringLiteral("Группы"));
-  mailsBtn = tool(groupsBox, groupsTools, "mailsBtn", QStringLiteral("Адреса"));
+  GroupsBtn = AddToolButton(groupsBox, groupsTools, "GroupsBtn", QStringLiteral("Группы"));
+  mailsBtn = AddToolButton(groupsBox, groupsTools, "mailsBtn", QStringLiteral("Адреса"));
   help(groupsBox, groupsTools, "RzToolButton4", "MailGroup");
   groupsTools->addStretch();
   groupsMenu = new QMenu(this);
@@ -202,10 +185,10 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   auto* tempsLayout = new QVBoxLayout(tempsBox);
   auto* tempsTools = new QHBoxLayout;
   tempsLayout->addLayout(tempsTools);
-  editTemplateBtn = tool(tempsBox, tempsTools, "editTemplateBtn", QStringLiteral("Редактировать"));
-  saveTemplateBtn = tool(tempsBox, tempsTools, "saveTemplateBtn", QStringLiteral("Сохранить"));
-  newTempBtn = tool(tempsBox, tempsTools, "newTempBtn", QStringLiteral("Шаблоны"));
-  mailBoxBtn = tool(tempsBox, tempsTools, "mailBoxBtn", QStringLiteral("Настройки"));
+  editTemplateBtn = AddToolButton(tempsBox, tempsTools, "editTemplateBtn", QStringLiteral("Редактировать"));
+  saveTemplateBtn = AddToolButton(tempsBox, tempsTools, "saveTemplateBtn", QStringLiteral("Сохранить"));
+  newTempBtn = AddToolButton(tempsBox, tempsTools, "newTempBtn", QStringLiteral("Шаблоны"));
+  mailBoxBtn = AddToolButton(tempsBox, tempsTools, "mailBoxBtn", QStringLiteral("Настройки"));
   help(tempsBox, tempsTools, "RzToolButton6", "MailTemplate");
   tempsMenu = new QMenu(this);
   tempsMenu->setObjectName(QStringLiteral("tempsMenu"));
@@ -236,7 +219,7 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
 
   // Commands.
   const auto on = [this](QAction* a, void (TmailerForm::*f)()) {
-    connect(a, &QAction::triggered, this, [this, f] { guarded([&] { (this->*f)(); }); });
+    connect(a, &QAction::triggered, this, [this, f] { Guarded([&] { (this->*f)(); }); });
   };
   on(addGroupItem, &TmailerForm::addGroupItem_Click);
   on(deleteGroupItem, &TmailerForm::deleteGroupItem_Click);
@@ -245,20 +228,20 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   on(addMailItem, &TmailerForm::addMailItem_Click);
   on(loadMailsFromFileItem, &TmailerForm::loadMailsFromFileItem_Click);
   on(deletemailItem, &TmailerForm::deletemailItem_Click);
-  connect(buildMailListItem0, &QAction::triggered, this, [this] { guarded([&] { buildMailListItem_Click(0); }); });
-  connect(buildMailListItem1, &QAction::triggered, this, [this] { guarded([&] { buildMailListItem_Click(1); }); });
+  connect(buildMailListItem0, &QAction::triggered, this, [this] { Guarded([&] { buildMailListItem_Click(0); }); });
+  connect(buildMailListItem1, &QAction::triggered, this, [this] { Guarded([&] { buildMailListItem_Click(1); }); });
   on(newTempItem, &TmailerForm::newTempItem_Click);
   on(deleteTempItem, &TmailerForm::deleteTempItem_Click);
   on(editTempItem, &TmailerForm::editTemplateBtn_Click);
-  connect(editTemplateBtn, &QToolButton::clicked, this, [this] { guarded([&] { editTemplateBtn_Click(); }); });
-  connect(saveTemplateBtn, &QToolButton::clicked, this, [this] { guarded([&] { saveTemplateBtnClick(); }); });
+  connect(editTemplateBtn, &QToolButton::clicked, this, [this] { Guarded([&] { editTemplateBtn_Click(); }); });
+  connect(saveTemplateBtn, &QToolButton::clicked, this, [this] { Guarded([&] { saveTemplateBtnClick(); }); });
   connect(mailBoxBtn, &QToolButton::clicked, this, [this] { mailBoxBtn_Click(); });
-  connect(tempTableView, &QTreeWidget::itemClicked, this, [this] { guarded([&] { tempTableViewCellClick(); }); });
-  connect(groupsTableView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { guarded([&] { fillAddresses(i); }); });
+  connect(tempTableView, &QTreeWidget::itemClicked, this, [this] { Guarded([&] { tempTableViewCellClick(); }); });
+  connect(groupsTableView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { Guarded([&] { fillAddresses(i); }); });
   connect(groupsTableView, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
             const auto groupOf = [](QTreeWidgetItem* i) { return i && i->parent() ? i->parent() : i; };
-            if (groupOf(now) != groupOf(before)) guarded([&] { groupsAfterScroll(); });
+            if (groupOf(now) != groupOf(before)) Guarded([&] { groupsAfterScroll(); });
             else SetSendCaptions();
           });
   connect(groupsTableView, &QTreeWidget::itemClicked, this, [this] {
@@ -279,7 +262,7 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   buildMailListItem0->setEnabled(false);
   buildMailListItem1->setEnabled(false);
 
-  connect(sendBtn, &QToolButton::clicked, this, [this] { guarded([&] { sendBtnClick(); }); });
+  connect(sendBtn, &QToolButton::clicked, this, [this] { Guarded([&] { sendBtnClick(); }); });
   connect(stopBtn, &QToolButton::clicked, this, [this] { stopBtn_Click(); });
   connect(pauseBtn, &QToolButton::clicked, this, [this] { pauseBtnClick(); });
   connect(historyBtn, &QToolButton::clicked, this, [this] { historyBtnClick(); });
@@ -314,7 +297,7 @@ void TmailerForm::FormShow() {
   findChild<QWidget*>(QStringLiteral("sendPanel"))->setEnabled(!guest);
   buildMailListItem0->setEnabled(bool(ChooseClients));
   buildMailListItem1->setEnabled(bool(ChooseClients));
-  guarded([&] {
+  Guarded([&] {
     PauseCount();
     OpenQueries();
   });
@@ -762,7 +745,7 @@ bool TmailerForm::startRun() {
     });
   };
   m_run->OnProgress = [this](int done) { onWindowThread([this, done] { sendStatus->setValue(done); }); };
-  m_run->OnPauseCount = [this] { onWindowThread([this] { guarded([&] { PauseCount(); }); }); };
+  m_run->OnPauseCount = [this] { onWindowThread([this] { Guarded([&] { PauseCount(); }); }); };
   // A failed letter shows nothing: it is in the log, and the notice at the end counts it.
   m_run->OnError = [this](const QString& text) { onWindowThread([text] { TPrompter::Instance().Error(text); }); };
   m_run->OnFinished = [this] { onWindowThread([this] { runEnded(); }); };
@@ -802,9 +785,9 @@ void TmailerForm::runEnded() {
   const QString notice = m_run && !m_run->EndedOnError() ? m_run->Summary() : QString();
   m_run.reset();
   m_transport.reset();
-  guarded([&] { PauseCount(); });
+  Guarded([&] { PauseCount(); });
   if (!notice.isEmpty()) TPrompter::Instance().Info(notice);
-  if (MailHistoryWindow->isVisible()) guarded([&] { MailHistoryWindow->OpenLists(); });
+  if (MailHistoryWindow->isVisible()) Guarded([&] { MailHistoryWindow->OpenLists(); });
 }
 
 void TmailerForm::stopBtn_Click() {

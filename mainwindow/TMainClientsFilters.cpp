@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "Log.h"
+#include "CardToolButton.h"
 #include "PageWidgets.h"
 #include "ClientRegistry.h"
 #include "TClientGroupsBar.h"
@@ -59,14 +60,6 @@ private:
   QComboBox* m_mode;
 };
 
-QToolButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolTip(hint);
-  return b;
-}
-
 }  // namespace
 
 
@@ -74,8 +67,8 @@ void TMainClientsPage::BuildClientFilters() {
   auto* bar = new QWidget(clientleftPanel);
   bar->setObjectName(QStringLiteral("filterBar"));
   auto* row = new TFlowLayout(bar);  // wraps on a narrow screen
-  noFilterBtn = barButton(bar, "noFilterBtn", QStringLiteral("X"), QStringLiteral("Отменить фильтр"));
-  execfilterBtn = barButton(bar, "execfilterBtn", QStringLiteral("Найти"), QStringLiteral("Выполнить поиск"));
+  noFilterBtn = MakeToolButton(bar, "noFilterBtn", QStringLiteral("X"), QStringLiteral("Отменить фильтр"));
+  execfilterBtn = MakeToolButton(bar, "execfilterBtn", QStringLiteral("Найти"), QStringLiteral("Выполнить поиск"));
   autosearch = new QCheckBox(QStringLiteral("Авто"), bar);
   autosearch->setObjectName(QStringLiteral("autosearch"));
   autosearch->setToolTip(QStringLiteral("Автопоиск после нажатия клавиши"));
@@ -91,7 +84,7 @@ void TMainClientsPage::BuildClientFilters() {
   cbFilterMode->setCurrentIndex(1);
   cbFilterMode->setFocusPolicy(Qt::ClickFocus);
   cbFilterMode->view()->setMinimumWidth(200);
-  noFilterBtn2 = barButton(bar, "noFilterBtn2", QStringLiteral("Применён фильтр"), QStringLiteral("Отменить фильтр"));
+  noFilterBtn2 = MakeToolButton(bar, "noFilterBtn2", QStringLiteral("Применён фильтр"), QStringLiteral("Отменить фильтр"));
   noFilterBtn2->setToolButtonStyle(Qt::ToolButtonTextOnly);
   noFilterBtn2->hide();
   ComplexFilter = new QPushButton(QStringLiteral("Подробный фильтр"), bar);

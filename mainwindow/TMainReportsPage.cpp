@@ -43,12 +43,6 @@ namespace {
 
 const QString kBusyText = QStringLiteral("Формирование отчета...");
 
-QToolButton* toolButton(QWidget* parent, QLayout* row, const char* name, const QString& caption) {
-  QToolButton* b = MakeToolButton(parent, name, caption);
-  row->addWidget(b);
-  return b;
-}
-
 QWidget* legendBox(QWidget* parent, const QColor& colour, const QString& text, QLayout* row) {
   auto* box = new QLabel(parent);
   box->setFixedSize(12, 12);
@@ -85,11 +79,11 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* 
   bar->setObjectName(QStringLiteral("reportToolBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  BtnViewDetails = toolButton(bar, row, "BtnViewDetails", QStringLiteral("Выбор отчёта (графика, диаграммы)"));
-  btnChartToImage = toolButton(bar, row, "btnChartToImage", QStringLiteral("Сохранить график как изображение"));
-  BtnChatrTableToExcel = toolButton(bar, row, "BtnChatrTableToExcel", QStringLiteral("Экспорт в MS Excel "));
-  BtnReportPrint = toolButton(bar, row, "BtnReportPrint", QStringLiteral("Печать"));
-  addAccessBtn2 = toolButton(bar, row, "addAccessBtn2", QStringLiteral("Дать доступ"));
+  BtnViewDetails = AddToolButton(bar, row, "BtnViewDetails", QStringLiteral("Выбор отчёта (графика, диаграммы)"));
+  btnChartToImage = AddToolButton(bar, row, "btnChartToImage", QStringLiteral("Сохранить график как изображение"));
+  BtnChatrTableToExcel = AddToolButton(bar, row, "BtnChatrTableToExcel", QStringLiteral("Экспорт в MS Excel "));
+  BtnReportPrint = AddToolButton(bar, row, "BtnReportPrint", QStringLiteral("Печать"));
+  addAccessBtn2 = AddToolButton(bar, row, "addAccessBtn2", QStringLiteral("Дать доступ"));
   cbhChart3D = new QCheckBox(QStringLiteral("3D вид"), bar);
   cbhChart3D->setObjectName(QStringLiteral("cbhChart3D"));
   rbGraf = new QRadioButton(QStringLiteral("График"), bar);
@@ -185,8 +179,8 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* 
                                              QLineEdit::TrailingPosition);
   pick->setObjectName(QStringLiteral("textProductNameButton"));
   funnelBar->addWidget(textProductName);
-  RzToolButton40 = toolButton(TabSheet10, funnelBar, "RzToolButton40", QStringLiteral("Сформировать"));
-  RzToolButton41 = toolButton(TabSheet10, funnelBar, "RzToolButton41", QStringLiteral("Сохранить график как изображение"));
+  RzToolButton40 = AddToolButton(TabSheet10, funnelBar, "RzToolButton40", QStringLiteral("Сформировать"));
+  RzToolButton41 = AddToolButton(TabSheet10, funnelBar, "RzToolButton41", QStringLiteral("Сохранить график как изображение"));
   funnelBar->addStretch();
   funnel->addLayout(funnelBar);
   Chart1 = new TReportChart(TabSheet10);

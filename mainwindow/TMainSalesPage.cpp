@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "ClientCardExcel.h"
+#include "CardToolButton.h"
 #include "SaleDocEntry.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
@@ -118,27 +119,18 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   toolBar->setObjectName(QStringLiteral("RzToolbar1"));
   // The bars wrap their commands into a second line on a narrow screen.
   auto* tools = new TFlowLayout(toolBar);
-  const auto tool = [&](QWidget* bar, QLayout* row, const char* name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    row->addWidget(b);
-    return b;
-  };
-  btnDocCreate = tool(toolBar, tools, "btnDocCreate", QStringLiteral("Новая продажа"));
-  btnDocEdit = tool(toolBar, tools, "btnDocEdit", QStringLiteral("Редактировать "));
-  btnDocDelete = tool(toolBar, tools, "btnDocDelete", QStringLiteral("Удалить"));
-  BtnDocPrint = tool(toolBar, tools, "BtnDocPrint", QStringLiteral("Печать"));
-  BtnMonthView = tool(toolBar, tools, "BtnMonthView", QStringLiteral("Экспорт в MS Excel "));
+  btnDocCreate = AddToolButton(toolBar, tools, "btnDocCreate", QStringLiteral("Новая продажа"));
+  btnDocEdit = AddToolButton(toolBar, tools, "btnDocEdit", QStringLiteral("Редактировать "));
+  btnDocDelete = AddToolButton(toolBar, tools, "btnDocDelete", QStringLiteral("Удалить"));
+  BtnDocPrint = AddToolButton(toolBar, tools, "BtnDocPrint", QStringLiteral("Печать"));
+  BtnMonthView = AddToolButton(toolBar, tools, "BtnMonthView", QStringLiteral("Экспорт в MS Excel "));
   // The statistics of the sales of the search bar's period.
-  statBtn = tool(toolBar, tools, "statBtn", QStringLiteral("Статистика"));
-  auto* cardExcel = tool(toolBar, tools, "RzToolButton2", QStringLiteral("Карточка клиента (Excel)"));
-  AvtoDoc = tool(toolBar, tools, "AvtoDoc", QStringLiteral("Сформировать документы за месяц"));
-  btnDocShow = tool(toolBar, tools, "btnDocShow", QStringLiteral("Просмотр"));
+  statBtn = AddToolButton(toolBar, tools, "statBtn", QStringLiteral("Статистика"));
+  auto* cardExcel = AddToolButton(toolBar, tools, "RzToolButton2", QStringLiteral("Карточка клиента (Excel)"));
+  AvtoDoc = AddToolButton(toolBar, tools, "AvtoDoc", QStringLiteral("Сформировать документы за месяц"));
+  btnDocShow = AddToolButton(toolBar, tools, "btnDocShow", QStringLiteral("Просмотр"));
   btnDocShow->hide();
-  bHideSaleCard = tool(toolBar, tools, "bHideSaleCard", QStringLiteral("Подробно"));
+  bHideSaleCard = AddToolButton(toolBar, tools, "bHideSaleCard", QStringLiteral("Подробно"));
   outer->addWidget(toolBar);
 
   auto* searchBar = new QWidget(DocsTabSheet);
@@ -173,8 +165,8 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   avtodoccom->setObjectName(QStringLiteral("avtodoccom"));
   search->addWidget(DocMatrcom);
   search->addWidget(avtodoccom);
-  RzToolButton13 = tool(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
-  RzToolButton1 = tool(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
+  RzToolButton13 = AddToolButton(searchBar, search, "RzToolButton13", QStringLiteral("Выполнить поиск"));
+  RzToolButton1 = AddToolButton(searchBar, search, "RzToolButton1", QStringLiteral("Отменить поиск"));
   // The detailed filter over the clients' sales (its button stays hidden).
   filterBtn = new QPushButton(QStringLiteral("Подробный фильтр"), searchBar);
   filterBtn->setObjectName(QStringLiteral("filterBtn"));

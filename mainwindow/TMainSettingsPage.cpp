@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "DatabaseCheck.h"
+#include "CardToolButton.h"
 #include "Errors.h"
 #include "ExcelImport.h"
 #include "Log.h"
@@ -36,13 +37,8 @@
 
 QToolButton* TMainSettingsPage::settingsButton(QWidget* group, const char* name, const QString& caption,
                                        const QString& hint) {
-  auto* b = new QToolButton(group);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QToolButton* b = AddToolButton(group, group->layout(), name, caption, hint);
   b->setMinimumWidth(260);
-  group->layout()->addWidget(b);
   return b;
 }
 

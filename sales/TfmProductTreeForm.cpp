@@ -1,4 +1,5 @@
 #include "TfmProductTreeForm.h"
+#include "CardToolButton.h"
 #include "TWindowHost.h"
 
 #include <QAbstractItemModel>
@@ -39,16 +40,6 @@
 namespace {
 
 const QString kEmptyList = QStringLiteral("<Нет данных для отображения>");
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {}) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  parent->layout()->addWidget(b);
-  return b;
-}
 
 // "<Нет данных для отображения>" over an empty grid.
 void showEmptyText(TGrid* grid) {
@@ -108,8 +99,8 @@ void TfmProductTreeForm::buildLeft(QWidget* left) {
   col->addWidget(hint);
   folderToolbar = new QWidget(left);
   new QHBoxLayout(folderToolbar);
-  btnAddGroup = toolButton(folderToolbar, "btnAddGroup", QStringLiteral("Добавить"), QStringLiteral("Добавить подгруппу к текущей группе"));
-  btnDeleteGruuop = toolButton(folderToolbar, "btnDeleteGruuop", QStringLiteral("Удалить"), QStringLiteral("Удалить выбранную группу"));
+  btnAddGroup = AddToolButton(folderToolbar, folderToolbar->layout(), "btnAddGroup", QStringLiteral("Добавить"), QStringLiteral("Добавить подгруппу к текущей группе"));
+  btnDeleteGruuop = AddToolButton(folderToolbar, folderToolbar->layout(), "btnDeleteGruuop", QStringLiteral("Удалить"), QStringLiteral("Удалить выбранную группу"));
   folderToolbar->hide();
   col->addWidget(folderToolbar);
   RzLabel1 = new QLabel(left);
@@ -176,10 +167,10 @@ void TfmProductTreeForm::buildCentre(QWidget* centre) {
   RzToolbar2->setObjectName(QStringLiteral("RzToolbar2"));
   new QHBoxLayout(RzToolbar2);
   RzToolbar2->layout()->setContentsMargins(0, 0, 0, 0);
-  btnProductAdd = toolButton(RzToolbar2, "btnProductAdd", QStringLiteral("Добавить"));
-  btnProductEdit = toolButton(RzToolbar2, "btnProductEdit", QStringLiteral("Редактировать"));
-  btnProductDelete = toolButton(RzToolbar2, "btnProductDelete", QStringLiteral("Удалить"));
-  RzToolButton4 = toolButton(RzToolbar2, "RzToolButton4", QStringLiteral("?"));
+  btnProductAdd = AddToolButton(RzToolbar2, RzToolbar2->layout(), "btnProductAdd", QStringLiteral("Добавить"));
+  btnProductEdit = AddToolButton(RzToolbar2, RzToolbar2->layout(), "btnProductEdit", QStringLiteral("Редактировать"));
+  btnProductDelete = AddToolButton(RzToolbar2, RzToolbar2->layout(), "btnProductDelete", QStringLiteral("Удалить"));
+  RzToolButton4 = AddToolButton(RzToolbar2, RzToolbar2->layout(), "RzToolButton4", QStringLiteral("?"));
   HelpKey::Set(RzToolButton4, QStringLiteral("Products"));
   static_cast<QHBoxLayout*>(RzToolbar2->layout())->addStretch();
   col->addWidget(RzToolbar2);

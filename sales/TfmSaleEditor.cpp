@@ -1,4 +1,5 @@
 #include "TfmSaleEditor.h"
+#include "CardToolButton.h"
 #include "TWindowHost.h"
 
 #include <QDragEnterEvent>
@@ -82,9 +83,7 @@ QDoubleSpinBox* money(QWidget* parent, const char* name) {
 }
 
 QToolButton* helpButton(QWidget* parent, const char* name, const char* key) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(QStringLiteral("?"));
+  QToolButton* b = MakeToolButton(parent, name, QStringLiteral("?"));
   HelpKey::Set(b, QString::fromLatin1(key));
   return b;
 }
