@@ -8,8 +8,6 @@
 // its own: a failure leaves that client as it was and the ones before merged.
 #include "Synchronisation.h"
 
-#include "Log.h"
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -544,7 +542,10 @@ public:
           try {
             m_st.Exec(m_q.rollback);
             m_st.Exec(m_q.release);
-          } catch (...) {
+          } catch (const std::exception& e) {
+            // The copy's own failure goes on to the caller, which ends the
+            // merge's transaction; this one only to the log.
+            Log::Write(QStringLiteral("Синхронизация: клиент не откачен"), e.what());
           }
           throw;
         }
