@@ -152,8 +152,8 @@ void TClientRemindersTab::rememberQueryAfterScroll() {
   const TSession& session = m_session;
   const bool rows = rememberQuery->Active() && !rememberQuery->IsEmpty();
   const qint64 owner = rows ? rememberQuery->Value(QStringLiteral("f_user")).toLongLong() : -1;
-  ReminderAccessList::CanEditReminder = session.IsAdmin() || (rows && Reminders::CanEditReminder(session, owner));
-  const bool may = ReminderAccessList::CanEditReminder;
+  m_canEditReminder = session.IsAdmin() || (rows && Reminders::CanEditReminder(session, owner));
+  const bool may = m_canEditReminder;
   for (QToolButton* b : {btnSaveRemind, btnLoadRemind, btnDeleteRemind}) b->setEnabled(may);
   DostupVizibleRow->SetRowVisible(may);
   btnNewRemind->setEnabled(!session.IsGuest());
@@ -252,7 +252,7 @@ void TClientRemindersTab::btnLoadRemind_Click() {
 
 void TClientRemindersTab::DostupVizibleRowButtonClick() {
   const qint64 id = currentId();
-  if (id == 0 || !ReminderAccessList::CanEditReminder) return;
+  if (id == 0 || !m_canEditReminder) return;
   TGeneralAccessForm form(&db(), m_session, this);
   form.Mode = 2;
   form.ReminderId = int(id);

@@ -29,6 +29,8 @@ public:
   // mode 0: an empty reminder; 1: the editor into the current reminder.
   bool AddRequerdos(int mode);
   void rememberQueryAfterScroll();
+  // The current reminder is the user's own, or the user is an administrator.
+  bool CanEditReminder() const { return m_canEditReminder; }
   // "Добавить " (tag 1) and "Сохранить изменения" (tag 2).
   void remindSaveBtnClick(int tag);
   void btnDeleteRemindClick();
@@ -57,4 +59,5 @@ private:
   TSession& m_session;
   bool m_loading = false;
   bool m_shown = false;
+  bool m_canEditReminder = false;
 };

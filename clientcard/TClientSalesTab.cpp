@@ -421,7 +421,6 @@ void TClientSalesTab::newSale() {
   showSaleEditor(0, m_card->Tag, 0, name);
   try {
     LoadSales();
-    if (ReopenMainDocs) ReopenMainDocs();
     selectLastSale();
   } catch (const TAppError&) {
     // The lists show the new sale at their next load.

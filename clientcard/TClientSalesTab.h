@@ -57,8 +57,6 @@ public:
   std::function<void(qint64 sale, qint64 client, qint64 doc)> PreviewDocument;
   // The grid export's file dialog and the opening of the written file.
   std::function<void(const QString&)> OpenExportedFile;
-  // The main window's documents register: reopened after a new sale.
-  static inline std::function<void()> ReopenMainDocs;
 
   TToolBar* RzToolbar2;
   QToolButton *DocCreate, *DocEdit, *DocDelete, *DocPrint, *MonthView;

@@ -30,7 +30,7 @@ public:
   QTextEdit* _note;
   QPushButton *gotoClientBtn, *btnOk;
   // What "OK" refreshes first (the main window's calendar).
-  static inline std::function<void()> ReloadCalendar;
+  std::function<void()> ReloadCalendar;
 
   // Fills the controls from the reminder's row; false when it is gone.
   bool Fill(qint64 reminder);

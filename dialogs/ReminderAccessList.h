@@ -9,9 +9,6 @@ struct TSession;
 // reminders and the list of open reminders.
 namespace ReminderAccessList {
 
-// The current reminder (of a card or of the calendar) may be changed by the user.
-inline bool CanEditReminder = false;
-
 // "Выделить всех", then every user. mode 0 (new reminder): all ticked when
 // the user shows his reminders to all users; mode 1: the users the reminder
 // is shared with.

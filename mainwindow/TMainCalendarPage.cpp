@@ -156,7 +156,7 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget
   // Enter and a double click edit.
   connect(cxGridDBTableView1, &TGrid::RowActivated, this, [this] {
     CurrentReminderId();
-    if (TMainForm::CanEditReminder) btnCalEdit_Click();
+    if (m_canEditReminder) btnCalEdit_Click();
   });
   // A click on a row makes its client the one the clients page follows.
   connect(cxGridDBTableView1->View(), &QAbstractItemView::clicked, this, [this] {
@@ -165,13 +165,6 @@ TMainCalendarPage::TMainCalendarPage(TMainForm& main, TSession& session, QWidget
   // The Delete key deletes.
   cxGridDBTableView1->View()->installEventFilter(this);
 
-  // "OK" of a pop-up refreshes the calendar first.
-  TRememberMini::ReloadCalendar = [self = QPointer<TMainCalendarPage>(this)] {
-    if (self && self->CalQuery->Active()) {
-      TUtility::Reopen(self->CalQuery);
-      self->followChange();
-    }
-  };
 }
 
 qint64 TMainCalendarPage::CurrentReminderId() const {
@@ -234,6 +227,12 @@ void TMainCalendarPage::CalendDaySelect(const QDate& day) {
   }
 }
 
+void TMainCalendarPage::ReloadAfterPopup() {
+  if (!CalQuery->Active()) return;
+  TUtility::Reopen(CalQuery);
+  followChange();
+}
+
 void TMainCalendarPage::CalQueryAfterScroll() {
   const TSession& s = m_session;
   const bool rows = CalQuery->Active() && !CalQuery->IsEmpty();
@@ -242,9 +241,9 @@ void TMainCalendarPage::CalQueryAfterScroll() {
     if (row >= 0 && CalQuery->State() == TDataSetState::Browse) CalQuery->MoveTo(row);
   }
   const qint64 owner = rows ? CalQuery->Value(QStringLiteral("f_user")).toLongLong() : -1;
-  TMainForm::CanEditReminder = rows && Reminders::CanEditReminder(s, owner);
+  m_canEditReminder = rows && Reminders::CanEditReminder(s, owner);
   // A guest changes nothing, whoever owns the reminder.
-  const bool mayChange = TMainForm::CanEditReminder && ReminderCalendar::MayAdd(s);
+  const bool mayChange = m_canEditReminder && ReminderCalendar::MayAdd(s);
   for (QToolButton* b : {btnCalEdit, btnCalDelete, btnCalClose, btnCalOpen}) b->setEnabled(mayChange);
   btnCalNew->setEnabled(ReminderCalendar::MayAdd(s));
 }
@@ -384,7 +383,7 @@ bool TMainCalendarPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == cxGridDBTableView1->View() && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     CurrentReminderId();
-    if (TMainForm::CanEditReminder) btnCalDelete_Click();
+    if (m_canEditReminder) btnCalDelete_Click();
     return true;
   }
   return QObject::eventFilter(watched, event);

@@ -32,6 +32,10 @@ public:
   // The commands follow the current row; the current reminder's id (0: none).
   void CalQueryAfterScroll();
   qint64 CurrentReminderId() const;
+  // The current reminder is the user's own, or the user is an administrator.
+  bool CanEditReminder() const { return m_canEditReminder; }
+  // "OK" of a reminder's pop-up: the list read again when it is open.
+  void ReloadAfterPopup();
 
   // The reminders listed and the day chosen last in the calendar (null until one is).
   TDataSet* Reminders() const { return CalQuery; }
@@ -55,4 +59,5 @@ private:
   TGrid* cxGridDBTableView1 = nullptr;  // the reminders, layout "CalendarGrid"
   TDataSet* CalQuery = nullptr;
   QDate CalendarDate;
+  bool m_canEditReminder = false;
 };

@@ -391,6 +391,7 @@ void TMainForm::ShowDueReminders() {
     }
     if (!popup) continue;
     popup->Host = this;
+    popup->ReloadCalendar = [this] { m_calendarPage->ReloadAfterPopup(); };
     popup->move(mapToGlobal(QPoint(7, height() - popup->height() - 20)));
     ReminderPopups.insert(id, popup);
   }

@@ -88,7 +88,6 @@ public:
   QString Version = QStringLiteral("8.0");
   int GotoClientId = 0;
   // The current reminder (of a card or of the calendar) may be changed by the user.
-  static inline bool& CanEditReminder = ReminderAccessList::CanEditReminder;
 
 
   // The program's data module (owned by the application); the client

@@ -205,7 +205,7 @@ private slots:
     QVERIFY(tab);
     QCOMPARE(tab->cxGrid1->RowCount(), 1);
     QCOMPARE(tab->rememberNoteRow->Text(), QStringLiteral("чужое"));
-    QVERIFY(!TMainForm::CanEditReminder);
+    QVERIFY(!tab->CanEditReminder());
     QVERIFY(!tab->btnSaveRemind->isEnabled());
     QVERIFY(!tab->btnDeleteRemind->isEnabled());
     QVERIFY(!tab->DostupVizibleRow->IsRowVisible());
@@ -223,7 +223,7 @@ private slots:
                                   "AND f_Date IS NULL AND f_onshow = 1"),
                    {m_user}),
              1);
-    QVERIFY(TMainForm::CanEditReminder);
+    QVERIFY(tab->CanEditReminder());
     QVERIFY(tab->btnSaveRemind->isEnabled());
     QVERIFY(tab->DostupVizibleRow->IsRowVisible());
     tab->rememberDateRow->SetValue(QDate(2024, 6, 5));

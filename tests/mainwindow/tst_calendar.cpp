@@ -495,6 +495,28 @@ private slots:
     QCOMPARE(popups(*f), 0);
   }
 
+  // "OK" of a pop-up reads the calendar's list again first.
+  void popUpOkReloadsTheCalendar() {
+    db().Exec(QStringLiteral("DELETE FROM Remembers"));
+    db().Exec(QStringLiteral("UPDATE Users SET f_rememberTime = '1899-12-30 00:15:00' WHERE f_Id = @0"), {m_user});
+    const qint64 id = CrmRows::AddReminder(db(), 101, 0, QStringLiteral("2026-06-15 18:00:00"), QStringLiteral("позвонить"),
+                                           QStringLiteral("Открыто"));
+    share(id, m_user, 101);
+    Seams::SetNow([] { return QDateTime(kNow.date(), QTime(17, 50)); });
+    logIn(m_user, kRoleUser);
+    auto f = window();
+    f->show();
+    showCalendar(*f);
+    const int before = f->CalendarPage()->Reminders()->RecordCount();
+    f->EnterCodeTextTimerTimer();
+    QCOMPARE(popups(*f), 1);
+    CrmRows::AddReminder(db(), 101, m_user, QStringLiteral("2026-06-20 10:00:00"), QStringLiteral("новое"));
+    QCOMPARE(f->CalendarPage()->Reminders()->RecordCount(), before);
+    f->findChildren<TRememberMini*>().first()->btnOk->click();
+    QCOMPARE(f->CalendarPage()->Reminders()->RecordCount(), before + 1);
+    QCOMPARE(popups(*f), 0);
+  }
+
   void countInTheCaption() {
     logIn(m_user, kRoleUser);
     db().Exec(QStringLiteral("UPDATE Remembers SET f_Status = 'Закрыто'"));
