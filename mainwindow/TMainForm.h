@@ -87,8 +87,6 @@ public:
   bool FirebirdStore = false;
   QString Version = QStringLiteral("8.0");
   int GotoClientId = 0;
-  // The current reminder (of a card or of the calendar) may be changed by the user.
-
 
   // The program's data module (owned by the application); the client
   // registry, the database location and the upgrade work on it.
@@ -207,9 +205,8 @@ public:
 
   // The text window of the statistics and the address lists, made on first use.
   TfmText* TextWindow();
+
   // ---- Page change and timers ----------------------------------------------
-
-
   // The "Календарь" page.
   TMainCalendarPage* CalendarPage() const { return m_calendarPage; }
 
@@ -221,7 +218,6 @@ public:
   void TimerCalcCountTimer();
   // The pop-ups on screen by reminder id.
   QHash<qint64, QPointer<TRememberMini>> ReminderPopups;
-
 
   // ---- The page "Продажи/Документы" ------------------------------------------
   TMainSalesPage* SalesPage() const { return m_salesPage; }
