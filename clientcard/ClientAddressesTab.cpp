@@ -13,7 +13,6 @@
 #include "Errors.h"
 #include "Log.h"
 #include "Guarded.h"
-#include "THelpForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
@@ -116,7 +115,7 @@ void TClientAddressesTab::SetRows(int kind, const TAddress& address) {
 }
 
 void TClientAddressesTab::LoadAddresses() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != kAddressTopic) m_card->Host().ShowQuickHelp(kAddressTopic);
+  if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(kAddressTopic);
   TAddresses addresses;
   Load(m_card->Db(), m_card->Tag, addresses);
   for (int kind = 0; kind < kKindCount; ++kind) {

@@ -38,7 +38,7 @@ struct TClientCardHost {
   // The program's sale editor and stage editor (owned above the card).
   std::function<TfmSaleEditor*()> SaleEditor;
   std::function<TfmStageEditor*()> StageEditor;
-  // The quick help window at a topic.
+  // The quick help window at a topic; nothing when it shows that topic already.
   std::function<void(int)> ShowQuickHelp;
   // The card beside the client list (the tab settings are applied to it at once).
   std::function<TclientEditorForm*()> PermanentCard;

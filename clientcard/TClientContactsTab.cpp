@@ -18,7 +18,6 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "ClientCardHost.h"
-#include "THelpForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
@@ -173,7 +172,7 @@ qint64 TClientContactsTab::currentId() const {
 }
 
 void TClientContactsTab::LoadContacts() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CC::kContactsTopic) m_card->Host().ShowQuickHelp(CC::kContactsTopic);
+  if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(CC::kContactsTopic);
   m_shown = true;
   m_loading = true;
   contactQuery->SQL = CC::ListSql();

@@ -22,7 +22,6 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "ClientCardHost.h"
-#include "THelpForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUtility.h"
@@ -107,7 +106,7 @@ void TClientFilesTab::reload(qint64 current) {
 }
 
 void TClientFilesTab::LoadFiles() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CF::kFilesTopic) m_card->Host().ShowQuickHelp(CF::kFilesTopic);
+  if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(CF::kFilesTopic);
   reload(0);
 }
 

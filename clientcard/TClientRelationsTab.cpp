@@ -23,7 +23,6 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
-#include "THelpForm.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
@@ -206,7 +205,7 @@ qint64 TClientRelationsTab::currentId() const {
 }
 
 void TClientRelationsTab::LoadRelations() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CR::kRelationsTopic) m_card->Host().ShowQuickHelp(CR::kRelationsTopic);
+  if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(CR::kRelationsTopic);
   m_shown = true;
   m_loading = true;
   relQuery->SQL = CR::ListSql();

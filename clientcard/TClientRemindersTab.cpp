@@ -16,7 +16,6 @@
 #include "TGeneralAccessForm.h"
 #include "TGrid.h"
 #include "ClientCardHost.h"
-#include "THelpForm.h"
 #include "ReminderAccessList.h"
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
@@ -128,7 +127,7 @@ qint64 TClientRemindersTab::currentId() const {
 }
 
 void TClientRemindersTab::LoadReminders() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != Reminders::kRemindersTopic)
+  if (m_card->Host().ShowQuickHelp)
     m_card->Host().ShowQuickHelp(Reminders::kRemindersTopic);
   m_shown = true;
   m_loading = true;

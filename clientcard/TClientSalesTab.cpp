@@ -28,7 +28,6 @@
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "ClientCardHost.h"
-#include "THelpForm.h"
 #include "TPrompter.h"
 #include "TSession.h"
 #include "TUtility.h"
@@ -232,7 +231,7 @@ bool TClientSalesTab::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- loading
 
 void TClientSalesTab::LoadSales() {
-  if (m_card->Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != CS::kSalesTopic) m_card->Host().ShowQuickHelp(CS::kSalesTopic);
+  if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(CS::kSalesTopic);
   m_shown = true;
   const TSession& session = m_session;
   const qint64 client = m_card->Tag;

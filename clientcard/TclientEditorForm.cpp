@@ -29,7 +29,6 @@
 #include "ApplyRights.h"
 #include "Seams.h"
 #include "TConnection.h"
-#include "THelpForm.h"
 #include "TLoadAdressToIndex.h"
 #include "TLoadBankBIK.h"
 #include "TLoadClientINN.h"
@@ -112,7 +111,7 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session,
   };
 
   m_hover = new THoverHelp(this);
-  m_hover->ShowTopic = [this](int topic) { call(Host().ShowQuickHelp, topic); };
+  m_hover->ShowTopic = [this](int topic, bool) { call(Host().ShowQuickHelp, topic); };
   InstallHoverHints();
   new TClientContactsTab(this, m_session);
   new TClientRelationsTab(this, m_session);
@@ -321,7 +320,7 @@ void TclientEditorForm::InstallHoverHints() { m_hover->Install(this, HoverTopics
 void TclientEditorForm::runHook(const std::function<void()>& hook) { call(hook); }
 
 void TclientEditorForm::showTopic(int topic) {
-  if (Host().ShowQuickHelp && THelpForm::CurrentHelpTopic != topic) Host().ShowQuickHelp(topic);
+  if (Host().ShowQuickHelp) Host().ShowQuickHelp(topic);
 }
 
 void TclientEditorForm::onRowChanged(TPropertyRow*) {

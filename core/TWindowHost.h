@@ -16,7 +16,8 @@ public:
   // The help at its start page; false when it cannot be shown (the caller
   // tells the user).
   virtual bool ShowHelpStart() = 0;
-  // The quick help window at a topic (when the user has it on).
+  // The quick help window at a topic (when the user has it on); nothing when
+  // it shows that topic already.
   virtual void ShowQuickHelp(int topic) = 0;
   // The catalogue page's product list read again (a product was added or changed).
   virtual void ReloadProductList() = 0;

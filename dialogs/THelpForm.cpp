@@ -15,7 +15,6 @@
 #include "TSmartQuery.h"
 #include "TUtility.h"
 
-int THelpForm::CurrentHelpTopic = 0;
 
 THelpForm::THelpForm(TConnection* connection, TSession& session, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_connection(connection), m_session(session) {
@@ -74,40 +73,44 @@ void THelpForm::ShowQuickHelp(int topic) {
     THelpWindow::ShowForInput(this, false);  // a dialog opened since: over it
   if (m_helpMode == 2) Note->clear();
   if (m_helpMode == 1) {
-    if (CurrentHelpTopic != 1) {
+    if (m_currentTopic != 1) {
       Back->setText(QStringLiteral("Справочная информация"));
       forward->setText(QStringLiteral("Вперед"));
     }
     if (topic == 1) {
       Note->append(topicText(1, false));
-      CurrentHelpTopic = 1;
+      m_currentTopic = 1;
       Back->setText(QStringLiteral("Справочная информация"));
       forward->setText(QStringLiteral("Курс обучения"));
       BackClick();  // ends the introduction: help mode 2 from here on
     } else {
       if (topic == 2) {
         Note->append(topicText(2, false));
-        CurrentHelpTopic = 2;
+        m_currentTopic = 2;
         if (FolderTreeFrame) FolderTreeFrame(true);
       }
       return;
     }
   }
   Note->append(topicText(topic, true));
-  CurrentHelpTopic = topic;
+  m_currentTopic = topic;
+}
+
+void THelpForm::ShowNewTopic(int topic) {
+  if (topic != m_currentTopic) ShowQuickHelp(topic);
 }
 
 void THelpForm::forwardClick() {
-  if (CurrentHelpTopic == 1) ShowQuickHelp(2);
+  if (m_currentTopic == 1) ShowQuickHelp(2);
 }
 
 void THelpForm::BackClick() {
-  if (CurrentHelpTopic == 1) {
+  if (m_currentTopic == 1) {
     Note->clear();
     Back->hide();
     forward->hide();
     m_helpMode = 2;
-  } else if (CurrentHelpTopic == 2) {
+  } else if (m_currentTopic == 2) {
     ShowQuickHelp(1);
     if (FolderTreeFrame) FolderTreeFrame(false);
   }

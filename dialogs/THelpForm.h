@@ -16,7 +16,10 @@ public:
   THelpForm(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   void ShowQuickHelp(int topic);
-  static int CurrentHelpTopic;
+  // The same, unless the window shows that topic already.
+  void ShowNewTopic(int topic);
+  // The topic shown last (0: none yet).
+  int CurrentHelpTopic() const { return m_currentTopic; }
 
   // Draws (true) or removes (false) the frame around the main window's folder
   // tree while the introduction points at it.
@@ -37,6 +40,7 @@ private:
   TConnection* m_connection;
   TSession& m_session;
   int m_helpMode = 1;
+  int m_currentTopic = 0;
   bool m_suppressClose = false;
 };
 

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "THelpForm.h"
 
 int THoverHelp::Install(QWidget* root, const std::vector<THoverTopic>& topics) {
   int bound = 0;
@@ -26,8 +25,7 @@ void THoverHelp::Bind(QWidget* control, int topic, bool always) {
 
 bool THoverHelp::eventFilter(QObject* watched, QEvent* event) {
   if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && ShowTopic) {
-    const int topic = watched->property("helpTopic").toInt();
-    if (watched->property("helpAlways").toBool() || topic != THelpForm::CurrentHelpTopic) ShowTopic(topic);
+    ShowTopic(watched->property("helpTopic").toInt(), watched->property("helpAlways").toBool());
   }
   return QObject::eventFilter(watched, event);
 }

@@ -80,7 +80,10 @@ TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), 
   m_salesPage = new TMainSalesPage(*this, m_session, DocsTabSheet);
   buildSalesExtras();
   m_hover = new THoverHelp(this);
-  m_hover->ShowTopic = [this](int topic) { ShowQuickHelp(topic); };
+  m_hover->ShowTopic = [this](int topic, bool always) {
+    if (QuickHelp && always) QuickHelp->ShowQuickHelp(topic);
+    else ShowQuickHelp(topic);
+  };
   m_hover->Install(this, HoverHelp::MainWindowTopics());
   InstallHelp();
   DadataApiKey = ApiKey::ReadDadataKey();
@@ -93,7 +96,7 @@ TfmText* TMainForm::TextWindow() {
 }
 
 void TMainForm::ShowQuickHelp(int topic) {
-  if (QuickHelp) QuickHelp->ShowQuickHelp(topic);
+  if (QuickHelp) QuickHelp->ShowNewTopic(topic);
 }
 
 TMainForm::~TMainForm() {

@@ -23,7 +23,6 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGrid.h"
-#include "THelpForm.h"
 #include "TMainForm.h"
 #include "TMainSalesPage.h"
 #include "TMainSettingsPage.h"
@@ -41,9 +40,6 @@
 
 namespace {
 
-void showQuickHelp(THelpForm* help, int topic) {
-  if (help && THelpForm::CurrentHelpTopic != topic) help->ShowQuickHelp(topic);
-}
 
 }  // namespace
 
@@ -66,21 +62,21 @@ void TMainForm::ShowPageExtras(QWidget* page) {
   // The sales row to come back to.
   if (page != DocsTabSheet) m_salesPage->RememberRow();
   if (page == clientTabSheet) {
-    showQuickHelp(QuickHelp, 678);
+    ShowQuickHelp(678);
   } else if (page == DocsTabSheet) {
     m_salesPage->ShowSalesPage();
-    showQuickHelp(QuickHelp, 8222);
+    ShowQuickHelp(8222);
   } else if (page == skladTabSheet) {
     textSize->clear();
     pcSkladChange();
-    showQuickHelp(QuickHelp, 9674);
+    ShowQuickHelp(9674);
   } else if (page == ReportsTabSheet) {
-    if (m_reportsPage->ShowPage()) showQuickHelp(QuickHelp, 6789);
+    if (m_reportsPage->ShowPage()) ShowQuickHelp(6789);
   } else if (page == TabSheet8) {
     LoadTemplateMenu();
-    showQuickHelp(QuickHelp, 2378);
+    ShowQuickHelp(2378);
   } else if (page == configTabSheet) {
-    showQuickHelp(QuickHelp, 5897);
+    ShowQuickHelp(5897);
   }
 }
 

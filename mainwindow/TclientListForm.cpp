@@ -152,7 +152,7 @@ TclientListForm::TclientListForm(TMainForm* main, TSession& session, QWidget* pa
   listGrid->View()->viewport()->installEventFilter(this);
 
   auto* hover = new THoverHelp(this);
-  hover->ShowTopic = [this](int topic) {
+  hover->ShowTopic = [this](int topic, bool) {
     if (m_main) m_main->ShowQuickHelp(topic);
   };
   hover->Bind(listGrid->View(), 3039);

@@ -18,7 +18,6 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateEdit.h"
-#include "THelpForm.h"
 #include "TWindowHost.h"
 #include "TNameAndCommentForm.h"
 #include "TSession.h"
@@ -393,7 +392,7 @@ void TfmFreeReport::FormShow() {
   if (!m_db) return;
   fillParamGrid(clientParams, QStringLiteral("1"));
   fillParamGrid(saleParams, QStringLiteral("2"));
-  if (Host && THelpForm::CurrentHelpTopic != kQuickHelpTopic) Host->ShowQuickHelp(kQuickHelpTopic);
+  if (Host) Host->ShowQuickHelp(kQuickHelpTopic);
   m_conditions.clear();
   m_conditionViews.clear();
   showConditions();

@@ -35,7 +35,6 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateEdit.h"
-#include "THelpForm.h"
 #include "TNumberEdit.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -256,7 +255,7 @@ void TfmSaleEditor::showEvent(QShowEvent* event) {
     // Every page's controls exist by now, also those other parts of the window
     // add; the dialogs the editor owns keep their own topics.
     auto* hover = new THoverHelp(this);
-    hover->ShowTopic = [this](int topic) {
+    hover->ShowTopic = [this](int topic, bool) {
       if (Host) Host->ShowQuickHelp(topic);
     };
     hover->Install(PageControl, HoverHelp::SaleEditorTopics());
@@ -271,7 +270,7 @@ void TfmSaleEditor::FormShow() {
   // set their commands by what they show.
   releaseSaleRights();
   applyOpeningRights();
-  if (Host && THelpForm::CurrentHelpTopic != kOpeningTopic) Host->ShowQuickHelp(kOpeningTopic);
+  if (Host) Host->ShowQuickHelp(kOpeningTopic);
   ExpensesSum = 0;
   const bool exists =
       Tag != 0 && m_db->Scalar(QStringLiteral("SELECT f_Id FROM Sales WHERE f_Id = @0"), {Tag}).isValid();
@@ -669,7 +668,7 @@ void TfmSaleEditor::keyPressEvent(QKeyEvent* event) {
 void TfmSaleEditor::pageChanged(int index) {
   if (index < 0 || index >= kPageCount) return;
   const int topic = kPages[index].Topic;
-  if (topic && Host && THelpForm::CurrentHelpTopic != topic) Host->ShowQuickHelp(topic);
+  if (topic && Host) Host->ShowQuickHelp(topic);
 }
 
 void TfmSaleEditor::helpClicked() {

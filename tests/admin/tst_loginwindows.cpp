@@ -142,7 +142,7 @@ private slots:
     help.ShowQuickHelp(7);  // a topic without a row gets one
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("  7"));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_note FROM Help WHERE f_id2 = 7")).toString(), QStringLiteral("  7"));
-    QCOMPARE(THelpForm::CurrentHelpTopic, 7);
+    QCOMPARE(help.CurrentHelpTopic(), 7);
 
     help.CloseHelp->click();  // declined: the box is unticked, the window stays
     QVERIFY(!help.CloseHelp->isChecked());

@@ -694,11 +694,11 @@ private slots:
     QFETCH(int, topic);
     Tests::Session().ShowHelp = true;
     THelpForm help(m_db.get(), Tests::Session());
-    m_host->ShowQuickHelp = [&help](int t) { help.ShowQuickHelp(t); };
+    m_host->ShowQuickHelp = [&help](int t) { help.ShowNewTopic(t); };
     help.ShowQuickHelp(1);  // past the introduction
     auto card = makeCard();
     QVERIFY(card->OpenClient(0));
-    QCOMPARE(THelpForm::CurrentHelpTopic, 7739);  // the main tab's loader
+    QCOMPARE(help.CurrentHelpTopic(), 7739);  // the main tab's loader
     QWidget* w = card->findChild<QWidget*>(control);
     QVERIFY(w);
     QWidget* elsewhere = card->findChild<QWidget*>(control == QLatin1String("saveInfoButton")
@@ -707,8 +707,8 @@ private slots:
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(elsewhere, &enter);
     QCoreApplication::sendEvent(w, &enter);
-    QCOMPARE(THelpForm::CurrentHelpTopic, topic);
-    // Moving within the control asks for nothing more: the topic row that the
+    QCOMPARE(help.CurrentHelpTopic(), topic);
+    // Moving within the control shows nothing more: the topic row that the
     // first call made is not made again.
     db().Exec(QStringLiteral("DELETE FROM Help WHERE f_id2 = @0"), {topic});
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -719,9 +719,9 @@ private slots:
     QCOMPARE(db().Scalar(QStringLiteral("SELECT COUNT(*) FROM Help WHERE f_id2 = @0"), {topic}).toInt(), 1);
     // The note and access tabs show their topics when loaded.
     card->pageControl->setCurrentIndex(ClientCardTabs::kNote);
-    QCOMPARE(THelpForm::CurrentHelpTopic, 5511);
+    QCOMPARE(help.CurrentHelpTopic(), 5511);
     card->pageControl->setCurrentIndex(ClientCardTabs::kAccess);
-    QCOMPARE(THelpForm::CurrentHelpTopic, 8958);
+    QCOMPARE(help.CurrentHelpTopic(), 8958);
   }
 
   void everyHoverTopicIsTheCardsOwn() {

@@ -501,7 +501,7 @@ private slots:
     f.show();
     QEvent first(QEvent::Enter);
     QCoreApplication::sendEvent(SettingsButton(f, "UsersButton"), &first);
-    QCOMPARE(THelpForm::CurrentHelpTopic, 10060);
+    QCOMPARE(help.CurrentHelpTopic(), 10060);
     QCOMPARE(help.Note->toPlainText(), QStringLiteral("Пользователи программы"));
     help.Note->setPlainText(QStringLiteral("не перечитано"));
     QEvent enter(QEvent::Enter);

@@ -361,7 +361,7 @@ private slots:
     help.ShowQuickHelp(1);  // the introduction ends with the first topic
     // The quick help comes through the main window's services.
     TTestWindowHost host;
-    host.QuickHelp = [&help](int topic) { help.ShowQuickHelp(topic); };
+    host.QuickHelp = [&help](int topic) { help.ShowNewTopic(topic); };
     editor->Host = &host;
     open(0);
     const auto hover = [&](const char* name) {
@@ -369,7 +369,7 @@ private slots:
       if (!w) return -1;
       QEvent move(QEvent::Enter);
       QCoreApplication::sendEvent(w, &move);
-      return THelpForm::CurrentHelpTopic;
+      return help.CurrentHelpTopic();
     };
     QCOMPARE(hover("textNumber"), 21340);
     help.Note->setPlainText(QStringLiteral("не перечитано"));
