@@ -104,10 +104,10 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session,
   auto* requisites = new TClientRequisites(this, m_session);
   auto* addresses = new TClientAddressesTab(this, m_session);
   requisites->BankLookup = [this](qint64 client) {
-    bankLookup().AddClientBank(MainINNRow->Text(), client, m_connection);
+    m_lookups.Bank().AddClientBank(MainINNRow->Text(), client, m_connection);
   };
   addresses->IndexLookup = [this](const QString& index, ClientAddresses::TAddress& found) {
-    return addressLookup().Ask(index, found);
+    return m_lookups.Address().Ask(index, found);
   };
 
   m_hover = new THoverHelp(this);
@@ -126,27 +126,12 @@ TclientEditorForm::TclientEditorForm(TConnection* connection, TSession& session,
   // opened again afterwards, so that every tab shows what was loaded.
   Hooks.LoadByInn = [this] {
     if (Tag == 0 || !m_editable) return;
-    companyLookup().LoadClient(MainINNRow->Text(), Tag, m_connection);
+    m_lookups.Company().LoadClient(MainINNRow->Text(), Tag, m_connection);
     OpenClient(Tag);
   };
 }
 
 TclientEditorForm::~TclientEditorForm() {
-}
-
-TLoadBankBIK& TclientEditorForm::bankLookup() {
-  if (!m_bankLookup) m_bankLookup = std::make_unique<TLoadBankBIK>(m_session);
-  return *m_bankLookup;
-}
-
-TLoadClientINN& TclientEditorForm::companyLookup() {
-  if (!m_companyLookup) m_companyLookup = std::make_unique<TLoadClientINN>(m_session);
-  return *m_companyLookup;
-}
-
-TLoadAdressToIndex& TclientEditorForm::addressLookup() {
-  if (!m_addressLookup) m_addressLookup = std::make_unique<TLoadAdressToIndex>();
-  return *m_addressLookup;
 }
 
 TConnection& TclientEditorForm::db() const { return *m_connection; }

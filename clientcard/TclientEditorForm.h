@@ -1,5 +1,6 @@
 #pragma once
 #include "ClientCardHost.h"
+#include "TLookupWindows.h"
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -19,9 +20,6 @@ class THoverHelp;
 class TConnection;
 class TPropertyGrid;
 class TPropertyRow;
-class TLoadBankBIK;
-class TLoadClientINN;
-class TLoadAdressToIndex;
 
 // The client card: the editor of one client, a page control of eleven tabs
 // that each load when they are shown. It sits beside the client list (the
@@ -191,13 +189,8 @@ private:
   TConnection* m_connection;
   TSession& m_session;
   THoverHelp* m_hover = nullptr;
-  // The lookup windows of this card, made on first use; they go with it.
-  TLoadBankBIK& bankLookup();
-  TLoadClientINN& companyLookup();
-  TLoadAdressToIndex& addressLookup();
-  std::unique_ptr<TLoadBankBIK> m_bankLookup;
-  std::unique_ptr<TLoadClientINN> m_companyLookup;
-  std::unique_ptr<TLoadAdressToIndex> m_addressLookup;
+  // The lookup windows of this window.
+  TLookupWindows m_lookups{m_session};
   std::array<QWidget*, 11> m_pages{};
   std::array<QWidget*, 11> m_pageBodies{};
   int m_shownPage = 0;

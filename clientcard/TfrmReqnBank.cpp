@@ -129,21 +129,6 @@ TfrmReqnBank::~TfrmReqnBank() = default;
 
 TConnection& TfrmReqnBank::db() const { return *m_connection; }
 
-TLoadBankBIK& TfrmReqnBank::bankLookup() {
-  if (!m_bankLookup) m_bankLookup = std::make_unique<TLoadBankBIK>(m_session);
-  return *m_bankLookup;
-}
-
-TLoadClientINN& TfrmReqnBank::companyLookup() {
-  if (!m_companyLookup) m_companyLookup = std::make_unique<TLoadClientINN>(m_session);
-  return *m_companyLookup;
-}
-
-TLoadAdressToIndex& TfrmReqnBank::addressLookup() {
-  if (!m_addressLookup) m_addressLookup = std::make_unique<TLoadAdressToIndex>();
-  return *m_addressLookup;
-}
-
 void TfrmReqnBank::SetHost(TClientCardHostPtr host) {
   TClientCardHostHolder::SetHost(std::move(host));
   frmSotrudnik->SetHost(HostPtr());
@@ -217,7 +202,7 @@ void TfrmReqnBank::buildBanks(QWidget* parent) {
   connect(btnDeleteUserBank, &QToolButton::clicked, this, &TfrmReqnBank::btnDeleteUserBankClick);
   connect(RzToolButton19, &QToolButton::clicked, this, [this] {
     if (refuseUnlessAdmin()) return;
-    bankLookup().AddOwnBank(&db());
+    m_lookups.Bank().AddOwnBank(&db());
     ReopenBanks();
   });
 }
@@ -269,7 +254,7 @@ void TfrmReqnBank::buildPages() {
         const QString address = column.chopped(5);  // f_AddressYrIndex → f_AddressYr
         connect(b, &QPushButton::clicked, this, [this, column, address] {
           ClientAddresses::TAddress found;
-          if (!addressLookup().Ask(Edit(column)->text(), found)) return;
+          if (!m_lookups.Address().Ask(Edit(column)->text(), found)) return;
           Edit(address)->setText(found.FullAddress);
           Edit(column)->setText(found.Index);
         });
@@ -286,7 +271,7 @@ void TfrmReqnBank::buildPages() {
     innButtons << inn;
     connect(inn, &QPushButton::clicked, this, [this] {
       if (refuseUnlessAdmin()) return;
-      companyLookup().LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
+      m_lookups.Company().LoadOwnOrganisation(Edit(QStringLiteral("f_INN"))->text(), QString::number(ShownOrganisation()),
                                           &db());
       ReopenOrganisations();
       LoadUserInfo();

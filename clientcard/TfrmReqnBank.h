@@ -1,5 +1,6 @@
 #pragma once
 #include "ClientCardHost.h"
+#include "TLookupWindows.h"
 #include <QDialog>
 #include <QHash>
 #include <memory>
@@ -18,9 +19,6 @@ class TGrid;
 class TUsersForm;
 class TfmUserBank;
 class TfrmSotrudnik;
-class TLoadBankBIK;
-class TLoadClientINN;
-class TLoadAdressToIndex;
 
 // "Реквизиты и банки": the business's own organisations with the current one
 // marked, the requisites of the organisation picked, the own bank accounts,
@@ -88,11 +86,6 @@ private:
   TSession& m_session;
   QHash<QString, QLineEdit*> m_edits;
   qint64 m_shownId = 0;
-  // The lookup windows of this window, made on first use; they go with it.
-  TLoadBankBIK& bankLookup();
-  TLoadClientINN& companyLookup();
-  TLoadAdressToIndex& addressLookup();
-  std::unique_ptr<TLoadBankBIK> m_bankLookup;
-  std::unique_ptr<TLoadClientINN> m_companyLookup;
-  std::unique_ptr<TLoadAdressToIndex> m_addressLookup;
+  // The lookup windows of this window.
+  TLookupWindows m_lookups{m_session};
 };
