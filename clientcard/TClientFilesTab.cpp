@@ -14,7 +14,6 @@
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Log.h"
-#include "FileOpener.h"
 #include "FileStore.h"
 #include "GridColumns.h"
 #include "ServiceWindows.h"
@@ -174,22 +173,7 @@ void TClientFilesTab::RzToolButton16Click() {
 
 void TClientFilesTab::fileOpenButtonClick() {
   if (!hasRows()) return;
-  const QString note = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_Note")));
-  bool opened = false;
-  if (fileQuery->Value(QStringLiteral("f_isLink")).toBool()) {
-    opened = FileOpener::OpenLink(note);
-  } else {
-    const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
-    const QString extension = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_FileName")));
-    try {
-      opened = StoredFiles::Open(*OpenFileStore(db()), TFileKind::Client, id, extension) ==
-               StoredFiles::TOpenResult::Opened;
-    } catch (const std::exception& e) {
-      Log::Write(QStringLiteral("Файл клиента не открыт"), e.what());
-      opened = false;
-    }
-  }
-  if (!opened) TUtility::Warning(CF::kOpenFailedText);
+  if (!StoredFiles::OpenListed(db(), TFileKind::Client, *fileQuery)) TUtility::Warning(CF::kOpenFailedText);
 }
 
 void TClientFilesTab::fileSaveButtonClick() {

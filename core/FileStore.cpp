@@ -11,6 +11,8 @@
 #include "Log.h"
 #include "FileOpener.h"
 #include "TConnection.h"
+#include "TDataSet.h"
+#include "TUtility.h"
 
 namespace {
 
@@ -199,6 +201,19 @@ TOpenResult Open(FileStore& store, TFileKind kind, qint64 id, const QString& ext
       break;
   }
   return TOpenResult::Failed;
+}
+
+bool OpenListed(TConnection& db, TFileKind kind, const TDataSet& files) {
+  const QString note = TUtility::VarToText(files.Value(QStringLiteral("f_Note")));
+  if (files.Value(QStringLiteral("f_isLink")).toBool()) return FileOpener::OpenLink(note);
+  const qint64 id = files.Value(QStringLiteral("f_id")).toLongLong();
+  const QString extension = TUtility::VarToText(files.Value(QStringLiteral("f_FileName")));
+  try {
+    return Open(*OpenFileStore(db), kind, id, extension) == TOpenResult::Opened;
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Файл из списка не открыт"), e.what());
+    return false;
+  }
 }
 
 bool SaveTo(FileStore& store, TFileKind kind, qint64 id, const QString& path) {

@@ -7,6 +7,7 @@
 
 class QIODevice;
 class TConnection;
+class TDataSet;
 
 // Where the contents of attached files live. A file's row (its description,
 // extension, owner) is always in the database; its content goes to a store.
@@ -88,6 +89,10 @@ TAddResult Add(TConnection& db, FileStore& store, TFileKind kind, const QString&
 // Writes the content of the file into a private copy and opens it.
 enum class TOpenResult { Opened, Gone, Failed };
 TOpenResult Open(FileStore& store, TFileKind kind, qint64 id, const QString& extension);
+// Opens the current row of a list of files (f_id, f_FileName, f_isLink,
+// f_Note): a link in the program the system gives it, a stored file as Open
+// does; false when it could not be opened (the reason goes to the log).
+bool OpenListed(TConnection& db, TFileKind kind, const TDataSet& files);
 // Writes the content to path (replaced only when the whole content was
 // written); false when the file is gone or the path cannot be written.
 bool SaveTo(FileStore& store, TFileKind kind, qint64 id, const QString& path);

@@ -16,7 +16,6 @@
 #include "CardToolButton.h"
 #include "Errors.h"
 #include "Log.h"
-#include "FileOpener.h"
 #include "FileStore.h"
 #include "SaleFiles.h"
 #include "ServiceWindows.h"
@@ -180,22 +179,8 @@ void TSaleFilesPage::AddDroppedFile(const QStringList& paths) {
 
 void TSaleFilesPage::btnFileExec_Click() {
   if (!fileRow()) return;
-  const QString note = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_Note")));
-  bool opened = false;
-  if (fileQuery->Value(QStringLiteral("f_isLink")).toBool()) {
-    opened = FileOpener::OpenLink(note);
-  } else {
-    const qint64 id = fileQuery->Value(QStringLiteral("f_id")).toLongLong();
-    const QString extension = TUtility::VarToText(fileQuery->Value(QStringLiteral("f_FileName")));
-    try {
-      opened = StoredFiles::Open(*OpenFileStore(*m_db), TFileKind::Sale, id, extension) ==
-               StoredFiles::TOpenResult::Opened;
-    } catch (const std::exception& e) {
-      Log::Write(QStringLiteral("Файл продажи не открыт"), e.what());
-      opened = false;
-    }
-  }
-  if (!opened) TPrompter::Instance().Warning(ClientFiles::kOpenFailedText);
+  if (!StoredFiles::OpenListed(*m_db, TFileKind::Sale, *fileQuery))
+    TPrompter::Instance().Warning(ClientFiles::kOpenFailedText);
 }
 
 void TSaleFilesPage::btnFileSaveClick() {
