@@ -21,6 +21,14 @@ TSession& Session() {
   return session;
 }
 
+TSession Administrator() {
+  TSession s;
+  s.LoggedIn = true;
+  s.UserId = 1;
+  s.UserAccess = kRoleAdmin;
+  return s;
+}
+
 int Runs(int fallback) {
   bool ok = false;
   const int env = qEnvironmentVariableIntValue("BENCH_RUNS", &ok);

@@ -17,6 +17,8 @@ namespace Bench {
 
 // The session a bench logs in and hands to the windows it times.
 TSession& Session();
+// A logged-in administrator's session (user 1).
+TSession Administrator();
 
 // The number of fresh runs: BENCH_RUNS, else `fallback` (at least 3).
 int Runs(int fallback = 5);

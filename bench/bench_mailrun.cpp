@@ -27,19 +27,11 @@ constexpr double kGoalLetters = 300;
 constexpr int kLetters = 1000;
 constexpr int kRuns = 5;
 
-TSession administrator() {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = 1;
-  s.UserAccess = kRoleAdmin;
-  return s;
-}
-
 // A database with a group of 1,000 addresses (200 clients), a box for the
 // server and a template of about 6 KB (a letter of about 36 KB); the run's
 // start values.
 bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues& v) {
-  const TSession s = administrator();
+  const TSession s = Bench::Administrator();
   const qint64 group = MailBook::AddGroup(c, s, QStringLiteral("Группа"));
   {
     TTransaction t(c);
@@ -108,7 +100,7 @@ int historyRun(const QString& path) {
   TConnection c(path);
   c.Open();
   TSession& s = Bench::Session();
-  s = administrator();
+  s = Bench::Administrator();
   TMailHistoryForm history(nullptr, s);
   history.SetConnection(&c);
   QElapsedTimer t;

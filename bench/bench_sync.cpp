@@ -66,20 +66,12 @@ void fillValues(TConnection& c) {
            {1 + v % 20, QStringLiteral("Значение %1").arg(v)});
 }
 
-TSession administrator() {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = 1;
-  s.UserAccess = kRoleAdmin;
-  return s;
-}
-
 // The second workstation: saves a payment of one sale every 50 ms until the
 // stop file appears; prints "SAVES <count> <failed> <longest ms>".
 int payer(const QString& path, const QString& stopFile) {
   TConnection c(path);
   c.Open();
-  const TSession s = administrator();
+  const TSession s = Bench::Administrator();
   const qint64 sale = c.Scalar(QStringLiteral("SELECT min(f_Id) FROM Sales")).toLongLong();
   int count = 0, failed = 0;
   double longest = 0;
@@ -123,7 +115,7 @@ int mergeWithPayer(const QString& copyOf, const QString& source, int scale) {
   }
   TConnection db(target);
   db.Open();
-  const TSession admin = administrator();
+  const TSession admin = Bench::Administrator();
   QElapsedTimer clock;
   clock.start();
   const auto result = Synchronisation::Run(db, admin, source);

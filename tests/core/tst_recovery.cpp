@@ -23,6 +23,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
+#include "TestSession.h"
 #include "Tdata.h"
 #include "TestTree.h"
 #include "TestRegistry.h"
@@ -90,14 +91,7 @@ bool killedAt(const QString& db, int k, const QString& what, int n) {
   return false;
 }
 
-TSession administrator() {
-  TSession s;
-  s.LoggedIn = true;
-  s.UserId = 1;
-  s.UserLogin = QStringLiteral("admin");
-  s.UserAccess = kRoleAdmin;
-  return s;
-}
+TSession administrator() { return SessionAs(1, kRoleAdmin, QStringLiteral("admin")); }
 
 }  // namespace
 
