@@ -326,6 +326,15 @@ private slots:
     QVERIFY(SaleDocs::TotalInWords(1000).startsWith(QStringLiteral("одна тысяча ")));
   }
 
+  // A negative total (a return) is written "минус " and the words of its
+  // absolute value, in the document's own column too.
+  void negativeTotalInWords() {
+    const QString words = QStringLiteral("минус одна тысяча двести тридцать четыре  руб. пятьдесят  коп.");
+    QCOMPARE(SaleDocs::TotalInWords(-1234.5), words);
+    const qint64 id = SaleDocs::Create(*db, Tests::Session(), sale, client, header(), {}, figures(-1234.5), false).DocId;
+    QCOMPARE(doc(id, "f_SummText").toString(), words);
+  }
+
   void statusIsTheListValue() {
     const qint64 paid = value(101, QStringLiteral("Оплачен"));
     SaleDocs::THeader h = header();
