@@ -71,7 +71,13 @@ TQuantitySpin::TQuantitySpin(QWidget* parent) : QDoubleSpinBox(parent) {
 
 QString TQuantitySpin::textFromValue(double value) const { return SaleStore::DecimalText(value); }
 
-TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) { setDecimals(4); }
+TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) {
+  setDecimals(4);
+  // Every amount an amount column keeps and the words spell, either sign:
+  // up to 99 999 999 999.9999.
+  const double bound = double(TMoney::kMaxUnits) / double(TMoney::kScale);
+  setRange(-bound, bound);
+}
 
 QString TMoneySpin::textFromValue(double value) const {
   QString s = locale().toString(shownHundredths(value), 'f', 2);

@@ -40,7 +40,7 @@ public:
 };
 
 // A money total of a window: it keeps four decimals, as money is stored, and
-// shows two (",0.00").
+// shows two (",0.00"). It takes every amount money may hold, of either sign.
 class TMoneySpin : public QDoubleSpinBox {
   Q_OBJECT
 public:

@@ -74,7 +74,6 @@ TSaleExpensesPage::TSaleExpensesPage(TfmSaleEditor& editor, TConnection* db, TSe
   RzToolButton20->hide();
   cxCurrencyEdit1 = new TMoneySpin(RzToolbar9);
   cxCurrencyEdit1->setObjectName(QStringLiteral("cxCurrencyEdit1"));
-  cxCurrencyEdit1->setRange(-1e12, 1e12);
   cxCurrencyEdit1->setGroupSeparatorShown(true);
   cxCurrencyEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
   for (QToolButton* b : {RzToolButton17, RzToolButton18, RzToolButton19, RzToolButton20}) bar->addWidget(b);

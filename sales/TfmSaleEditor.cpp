@@ -75,7 +75,6 @@ const TPageInfo kPages[TfmSaleEditor::kPageCount] = {
 QDoubleSpinBox* money(QWidget* parent, const char* name) {
   auto* box = new TMoneySpin(parent);
   box->setObjectName(QString::fromLatin1(name));
-  box->setRange(-1e12, 1e12);
   box->setGroupSeparatorShown(true);
   box->setButtonSymbols(QAbstractSpinBox::NoButtons);
   return box;
