@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <QStringList>
+
 #include "ClientRegistry.h"
 #include "Money.h"
 #include "Errors.h"
@@ -26,6 +28,11 @@ void requireChange(const TSession& s) {
 }
 
 double money(double v) { return Money::Round4(v); }
+
+void requireComplete(TConnection& db, const TReceiptInput& in) {
+  const QString missing = Missing(db, in);
+  if (!missing.isEmpty()) throw TAppError(missing);
+}
 
 // Moves the product's stock by delta in one statement; a product that does
 // not exist (id 0 included) moves nothing.
@@ -95,10 +102,23 @@ TReceiptInput Load(TConnection& db, qint64 id, bool* found) {
   return r;
 }
 
+QString Missing(TConnection& db, const TReceiptInput& in) {
+  QStringList missing;
+  const bool product =
+      in.Product != 0 &&
+      db.Scalar(QStringLiteral("SELECT count(*) FROM Products WHERE f_Id = @0"), {in.Product}).toInt() > 0;
+  if (!product) missing << QStringLiteral("не выбран товар");
+  if (!in.Date.isValid()) missing << QStringLiteral("не указана дата прихода");
+  if (in.Quantity == 0 || !std::isfinite(in.Quantity)) missing << QStringLiteral("не указано количество");
+  if (missing.isEmpty()) return {};
+  return QStringLiteral("Закупка не сохранена: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 double Amount(double quantity, double price) { return StockMoves::RoundHalfUp2(quantity * price); }
 
 qint64 Add(TConnection& db, const TSession& s, const TReceiptInput& in) {
   requireChange(s);
+  requireComplete(db, in);
   TTransaction tr(db);
   moveStock(db, in.Product, in.Quantity);
   const QVariantList values = rowValues(db, in);
@@ -121,6 +141,7 @@ bool Edit(TConnection& db, const TSession& s, qint64 id, const TReceiptInput& in
   bool found = false;
   const TReceiptInput old = Load(db, id, &found);
   if (!found) return false;
+  requireComplete(db, in);
   if (old.Product == in.Product) {
     moveStock(db, in.Product, in.Quantity - old.Quantity);
   } else {

@@ -37,15 +37,22 @@ void OpenList(TDataSet& query, qint64 provider = -1);
 // when it is gone.
 TReceiptInput Load(TConnection& db, qint64 id, bool* found = nullptr);
 
+// What a receipt lacks before it may be stored: a product that exists, a
+// date, a quantity other than 0. Empty when nothing; otherwise the message
+// for the user, naming each thing missing.
+QString Missing(TConnection& db, const TReceiptInput& in);
+
 // Quantity × price to two decimals, halves up.
 double Amount(double quantity, double price);
 
 // Adds a receipt and raises the product's stock by its quantity. Returns the
-// row's id. Throws TAppError without the right.
+// row's id. Throws TAppError without the right and, with the text of Missing,
+// for an incomplete receipt (nothing is written).
 qint64 Add(TConnection& db, const TSession& s, const TReceiptInput& in);
 // Rewrites a receipt. The stock moves by the difference: the same product by
 // the new quantity less the old; another product loses the old quantity and
-// the new one gains the new quantity. False (nothing written) when the row is gone.
+// the new one gains the new quantity. False (nothing written) when the row is
+// gone. Throws TAppError as Add does.
 bool Edit(TConnection& db, const TSession& s, qint64 id, const TReceiptInput& in);
 // Deletes a receipt; with takeFromStock its quantity comes off the product's
 // stock in the same transaction. False when the row is gone.

@@ -1,26 +1,40 @@
 #include "TfrmAddPrihod.h"
 
-#include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TNumberEdit.h"
+#include "TUtility.h"
 #include "Tdata.h"
 #include "TfmProductTreeForm.h"
 #include "TfrmSelectProv.h"
 
-TButtonEdit::TButtonEdit(QWidget* parent) : QLineEdit(parent) {
+TButtonEdit::TButtonEdit(QWidget* parent) : QLineEdit(parent), m_button(new QToolButton(this)) {
   setReadOnly(true);
-  QAction* button = addAction(QIcon(), QLineEdit::TrailingPosition);
-  button->setText(QStringLiteral("…"));
-  button->setToolTip(QStringLiteral("Выбрать"));
-  connect(button, &QAction::triggered, this, &TButtonEdit::ButtonClicked);
+  // A button with its text: an action of the line edit would show only an
+  // icon, and there is none.
+  m_button->setObjectName(QStringLiteral("ChooseButton"));
+  m_button->setText(QStringLiteral("…"));
+  m_button->setToolTip(QStringLiteral("Выбрать"));
+  m_button->setCursor(Qt::ArrowCursor);
+  m_button->setFocusPolicy(Qt::NoFocus);
+  connect(m_button, &QToolButton::clicked, this, &TButtonEdit::ButtonClicked);
+}
+
+void TButtonEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  const int h = qMax(1, height() - 4);
+  const int w = qMax(h, m_button->sizeHint().width());
+  m_button->setGeometry(width() - w - 2, 2, w, h);
+  setTextMargins(0, 0, w + 2, 0);
 }
 
 void TButtonEdit::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -78,6 +92,12 @@ TfrmAddPrihod::TfrmAddPrihod(TConnection* db, TSession& session, QWidget* parent
   connect(btnOk, &QPushButton::clicked, this, [this] {
     Kolvo->interpretText();
     zCena->interpretText();
+    // An incomplete receipt keeps the dialog open with what was typed.
+    const QString missing = Receipts::Missing(*m_db, Input());
+    if (!missing.isEmpty()) {
+      TUtility::Warning(missing);
+      return;
+    }
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

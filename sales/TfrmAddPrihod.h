@@ -14,20 +14,27 @@ class TMoneySpin;
 class TQuantitySpin;
 class TfmProductTreeForm;
 class TfrmSelectProv;
+class QToolButton;
 
-// A read-only text with an ellipsis button; a double click acts as the
-// button. Tag holds the id of what it names.
+// A read-only text with an ellipsis button ("…", named "ChooseButton") at its
+// right end; a double click acts as the button. Tag holds the id of what it
+// names.
 class TButtonEdit : public QLineEdit {
   Q_OBJECT
 public:
   explicit TButtonEdit(QWidget* parent = nullptr);
   int Tag = 0;
+  QToolButton* Button() const { return m_button; }
 
 signals:
   void ButtonClicked();
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  QToolButton* m_button;
 };
 
 // The goods receipt dialog: number, date, provider and product (chosen

@@ -187,7 +187,7 @@ private slots:
     QTest::newRow("edit quantity down") << "qty2" << 12.0 << 100.0 << 2.0 << 12.0 << 4.0;
     QTest::newRow("edit unchanged") << "same" << 15.0 << 100.0 << 5.0 << 15.0 << 10.0;
     QTest::newRow("edit to another product") << "toB" << 10.0 << 106.0 << 6.0 << 106.0 << 12.0;
-    QTest::newRow("edit to no product") << "to0" << 10.0 << 100.0 << 5.0 << -1.0 << 10.0;
+    QTest::newRow("edit to no product refused") << "to0" << 15.0 << 100.0 << 5.0 << 15.0 << 10.0;
     QTest::newRow("delete, stock taken back") << "delYes" << 10.0 << 100.0 << -1.0 << -1.0 << -1.0;
     QTest::newRow("delete, stock kept") << "delNo" << 15.0 << 100.0 << -1.0 << -1.0 << -1.0;
   }
@@ -222,7 +222,7 @@ private slots:
       QVERIFY(Receipts::Edit(*db, s, id, in));
     } else if (step == QStringLiteral("to0")) {
       in.Product = 0;
-      QVERIFY(Receipts::Edit(*db, s, id, in));
+      QVERIFY_THROWS_EXCEPTION(TAppError, Receipts::Edit(*db, s, id, in));
     } else if (step.startsWith(QStringLiteral("del"))) {
       QVERIFY(Receipts::Delete(*db, s, id, step == QStringLiteral("delYes")));
       QVERIFY(!Receipts::Delete(*db, s, id, true));
@@ -255,16 +255,16 @@ private slots:
     in.Provider = p;
     in.Product = a;
     in.Quantity = 1;
+    in.Date = QDate(2026, 3, 1);
     Receipts::Add(*db, s, in);
     in.Provider = q;
     const qint64 second = Receipts::Add(*db, s, in);
-    // Without provider, product and date.
-    const qint64 bare = Receipts::Add(*db, s, Receipts::TReceiptInput{});
+    // Without a provider.
+    in.Provider = 0;
+    const qint64 bare = Receipts::Add(*db, s, in);
     QCOMPARE(cell(bare, QStringLiteral("f_contr")).toInt(), 0);
-    QCOMPARE(cell(bare, QStringLiteral("f_prod")).toInt(), 0);
     QCOMPARE(cell(bare, QStringLiteral("f_contrName")).toString(), QString());
-    QVERIFY(!cell(bare, QStringLiteral("f_date")).isValid());
-    QCOMPARE(stock(a), 2.0);
+    QCOMPARE(stock(a), 3.0);
     // A product renamed later shows its current name; the provider keeps the stored one.
     db->Exec(QStringLiteral("UPDATE Products SET f_Name = 'Гвоздь 50'"));
     db->Exec(QStringLiteral("UPDATE Providers SET f_FullName = 'Бета-2' WHERE f_id = @0"), {q});
@@ -285,6 +285,63 @@ private slots:
     QCOMPARE(back.Quantity, 1.0);
   }
 
+  // A receipt needs a product that exists, a date and a quantity other than
+  // 0: otherwise the message names what is missing and nothing is written,
+  // neither by an addition nor by an edit.
+  void incompleteReceiptIsRefused_data() {
+    QTest::addColumn<bool>("withProduct");
+    QTest::addColumn<qint64>("productId");  // used when withProduct is false
+    QTest::addColumn<bool>("withDate");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty form") << false << qint64(0) << false << 0.0
+                                << "Закупка не сохранена: не выбран товар, не указана дата прихода, не указано количество.";
+    QTest::newRow("no product") << false << qint64(0) << true << 5.0 << "Закупка не сохранена: не выбран товар.";
+    QTest::newRow("product gone") << false << qint64(999) << true << 5.0 << "Закупка не сохранена: не выбран товар.";
+    QTest::newRow("no date") << true << qint64(0) << false << 5.0 << "Закупка не сохранена: не указана дата прихода.";
+    QTest::newRow("quantity 0") << true << qint64(0) << true << 0.0 << "Закупка не сохранена: не указано количество.";
+  }
+  void incompleteReceiptIsRefused() {
+    QFETCH(bool, withProduct);
+    QFETCH(qint64, productId);
+    QFETCH(bool, withDate);
+    QFETCH(double, quantity);
+    QFETCH(QString, message);
+    const qint64 a = product(QStringLiteral("Гвоздь"), 10);
+    Receipts::TReceiptInput good;
+    good.Product = a;
+    good.Date = QDate(2026, 3, 1);
+    good.Quantity = 2;
+    good.Price = 3;
+    const qint64 id = Receipts::Add(*db, s, good);
+    QCOMPARE(stock(a), 12.0);
+    Receipts::TReceiptInput in;
+    in.Product = withProduct ? a : productId;
+    if (withDate) in.Date = QDate(2026, 3, 2);
+    in.Quantity = quantity;
+    in.Price = 7;
+    QCOMPARE(Receipts::Missing(*db, in), message);
+    QString refused;
+    try {
+      Receipts::Add(*db, s, in);
+    } catch (const TAppError& e) {
+      refused = e.Text();
+    }
+    QCOMPARE(refused, message);
+    refused.clear();
+    try {
+      Receipts::Edit(*db, s, id, in);
+    } catch (const TAppError& e) {
+      refused = e.Text();
+    }
+    QCOMPARE(refused, message);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM ProductOperations")).toInt(), 1);
+    QCOMPARE(cell(id, QStringLiteral("f_debtor")).toDouble(), 2.0);
+    QCOMPARE(cell(id, QStringLiteral("f_price")).toDouble(), 3.0);
+    QCOMPARE(stock(a), 12.0);
+    QVERIFY(Receipts::Missing(*db, good).isEmpty());
+  }
+
   void amountsRoundToCents_data() {
     QTest::addColumn<double>("quantity");
     QTest::addColumn<double>("price");
@@ -293,13 +350,15 @@ private slots:
     QTest::newRow("half up") << 1.0 << 1.005 << 1.01;
     QTest::newRow("0.025") << 0.5 << 0.05 << 0.03;
     QTest::newRow("fractional quantity") << 2.5 << 3.1 << 7.75;
-    QTest::newRow("zero") << 0.0 << 5.0 << 0.0;
+    QTest::newRow("negative quantity") << -1.0 << 1.005 << -1.01;
   }
   void amountsRoundToCents() {
     QFETCH(double, quantity);
     QFETCH(double, price);
     QFETCH(double, summ);
     Receipts::TReceiptInput in;
+    in.Product = product(QStringLiteral("Гвоздь"), 0);
+    in.Date = QDate(2026, 3, 1);
     in.Quantity = quantity;
     in.Price = price;
     const qint64 id = Receipts::Add(*db, s, in);
@@ -321,6 +380,7 @@ private slots:
     in.Product = a;
     in.Provider = p;
     in.Quantity = 1;
+    in.Date = QDate(2026, 3, 1);
     const qint64 r = Receipts::Add(*db, s, in);
     const QStringList before = history();
     const TSession other = keeper(sklad, role);

@@ -585,6 +585,7 @@ private slots:
       };
       d.PostavPropertiesButtonClick();
       d.NomerPrihoda->setText(QStringLiteral("П-9"));
+      d.DatePrihod->setValue(QDate(2026, 2, 3));
       d.Kolvo->setValue(4);
       d.zCena->setValue(3);
       return int(QDialog::Accepted);

@@ -2,6 +2,8 @@
 // real database: the list, search and status texts, the card, deletion, the
 // picker, receipts through their dialog, rights, and the warehouse window's
 // instance.
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -331,6 +333,74 @@ private slots:
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 0);
     QCOMPARE(stock(nail), 18.0);
     QCOMPARE(form->lblInfo->text(), QStringLiteral("Приходы от поставщика: Альфа"));
+  }
+
+  // One Enter in a fresh "Добавление закупки" stores nothing: the message
+  // names what is missing and the dialog stays open with what was typed.
+  // Then a price typed as 550 is stored as 550, not cut to the box's default
+  // range; the choose buttons show their "…".
+  void receiptDialogRefusesAnEmptyFormAndTakesThePrice() {
+    provider(QStringLiteral("Альфа"));
+    const qint64 nail = product(QStringLiteral("Гвоздь"), 10);
+    open();
+    TfrmAddPrihod* d = form->frmAddPrihod;
+    d->ExecProducts = [nail](TfmProductTreeForm& tree) {
+      tree.PickedProductId = int(nail);
+      return int(QDialog::Accepted);
+    };
+    int pickers = 0;
+    d->ExecProviders = [&](TfrmSelectProv&) {
+      ++pickers;
+      return int(QDialog::Rejected);
+    };
+    bool openAfterEnter = false;
+    QString typedPrice;
+    QStringList buttons;  // per choose button: its text, whether it is seen whole
+    form->ExecReceipt = [&](TfrmAddPrihod& dlg) {
+      dlg.show();
+      if (!QTest::qWaitForWindowExposed(&dlg)) return int(QDialog::Rejected);
+      for (TButtonEdit* edit : {dlg.Postav, dlg.Product}) {
+        QToolButton* choose = edit->findChild<QToolButton*>(QStringLiteral("ChooseButton"));
+        if (!choose) return int(QDialog::Rejected);
+        const bool seen = choose->isVisible() && edit->rect().contains(choose->geometry()) &&
+                          choose->width() >= choose->fontMetrics().horizontalAdvance(choose->text());
+        buttons << choose->text() + (seen ? QStringLiteral(" seen") : QStringLiteral(" hidden"));
+      }
+      dlg.Postav->findChild<QToolButton*>(QStringLiteral("ChooseButton"))->click();
+      dlg.Product->findChild<QToolButton*>(QStringLiteral("ChooseButton"))->click();
+      // Back to an empty product, as a fresh dialog has it.
+      dlg.Product->Tag = 0;
+      dlg.Product->clear();
+      dlg.Kolvo->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      openAfterEnter = dlg.isVisible() && dlg.result() != QDialog::Accepted;
+      dlg.Product->findChild<QToolButton*>(QStringLiteral("ChooseButton"))->click();
+      dlg.DatePrihod->setValue(QDate(2026, 2, 3));
+      auto type = [](QAbstractSpinBox* box, const QString& text) {
+        QLineEdit* line = box->findChild<QLineEdit*>();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        box->interpretText();
+      };
+      type(dlg.Kolvo, QStringLiteral("2"));
+      type(dlg.zCena, QStringLiteral("550"));
+      typedPrice = dlg.zCena->text();
+      dlg.btnOk->click();
+      dlg.hide();
+      return dlg.result();
+    };
+    form->btnAddZakupka->click();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("… seen"), QStringLiteral("… seen")}));
+    QCOMPARE(pickers, 1);
+    QVERIFY(openAfterEnter);
+    QCOMPARE(prompter->Texts(), QStringList{QStringLiteral(
+                                    "Закупка не сохранена: не выбран товар, не указана дата прихода, не указано количество.")});
+    QCOMPARE(typedPrice.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("550.00"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ProductOperations")), 1);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_price FROM ProductOperations")).toDouble(), 550.0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_summ FROM ProductOperations")).toDouble(), 1100.0);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_prod FROM ProductOperations")).toLongLong(), nail);
+    QCOMPARE(stock(nail), 12.0);
   }
 
   void changesRefusedWithoutTheRight_data() {

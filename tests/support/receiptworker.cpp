@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     c.Open();
     Receipts::TReceiptInput in;
     in.Product = product;
+    in.Date = QDate(2026, 3, 1);
     in.Quantity = 1;
     in.Price = 2;
     for (int i = 0; i < count; ++i) {
