@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "DecimalRound.h"
+
 namespace {
 
 using Wide = __int128;
@@ -13,27 +15,7 @@ Wide pow10(int n) {
   return p;
 }
 
-// n / d rounded to the nearest whole number, halves away from zero (d > 0).
-Wide divideHalfAway(Wide n, Wide d) {
-  const bool negative = n < 0;
-  const Wide a = negative ? -n : n;
-  Wide q = a / d;
-  if ((a % d) * 2 >= d) ++q;
-  return negative ? -q : q;
-}
-
-// A finite double as its 15 significant digits: value = mantissa · 10^exponent
-// with |mantissa| < 10^15.
-void decimalDigits(double value, qint64& mantissa, int& exponent) {
-  // "-d.dddddddddddddde±x": 15 significant digits, rounded by the C library
-  // from the exact binary value.
-  const QString s = QString::number(value, 'e', 14);
-  const qsizetype e = s.indexOf(QLatin1Char('e'));
-  QString digits = s.left(e);
-  digits.remove(QLatin1Char('.'));
-  mantissa = digits.toLongLong();
-  exponent = s.mid(e + 1).toInt() - 14;
-}
+using DecimalRound::DivideHalfAway;
 
 QString shownNumber(double value) {
   if (std::isnan(value)) return QStringLiteral("nan");
@@ -50,18 +32,8 @@ TMoney checked(Wide units, const QString& shown) {
 
 TMoney TMoney::FromDouble(double value) {
   if (!std::isfinite(value) || std::fabs(value) >= 1e12) throw TMoneyError(Money::RefusalText(shownNumber(value)));
-  if (value == 0) return TMoney();
-  qint64 mantissa = 0;
-  int exponent = 0;
-  decimalDigits(value, mantissa, exponent);
-  const int shift = exponent + 4;  // ten-thousandths
-  Wide units;
-  if (shift >= 0)
-    units = Wide(mantissa) * pow10(shift);
-  else if (shift < -20)
-    units = 0;
-  else
-    units = divideHalfAway(mantissa, pow10(-shift));
+  Wide units = 0;
+  if (!DecimalRound::Scaled(value, 4, units)) throw TMoneyError(Money::RefusalText(shownNumber(value)));
   return checked(units, shownNumber(value));
 }
 
@@ -88,14 +60,9 @@ TMoney TMoney::FromText(const QString& text) {
   return checked(units, text.trimmed());
 }
 
-QString TMoney::Text2() const {
-  const Wide h = RoundedToHundredths().m_units / 100;
-  const Wide a = h < 0 ? -h : h;
-  const QString body = QStringLiteral("%1.%2").arg(qint64(a / 100)).arg(int(a % 100), 2, 10, QLatin1Char('0'));
-  return h < 0 ? QLatin1Char('-') + body : body;
-}
+QString TMoney::Text2() const { return DecimalRound::UnitsText(DivideHalfAway(m_units, 100), 2); }
 
-TMoney TMoney::RoundedToHundredths() const { return TMoney(qint64(divideHalfAway(m_units, 100) * 100)); }
+TMoney TMoney::RoundedToHundredths() const { return TMoney(qint64(DivideHalfAway(m_units, 100) * 100)); }
 
 QString TMoney::Decimal() const {
   const qint64 a = m_units < 0 ? -m_units : m_units;
@@ -122,7 +89,7 @@ TMoney TMoney::LessPercent(double percent) const {
   if (percent == 0 || m_units == 0) return *this;
   qint64 mantissa = 0;
   int exponent = 0;
-  decimalDigits(percent, mantissa, exponent);
+  DecimalRound::Digits(percent, mantissa, exponent);
   // amount · (1 − p/100) with p = mantissa · 10^exponent, in ten-thousandths:
   // (units · 10^k − units · mantissa) / 10^k with 10^k = 100 / 10^exponent.
   const int k = 2 - exponent;
@@ -130,7 +97,7 @@ TMoney TMoney::LessPercent(double percent) const {
   if (k < 0) throw TMoneyError(Money::RefusalText(shownNumber(percent)));
   const Wide scale = pow10(k);
   const Wide exact = Wide(m_units) * scale - Wide(m_units) * mantissa;
-  return checked(divideHalfAway(exact, scale), Decimal());
+  return checked(DivideHalfAway(exact, scale), Decimal());
 }
 
 TMoney TMoney::operator+(TMoney other) const {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ClientMainInfo.h"
+#include "DecimalRound.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Journal.h"
@@ -49,7 +50,7 @@ QString ValueTypeOf(bool isDate, bool isFloat) {
 
 QString DateText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
 
-QString NumberText(double value) { return QLocale::c().toString(value, 'f', 2); }
+QString NumberText(double value) { return DecimalRound::Fixed(value, 2); }
 
 QDate ReadDate(const QString& text) {
   const QString t = text.trimmed();

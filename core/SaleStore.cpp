@@ -7,6 +7,7 @@
 #include "AmountWords.h"
 #include "ClientMainInfo.h"
 #include "Collections.h"
+#include "DecimalRound.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "Money.h"
@@ -132,7 +133,7 @@ QString DecimalText(double value) {
 double RoundMoney(double value) { return Money::Round4(value); }
 
 QString SummToGrid(double total) {
-  if (!Money::Check(total).isEmpty()) return QString::number(total, 'f', 2);
+  if (!Money::Check(total).isEmpty()) return DecimalRound::MoneyText(total);
   return TMoney::FromDouble(total).Text2();
 }
 

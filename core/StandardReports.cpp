@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ClientRegistry.h"
+#include "DecimalRound.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -436,7 +437,7 @@ QVector<QPair<QDate, double>> readMonthRows(TConnection& db, const QString& sql)
   return rows;
 }
 
-double roundTo2(double v) { return std::round(v * 100.0) / 100.0; }
+double roundTo2(double v) { return DecimalRound::Rounded(v, 2); }
 
 }  // namespace
 

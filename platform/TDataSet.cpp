@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "DecimalRound.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
 #include "Errors.h"
@@ -653,7 +654,7 @@ QVariant TDataSet::ConvertForKind(TFieldKind kind, const QVariant& value, const 
         d = value.toDouble(&ok);
         if (!ok || !std::isfinite(d)) badValue(value, fieldName);
       }
-      if (kind == TFieldKind::Money) d = std::round(d * 10000.0) / 10000.0;
+      if (kind == TFieldKind::Money) d = DecimalRound::Rounded(d, 4);
       return QVariant(d);
     }
     case TFieldKind::DateTime: {

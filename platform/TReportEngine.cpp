@@ -23,6 +23,7 @@
 #include <functional>
 #include <QSet>
 
+#include "DecimalRound.h"
 #include "Errors.h"
 #include "Seams.h"
 #include "TDataSet.h"
@@ -50,16 +51,6 @@ QPaintDevice* layoutDevice() {
     return i;
   }();
   return &image;
-}
-
-QString groupThousands(const QString& digits) {
-  QString out;
-  const int n = digits.size();
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(' ');
-    out += digits[i];
-  }
-  return out;
 }
 
 bool toNumber(const QVariant& value, double& out) {
@@ -268,16 +259,13 @@ QString TReportEngine::FormatValue(const QVariant& value, const QString& format)
   double number = 0;
   if (format == QLatin1String("money")) {
     if (!toNumber(value, number)) return value.toString();
-    const QString fixed = QString::number(std::fabs(number), 'f', 2);
-    const int dot = int(fixed.indexOf(QLatin1Char('.')));
-    const bool negative = std::round(number * 100) != 0 && number < 0;
-    return (negative ? QStringLiteral("-") : QString()) + groupThousands(fixed.left(dot)) + fixed.mid(dot);
+    return DecimalRound::MoneyText(number, QLatin1Char(' '));
   }
   if (format.startsWith(QLatin1String("num:"))) {
     bool ok = false;
     const int decimals = format.mid(4).toInt(&ok);
     if (!ok || decimals < 0 || decimals > 10 || !toNumber(value, number)) return value.toString();
-    return QString::number(number, 'f', decimals);
+    return DecimalRound::Fixed(number, decimals);
   }
   if (format == QLatin1String("int")) {
     if (!toNumber(value, number)) return value.toString();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DecimalRound.h"
 #include "Errors.h"
 
 namespace {
@@ -723,7 +724,7 @@ QString TXlsxReader::FormatNumber(double value, const QString& formatCode) {
     for (qsizetype i = dot + 1; i < code.size() && (code[i] == QLatin1Char('0') || code[i] == QLatin1Char('#')); ++i)
       ++decimals;
   const bool grouped = code.contains(QLatin1Char(','));
-  QString digits = QString::number(std::fabs(value), 'f', decimals);
+  QString digits = DecimalRound::Fixed(std::fabs(value), decimals);
   const bool negative = value < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
   if (grouped) {
     qsizetype end = digits.indexOf(QLatin1Char('.'));

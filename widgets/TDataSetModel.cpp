@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "DecimalRound.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -223,12 +225,7 @@ QString TDataSetModel::Text(int viewRow, int column) const {
 // ---------------------------------------------------------------- texts
 
 QString TDataSetModel::FormatMoney(double value) {
-  if (!std::isfinite(value)) return {};
-  QString digits = QString::number(std::fabs(value), 'f', 2);
-  const bool negative = value < 0 && digits != QLatin1String("0.00");
-  const qsizetype dot = digits.indexOf(QLatin1Char('.'));
-  for (qsizetype pos = dot - 3; pos > 0; pos -= 3) digits.insert(pos, QLatin1Char(' '));
-  return negative ? QLatin1Char('-') + digits : digits;
+  return DecimalRound::MoneyText(value, QLatin1Char(' '));
 }
 
 QString TDataSetModel::FormatNumber(double value) {
@@ -237,11 +234,29 @@ QString TDataSetModel::FormatNumber(double value) {
   return QString::number(value, 'g', 15);
 }
 
+QDateTime TDataSetModel::DateValue(const QVariant& v, int column) const {
+  if (!v.isValid() || v.isNull()) return {};
+  const int t = v.typeId();
+  if (t == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+  if (t == QMetaType::QDateTime) return v.toDateTime();
+  if (t != QMetaType::QString || FieldKind(column) != TFieldKind::Unknown) return {};
+  // An expression such as MAX(f_Date) gives the stored ISO text back.
+  static const QRegularExpression iso(QStringLiteral(
+      "^(\\d{4}-\\d{2}-\\d{2})(?:[ T](\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,3})?)?))?$"));
+  const QRegularExpressionMatch m = iso.match(v.toString());
+  if (!m.hasMatch()) return {};
+  const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+  if (!date.isValid()) return {};
+  if (m.captured(2).isEmpty()) return QDateTime(date, QTime(0, 0));
+  const QTime time = QTime::fromString(m.captured(2), Qt::ISODateWithMs);
+  return time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 QString TDataSetModel::DisplayText(const QVariant& v, int column) const {
   if (!v.isValid() || v.isNull()) return {};
   const int t = v.typeId();
-  if (t == QMetaType::QDateTime || t == QMetaType::QDate) {
-    const QDateTime dt = t == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+  const QDateTime dt = DateValue(v, column);
+  if (dt.isValid()) {
     const auto it = m_dateFormats.constFind(lower(FieldName(column)));
     if (it != m_dateFormats.constEnd()) return dt.toString(*it);
     if (dt.date() == kTimeOnlyDay) return dt.time().toString(QStringLiteral("HH:mm"));

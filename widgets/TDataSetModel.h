@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QVariant>
@@ -80,6 +81,10 @@ public:
   static QString FormatMoney(double value);
   static QString FormatNumber(double value);
   QString DisplayText(const QVariant& value, int column) const;
+  // The moment a value of the column stands for: a date or date-time value,
+  // or the ISO text of one ("2026-12-18", "2026-12-18 10:20:00") in a column
+  // computed by the statement (no declared type). Invalid for anything else.
+  QDateTime DateValue(const QVariant& value, int column) const;
 
   // The look of a whole row (foreground, font, background roles) by data set
   // row; an invalid value keeps the default. Empty: every row the same.

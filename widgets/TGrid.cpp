@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DecimalRound.h"
 #include "Errors.h"
 #include "Log.h"
 #include "SqlDialect.h"
@@ -789,8 +790,7 @@ void TGrid::ExportToExcel(const QString& path, const QString& sheetName) const {
       const int c = columns[k];
       const QVariant v = m_model->Value(r, c);
       if (!v.isValid() || v.isNull()) continue;
-      if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+      if (const QDateTime dt = m_model->DateValue(v, c); dt.isValid()) {
         QString format = m_model->DateFormat(c);
         if (format.isEmpty())
           format = dt.date() == QDate(1899, 12, 30) ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM.yyyy");
@@ -807,13 +807,13 @@ void TGrid::ExportToExcel(const QString& path, const QString& sheetName) const {
         case TFieldKind::Float:
         case TFieldKind::Integer:
           // Money goes out in whole kopecks, as the grid shows it.
-          if (m_model->IsMoneyColumn(c)) w.WriteNumber(r + 1, k, std::round(v.toDouble() * 100.0) / 100.0, QStringLiteral("#,##0.00"));
+          if (m_model->IsMoneyColumn(c)) w.WriteNumber(r + 1, k, DecimalRound::MoneyHundredths(v.toDouble()), QStringLiteral("#,##0.00"));
           else w.WriteValue(r + 1, k, v);
           break;
         default: {
           if (v.typeId() != QMetaType::QString) {
             if (m_model->IsMoneyColumn(c) && v.canConvert<double>())
-              w.WriteNumber(r + 1, k, std::round(v.toDouble() * 100.0) / 100.0, QStringLiteral("#,##0.00"));
+              w.WriteNumber(r + 1, k, DecimalRound::MoneyHundredths(v.toDouble()), QStringLiteral("#,##0.00"));
             else
               w.WriteValue(r + 1, k, v);
             break;

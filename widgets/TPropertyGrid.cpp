@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "DecimalRound.h"
 #include "TDateEdit.h"
 #include "TPrompter.h"
 
@@ -57,7 +58,7 @@ bool isTextKind(TEditorKind kind) {
 }
 
 QString formatNumber(double value, int decimals) {
-  if (decimals >= 0) return QString::number(value, 'f', decimals);
+  if (decimals >= 0) return DecimalRound::Fixed(value, decimals);
   return QString::number(value, 'g', 15);
 }
 
@@ -231,8 +232,8 @@ QVariant TPropertyRow::normalized(const QVariant& value) const {
         d = value.toDouble(&ok);
         if (!ok) return {};
       }
-      if (m_kind == TEditorKind::Money) d = std::round(d * 100.0) / 100.0;
-      else if (m_decimals >= 0) d = std::round(d * std::pow(10.0, m_decimals)) / std::pow(10.0, m_decimals);
+      if (m_kind == TEditorKind::Money) d = DecimalRound::MoneyHundredths(d);
+      else if (m_decimals >= 0) d = DecimalRound::Rounded(d, m_decimals);
       return QVariant(d);
     }
     default:
@@ -711,11 +712,7 @@ QUrl TPropertyGrid::MakeLink(const QString& text, const QString& prefix) {
 }
 
 QString TPropertyGrid::FormatMoney(double value) {
-  const qint64 cents = qint64(std::llround(std::fabs(value) * 100.0));
-  QString whole = QString::number(cents / 100);
-  for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
-  const QString frac = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-  return (value < 0 && cents != 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + frac;
+  return DecimalRound::MoneyText(value, QLatin1Char(' '));
 }
 
 bool TPropertyGrid::ParseNumber(const QString& text, double& value) {

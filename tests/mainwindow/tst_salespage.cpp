@@ -172,6 +172,28 @@ private slots:
              QStringLiteral("Сумма продажи: 400.5"));
   }
 
+  // A sale of 24.075 (26.75 less 10 %) paid exactly on 18.12.2026: its row
+  // shows the paid sum as the sale's sum, 24.08, and the last payment's date
+  // in the program's date form.
+  void paidHalfKopecksAndLastPaymentDate() {
+    const qint64 s4 = addSale(102, QStringLiteral("2026-06-01 00:00:00"), 1, QStringLiteral("24.08"));
+    db().Exec(QStringLiteral("UPDATE Sales SET f_Summ = 24.075, f_payment = 24.075, f_dept = 0 WHERE f_Id = @0"), {s4});
+    db().Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ, f_Method, f_Note) VALUES (@0, @1, 24.075, 0, '')"),
+              {s4, QDate(2026, 12, 18)});
+    auto f = window();
+    showSales(*f);
+    TGrid* grid = salesControl<TGrid>(*f, "DocGrid2DBTableView1");
+    QVERIFY(grid->LocateKey(s4));
+    const int row = grid->CurrentRow();
+    auto shown = [&](const char* field) {
+      return grid->Model()->Text(row, grid->Model()->FieldColumn(QString::fromLatin1(field)));
+    };
+    QCOMPARE(shown("f_SummToGrid_cur"), QStringLiteral("24.08"));
+    QCOMPARE(shown("f_Payment"), QStringLiteral("24.08"));
+    QCOMPARE(shown("f_PayDate"), QStringLiteral("18.12.2026"));
+    QCOMPARE(shown("f_Date"), QStringLiteral("01.06.2026"));
+  }
+
   void searchReloadsOnKey() {
     auto f = window();
     showSales(*f);

@@ -85,6 +85,19 @@ private slots:
     QTest::newRow("money text") << QVariant(QStringLiteral("99,999")) << "money" << "100.00";
     QTest::newRow("money negative") << QVariant(-1500.0) << "money" << "-1 500.00";
     QTest::newRow("num") << QVariant(2.5) << "num:3" << "2.500";
+    // Halves of the decimal as written, whatever its binary neighbour is.
+    QTest::newRow("money 24.075") << QVariant(24.075) << "money" << "24.08";
+    QTest::newRow("money 2.675") << QVariant(2.675) << "money" << "2.68";
+    QTest::newRow("money 1.015") << QVariant(1.015) << "money" << "1.02";
+    QTest::newRow("money 1.005") << QVariant(1.005) << "money" << "1.01";
+    QTest::newRow("money 100.005") << QVariant(100.005) << "money" << "100.01";
+    QTest::newRow("money -2.675") << QVariant(-2.675) << "money" << "-2.68";
+    QTest::newRow("money 1 000 000.005") << QVariant(1000000.005) << "money" << "1 000 000.01";
+    QTest::newRow("num:2 24.075") << QVariant(24.075) << "num:2" << "24.08";
+    QTest::newRow("num:2 1.005") << QVariant(1.005) << "num:2" << "1.01";
+    QTest::newRow("num:1 0.45") << QVariant(0.45) << "num:1" << "0.5";
+    QTest::newRow("num:0 2.5") << QVariant(2.5) << "num:0" << "3";
+    QTest::newRow("num:2 -0.001") << QVariant(-0.001) << "num:2" << "0.00";
     QTest::newRow("int") << QVariant(7.6) << "int" << "8";
     QTest::newRow("date iso") << QVariant(QStringLiteral("2026-01-31T00:00:00")) << "date" << "31.01.2026";
     QTest::newRow("date value") << QVariant(QDateTime(QDate(2025, 12, 1), QTime(0, 0))) << "date" << "01.12.2025";

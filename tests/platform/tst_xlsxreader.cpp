@@ -188,6 +188,7 @@ private slots:
     lxw_rich_string_tuple* runs[] = {&a, &b, nullptr};
     worksheet_write_rich_string(ws, 0, 4, runs, nullptr);
     worksheet_write_number(ws, 1, 0, 1500000, money);
+    worksheet_write_number(ws, 2, 0, 24.075, money);  // Excel shows 24.08
     worksheet_write_blank(ws, 6, 8, fill);
     QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
 
@@ -195,6 +196,7 @@ private slots:
     QCOMPARE(rowTexts(s, 0, 5), (QStringList{"True", "False", "0.666666666666667", "КаМа", "Жирный и простой"}));
     QCOMPARE(s.ImportText(1, 0), QStringLiteral("1500000"));
     QCOMPARE(s.Text(1, 0), QStringLiteral("1 500 000.00"));  // the shown text keeps its format
+    QCOMPARE(s.Text(2, 0), QStringLiteral("24.08"));
     QCOMPARE(s.ImportText(6, 8), QString());
     QCOMPARE(s.LastRowCount(), 7);
     QCOMPARE(s.LastColumnCount(), 9);

@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "DatabaseFactory.h"
+#include "SaleDocs.h"
+#include "SaleLines.h"
+#include "SaleStore.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -159,6 +162,84 @@ private slots:
       QVERIFY2(words.contains(whole), qPrintable(whole + QStringLiteral(": ") + words.join(QLatin1Char(' '))));
     QVERIFY2(pdfText(pdf).contains(QStringLiteral("Двенадцать тысяч триста сорок пять рублей 50 копеек")),
              qPrintable(pdfText(pdf)));
+  }
+
+  // A sale of three lines on half kopecks (26.75 less 10 % is 24.075, then
+  // 1.005 and 2.675) made into documents through the sale's own routines:
+  // every line prints its price and sum as the amount's two-decimal text, the
+  // invoice's total agrees with its words.
+  void halfKopecksPrintAsTheAmounts_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typeIndex");
+    QTest::newRow("Счет") << QStringLiteral("Счет") << QStringLiteral("1001");
+    QTest::newRow("Счет-фактура") << QStringLiteral("Счет-фактура") << QStringLiteral("1004");
+    QTest::newRow("Товарная накладная") << QStringLiteral("Товарная накладная") << QStringLiteral("1005");
+  }
+  void halfKopecksPrintAsTheAmounts() {
+    QFETCH(QString, type);
+    QFETCH(QString, typeIndex);
+    ScriptedPrompter prompter;
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormName FROM DocForms WHERE DocFormIndex = @0"), {typeIndex})
+                 .toString(),
+             type);
+    const TSession& session = Tests::Session();
+    auto line = [&](const QString& name, double price, double discount) {
+      SaleLines::TLineInput in;
+      in.Name = name;
+      in.Units = QStringLiteral("шт");
+      in.SizeText = QStringLiteral("1");
+      in.Size = 1;
+      in.Price = price;
+      in.Summ = price;
+      in.Total = price;
+      QVERIFY(SaleLines::AddLine(*db, session, 1, QStringLiteral("1"), in, discount) > 0);
+    };
+    line(QStringLiteral("Болт"), 26.75, 10);
+    line(QStringLiteral("Гайка"), 1.005, 0);
+    line(QStringLiteral("Шайба"), 2.675, 0);
+    const SaleLines::TTotals totals = SaleLines::Totals(*db, 1);
+    SaleDocs::THeader h;
+    h.Number = QStringLiteral("41");
+    h.Date = QStringLiteral("05.03.2026");
+    h.TypeName = type;
+    h.DocType = typeIndex;
+    SaleDocs::TFigures f;
+    f.SaleNumber = QStringLiteral("1");
+    f.Total = totals.Summ;
+    f.TotalText = SaleStore::SummToGrid(totals.Summ);
+    f.NdsText = QStringLiteral("0.00");
+    f.Currency = QStringLiteral("руб.");
+    const qint64 doc = SaleDocs::Create(*db, session, 1, client, h, {}, f, false).DocId;
+    QVERIFY(doc > 0);
+    form->Tag = int(doc);
+    form->SaleId = 1;
+    form->ClientId = client;
+    const QString pdf = out.filePath(QStringLiteral("half-%1.pdf").arg(typeIndex));
+    form->ShowPreview = [&](TReportEngine& engine) { engine.ExportPdf(pdf); };
+    form->PrintDocument();
+    const QString text = pdfText(pdf);
+    const QRegularExpression blanks(QStringLiteral("\\s+"));
+    auto lineOf = [&](const QString& name) {
+      for (const QString& l : text.split(QLatin1Char('\n')))
+        if (l.contains(name)) return l.simplified();
+      return QString();
+    };
+    const QStringList bolt = lineOf(QStringLiteral("Болт")).split(QLatin1Char(' '));
+    const QStringList nut = lineOf(QStringLiteral("Гайка")).split(QLatin1Char(' '));
+    const QStringList washer = lineOf(QStringLiteral("Шайба")).split(QLatin1Char(' '));
+    QVERIFY2(bolt.count(QStringLiteral("24.08")) >= 2, qPrintable(text));
+    QVERIFY2(nut.count(QStringLiteral("1.01")) >= 2, qPrintable(text));
+    QVERIFY2(washer.count(QStringLiteral("2.68")) >= 2, qPrintable(text));
+    for (const QString& wrong : {QStringLiteral("24.07"), QStringLiteral("1.00"), QStringLiteral("2.67")})
+      QVERIFY2(!(bolt + nut + washer).contains(wrong), qPrintable(text));
+    if (type == QStringLiteral("Счет")) {
+      // 24.075 + 1.005 + 2.675 = 27.755: the total and its words read 27.76.
+      QVERIFY2(text.contains(QStringLiteral("27.76")), qPrintable(text));
+      QVERIFY2(!text.contains(QStringLiteral("27.75")), qPrintable(text));
+      QVERIFY2(QString(text).replace(blanks, QStringLiteral(" "))
+                   .contains(QStringLiteral("двадцать семь руб. семьдесят шесть коп.")),
+               qPrintable(text));
+    }
   }
 
   void everyShippedTemplateKnowsItsFields() {

@@ -169,6 +169,21 @@ private slots:
     QCOMPARE(sales(QStringLiteral("f_CloseState")), QStringLiteral("2"));
   }
 
+  // A sale of 24.075 (26.75 less 10 %) paid exactly: the payments grid shows
+  // the amount's text, 24.08, not the binary neighbour's 24.07.
+  void exactPaymentOfHalfKopecksShowsTheAmount() {
+    ScriptedPrompter prompter;
+    open(24.075);
+    pay(24.075);
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
+    QVERIFY(dialogShown);
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("0"));
+    TGrid* grid = Control<TGrid>(*editor, "otherGridDBTableView");
+    QCOMPARE(grid->RowCount(), 1);
+    QCOMPARE(grid->Model()->Text(0, grid->Model()->FieldColumn(QStringLiteral("f_Summ"))), QStringLiteral("24.08"));
+    QCOMPARE(grid->Model()->Text(0, grid->Model()->FieldColumn(QStringLiteral("f_Date"))), QStringLiteral("03.06.2026"));
+  }
+
   void newPaymentStoresItsFields() {
     ScriptedPrompter prompter;
     session = SessionAs(1, kRoleAdmin, {}, true);

@@ -123,6 +123,28 @@ private slots:
     QCOMPARE(m.headerData(name, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
   }
 
+  // A date a statement computes (the newest of a column) comes back as its
+  // stored ISO text and is shown as any date column; other texts stay.
+  void computedDatesShowAsDates() {
+    open();
+    ds->SQL = QStringLiteral(
+        "SELECT f_Id, (SELECT MAX(t.f_Date) FROM T t WHERE t.f_Id <= T.f_Id) AS f_Last, "
+        "substr(f_Date, 1, 10) AS f_Day, f_Name || '' AS f_Text, '2024-13-40' AS f_Bad FROM T ORDER BY f_Id");
+    ds->Open();
+    TDataSetModel m(ds.get());
+    const int last = m.FieldColumn(QStringLiteral("f_Last")), day = m.FieldColumn(QStringLiteral("f_Day")),
+              text = m.FieldColumn(QStringLiteral("f_Text")), bad = m.FieldColumn(QStringLiteral("f_Bad"));
+    QCOMPARE(m.Value(1, last).toString(), QStringLiteral("2024-03-05 00:00:00"));  // raw as SQLite gives it
+    QCOMPARE(m.Text(0, last), QStringLiteral("05.03.2024"));
+    QCOMPARE(m.Text(1, last), QStringLiteral("05.03.2024"));
+    QCOMPARE(m.Text(0, day), QStringLiteral("05.03.2024"));
+    QCOMPARE(m.Text(1, day), QStringLiteral("31.12.2023"));
+    QCOMPARE(m.Text(2, day), QString());
+    QCOMPARE(m.Text(0, text), QStringLiteral("Ёлка"));
+    QCOMPARE(m.Text(0, bad), QStringLiteral("2024-13-40"));
+    QCOMPARE(m.data(m.index(1, day)).toString(), QStringLiteral("31.12.2023"));
+  }
+
   void moneyTexts_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -132,6 +154,12 @@ private slots:
     QTest::newRow("million") << 1234567.891 << "1 234 567.89";
     QTest::newRow("negative") << -1234.5 << "-1 234.50";
     QTest::newRow("negative zero") << -0.001 << "0.00";
+    QTest::newRow("24.075") << 24.075 << QString::fromUtf8("24.08");
+    QTest::newRow("2.675") << 2.675 << QString::fromUtf8("2.68");
+    QTest::newRow("1.015") << 1.015 << QString::fromUtf8("1.02");
+    QTest::newRow("1.005") << 1.005 << QString::fromUtf8("1.01");
+    QTest::newRow("100.005") << 100.005 << QString::fromUtf8("100.01");
+    QTest::newRow("-24.075") << -24.075 << QString::fromUtf8("-24.08");
   }
   void moneyTexts() {
     QFETCH(double, value);

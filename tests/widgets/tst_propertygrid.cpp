@@ -457,6 +457,11 @@ private slots:
     QTest::newRow("тысячи") << 1234.5 << QStringLiteral("1 234.50");
     QTest::newRow("миллионы") << -9876543.219 << QStringLiteral("-9 876 543.22");
     QTest::newRow("сотня") << 100.0 << QStringLiteral("100.00");
+    QTest::newRow("24.075") << 24.075 << QStringLiteral("24.08");
+    QTest::newRow("2.675") << 2.675 << QStringLiteral("2.68");
+    QTest::newRow("1.015") << 1.015 << QStringLiteral("1.02");
+    QTest::newRow("1.005") << 1.005 << QStringLiteral("1.01");
+    QTest::newRow("100.005") << 100.005 << QStringLiteral("100.01");
   }
   void money() {
     QFETCH(double, value);
