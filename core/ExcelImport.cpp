@@ -570,6 +570,10 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
 
   auto row = [&](int r) -> bool {
     const QVector<QVariant>& cells = table.Rows[r];
+    // An empty row between the lines adds nothing; the rows after it go on.
+    if (std::all_of(cells.cbegin(), cells.cend(),
+                    [](const QVariant& v) { return TXlsxReader::ImportText(v).trimmed().isEmpty(); }))
+      return true;
     auto text = [&](int c) { return c < 0 ? QString() : TXlsxReader::ImportText(cells[c]); };
     auto given = [&](int c) { return c >= 0 && !text(c).isEmpty(); };
     const QString codeText = text(code);
