@@ -29,6 +29,7 @@ struct TResult {
   int Done = 0;     // rows written, those of an earlier cut run included
   int Resumed = 0;  // rows an earlier run, cut short, had written already
   int Skipped = 0;  // leading rows left out: the captions row and title rows above it
+  int Unread = 0;   // number cells that held a text that is no number, left unread
   int FailedRow = 0;
   QString Error;
 };
@@ -56,7 +57,7 @@ inline constexpr int kTitleRows = 10;
 int HeaderRows(const TGrid& grid);
 
 // The closing question of an import: kLoaded, saying how many leading rows
-// were left out when there were any.
+// were left out and how many number cells could not be read when there were any.
 QString LoadedMessage(const TResult& result);
 
 // ---- Clients ---------------------------------------------------------------

@@ -507,6 +507,40 @@ private slots:
                                            "Закрыть окно загрузки?").arg(skipped));
   }
 
+  // A price the product import cannot read is left as it was, and the
+  // closing question says how many such cells there were.
+  void unreadPricesAreCounted_data() {
+    QTest::addColumn<QStringList>("prices");  // the "Цена" cells of three products
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("all read") << QStringList{"150", "1 100,50", ""} << 0
+                              << "Данные успешно загружены. Закрыть окно загрузки?";
+    QTest::newRow("two unread") << QStringList{"150 руб.", "1.100,50", ""} << 2
+                                << "Данные загружены. Не удалось прочитать числа в ячейках: 2, эти значения не "
+                                   "изменены. Закрыть окно загрузки?";
+  }
+  void unreadPricesAreCounted() {
+    QFETCH(QStringList, prices);
+    QFETCH(int, unread);
+    QFETCH(QString, message);
+    const TGrid g = grid(ProductCaptions(), {{"Болт", "B-1", "шт", prices[0]},
+                                             {"Гайка", "G-1", "шт", prices[1]},
+                                             {"Шайба", "S-1", "шт", prices[2]}});
+    const TResult r = ImportProducts(*db, session(kRoleUser, true, true), 0, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 3);
+    QCOMPARE(r.Unread, unread);
+    QCOMPARE(LoadedMessage(r), message);
+    // With captions left out too, both are said.
+    TResult both = r;
+    both.Skipped = 1;
+    QCOMPARE(LoadedMessage(both),
+             unread == 0 ? QStringLiteral("Данные успешно загружены. Пропущено строк заголовка: 1. "
+                                          "Закрыть окно загрузки?")
+                         : QStringLiteral("Данные загружены. Пропущено строк заголовка: 1. Не удалось прочитать "
+                                          "числа в ячейках: 2, эти значения не изменены. Закрыть окно загрузки?"));
+  }
+
   // A failing row after a captions row is named by its sheet row.
   void failingRowAfterCaptions() {
     const TGrid g = grid({"Полное наименование", "Дата создания"},
