@@ -761,6 +761,37 @@ void fixColumnWidths(QTextDocument& doc) {
   walk(doc.rootFrame());
 }
 
+// A writer of open documents makes a table cell of every paragraph of a
+// cell: a value of two lines would push the rest of its row one column on.
+// The paragraphs of each cell become the lines of one paragraph.
+void joinCellParagraphs(QTextDocument& doc) {
+  std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+      walk(child);
+      auto* table = qobject_cast<QTextTable*>(child);
+      if (!table) continue;
+      for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          if (cell.row() != r || cell.column() != c) continue;
+          bool nested = false;
+          for (auto it = cell.begin(); !it.atEnd() && !nested; ++it) nested = it.currentFrame() != nullptr;
+          if (nested) continue;  // a table inside the cell keeps its own rows
+          // From the last paragraph back, so that the positions before stay.
+          QVector<int> starts;
+          for (auto it = cell.begin(); !it.atEnd(); ++it) starts << it.currentBlock().position();
+          QTextCursor cursor(&doc);
+          for (int k = int(starts.size()) - 1; k > 0; --k) {
+            cursor.setPosition(starts[k] - 1);
+            cursor.setPosition(starts[k], QTextCursor::KeepAnchor);
+            cursor.insertText(QString(QChar::LineSeparator));
+          }
+        }
+    }
+  };
+  walk(doc.rootFrame());
+}
+
 // The open document of a text document: content.xml and the other files.
 QVector<TZipEntry> odfPackage(const QTextDocument& source, const QString& temp, const QString& path,
                               double width) {
@@ -770,6 +801,7 @@ QVector<TZipEntry> odfPackage(const QTextDocument& source, const QString& temp, 
   doc->setTextWidth(width);
   // Widths as laid out, taken before the page size splits the document.
   fixColumnWidths(*doc);
+  joinCellParagraphs(*doc);
   QTextDocumentWriter writer(temp, "odf");
   const bool written = writer.write(doc.get());
   if (!written) {

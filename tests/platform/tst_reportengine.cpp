@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "Errors.h"
@@ -369,6 +370,68 @@ private slots:
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray head = f.read(80);
     QVERIFY2(head.contains("mimetypeapplication/vnd.oasis.opendocument.text"), head.toHex().constData());
+  }
+
+  // A value of two lines is one cell of the open document holding both
+  // lines: every row has as many cells as the table has columns, and the
+  // figures after it stay in their columns.
+  void odtKeepsCellsOfTwoLineValues() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"),
+                         {QStringLiteral("n"), QStringLiteral("name"), QStringLiteral("qty"), QStringLiteral("units"),
+                          QStringLiteral("price"), QStringLiteral("summ")},
+                         {{1, QStringLiteral("Болт М6\nоцинкованный"), QStringLiteral("1000"), QStringLiteral("шт"),
+                           0.35, 350.0},
+                          {2, QStringLiteral("Гайка М6"), QStringLiteral("10"), QStringLiteral("шт"), 1.5, 15.0}}));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<table><tr><td>№</td><td>Товар</td><td>Кол-во</td><td>Ед.</td><td>Цена</td><td>Сумма</td></tr>"
+        "<tr><td>[Продукты.\"n\"]</td><td>[Продукты.\"name\"]</td><td>[Продукты.\"qty\"]</td>"
+        "<td>[Продукты.\"units\"]</td><td>[Продукты.\"price\":money]</td><td>[Продукты.\"summ\":money]</td></tr>"
+        "<tr><td>Итого</td><td>Позиций: 2<br>на сумму</td><td></td><td></td><td></td><td>365.00</td></tr></table>");
+    e.Prepare(t);
+    const QString odt = dir.filePath(QStringLiteral("lines.odt"));
+    e.ExportOdt(odt);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+    unzip.waitForFinished(-1);
+    const QByteArray content = unzip.readAllStandardOutput();
+    // The table's columns, and each row's cells with their texts.
+    QXmlStreamReader xml(content);
+    int columns = 0;
+    QList<QStringList> rows;
+    QString cellText;
+    bool inCell = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      const QStringView name = xml.name();
+      if (xml.isStartElement()) {
+        if (name == QLatin1String("table-column")) {
+          const QStringView repeated = xml.attributes().value(QStringLiteral("table:number-columns-repeated"));
+          columns += repeated.isEmpty() ? 1 : repeated.toInt();
+        } else if (name == QLatin1String("table-row")) {
+          rows << QStringList();
+        } else if (name == QLatin1String("table-cell")) {
+          inCell = true;
+          cellText.clear();
+        } else if (name == QLatin1String("line-break") && inCell) {
+          cellText += QLatin1Char('|');
+        }
+      } else if (xml.isCharacters() && !xml.isWhitespace() && inCell) {
+        cellText += xml.text();
+      } else if (xml.isEndElement() && name == QLatin1String("table-cell")) {
+        inCell = false;
+        rows.last() << cellText.trimmed();
+      }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(columns, 6);
+    QCOMPARE(rows.size(), 4);
+    for (const QStringList& row : rows) QVERIFY2(row.size() == 6, qPrintable(row.join(QStringLiteral(" / "))));
+    QCOMPARE(rows[1], (QStringList{"1", "Болт М6|оцинкованный", "1000", "шт", "0.35", "350.00"}));
+    QCOMPARE(rows[2], (QStringList{"2", "Гайка М6", "10", "шт", "1.50", "15.00"}));
+    QCOMPARE(rows[3], (QStringList{"Итого", "Позиций: 2|на сумму", "", "", "", "365.00"}));
   }
 
   void unwritableFile() {
