@@ -985,6 +985,7 @@ bool numberText(const QString& given, double& number, QString& format) {
   static const QRegularExpression plain(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
   static const QRegularExpression grouped(
       QStringLiteral("^-?(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+)(?:\\.(\\d+))?$"));
+  static const QRegularExpression blanks(QStringLiteral("\\D"));
   const QString text = given.trimmed();
   bool isGrouped = false;
   QRegularExpressionMatch m = plain.match(text);
@@ -994,7 +995,7 @@ bool numberText(const QString& given, double& number, QString& format) {
     isGrouped = true;
   }
   QString whole = m.captured(1);
-  whole.remove(QRegularExpression(QStringLiteral("\\D")));
+  whole.remove(blanks);
   const QString fraction = m.captured(2);
   if (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) return false;
   if (!isGrouped && fraction.isEmpty() && whole.size() >= 9) return false;
