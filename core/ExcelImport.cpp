@@ -285,9 +285,12 @@ int HeaderRows(const TGrid& grid) {
 }
 
 QString LoadedMessage(const TResult& result) {
-  if (result.Skipped <= 0) return kLoaded;
-  return QStringLiteral("Данные успешно загружены. Пропущено строк заголовка: %1. Закрыть окно загрузки?")
-      .arg(result.Skipped);
+  if (result.Skipped <= 0 && result.Unread <= 0) return kLoaded;
+  QString text = result.Unread > 0 ? QStringLiteral("Данные загружены.") : QStringLiteral("Данные успешно загружены.");
+  if (result.Skipped > 0) text += QStringLiteral(" Пропущено строк заголовка: %1.").arg(result.Skipped);
+  if (result.Unread > 0)
+    text += QStringLiteral(" Не удалось прочитать числа в ячейках: %1, эти значения не изменены.").arg(result.Unread);
+  return text + QStringLiteral(" Закрыть окно загрузки?");
 }
 
 // ---- Clients ---------------------------------------------------------------
@@ -481,6 +484,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
   Statements st(db);
 
   const int skipped = HeaderRows(grid);
+  int unread = 0;
   auto row = [&](int i) -> bool {
     const int r = i + skipped;
     const QString name = grid.Cell(r, 0);
@@ -495,7 +499,11 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
                         st.ValueId(kUnitsList, grid.Cell(r, 2), mayAdd).toLongLong()};
     for (const auto& [c, field] : numbers) {
       double v = 0;
-      if (!ReadDecimal(grid.Cell(r, c), v)) continue;  // the column stays as it was
+      if (!ReadDecimal(grid.Cell(r, c), v)) {
+        // The column stays as it was; a cell that held something is counted.
+        if (!grid.Cell(r, c).trimmed().isEmpty()) ++unread;
+        continue;
+      }
       names << field;
       values << SaleStore::RoundMoney(v);
     }
@@ -518,6 +526,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
   TResult result = runRows(db, runKey(QStringLiteral("products"), group, grid.Rows), int(grid.Rows.size()) - skipped,
                            row, [skipped](int i) { return i + skipped + 1; }, progress);
   result.Skipped = skipped;
+  result.Unread = unread;
   return result;
 }
 
@@ -570,6 +579,10 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
 
   auto row = [&](int r) -> bool {
     const QVector<QVariant>& cells = table.Rows[r];
+    // An empty row between the lines adds nothing; the rows after it go on.
+    if (std::all_of(cells.cbegin(), cells.cend(),
+                    [](const QVariant& v) { return TXlsxReader::ImportText(v).trimmed().isEmpty(); }))
+      return true;
     auto text = [&](int c) { return c < 0 ? QString() : TXlsxReader::ImportText(cells[c]); };
     auto given = [&](int c) { return c >= 0 && !text(c).isEmpty(); };
     const QString codeText = text(code);

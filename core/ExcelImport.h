@@ -29,6 +29,7 @@ struct TResult {
   int Done = 0;     // rows written, those of an earlier cut run included
   int Resumed = 0;  // rows an earlier run, cut short, had written already
   int Skipped = 0;  // leading rows left out: the captions row and title rows above it
+  int Unread = 0;   // number cells that held a text that is no number, left unread
   int FailedRow = 0;
   QString Error;
 };
@@ -56,7 +57,7 @@ inline constexpr int kTitleRows = 10;
 int HeaderRows(const TGrid& grid);
 
 // The closing question of an import: kLoaded, saying how many leading rows
-// were left out when there were any.
+// were left out and how many number cells could not be read when there were any.
 QString LoadedMessage(const TResult& result);
 
 // ---- Clients ---------------------------------------------------------------
@@ -129,7 +130,7 @@ bool MayImportGoodsList(const TSession& s);
 // Checks the table and the map before a run: the message to show, or "".
 QString CheckGoodsList(const TTable& table, const TSpecMap& map);
 // Adds one line per row to the sale, creating the products the catalogue
-// lacks (in no folder). Writes no history, stock movement or sale total.
+// lacks (in no folder); an empty row adds nothing. Writes no history, stock movement or sale total.
 // Throws TAppError without the right or when CheckGoodsList fails.
 TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const TTable& table,
                             const TSpecMap& map, const TProgress& progress = {});

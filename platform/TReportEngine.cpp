@@ -39,6 +39,7 @@ constexpr int kDoneState = 1;  // a block whose placeholders were filled
 // Character properties of a filled placeholder's text: its value and format.
 constexpr int kValueProperty = QTextFormat::UserProperty + 1;
 constexpr int kFormatProperty = QTextFormat::UserProperty + 2;
+constexpr int kFieldProperty = QTextFormat::UserProperty + 3;  // the field it names
 
 double mmToPx(double mm) { return mm / 25.4 * kLayoutDpi; }
 
@@ -419,6 +420,7 @@ void TReportEngine::fill(QTextDocument& doc, bool allowRepeat) {
       if (raw.isValid() && !raw.isNull() && !value.isEmpty()) {
         format.setProperty(kValueProperty, raw);
         format.setProperty(kFormatProperty, p.Format);
+        format.setProperty(kFieldProperty, p.Field);
       }
       c.insertText(value, format);
     }
@@ -749,6 +751,37 @@ void fixColumnWidths(QTextDocument& doc) {
   walk(doc.rootFrame());
 }
 
+// A writer of open documents makes a table cell of every paragraph of a
+// cell: a value of two lines would push the rest of its row one column on.
+// The paragraphs of each cell become the lines of one paragraph.
+void joinCellParagraphs(QTextDocument& doc) {
+  std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+      walk(child);
+      auto* table = qobject_cast<QTextTable*>(child);
+      if (!table) continue;
+      for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          if (cell.row() != r || cell.column() != c) continue;
+          bool nested = false;
+          for (auto it = cell.begin(); !it.atEnd() && !nested; ++it) nested = it.currentFrame() != nullptr;
+          if (nested) continue;  // a table inside the cell keeps its own rows
+          // From the last paragraph back, so that the positions before stay.
+          QVector<int> starts;
+          for (auto it = cell.begin(); !it.atEnd(); ++it) starts << it.currentBlock().position();
+          QTextCursor cursor(&doc);
+          for (int k = int(starts.size()) - 1; k > 0; --k) {
+            cursor.setPosition(starts[k] - 1);
+            cursor.setPosition(starts[k], QTextCursor::KeepAnchor);
+            cursor.insertText(QString(QChar::LineSeparator));
+          }
+        }
+    }
+  };
+  walk(doc.rootFrame());
+}
+
 // The open document of a text document: content.xml and the other files.
 QVector<TZipEntry> odfPackage(const QTextDocument& source, const QString& temp, const QString& path,
                               double width) {
@@ -758,6 +791,7 @@ QVector<TZipEntry> odfPackage(const QTextDocument& source, const QString& temp, 
   doc->setTextWidth(width);
   // Widths as laid out, taken before the page size splits the document.
   fixColumnWidths(*doc);
+  joinCellParagraphs(*doc);
   QTextDocumentWriter writer(temp, "odf");
   const bool written = writer.write(doc.get());
   if (!written) {
@@ -882,6 +916,7 @@ struct TTypedText {
   QString Text;
   QVariant Value;
   QString Format;
+  QString Field;  // the placeholder's field when the text is its value alone
 };
 
 TTypedText typedText(const QTextDocument* doc, const QString& text, int from, int to) {
@@ -891,7 +926,7 @@ TTypedText typedText(const QTextDocument* doc, const QString& text, int from, in
   bool other = false;
   QString typedPart;
   QVariant value;
-  QString format;
+  QString format, field;
   for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
@@ -902,6 +937,7 @@ TTypedText typedText(const QTextDocument* doc, const QString& text, int from, in
         typedPart = fragment.text();
         value = f.property(kValueProperty);
         format = f.stringProperty(kFormatProperty);
+        field = f.stringProperty(kFieldProperty);
       } else if (!fragment.text().trimmed().isEmpty()) {
         other = true;
       }
@@ -910,8 +946,57 @@ TTypedText typedText(const QTextDocument* doc, const QString& text, int from, in
   if (typed == 1 && !other && typedPart.trimmed() == text.trimmed()) {
     out.Value = value;
     out.Format = format;
+    out.Field = field;
   }
   return out;
+}
+
+// A field that holds a code made of digits (a taxpayer or bank number, an
+// account, a postal index, a telephone, an article): its value stays text,
+// as it is written, whatever digits it has.
+bool isCodeField(const QString& field) {
+  static const QRegularExpression code(
+      QStringLiteral("инн|кпп|бик|огрн|окпо|окато|оквэд|окдп|окопф|оксф|фосм|пфр|фсс|нтд|сч[её]т|индекс|телефон|факс|"
+                     "паспорт|серия|идентификатор|код|артикул|"
+                     "inn|kpp|bik|ogrn|okpo|okato|okved|okdp|okopf|oksf|fosm|pfr|fss|ntd|account|bankkor|bankras|"
+                     "index|phone|fax|serial|identnum|code"),
+      QRegularExpression::CaseInsensitiveOption);
+  return code.match(field).hasMatch();
+}
+
+// A cell text that is a number in the form the program writes numbers
+// ("3", "2.5", "-0.125", "1 234.50"): the number and the cell format that
+// shows it with its decimals. A text with a leading zero ("007701"), or a
+// whole number of nine digits and more written without groups (taxpayer,
+// bank and account numbers), is a code and stays text.
+bool numberText(const QString& given, double& number, QString& format) {
+  static const QRegularExpression plain(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
+  static const QRegularExpression grouped(
+      QStringLiteral("^-?(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+)(?:\\.(\\d+))?$"));
+  static const QRegularExpression blanks(QStringLiteral("\\D"));
+  const QString text = given.trimmed();
+  bool isGrouped = false;
+  QRegularExpressionMatch m = plain.match(text);
+  if (!m.hasMatch()) {
+    m = grouped.match(text);
+    if (!m.hasMatch()) return false;
+    isGrouped = true;
+  }
+  QString whole = m.captured(1);
+  whole.remove(blanks);
+  const QString fraction = m.captured(2);
+  if (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) return false;
+  if (!isGrouped && fraction.isEmpty() && whole.size() >= 9) return false;
+  if (whole.size() + fraction.size() > 15 || fraction.size() > 10) return false;
+  bool ok = false;
+  const double d = (QString(text.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString()) + whole +
+                    (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction))
+                       .toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return false;
+  number = d;
+  format = (isGrouped ? QStringLiteral("#,##0") : QStringLiteral("0")) +
+           (fraction.isEmpty() ? QString() : QLatin1Char('.') + QString(fraction.size(), QLatin1Char('0')));
+  return true;
 }
 
 bool isNumberType(int type) {
@@ -957,6 +1042,14 @@ void writeTyped(TXlsxWriter& xlsx, int row, int column, const TTypedText& cell) 
       xlsx.WriteDate(row, column, QDateTime(toDate(v), QTime(0, 0)), QStringLiteral("dd.mm.yyyy"));
       return;
     }
+  }
+  // A text that is a number (a quantity, a rate kept as text) is a number
+  // a spreadsheet can add up; a code stays the text it is.
+  double number = 0;
+  QString format;
+  if (!isCodeField(cell.Field) && numberText(cell.Text, number, format)) {
+    xlsx.WriteNumber(row, column, number, format);
+    return;
   }
   if (!cell.Text.isEmpty()) xlsx.WriteString(row, column, cell.Text);
 }

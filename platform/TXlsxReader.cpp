@@ -349,7 +349,8 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
 // The stored numbers of one sheet of an .xls file, by row << 16 | column.
 // FreeXL gives a number under a date-only format as its day alone; the
 // stored number keeps the time. Read from the compound file's "Workbook"
-// stream: NUMBER, RK and MULRK records. Anything unexpected gives what was
+// stream (in its sectors, or in its small blocks when it is short): NUMBER,
+// RK and MULRK records. Anything unexpected gives what was
 // read so far (the day FreeXL gave then stays).
 class XlsNumbers {
 public:
@@ -426,8 +427,25 @@ private:
       if (directory[at + 0x42] != 2) continue;  // a stream
       if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
       const qint64 length = u32(directory, at + 0x78);
-      if (length < 4096) return {};  // kept in the small-block stream: not read here
-      return chain(u32(directory, at + 0x74), length);
+      const quint32 cutoff = u32(f, 0x38);
+      if (length >= (cutoff ? cutoff : 4096)) return chain(u32(directory, at + 0x74), length);
+      // A short stream lives in the small blocks: the mini stream (the root
+      // entry's stream) cut in blocks of 64 bytes, chained by the mini FAT.
+      const int miniShift = u16(f, 0x20);
+      if (miniShift != 6) return {};
+      const qint64 miniSize = qint64(1) << miniShift;
+      const QByteArray mini = chain(u32(directory, 0x74), u32(directory, 0x78));
+      const QByteArray miniFatBytes = chain(u32(f, 0x3C), qint64(u32(f, 0x40)) * size);
+      const qint64 blocks = miniFatBytes.size() / 4;
+      QByteArray out;
+      quint32 block = u32(directory, at + 0x74);
+      for (qint64 guard = 0; block < 0xFFFFFFFAu && guard < blocks && out.size() < length; ++guard) {
+        if (qint64(block) >= blocks || (qint64(block) + 1) * miniSize > mini.size()) return {};
+        out += mini.mid(qint64(block) * miniSize, miniSize);
+        block = u32(miniFatBytes, 4 * qint64(block));
+      }
+      if (out.size() < length) return {};
+      return out.left(length);
     }
     return {};
   }

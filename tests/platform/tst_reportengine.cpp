@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "Errors.h"
@@ -304,6 +305,68 @@ private slots:
       for (int c = 0; c < 8; ++c) QVERIFY(!sheet.Text(r, c).contains(QChar(0x2028)));
   }
 
+  // A cell whose whole text is a number as the program writes numbers (a
+  // quantity kept as text, a rate, an excise) is a number in the workbook,
+  // shown with its decimals; codes made of digits stay text.
+  void xlsxNumberTexts_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QVariant>("number");  // invalid: the cell is text
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole quantity") << "Количество" << "3" << QVariant(3.0) << "3";
+    QTest::newRow("quantity with decimals") << "Количество" << "2.5" << QVariant(2.5) << "2.5";
+    QTest::newRow("three decimals") << "Количество" << "0.125" << QVariant(0.125) << "0.125";
+    QTest::newRow("negative") << "Количество" << "-1.75" << QVariant(-1.75) << "-1.75";
+    QTest::newRow("vat rate") << "Значение НДС" << "20" << QVariant(20.0) << "20";
+    QTest::newRow("excise") << "Акциз" << "0" << QVariant(0.0) << "0";
+    QTest::newRow("grouped") << "Общая сумма" << "1 234.50" << QVariant(1234.5) << "1 234.50";
+    QTest::newRow("tax number") << "Клиент ИНН" << "7701234567" << QVariant() << "7701234567";
+    QTest::newRow("short tax number") << "Польз. ИНН" << "7701" << QVariant() << "7701";
+    QTest::newRow("bank code") << "Польз. банк БИК" << "044525225" << QVariant() << "044525225";
+    QTest::newRow("account") << "Польз. банк лиц.счет" << "40702810900000000001" << QVariant()
+                             << "40702810900000000001";
+    QTest::newRow("correspondent account") << "Клиент банк кор. счет" << "30101810400000000225" << QVariant()
+                                           << "30101810400000000225";
+    QTest::newRow("postal index") << "Клиент индекс" << "101000" << QVariant() << "101000";
+    QTest::newRow("classifier") << "ОКДП" << "2930000" << QVariant() << "2930000";
+    QTest::newRow("leading zeros") << "Название" << "007701" << QVariant() << "007701";
+    QTest::newRow("long digits") << "Название" << "7701234567" << QVariant() << "7701234567";
+    QTest::newRow("with unit") << "Количество" << "2.5 кг" << QVariant() << "2.5 кг";
+    QTest::newRow("decimal comma") << "Количество" << "2,5" << QVariant() << "2,5";
+  }
+  void xlsxNumberTexts() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QVariant, number);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"), {QStringLiteral("v"), QStringLiteral("n")},
+                         {{value, QStringLiteral("Стол")}, {QStringLiteral("1"), QStringLiteral("Стул")}},
+                         {QStringLiteral("v=") + field}));
+    TDocTemplate t;
+    t.BodyHtml =
+        QStringLiteral("<p>Товары</p><table><tr><td>[Продукты.\"n\"]</td><td>[Продукты.\"%1\"]</td></tr></table>")
+            .arg(field);
+    e.Prepare(t);
+    QVERIFY(e.UnknownNames().isEmpty());
+    const QString xlsx = dir.filePath(QStringLiteral("numbers.xlsx"));
+    e.ExportXlsx(xlsx);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
+    QCOMPARE(sheet.Value(0, 0), QVariant(QStringLiteral("Товары")));
+    QCOMPARE(sheet.Value(1, 0), QVariant(QStringLiteral("Стол")));
+    QCOMPARE(sheet.Text(1, 1), shown);
+    if (number.isValid()) {
+      QCOMPARE(sheet.Value(1, 1).typeId(), int(QMetaType::Double));
+      QCOMPARE(sheet.Value(1, 1).toDouble(), number.toDouble());
+      // The second line's 1 is a number too: the column adds up.
+      QCOMPARE(sheet.Value(2, 1).typeId(), int(QMetaType::Double));
+      QCOMPARE(sheet.Value(2, 1).toDouble() + sheet.Value(1, 1).toDouble(), 1 + number.toDouble());
+    } else {
+      QCOMPARE(sheet.Value(1, 1), QVariant(shown));
+    }
+  }
+
   // Every repeated row of a table keeps its template cells' alignment: the
   // amounts of both lines of an invoice end at the same right edge.
   void repeatedRowsKeepAlignment() {
@@ -382,6 +445,68 @@ private slots:
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray head = f.read(80);
     QVERIFY2(head.contains("mimetypeapplication/vnd.oasis.opendocument.text"), head.toHex().constData());
+  }
+
+  // A value of two lines is one cell of the open document holding both
+  // lines: every row has as many cells as the table has columns, and the
+  // figures after it stay in their columns.
+  void odtKeepsCellsOfTwoLineValues() {
+    QTemporaryDir dir;
+    TReportEngine e;
+    e.AddDataset(makeSet(QStringLiteral("Продукты"),
+                         {QStringLiteral("n"), QStringLiteral("name"), QStringLiteral("qty"), QStringLiteral("units"),
+                          QStringLiteral("price"), QStringLiteral("summ")},
+                         {{1, QStringLiteral("Болт М6\nоцинкованный"), QStringLiteral("1000"), QStringLiteral("шт"),
+                           0.35, 350.0},
+                          {2, QStringLiteral("Гайка М6"), QStringLiteral("10"), QStringLiteral("шт"), 1.5, 15.0}}));
+    TDocTemplate t;
+    t.BodyHtml = QStringLiteral(
+        "<table><tr><td>№</td><td>Товар</td><td>Кол-во</td><td>Ед.</td><td>Цена</td><td>Сумма</td></tr>"
+        "<tr><td>[Продукты.\"n\"]</td><td>[Продукты.\"name\"]</td><td>[Продукты.\"qty\"]</td>"
+        "<td>[Продукты.\"units\"]</td><td>[Продукты.\"price\":money]</td><td>[Продукты.\"summ\":money]</td></tr>"
+        "<tr><td>Итого</td><td>Позиций: 2<br>на сумму</td><td></td><td></td><td></td><td>365.00</td></tr></table>");
+    e.Prepare(t);
+    const QString odt = dir.filePath(QStringLiteral("lines.odt"));
+    e.ExportOdt(odt);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+    unzip.waitForFinished(-1);
+    const QByteArray content = unzip.readAllStandardOutput();
+    // The table's columns, and each row's cells with their texts.
+    QXmlStreamReader xml(content);
+    int columns = 0;
+    QList<QStringList> rows;
+    QString cellText;
+    bool inCell = false;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      const QStringView name = xml.name();
+      if (xml.isStartElement()) {
+        if (name == QLatin1String("table-column")) {
+          const QStringView repeated = xml.attributes().value(QStringLiteral("table:number-columns-repeated"));
+          columns += repeated.isEmpty() ? 1 : repeated.toInt();
+        } else if (name == QLatin1String("table-row")) {
+          rows << QStringList();
+        } else if (name == QLatin1String("table-cell")) {
+          inCell = true;
+          cellText.clear();
+        } else if (name == QLatin1String("line-break") && inCell) {
+          cellText += QLatin1Char('|');
+        }
+      } else if (xml.isCharacters() && !xml.isWhitespace() && inCell) {
+        cellText += xml.text();
+      } else if (xml.isEndElement() && name == QLatin1String("table-cell")) {
+        inCell = false;
+        rows.last() << cellText.trimmed();
+      }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(columns, 6);
+    QCOMPARE(rows.size(), 4);
+    for (const QStringList& row : rows) QVERIFY2(row.size() == 6, qPrintable(row.join(QStringLiteral(" / "))));
+    QCOMPARE(rows[1], (QStringList{"1", "Болт М6|оцинкованный", "1000", "шт", "0.35", "350.00"}));
+    QCOMPARE(rows[2], (QStringList{"2", "Гайка М6", "10", "шт", "1.50", "15.00"}));
+    QCOMPARE(rows[3], (QStringList{"Итого", "Позиций: 2|на сумму", "", "", "", "365.00"}));
   }
 
   void unwritableFile() {

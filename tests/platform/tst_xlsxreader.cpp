@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -286,6 +287,20 @@ private slots:
     QCOMPARE(s.ImportText(0, 8), QStringLiteral("1.23456789012346E+17"));
     QCOMPARE(s.LastRowCount(), 4);
     QCOMPARE(s.LastColumnCount(), 9);
+  }
+
+  // A short .xls written by LibreOffice keeps its workbook in the small
+  // blocks of the compound file: the times of its dates are read from there.
+  void shortXlsKeepsTimes() {
+    const QString path = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-datetime.xls");
+    QVERIFY(QFileInfo(path).size() < 8192);
+    const TXlsxSheet s = TXlsxReader::ReadSheet(path);
+    QCOMPARE(s.Text(0, 0), QStringLiteral("Отгрузка"));
+    QCOMPARE(s.Value(0, 1), QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45))));
+    QCOMPARE(s.ImportText(0, 1), QStringLiteral("29.02.2024 13:45:00"));
+    // Under a date-only format: shown as the day, its time kept.
+    QCOMPARE(s.Text(1, 1), QStringLiteral("01.03.2024"));
+    QCOMPARE(s.Value(1, 1), QVariant(QDateTime(QDate(2024, 3, 1), QTime(17, 45, 10))));
   }
 
   void broken_data() {

@@ -23,6 +23,7 @@
 #include "TDocTemplate.h"
 #include "TReportForm.h"
 #include "TSession.h"
+#include "TXlsxReader.h"
 #include "TestSession.h"
 #include "TestTree.h"
 #include "TestRegistry.h"
@@ -255,6 +256,64 @@ private slots:
       form->PrintDocument();
       QVERIFY2(unknown.isEmpty(), qPrintable(t.Name + QStringLiteral(": ") + unknown.join(QStringLiteral(", "))));
       QVERIFY(pages >= 1);
+    }
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  // The workbook of every shipped template keeps the lines' figures as
+  // numbers a spreadsheet adds up (the quantities, kept as text, with their
+  // decimals; the VAT rate and the excise), and the codes as text.
+  void shippedTemplatesGiveTypedWorkbooks() {
+    ScriptedPrompter prompter;
+    for (const auto& t : DatabaseFactory::ShippedTemplates()) {
+      db->Exec(QStringLiteral(
+                   "INSERT INTO Docs (f_Sale, f_DocNumber, f_DocDate, f_DocType, f_UserName, f_UserINN, f_UserKPP, "
+                   "f_UserBankBIK, f_UserBankAccount, f_UserBankKor, f_ClientName, f_ClientINN, f_TotalSumm, "
+                   "f_TotalNDS) VALUES (1, '77', '05.03.2026', @0, 'ООО «Поставщик»', '7701234567', '770101001', "
+                   "'044525225', '40702810900000000001', '30101810400000000225', 'ООО «Покупатель»', "
+                   "'500100732259', '412.5', '0')"),
+               {QString::number(t.Index)});
+      const qint64 doc = db->LastInsertId();
+      db->Exec(QStringLiteral(
+                   "INSERT INTO DocProducts (f_Doc, f_Index, f_Name, f_Price, f_Size, f_Units, f_NDS, f_Excise, "
+                   "f_TotalSumm, f_Summ) VALUES (@0, 1, 'Болт', '100', '3', 'шт', '20', '1.25', '300', '300'), "
+                   "(@0, 2, 'Кабель', '45', '2.5', 'м', '20', '1.25', '112.5', '112.5')"),
+               {doc});
+      form->Tag = int(doc);
+      const QString xlsx = out.filePath(QStringLiteral("typed-%1.xlsx").arg(t.Index));
+      form->ShowPreview = [&](TReportEngine& engine) { engine.ExportXlsx(xlsx); };
+      form->PrintDocument();
+      const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
+      int quantityColumn = -1, quantityRow = -1;
+      bool rate = false, excise = false;
+      for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColumnCount(); ++c) {
+          const QString text = sheet.Text(r, c);
+          const int type = sheet.Value(r, c).typeId();
+          if (text == QLatin1String("2.5")) {
+            QVERIFY2(type == QMetaType::Double, qPrintable(t.Name));
+            quantityColumn = c;
+            quantityRow = r;
+          }
+          if (text == QLatin1String("20")) {
+            QVERIFY2(type == QMetaType::Double, qPrintable(t.Name));
+            rate = true;
+          }
+          if (text == QLatin1String("1.25")) {
+            QVERIFY2(type == QMetaType::Double, qPrintable(t.Name));
+            excise = true;
+          }
+          if (text.contains(QLatin1String("7701234567")) || text.contains(QLatin1String("044525225")) ||
+              text.contains(QLatin1String("40702810900000000001")) || text.contains(QLatin1String("770101001")))
+            QVERIFY2(type == QMetaType::QString, qPrintable(t.Name + QStringLiteral(": ") + text));
+        }
+      QVERIFY2(quantityColumn >= 0, qPrintable(t.Name));
+      // The quantities of both lines add up: 3 + 2.5.
+      QCOMPARE(sheet.Value(quantityRow - 1, quantityColumn).typeId(), int(QMetaType::Double));
+      QCOMPARE(sheet.Value(quantityRow - 1, quantityColumn).toDouble() + sheet.Value(quantityRow, quantityColumn).toDouble(),
+               5.5);
+      if (t.Name == QStringLiteral("Счет-фактура")) QVERIFY(rate && excise);
+      if (t.Name == QStringLiteral("Товарная накладная")) QVERIFY(rate);
     }
     QVERIFY(prompter.shown.isEmpty());
   }

@@ -507,6 +507,40 @@ private slots:
                                            "Закрыть окно загрузки?").arg(skipped));
   }
 
+  // A price the product import cannot read is left as it was, and the
+  // closing question says how many such cells there were.
+  void unreadPricesAreCounted_data() {
+    QTest::addColumn<QStringList>("prices");  // the "Цена" cells of three products
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("all read") << QStringList{"150", "1 100,50", ""} << 0
+                              << "Данные успешно загружены. Закрыть окно загрузки?";
+    QTest::newRow("two unread") << QStringList{"150 руб.", "1.100,50", ""} << 2
+                                << "Данные загружены. Не удалось прочитать числа в ячейках: 2, эти значения не "
+                                   "изменены. Закрыть окно загрузки?";
+  }
+  void unreadPricesAreCounted() {
+    QFETCH(QStringList, prices);
+    QFETCH(int, unread);
+    QFETCH(QString, message);
+    const TGrid g = grid(ProductCaptions(), {{"Болт", "B-1", "шт", prices[0]},
+                                             {"Гайка", "G-1", "шт", prices[1]},
+                                             {"Шайба", "S-1", "шт", prices[2]}});
+    const TResult r = ImportProducts(*db, session(kRoleUser, true, true), 0, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 3);
+    QCOMPARE(r.Unread, unread);
+    QCOMPARE(LoadedMessage(r), message);
+    // With captions left out too, both are said.
+    TResult both = r;
+    both.Skipped = 1;
+    QCOMPARE(LoadedMessage(both),
+             unread == 0 ? QStringLiteral("Данные успешно загружены. Пропущено строк заголовка: 1. "
+                                          "Закрыть окно загрузки?")
+                         : QStringLiteral("Данные загружены. Пропущено строк заголовка: 1. Не удалось прочитать "
+                                          "числа в ячейках: 2, эти значения не изменены. Закрыть окно загрузки?"));
+  }
+
   // A failing row after a captions row is named by its sheet row.
   void failingRowAfterCaptions() {
     const TGrid g = grid({"Полное наименование", "Дата создания"},
@@ -615,6 +649,44 @@ private slots:
     QCOMPARE(count("SELECT COUNT(*) FROM HistoryJournal"), 0);
     QCOMPARE(count("SELECT COUNT(*) FROM ProductOperations"), 0);
     QCOMPARE(scalar("SELECT f_Summ FROM Sales WHERE f_Id = @0", {id}).toDouble(), 0.0);
+  }
+
+  // An empty row between the lines of a goods list adds no line and no
+  // product; the rows below it are imported.
+  void goodsListEmptyRow() {
+    const QString path = tree->Root() + QStringLiteral("/gap.xlsx");
+    {
+      TXlsxWriter w(path);
+      w.AddSheet(QStringLiteral("Спецификация"));
+      const QStringList head{"Код", "Название", "Цена", "Кол-во"};
+      for (int c = 0; c < head.size(); ++c) w.WriteString(0, c, head[c]);
+      w.WriteString(1, 0, QStringLiteral("B-1"));
+      w.WriteString(1, 1, QStringLiteral("Болт"));
+      w.WriteNumber(1, 2, 10.0);
+      w.WriteNumber(1, 3, 2.0);
+      w.WriteString(2, 1, QStringLiteral(" "));  // a blank typed in an otherwise empty row
+      w.WriteString(4, 0, QStringLiteral("G-1"));
+      w.WriteString(4, 1, QStringLiteral("Гайка"));
+      w.WriteNumber(4, 2, 1.5);
+      w.WriteNumber(4, 3, 4.0);
+      w.Close();
+    }
+    const TTable t = ReadTable(TXlsxReader::ReadSheet(path));
+    QCOMPARE(t.Rows.size(), 4);
+    const qint64 id = sale();
+    const TResult r = ImportGoodsList(*db, session(kRoleUser, false, false), id, t,
+                                      TSpecMap{"Код", "Название", "Цена", "Кол-во", "", ""});
+    QCOMPARE(r.Error, QString());
+    TDataSet q(db.get());
+    q.SQL = "SELECT f_Name, f_Size FROM SaleProducts WHERE f_Sale = @0 ORDER BY f_Id";
+    q.Params = {id};
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QCOMPARE(q.RawAt(0, 0).toString(), QStringLiteral("Болт"));
+    QCOMPARE(q.RawAt(1, 0).toString(), QStringLiteral("Гайка"));
+    QCOMPARE(q.RawAt(1, 1).toString(), QStringLiteral("4"));
+    QCOMPARE(count("SELECT COUNT(*) FROM Products"), 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE TRIM(COALESCE(f_Name, '')) = ''"), 0);
   }
 };
 

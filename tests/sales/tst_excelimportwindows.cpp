@@ -194,8 +194,10 @@ private slots:
     prompter->Answer(true);
     prompter->Answer(false);  // stay in the window
     w.cxButton4->click();
+    // The price "дорого" is left unread, and the closing question says so.
     QCOMPARE(messages(), (QStringList{ExcelImport::kProductQuestion, ExcelImport::kProductQuestion,
-                                             ExcelImport::kLoaded}));
+                                      QStringLiteral("Данные загружены. Не удалось прочитать числа в ячейках: 1, "
+                                                     "эти значения не изменены. Закрыть окно загрузки?")}));
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_Group = @0", {group}), 2);
     QCOMPARE(db->Scalar("SELECT f_Price FROM Products WHERE f_IdentNum = 'B-1'").toDouble(), 12.5);
     QVERIFY(db->Scalar("SELECT f_Price FROM Products WHERE f_IdentNum = 'G-1'").isNull());
