@@ -3,11 +3,16 @@
 // a run that pauses itself after failures of one kind, the relations it
 // records, its start conditions, and runs taken for interrupted only when
 // nobody sends. Letters go to a scripted transport, and in a few cases to an
-// aiosmtpd server on 127.0.0.1.
+// aiosmtpd server on 127.0.0.1: one that takes a letter and never answers,
+// one that hangs, one that wants STARTTLS.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "Cp1251.h"
 #include "CrmRows.h"
@@ -93,6 +98,12 @@ class TestMailRun : public QObject {
   }
   QStringList tasks(int task) {
     return column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask WHERE f_id = @0 ORDER BY rowid"), {task});
+  }
+  // The test's box sends through the server.
+  void useServer(const FakeSmtpServer& server) {
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), Tests::Session(), b, {});
   }
 
 private slots:
@@ -373,6 +384,23 @@ private slots:
     for (const QString& f : m_failures) QVERIFY(!f.contains(QStringLiteral("wrong-секрет")));
     QCOMPARE(server.Letters().size(), 2);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailBox WHERE f_password LIKE '%wrong%'")).toInt(), 0);
+  }
+
+  // A letter whose data the server took and whose answer never came may
+  // have gone: "Неизвестно", never "Не отправлено". The next goes on.
+  void letterTakenWithoutAnAnswerIsUncertain() {
+    FakeSmtpServer::Options o;
+    o.DropAfterData = QStringList{QStringLiteral("a@x.ru")};
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
+    TSmtpSender sender;
+    auto r = run(sender, start());
+    QVERIFY(server.WaitForLetters(2));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Неизвестно", "0|b@x.ru|Отправлено"}));
+    QCOMPARE(r->SentCount(), 1);
+    QCOMPARE(m_failures.size(), 1);
   }
 
   void pausesItselfAfterFailuresOfOneKind_data() {
