@@ -228,6 +228,7 @@ QString pauseReason(TSmtpFailure failure) {
     case TSmtpFailure::Unreachable:
     case TSmtpFailure::Timeout: return QStringLiteral("почтовый сервер недоступен");
     case TSmtpFailure::Tls: return QStringLiteral("не удаётся установить защищённое соединение с почтовым сервером");
+    case TSmtpFailure::TlsRequired: return QStringLiteral("почтовый сервер требует защищённое соединение");
     default: return {};
   }
 }

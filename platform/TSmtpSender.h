@@ -33,6 +33,7 @@ enum class TSmtpFailure {
   Unreachable,  // no connection, or it broke off
   Timeout,      // a step of the conversation outlasted its limit
   Tls,          // no protected connection could be made
+  TlsRequired,  // the server wants a protected connection, the box asks for none
   Refused,      // the server refused the sender, the recipient or the letter
   Cancelled,    // stopped by the caller
   Other,

@@ -403,6 +403,60 @@ private slots:
     QCOMPARE(m_failures.size(), 1);
   }
 
+  // A server that stops answering in the middle of a letter: the pause asked
+  // meanwhile takes effect when the letter's step limit ends, not a second
+  // limit later (no QUIT waits on the dead connection).
+  void pauseDuringAHungLetter() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 3600;  // no answer after the data
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    MailRun::TStartValues v = start();
+    v.Account.StepTimeoutMs = 3000;
+    TSmtpSender sender;
+    std::atomic<MailRun::TMailRun*> current{nullptr};
+    std::thread asker([&] {
+      QThread::msleep(500);
+      while (!current.load()) QThread::msleep(10);
+      current.load()->PauseRequested = true;
+    });
+    QElapsedTimer took;
+    took.start();
+    auto r = run(sender, v, [&](MailRun::TMailRun& r) { current = &r; });
+    const qint64 ms = took.elapsed();
+    asker.join();
+    QVERIFY(r->WasPaused());
+    // One limit and room for a slow machine; a second limit would make it 6000.
+    QVERIFY2(ms >= 2900 && ms < 4800, qPrintable(QString::number(ms)));
+    QCOMPARE(tasks(1), QStringList{"0|a@x.ru|Неизвестно"});
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|-1"));
+  }
+
+  // A box without encryption against a server that wants STARTTLS: no
+  // password was sent, so the run says what the server wants instead.
+  void plainBoxAgainstAServerThatWantsStartTls() {
+    FakeSmtpServer::Options o;
+    o.StartTls = true;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (int i = 0; i < 4; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    TSmtpSender sender;
+    auto r = run(sender, start());
+    QVERIFY(r->WasPaused());
+    QCOMPARE(m_failures.size(), 3);
+    QCOMPARE(m_failures[0], QStringLiteral("При отправке на m0@x.ru обнаружена ошибка: почтовый сервер требует "
+                                           "защищённое соединение (выберите «STARTTLS» или «SSL» в настройке "
+                                           "«Шифрование» почтового ящика)"));
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено: почтовый сервер требует защищённое соединение|-1"));
+    QCOMPARE(r->Summary(), QStringLiteral("Рассылка приостановлена: почтовый сервер требует защищённое соединение. "
+                                          "Проверьте настройки почтового ящика и возобновите рассылку. "
+                                          "Отправлено писем: 0 из 4."));
+    QVERIFY(server.Letters().isEmpty());
+  }
+
   void pausesItselfAfterFailuresOfOneKind_data() {
     QTest::addColumn<QVector<TSmtpFailure>>("kinds");
     QTest::addColumn<int>("attempts");

@@ -5,6 +5,7 @@
 // letters and a new one after the server hung up, logins accepted and
 // refused, refused recipients, a server that hangs, a stop in the middle of
 // a letter, addresses that never reach the server; every error text Russian.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -392,7 +393,8 @@ private slots:
     QTest::addColumn<int>("failure");
     QTest::newRow("STARTTLS to a server that offers it") << true << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::None);
     QTest::newRow("STARTTLS required, the server lacks it") << false << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::Tls);
-    QTest::newRow("plain box, the server wants STARTTLS") << true << int(TSmtpSecurity::None) << int(TSmtpFailure::Login);
+    QTest::newRow("plain box, the server wants STARTTLS") << true << int(TSmtpSecurity::None)
+                                                          << int(TSmtpFailure::TlsRequired);
   }
   void startTls() {
     QFETCH(bool, serverOffers);
@@ -453,6 +455,47 @@ private slots:
     stopper.join();
     QCOMPARE(r.Failure, TSmtpFailure::Cancelled);
     QVERIFY(server.Letters().isEmpty());
+  }
+
+  // A server that stops answering costs a letter one step limit, not a second
+  // one on the way out (no QUIT waits on a dead connection); the next letter
+  // goes out on a new connection.
+  void hungServerCostsOneStepLimit_data() {
+    QTest::addColumn<QString>("hang");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<bool>("mayHaveGone");
+    QTest::newRow("after RCPT") << "rcpt" << 0.0 << false;
+    QTest::newRow("before the 354") << "data" << 0.0 << false;
+    QTest::newRow("after the data") << "" << 3600.0 << true;
+  }
+  void hungServerCostsOneStepLimit() {
+    QFETCH(QString, hang);
+    QFETCH(double, delay);
+    QFETCH(bool, mayHaveGone);
+    FakeSmtpServer::Options o;
+    o.Hang = hang;
+    o.DelaySeconds = delay;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 2000;
+    TSmtpSender sender;
+    for (int i = 0; i < 2; ++i) {
+      const QString to = QStringLiteral("c%1@x.ru").arg(i);
+      const QByteArray m = MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime());
+      QElapsedTimer took;
+      took.start();
+      const TSmtpResult r = sender.Send(a, a.Login, to, m);
+      const qint64 ms = took.elapsed();
+      QCOMPARE(r.Failure, TSmtpFailure::Timeout);
+      QCOMPARE(r.MayHaveGone, mayHaveGone);
+      // One limit, with room for a slow machine; two would be 4000.
+      QVERIFY2(ms >= 1900 && ms < 3300, qPrintable(QString::number(ms)));
+    }
+    QElapsedTimer took;
+    took.start();
+    sender.Close();
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
   }
 
   void unreachable() {
