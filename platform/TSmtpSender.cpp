@@ -491,24 +491,47 @@ QByteArray EncodeWords(const QString& text, int used) {
   static const QByteArray head = "=?windows-1251?Q?";
   static const QByteArray tail = "?=";
   constexpr int kMaxLine = 76;
+  const auto encoded = [](uchar b) {
+    if (b == ' ') return QByteArray("_");
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '*' ||
+        b == '+' || b == '-' || b == '/')
+      return QByteArray(1, char(b));
+    QByteArray piece;
+    hexByte(piece, b);
+    return piece;
+  };
+  // The text in pieces that end after a blank: a word is split between
+  // encoded words only when it is too long for one. The blank stays inside
+  // the encoded word before the break, since the folding between two encoded
+  // words is no blank to a reader. (One byte is one character here.)
   QList<QByteArray> words;
   QByteArray word;
   // Room on the first line after what precedes it, on the others after the blank.
   int room = kMaxLine - used;
-  for (const char ch : bytes) {
-    const uchar b = uchar(ch);
+  const auto close = [&] {
+    words << head + word + tail;
+    word.clear();
+    room = kMaxLine - 1;
+  };
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    qsizetype end = bytes.indexOf(' ', at);
+    end = end < 0 ? bytes.size() : end + 1;
     QByteArray piece;
-    if (b == ' ') piece = "_";
-    else if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '*' ||
-             b == '+' || b == '-' || b == '/')
-      piece = QByteArray(1, char(b));
-    else hexByte(piece, b);
-    if (head.size() + word.size() + piece.size() + tail.size() > room && !word.isEmpty()) {
-      words << head + word + tail;
-      word.clear();
-      room = kMaxLine - 1;
+    for (qsizetype i = at; i < end; ++i) piece += encoded(uchar(bytes.at(i)));
+    at = end;
+    if (head.size() + word.size() + piece.size() + tail.size() <= room) {
+      word += piece;
+      continue;
     }
-    word += piece;
+    if (!word.isEmpty()) close();
+    // Longer than a whole encoded word: split at whole characters.
+    for (qsizetype i = 0; i < piece.size();) {
+      const qsizetype n = piece.at(i) == '=' ? 3 : 1;
+      if (head.size() + word.size() + n + tail.size() > room && !word.isEmpty()) close();
+      word += piece.mid(i, n);
+      i += n;
+    }
   }
   words << head + word + tail;
   return words.join("\r\n ");
@@ -520,19 +543,34 @@ QByteArray FromHeader(const QString& displayName, const QString& address) {
   const QByteArray addr = headerText(address.trimmed());
   const QString name = displayName.simplified();
   if (name.isEmpty()) return addr;
-  return EncodeWords(name, int(sizeof("From: ")) - 1) + " <" + addr + ">";
+  const QByteArray words = EncodeWords(name, int(sizeof("From: ")) - 1);
+  // The address on a line of its own when the last word leaves no room for it.
+  const qsizetype lastLine = words.size() - (words.lastIndexOf('\n') + 1) + (words.contains('\n') ? 0 : 6);
+  const bool fits = lastLine + 2 + addr.size() + 1 <= 76;
+  return words + (fits ? " <" : "\r\n <") + addr + ">";
 }
 
 QString HtmlToText(const QString& html) {
-  static const QRegularExpression hidden(QStringLiteral("<(head|style|script|title)\\b[^>]*>.*?</\\1\\s*>"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression comment(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+  constexpr auto kDotAll = QRegularExpression::DotMatchesEverythingOption;
+  constexpr auto kAnyCase = QRegularExpression::CaseInsensitiveOption;
+  // A comment that is not closed runs to the end, as a browser reads it.
+  static const QRegularExpression comment(QStringLiteral("<!--.*?(-->|\\z)"), kDotAll);
+  // Declarations (<!DOCTYPE …>, <![if …]>, <![endif]>) and processing instructions (<?xml …?>).
+  static const QRegularExpression declaration(QStringLiteral("<[!?][^>]*>"));
+  // What is not shown: the head, and the contents of style, script, title and
+  // template. A style or a script that is not closed runs to the end.
+  static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>.*?</head\\s*>"), kAnyCase | kDotAll);
+  static const QRegularExpression hidden(QStringLiteral("<(style|script|title|template)\\b[^>]*>.*?(</\\1\\s*>|\\z)"),
+                                         kAnyCase | kDotAll);
   static const QRegularExpression blank(QStringLiteral("\\s+"));
-  static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*([A-Za-z0-9]+)[^>]*>"));
+  // A tag; a quoted attribute value may hold ">". Names of other vocabularies (<o:p>) too.
+  static const QRegularExpression tag(
+      QStringLiteral("<\\s*(/?)\\s*([A-Za-z][A-Za-z0-9:._-]*)(?:\"[^\"]*\"|'[^']*'|[^'\">])*>"));
   static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]+);"));
   QString t = html;
   t.remove(comment);
+  t.remove(declaration);
+  t.remove(head);
   t.remove(hidden);
   t.replace(blank, QStringLiteral(" "));
   // Tags: line breaks where blocks end, a dash before a list item, nothing else.
@@ -702,10 +740,13 @@ QByteArray MessageId(const QString& from) {
 TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   TLetterParts p;
   p.Subject = EncodeSubject(subject);
+  // The letter reads as the editor shows it; a body that is not in windows-1251
+  // is put into it, so that the HTML part is what its header says.
+  const QString text = Cp1251::DecodeHtml(html);
   p.TextPart = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(HtmlToText(Cp1251::Decode(html)).toUtf8()) + "\r\n";
+               QuotedPrintable(HtmlToText(text).toUtf8()) + "\r\n";
   p.HtmlPart = "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(html) + "\r\n";
+               QuotedPrintable(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html) + "\r\n";
   return p;
 }
 
