@@ -228,6 +228,7 @@ QString pauseReason(TSmtpFailure failure) {
     case TSmtpFailure::Unreachable:
     case TSmtpFailure::Timeout: return QStringLiteral("почтовый сервер недоступен");
     case TSmtpFailure::Tls: return QStringLiteral("не удаётся установить защищённое соединение с почтовым сервером");
+    case TSmtpFailure::TlsRequired: return QStringLiteral("почтовый сервер требует защищённое соединение");
     default: return {};
   }
 }
@@ -301,8 +302,9 @@ void NewRelation(TConnection& db, qint64 client, const TRelationValues& v, int u
 
 namespace {
 
-// A new task: its number, its history row and its locked run file, in one transaction.
-int startTask(TConnection& db, const QString& groupName, const QString& templ, TRunFile* file) {
+// A new task: its number, its history row (with its group, which a resume
+// needs even when no letter went) and its locked run file, in one transaction.
+int startTask(TConnection& db, qint64 group, const QString& groupName, const QString& templ, TRunFile* file) {
   TTransaction t(db);
   const int task = db.Scalar(QStringLiteral("SELECT max(coalesce((SELECT max(f_id) FROM SendTask), 0), "
                                             "coalesce((SELECT max(CAST(f_task AS INTEGER)) FROM MailHistory), 0))"))
@@ -316,6 +318,8 @@ int startTask(TConnection& db, const QString& groupName, const QString& templ, T
     file->Reset({});
   }
   AddToHistory(db, groupName, templ, kStateRunning, QString(), task);
+  if (group != 0)
+    db.Exec(QStringLiteral("UPDATE MailHistory SET f_group = @0 WHERE f_id = @1"), {group, db.LastInsertId()});
   t.Commit();
   return task;
 }
@@ -323,7 +327,7 @@ int startTask(TConnection& db, const QString& groupName, const QString& templ, T
 }  // namespace
 
 int StartTask(TConnection& db, const QString& groupName, const QString& templ) {
-  return startTask(db, groupName, templ, nullptr);
+  return startTask(db, 0, groupName, templ, nullptr);
 }
 
 QString RunFilePath(const QString& databasePath, int task) {
@@ -440,7 +444,7 @@ void TMailRun::run(TConnection& db) {
                                 QStringLiteral("SELECT f_id, f_address, f_client FROM EMails WHERE f_group = @0 "
                                                "ORDER BY f_client, f_id"),
                                 {m_v.Group});
-    m_task = startTask(db, m_v.GroupName, m_v.TemplateName, &file);
+    m_task = startTask(db, m_v.Group, m_v.GroupName, m_v.TemplateName, &file);
   } else {
     m_task = m_v.ResumeTaskId;
     const QString path = RunFilePath(db.Path(), m_task);
@@ -450,10 +454,16 @@ void TMailRun::run(TConnection& db) {
     TTransaction t(db);
     // What a run cut short left in the file comes first.
     writeRunFile(db, m_task, file.ReadAll());
-    // The task's group: that of any of its addresses that still exists.
-    const QVariant group = db.Scalar(QStringLiteral("SELECT e.f_group FROM SendTask s JOIN EMails e ON e.f_id = s.f_eid "
-                                                    "WHERE s.f_id = @0 ORDER BY s.f_idst LIMIT 1"),
-                                     {m_task});
+    // The task's group, kept by its history row from the start (a run cut
+    // before its first letter has no other trace of it); in rows of earlier
+    // versions, that of any of the task's addresses that still exists.
+    QVariant group = db.Scalar(QStringLiteral("SELECT f_group FROM MailHistory WHERE f_task = @0 AND f_group IS NOT NULL "
+                                              "ORDER BY f_id LIMIT 1"),
+                               {QString::number(m_task)});
+    if (!group.isValid() || group.isNull())
+      group = db.Scalar(QStringLiteral("SELECT e.f_group FROM SendTask s JOIN EMails e ON e.f_id = s.f_eid "
+                                       "WHERE s.f_id = @0 ORDER BY s.f_idst LIMIT 1"),
+                        {m_task});
     if (group.isValid() && !group.isNull())
       recipients = readRecipients(db,
                                   QStringLiteral("SELECT f_id, f_address, f_client FROM EMails WHERE f_group = @0 AND "

@@ -82,12 +82,17 @@ QString HtmlCharset(const QByteArray& html) {
   return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
-QString DecodeHtml(const QByteArray& html) {
+bool HtmlIsUtf8(const QByteArray& html) {
   const QString cs = HtmlCharset(html);
   if (cs == QLatin1String("windows-1251") || cs == QLatin1String("cp1251") || cs == QLatin1String("win-1251"))
-    return Decode(html);
-  return QString::fromUtf8(html);
+    return false;
+  if (cs == QLatin1String("utf-8") || cs == QLatin1String("utf8")) return true;
+  // No word about it: windows-1251 text is practically never valid UTF-8,
+  // and invalid UTF-8 does not come back the same through a QString.
+  return QString::fromUtf8(html).toUtf8() == html;
 }
+
+QString DecodeHtml(const QByteArray& html) { return HtmlIsUtf8(html) ? QString::fromUtf8(html) : Decode(html); }
 
 QString DecodeText(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -16,7 +16,11 @@ bool Encodable(const QString& text);
 
 // The character set an HTML file names in its <meta> (lower case), or "".
 QString HtmlCharset(const QByteArray& html);
-// HTML bytes as text: windows-1251 when the file's <meta> says so, UTF-8 otherwise.
+// How a letter's HTML bytes are read, in the editor and in every mailing:
+// in the character set its <meta> names (windows-1251 or UTF-8); without
+// one, as UTF-8 when they are valid UTF-8, else as windows-1251.
+bool HtmlIsUtf8(const QByteArray& html);
+// HTML bytes as text, read so.
 QString DecodeHtml(const QByteArray& html);
 // Bytes of a plain text file: UTF-8 when they are valid UTF-8, windows-1251 otherwise.
 QString DecodeText(const QByteArray& bytes);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,7 @@ struct TSmtpUpload {
 struct TSmtpReplies {
   bool any = false;
   QByteArray refusal;
+  std::atomic<qint64>* moved = nullptr;  // set to the time of each reply, when given
   void clear() {
     any = false;
     refusal.clear();
@@ -48,8 +50,15 @@ size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
+// The steady clock in milliseconds.
+qint64 steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 size_t keepReply(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<TSmtpReplies*>(user);
+  if (r->moved) r->moved->store(steadyMs());
   QByteArray line(data, qsizetype(size * count));
   line = line.trimmed();
   if (!line.isEmpty()) {
@@ -85,6 +94,10 @@ TSmtpFailure classify(CURLcode code, const QByteArray& lastReply) {
     default: break;
   }
   const int reply = replyCode(lastReply);
+  // 530 "Must issue a STARTTLS command first", 523 and 538 "Encryption
+  // required": the server wants a protected connection; no password went.
+  if (reply == 523 || reply == 538 || (reply == 530 && lastReply.toUpper().contains("TLS")))
+    return TSmtpFailure::TlsRequired;
   // 530: a login is wanted; 534, 535: the login was refused.
   if (reply == 530 || reply == 534 || reply == 535 || reply == 454) return TSmtpFailure::Login;
   if (reply != 0) return TSmtpFailure::Refused;
@@ -131,6 +144,12 @@ int closeSocket(void* user, curl_socket_t fd) {
 // once. The watcher lives as long as the session: a thread made and joined
 // for every letter halved the letters per second on a busy machine (each
 // join waits for the watcher to be scheduled).
+//
+// The watcher also keeps the step limit: when neither a reply nor a byte of
+// the letter has moved for a whole step, it cuts the connection. libcurl's
+// own limits (a second later) would end the letter too, but then say goodbye
+// with a QUIT on the dead connection and wait a second whole step for its
+// answer; on a cut connection that QUIT fails at once.
 struct TSmtpSender::Session {
   CURL* h = nullptr;
   curl_slist* rcpt = nullptr;
@@ -140,21 +159,48 @@ struct TSmtpSender::Session {
   char errorText[CURL_ERROR_SIZE] = {0};
   TSmtpUpload upload;
   std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
-  // The watcher: armed while a letter is on its way with a stop request to read.
-  std::atomic<const std::atomic<bool>*> abort{nullptr};
+  // The watcher: armed while a letter is on its way.
+  std::atomic<const std::atomic<bool>*> abort{nullptr};  // the stop request to read
+  std::atomic<qint64> stepMs{0};     // the step limit; 0: no letter on its way
+  std::atomic<qint64> lastMove{0};   // when a reply or a byte of the letter last moved (SteadyMs)
+  std::atomic<bool> stepPassed{false};  // the watcher cut the connection for the step limit
+  curl_off_t uploaded = 0;           // the letter's bytes sent so far (perform's thread only)
   std::mutex watchLock;
   std::condition_variable watchWake;
   bool quit = false;  // under watchLock
   std::thread watcher;
 
-  // curl_easy_perform with the watcher armed when there is a stop request to read.
-  CURLcode Perform(const std::atomic<bool>* stop) {
-    if (!stop) return curl_easy_perform(h);
+  static qint64 SteadyMs() { return steadyMs(); }
+  void Moved() { lastMove.store(SteadyMs()); }
+  // The progress callback: a byte of the letter that went counts as
+  // movement; a stop request ends the transfer.
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+    auto* s = static_cast<Session*>(user);
+    if (ulnow != s->uploaded) {
+      s->uploaded = ulnow;
+      s->Moved();
+    }
+    const std::atomic<bool>* stop = s->abort.load();
+    return stop && stop->load() ? 1 : 0;
+  }
+
+  // curl_easy_perform with the watcher armed.
+  CURLcode Perform(const std::atomic<bool>* stop, int limitMs) {
     if (!watcher.joinable()) watcher = std::thread([this] { watch(); });
     abort.store(stop);
+    stepPassed.store(false);
+    uploaded = 0;
+    Moved();
+    stepMs.store(qMax(1, limitMs));
     const CURLcode code = curl_easy_perform(h);
+    stepMs.store(0);
     abort.store(nullptr);
     return code;
+  }
+  // Ends the connection at once: whatever waits on it, or would write to it, fails.
+  void Cut() {
+    const int fd = socket.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
   }
   ~Session() {
     if (watcher.joinable()) {
@@ -174,10 +220,14 @@ private:
     std::unique_lock<std::mutex> lock(watchLock);
     while (!quit) {
       watchWake.wait_for(lock, std::chrono::milliseconds(100));
+      if (quit) break;
       const std::atomic<bool>* stop = abort.load();
-      if (!quit && stop && stop->load()) {
-        const int fd = socket.load();
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+      const qint64 limit = stepMs.load();
+      if (stop && stop->load()) {
+        Cut();
+      } else if (limit > 0 && SteadyMs() - lastMove.load() >= limit && !stepPassed.load()) {
+        stepPassed.store(true);
+        Cut();
       }
     }
   }
@@ -185,8 +235,10 @@ private:
 
 namespace {
 
+// watched: a session's watcher keeps the step limit, and libcurl's own limits
+// stand a second behind it.
 void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QByteArray& caFile, char* errorText,
-           TSmtpReplies* replies, const std::atomic<bool>* abort) {
+           TSmtpReplies* replies, const std::atomic<bool>* abort, bool watched = false) {
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
@@ -198,10 +250,11 @@ void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QB
   const long step = qMax(1, account.StepTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, step);
   // Each reply of the server; the option counts whole seconds.
-  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, qMax(1L, (step + 999) / 1000));
+  const long seconds = qMax(1L, (step + 999) / 1000) + (watched ? 1 : 0);
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
   // Data that stops moving.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, qMax(1L, (step + 999) / 1000));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CurlCheckAbort);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort);
@@ -248,6 +301,9 @@ QString TSmtpSender::FailureText(TSmtpFailure failure) {
     case TSmtpFailure::Tls:
       return QStringLiteral("не удалось установить защищённое соединение с почтовым сервером "
                             "(проверьте настройку «Шифрование» почтового ящика)");
+    case TSmtpFailure::TlsRequired:
+      return QStringLiteral("почтовый сервер требует защищённое соединение "
+                            "(выберите «STARTTLS» или «SSL» в настройке «Шифрование» почтового ящика)");
     case TSmtpFailure::Refused: return QStringLiteral("почтовый сервер отказался принять письмо");
     case TSmtpFailure::Cancelled: return QStringLiteral("отправка прервана");
     case TSmtpFailure::Other: break;
@@ -301,7 +357,10 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
     s->login = account.Login.toUtf8();
     s->password = account.Password.toUtf8();
     s->caFile = account.CaFile.toLocal8Bit();
-    setUp(s->h, account, s->url, s->caFile, s->errorText, &s->replies, Abort);
+    setUp(s->h, account, s->url, s->caFile, s->errorText, &s->replies, nullptr, true);
+    s->replies.moved = &s->lastMove;
+    curl_easy_setopt(s->h, CURLOPT_XFERINFOFUNCTION, &Session::Progress);
+    curl_easy_setopt(s->h, CURLOPT_XFERINFODATA, s.get());
     // The socket is known, so that a stop can end a wait that libcurl does not interrupt.
     curl_easy_setopt(s->h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(s->h, CURLOPT_OPENSOCKETDATA, &s->socket);
@@ -320,7 +379,6 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
     fresh = true;
   }
   Session& s = *m_session;
-  curl_easy_setopt(s.h, CURLOPT_XFERINFODATA, Abort);
   s.from = "<" + from.trimmed().toUtf8() + ">";
   curl_slist_free_all(s.rcpt);
   s.rcpt = curl_slist_append(nullptr, ("<" + to.trimmed().toUtf8() + ">").constData());
@@ -331,24 +389,34 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
     s.upload = TSmtpUpload{&message, 0};
     s.replies.clear();
     s.errorText[0] = 0;
-    const CURLcode code = s.Perform(Abort);
+    const CURLcode code = s.Perform(Abort, account.StepTimeoutMs);
+    const bool stepPassed = s.stepPassed.load();
     if (attempt > 0) curl_easy_setopt(s.h, CURLOPT_FRESH_CONNECT, 0L);
     if (code == CURLE_OK) return TSmtpResult::Sent();
     long connects = 0;
     curl_easy_getinfo(s.h, CURLINFO_NUM_CONNECTS, &connects);
     // A kept connection the server has closed meanwhile: once more on a new
     // one, when the server said nothing and no byte of the letter left.
-    if (attempt == 0 && !fresh && connects == 0 && connectionBroke(code) && !s.replies.any && s.upload.at == 0) {
+    if (attempt == 0 && !fresh && !stepPassed && connects == 0 && connectionBroke(code) && !s.replies.any &&
+        s.upload.at == 0) {
       curl_easy_setopt(s.h, CURLOPT_FRESH_CONNECT, 1L);
       continue;
     }
     const bool stopped = Abort && Abort->load();
-    TSmtpResult r = failure(stopped ? TSmtpFailure::Cancelled : classify(code, s.replies.refusal),
-                            detailOf(code, s.errorText, s.replies.refusal));
+    TSmtpResult r = failure(stopped       ? TSmtpFailure::Cancelled
+                            : stepPassed  ? TSmtpFailure::Timeout
+                                          : classify(code, s.replies.refusal),
+                            (stepPassed ? QStringLiteral("no answer within the step limit; ") : QString()) +
+                                detailOf(code, s.errorText, s.replies.refusal));
     // The whole letter was handed over and no refusal came: the server may have taken it.
     r.MayHaveGone = s.upload.at == message.size() && s.replies.refusal.isEmpty();
-    // After a failure the next letter starts on a clean connection.
-    if (r.Failure != TSmtpFailure::Refused) m_session.reset();
+    // After a failure the next letter starts on a clean connection. The old
+    // one is cut, not closed with a QUIT: a server that stopped answering
+    // would keep that goodbye waiting for another whole step.
+    if (r.Failure != TSmtpFailure::Refused) {
+      s.Cut();
+      m_session.reset();
+    }
     return r;
   }
 }
@@ -423,24 +491,47 @@ QByteArray EncodeWords(const QString& text, int used) {
   static const QByteArray head = "=?windows-1251?Q?";
   static const QByteArray tail = "?=";
   constexpr int kMaxLine = 76;
+  const auto encoded = [](uchar b) {
+    if (b == ' ') return QByteArray("_");
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '*' ||
+        b == '+' || b == '-' || b == '/')
+      return QByteArray(1, char(b));
+    QByteArray piece;
+    hexByte(piece, b);
+    return piece;
+  };
+  // The text in pieces that end after a blank: a word is split between
+  // encoded words only when it is too long for one. The blank stays inside
+  // the encoded word before the break, since the folding between two encoded
+  // words is no blank to a reader. (One byte is one character here.)
   QList<QByteArray> words;
   QByteArray word;
   // Room on the first line after what precedes it, on the others after the blank.
   int room = kMaxLine - used;
-  for (const char ch : bytes) {
-    const uchar b = uchar(ch);
+  const auto close = [&] {
+    words << head + word + tail;
+    word.clear();
+    room = kMaxLine - 1;
+  };
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    qsizetype end = bytes.indexOf(' ', at);
+    end = end < 0 ? bytes.size() : end + 1;
     QByteArray piece;
-    if (b == ' ') piece = "_";
-    else if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '*' ||
-             b == '+' || b == '-' || b == '/')
-      piece = QByteArray(1, char(b));
-    else hexByte(piece, b);
-    if (head.size() + word.size() + piece.size() + tail.size() > room && !word.isEmpty()) {
-      words << head + word + tail;
-      word.clear();
-      room = kMaxLine - 1;
+    for (qsizetype i = at; i < end; ++i) piece += encoded(uchar(bytes.at(i)));
+    at = end;
+    if (head.size() + word.size() + piece.size() + tail.size() <= room) {
+      word += piece;
+      continue;
     }
-    word += piece;
+    if (!word.isEmpty()) close();
+    // Longer than a whole encoded word: split at whole characters.
+    for (qsizetype i = 0; i < piece.size();) {
+      const qsizetype n = piece.at(i) == '=' ? 3 : 1;
+      if (head.size() + word.size() + n + tail.size() > room && !word.isEmpty()) close();
+      word += piece.mid(i, n);
+      i += n;
+    }
   }
   words << head + word + tail;
   return words.join("\r\n ");
@@ -452,19 +543,34 @@ QByteArray FromHeader(const QString& displayName, const QString& address) {
   const QByteArray addr = headerText(address.trimmed());
   const QString name = displayName.simplified();
   if (name.isEmpty()) return addr;
-  return EncodeWords(name, int(sizeof("From: ")) - 1) + " <" + addr + ">";
+  const QByteArray words = EncodeWords(name, int(sizeof("From: ")) - 1);
+  // The address on a line of its own when the last word leaves no room for it.
+  const qsizetype lastLine = words.size() - (words.lastIndexOf('\n') + 1) + (words.contains('\n') ? 0 : 6);
+  const bool fits = lastLine + 2 + addr.size() + 1 <= 76;
+  return words + (fits ? " <" : "\r\n <") + addr + ">";
 }
 
 QString HtmlToText(const QString& html) {
-  static const QRegularExpression hidden(QStringLiteral("<(head|style|script|title)\\b[^>]*>.*?</\\1\\s*>"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression comment(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
+  constexpr auto kDotAll = QRegularExpression::DotMatchesEverythingOption;
+  constexpr auto kAnyCase = QRegularExpression::CaseInsensitiveOption;
+  // A comment that is not closed runs to the end, as a browser reads it.
+  static const QRegularExpression comment(QStringLiteral("<!--.*?(-->|\\z)"), kDotAll);
+  // Declarations (<!DOCTYPE …>, <![if …]>, <![endif]>) and processing instructions (<?xml …?>).
+  static const QRegularExpression declaration(QStringLiteral("<[!?][^>]*>"));
+  // What is not shown: the head, and the contents of style, script, title and
+  // template. A style or a script that is not closed runs to the end.
+  static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>.*?</head\\s*>"), kAnyCase | kDotAll);
+  static const QRegularExpression hidden(QStringLiteral("<(style|script|title|template)\\b[^>]*>.*?(</\\1\\s*>|\\z)"),
+                                         kAnyCase | kDotAll);
   static const QRegularExpression blank(QStringLiteral("\\s+"));
-  static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*([A-Za-z0-9]+)[^>]*>"));
+  // A tag; a quoted attribute value may hold ">". Names of other vocabularies (<o:p>) too.
+  static const QRegularExpression tag(
+      QStringLiteral("<\\s*(/?)\\s*([A-Za-z][A-Za-z0-9:._-]*)(?:\"[^\"]*\"|'[^']*'|[^'\">])*>"));
   static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]+);"));
   QString t = html;
   t.remove(comment);
+  t.remove(declaration);
+  t.remove(head);
   t.remove(hidden);
   t.replace(blank, QStringLiteral(" "));
   // Tags: line breaks where blocks end, a dash before a list item, nothing else.
@@ -634,10 +740,13 @@ QByteArray MessageId(const QString& from) {
 TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   TLetterParts p;
   p.Subject = EncodeSubject(subject);
+  // The letter reads as the editor shows it; a body that is not in windows-1251
+  // is put into it, so that the HTML part is what its header says.
+  const QString text = Cp1251::DecodeHtml(html);
   p.TextPart = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(HtmlToText(Cp1251::Decode(html)).toUtf8()) + "\r\n";
+               QuotedPrintable(HtmlToText(text).toUtf8()) + "\r\n";
   p.HtmlPart = "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(html) + "\r\n";
+               QuotedPrintable(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html) + "\r\n";
   return p;
 }
 

@@ -33,6 +33,7 @@ enum class TSmtpFailure {
   Unreachable,  // no connection, or it broke off
   Timeout,      // a step of the conversation outlasted its limit
   Tls,          // no protected connection could be made
+  TlsRequired,  // the server wants a protected connection, the box asks for none
   Refused,      // the server refused the sender, the recipient or the letter
   Cancelled,    // stopped by the caller
   Other,
@@ -103,14 +104,16 @@ namespace MailMime {
 
 // A header's text as RFC 2047 "Q" words in windows-1251, folded so that no
 // line, the header's name ("Subject: ", "From: ") included, is longer than 76
-// characters; `used` is the length of what precedes the first word. A
-// character outside the code page becomes "?".
+// characters; `used` is the length of what precedes the first word. Words of
+// the text are split between encoded words only when one alone is too long.
+// A character outside the code page becomes "?".
 QByteArray EncodeWords(const QString& text, int used);
 QByteArray EncodeSubject(const QString& subject);  // after "Subject: "
 // The From header's value: the address alone, or the display name and the
 // address in angle brackets.
 QByteArray FromHeader(const QString& displayName, const QString& address);
-// The text of an HTML letter for its text/plain part: tags left out, line
+// The text of an HTML letter for its text/plain part: tags, declarations,
+// comments and what is never shown (the head, styles, scripts) left out, line
 // breaks where blocks end, character references read.
 QString HtmlToText(const QString& html);
 // Quoted-printable whose decoding gives back exactly the bytes: CR LF pairs
@@ -128,7 +131,8 @@ struct TLetterParts {
   QByteArray TextPart;  // headers and body of the text/plain part (UTF-8)
   QByteArray HtmlPart;  // headers and body of the text/html part (windows-1251)
 };
-// html: the HTML part's bytes in windows-1251, as they are to arrive.
+// html: the letter's stored bytes, read as Cp1251::DecodeHtml reads them; in
+// windows-1251 they arrive as they are, in UTF-8 they are put into windows-1251.
 TLetterParts PrepareLetter(const QString& subject, const QByteArray& html);
 // A multipart/alternative letter: the text first, then the HTML.
 QByteArray ComposeLetter(const QString& fromName, const QString& from, const QString& to, const TLetterParts& parts,

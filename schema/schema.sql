@@ -438,7 +438,8 @@ CREATE TABLE MailHistory (
   f_state TEXT COLLATE UNOCASE,             -- 'Идёт рассылка', 'Пауза', 'Отправлено', 'Не отправлено'
   f_descript TEXT COLLATE UNOCASE,
   f_task TEXT COLLATE UNOCASE,              -- task number as text, '0' for a single letter
-  f_thread TEXT COLLATE UNOCASE             -- '-1' running, '1' pause request, '0' stop request
+  f_thread TEXT COLLATE UNOCASE,            -- '-1' running, '1' pause request, '0' stop request
+  f_group INTEGER                           -- EMailGroups.f_id of a group run, from its start; empty in rows of earlier versions
 );
 
 -- folder-tree change counter, not used at run time

@@ -3,11 +3,16 @@
 // a run that pauses itself after failures of one kind, the relations it
 // records, its start conditions, and runs taken for interrupted only when
 // nobody sends. Letters go to a scripted transport, and in a few cases to an
-// aiosmtpd server on 127.0.0.1.
+// aiosmtpd server on 127.0.0.1: one that takes a letter and never answers,
+// one that hangs, one that wants STARTTLS.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "Cp1251.h"
 #include "CrmRows.h"
@@ -93,6 +98,12 @@ class TestMailRun : public QObject {
   }
   QStringList tasks(int task) {
     return column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask WHERE f_id = @0 ORDER BY rowid"), {task});
+  }
+  // The test's box sends through the server.
+  void useServer(const FakeSmtpServer& server) {
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), Tests::Session(), b, {});
   }
 
 private slots:
@@ -373,6 +384,77 @@ private slots:
     for (const QString& f : m_failures) QVERIFY(!f.contains(QStringLiteral("wrong-секрет")));
     QCOMPARE(server.Letters().size(), 2);
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM MailBox WHERE f_password LIKE '%wrong%'")).toInt(), 0);
+  }
+
+  // A letter whose data the server took and whose answer never came may
+  // have gone: "Неизвестно", never "Не отправлено". The next goes on.
+  void letterTakenWithoutAnAnswerIsUncertain() {
+    FakeSmtpServer::Options o;
+    o.DropAfterData = QStringList{QStringLiteral("a@x.ru")};
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
+    TSmtpSender sender;
+    auto r = run(sender, start());
+    QVERIFY(server.WaitForLetters(2));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Неизвестно", "0|b@x.ru|Отправлено"}));
+    QCOMPARE(r->SentCount(), 1);
+    QCOMPARE(m_failures.size(), 1);
+  }
+
+  // A server that stops answering in the middle of a letter: the pause asked
+  // meanwhile takes effect when the letter's step limit ends, not a second
+  // limit later (no QUIT waits on the dead connection).
+  void pauseDuringAHungLetter() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 3600;  // no answer after the data
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    MailRun::TStartValues v = start();
+    v.Account.StepTimeoutMs = 3000;
+    TSmtpSender sender;
+    std::atomic<MailRun::TMailRun*> current{nullptr};
+    std::thread asker([&] {
+      QThread::msleep(500);
+      while (!current.load()) QThread::msleep(10);
+      current.load()->PauseRequested = true;
+    });
+    QElapsedTimer took;
+    took.start();
+    auto r = run(sender, v, [&](MailRun::TMailRun& r) { current = &r; });
+    const qint64 ms = took.elapsed();
+    asker.join();
+    QVERIFY(r->WasPaused());
+    // One limit and room for a slow machine; a second limit would make it 6000.
+    QVERIFY2(ms >= 2900 && ms < 4800, qPrintable(QString::number(ms)));
+    QCOMPARE(tasks(1), QStringList{"0|a@x.ru|Неизвестно"});
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено пользователем|-1"));
+  }
+
+  // A box without encryption against a server that wants STARTTLS: no
+  // password was sent, so the run says what the server wants instead.
+  void plainBoxAgainstAServerThatWantsStartTls() {
+    FakeSmtpServer::Options o;
+    o.StartTls = true;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    useServer(server);
+    for (int i = 0; i < 4; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    TSmtpSender sender;
+    auto r = run(sender, start());
+    QVERIFY(r->WasPaused());
+    QCOMPARE(m_failures.size(), 3);
+    QCOMPARE(m_failures[0], QStringLiteral("При отправке на m0@x.ru обнаружена ошибка: почтовый сервер требует "
+                                           "защищённое соединение (выберите «STARTTLS» или «SSL» в настройке "
+                                           "«Шифрование» почтового ящика)"));
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено: почтовый сервер требует защищённое соединение|-1"));
+    QCOMPARE(r->Summary(), QStringLiteral("Рассылка приостановлена: почтовый сервер требует защищённое соединение. "
+                                          "Проверьте настройки почтового ящика и возобновите рассылку. "
+                                          "Отправлено писем: 0 из 4."));
+    QVERIFY(server.Letters().isEmpty());
   }
 
   void pausesItselfAfterFailuresOfOneKind_data() {

@@ -3,8 +3,10 @@
 // access are all or nothing), damaged and foreign database files, copies that
 // keep the database's permissions, a backup that would replace the database,
 // and the update script that runs once even where it cannot be emptied; a
-// mailing killed between letters is found at the next start and resumed
-// without a second letter to anyone or a second relation for any client.
+// mailing killed before its first letter, between letters or between a
+// batch's commit and the emptying of its run file is found at the next start
+// and resumed without a second letter to anyone or a second relation for any
+// client.
 #include <sys/stat.h>
 
 #include <QDir>
@@ -118,20 +120,33 @@ private slots:
   }
 
   void mailingCutShortIsResumedWithoutDoubles_data() {
+    QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("killAfter");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("descript");
+    QTest::addColumn<int>("relations");  // at the next start, before the resume
     QStringList sent;
     for (int i = 0; i < 8; ++i) sent << QStringLiteral("%1|m%1@x.ru|Отправлено").arg(i);
-    QTest::newRow("first letter in flight") << 1 << QStringList{"0|m0@x.ru|Неизвестно"};
+    const QString unknown = QStringLiteral("Рассылка прервана. Неизвестно, ушло ли письмо на m%1@x.ru");
+    QTest::newRow("started, before the first letter") << "mail" << 0 << QStringList{} << "Рассылка прервана" << 0;
+    QTest::newRow("first letter in flight") << "mail" << 1 << QStringList{"0|m0@x.ru|Неизвестно"} << unknown.arg(0) << 0;
     QTest::newRow("second in flight, the first only in the run file")
-        << 2 << QStringList{sent[0], "1|m1@x.ru|Неизвестно"};
+        << "mail" << 2 << QStringList{sent[0], "1|m1@x.ru|Неизвестно"} << unknown.arg(1) << 1;
     QTest::newRow("a batch written, one in the run file, one in flight")
-        << 5 << sent.mid(0, 4) + QStringList{"4|m4@x.ru|Неизвестно"};
-    QTest::newRow("the last letter in flight") << 8 << sent.mid(0, 7) + QStringList{"7|m7@x.ru|Неизвестно"};
+        << "mail" << 5 << sent.mid(0, 4) + QStringList{"4|m4@x.ru|Неизвестно"} << unknown.arg(4) << 2;
+    QTest::newRow("the last letter in flight")
+        << "mail" << 8 << sent.mid(0, 7) + QStringList{"7|m7@x.ru|Неизвестно"} << unknown.arg(7) << 3;
+    // The start's commit is the first, the first batch's the second: the run
+    // file still holds that batch when the workstation dies.
+    QTest::newRow("a batch committed, the run file not yet emptied")
+        << "mailcommit" << 2 << sent.mid(0, 3) << "Рассылка прервана" << 1;
   }
   void mailingCutShortIsResumedWithoutDoubles() {
+    QFETCH(QString, mode);
     QFETCH(int, killAfter);
     QFETCH(QStringList, rows);
+    QFETCH(QString, descript);
+    QFETCH(int, relations);
     ScriptedPrompter prompter;
     TestTree tree;
     FakeSmtpServer server;
@@ -156,8 +171,8 @@ private slots:
                                     Cp1251::EncodeHtml(QStringLiteral("<p>Скидки!</p>")));
     }
     // Rows reach the database three letters at a time.
-    QVERIFY(killedAt(tree.DatabasePath(), killAfter, QStringLiteral("mail"), 3));
-    QVERIFY(server.WaitForLetters(killAfter));
+    QVERIFY(killedAt(tree.DatabasePath(), killAfter, mode, 3));
+    QVERIFY(server.WaitForLetters(rows.size()));
 
     // The next start finds the run nobody sends: interrupted, to be resumed.
     Start start(tree);
@@ -177,8 +192,10 @@ private slots:
       return out;
     };
     QCOMPARE(column(QStringLiteral("SELECT f_state, f_descript, f_thread FROM MailHistory")),
-             QStringList{QStringLiteral("Пауза|Рассылка прервана. Неизвестно, ушло ли письмо на m%1@x.ru|-1").arg(killAfter - 1)});
+             QStringList{QStringLiteral("Пауза|%1|-1").arg(descript)});
     QCOMPARE(column(QStringLiteral("SELECT f_idst, f_email, f_state FROM SendTask ORDER BY f_idst, rowid")), rows);
+    // What the database held before the start is not written a second time.
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM Relations")), QStringList{QString::number(relations)});
     QVERIFY(!QFile::exists(MailRun::RunFilePath(c.Path(), 1)));
     // The start tells the first user who may resume it, once; a guest is told nothing.
     QVERIFY(prompter.shown.isEmpty());

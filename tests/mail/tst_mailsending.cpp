@@ -514,6 +514,33 @@ private slots:
     QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
     w->close();
   }
+
+  // The test's template is kept in windows-1251 and names no character set:
+  // the letter editor shows it, and "По адресу" sends it, as the group
+  // mailing reads it.
+  void untaggedTemplateReadsAsTheMailingReadsIt() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    ScriptedPrompter p;
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), Tests::Session(), b, {});
+    const qint64 address = addAddress(QStringLiteral("client@x.ru"));
+    mailer().FormShow();
+    emit mailer().tempTableView->itemClicked(mailer().tempTableView->topLevelItem(0), 0);
+    QCOMPARE(mailer().Editor->Letter->Editor->toPlainText(), QStringLiteral("Скидки!"));
+    mailer().groupsTableView->expandAll();
+    mailer().groupsTableView->setCurrentItem(mailer().groupsTableView->topLevelItem(0)->child(0));
+    QCOMPARE(mailer().CurrentAddress(), address);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    mailer().sendToAddressItem->trigger();
+    QCOMPARE(p.Texts(), QStringList{"Письмо отправлено"});
+    QVERIFY(server.WaitForLetters(1));
+    // The HTML part says windows-1251 and is.
+    const QString letter = Cp1251::Decode(MailMime::DecodeQuotedPrintable(server.Letters().at(0).Data));
+    QVERIFY2(letter.contains(QStringLiteral("Скидки!</p>")), qPrintable(letter));
+    QVERIFY(!letter.contains(QStringLiteral("&#65533;")));
+  }
 };
 
 ORVANTA_TEST_MAIN(TestMailSending);

@@ -4,9 +4,15 @@
 // plain, over TLS and over required STARTTLS, one connection for many
 // letters and a new one after the server hung up, logins accepted and
 // refused, refused recipients, a server that hangs, a stop in the middle of
-// a letter, addresses that never reach the server; every error text Russian.
+// a letter, addresses that never reach the server; every error text Russian;
+// a sent letter as a strict MIME reader (Python's email package) reads it.
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -97,6 +103,38 @@ bool russianOnly(const QString& text) {
 
 const QString kSubject = QStringLiteral("Счёт №5 — скидки до 31.12 для «ООО Ромашка» и партнёров компании");
 
+// A message as Python's email package reads it: the sender's name strictly
+// (email.policy.default) and as email.header joins encoded words, the
+// subject, and the text of the text and HTML parts.
+QJsonObject readByPython(const QByteArray& message) {
+  QTemporaryFile file;
+  if (!file.open()) return {};
+  file.write(message);
+  file.flush();
+  static const char* const script = R"(
+import email, email.policy, json, sys
+from email.header import decode_header, make_header
+data = open(sys.argv[1], "rb").read()
+strict = email.message_from_bytes(data, policy=email.policy.default)
+legacy = email.message_from_bytes(data)
+raw = " ".join(legacy["From"].split())
+print(json.dumps({
+    "name": strict["From"].addresses[0].display_name,
+    "joined": str(make_header(decode_header(raw[:raw.rfind("<")].strip()))),
+    "subject": str(strict["Subject"]),
+    "text": strict.get_body(("plain",)).get_content(),
+    "html": strict.get_body(("html",)).get_content(),
+}))
+)";
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file.fileName()});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    qWarning() << p.readAllStandardError();
+    return {};
+  }
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
 }  // namespace
 
 class TestSmtpSender : public QObject {
@@ -172,11 +210,60 @@ private slots:
                                 << QStringLiteral("«Ромашка» & Co №5 € <b> &bogus;");
     QTest::newRow("comment and script") << QStringLiteral("<!-- <p>скрыто</p> -->a<script>alert(1)</script>b")
                                         << QStringLiteral("ab");
+    QTest::newRow("declaration and the editor's head")
+        << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+                          "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+                          "p, li { white-space: pre-wrap; }\n</style></head><body style=\" font-size:9pt;\">\n"
+                          "<p style=\" margin-top:0px;\">Текст</p></body></html>")
+        << QStringLiteral("Текст");
+    QTest::newRow("processing instruction and office markup")
+        << QStringLiteral("<?xml version=\"1.0\"?><!--[if gte mso 9]><xml><o:x/></xml><![endif]-->"
+                          "<![if !supportLists]>-<![endif]><p class=MsoNormal>Один<o:p></o:p></p>")
+        << QStringLiteral("-\r\nОдин");
+    QTest::newRow("style and script in the body, one left open")
+        << QStringLiteral("<p>Да</p><style>p { color: red }</style><script>var s = '<p>нет</p>';</script>"
+                          "<p>Тоже</p><style>b { }")
+        << QStringLiteral("Да\r\n\r\nТоже");
+    QTest::newRow("comment left open") << QStringLiteral("a<!-- b <p>c</p>") << QStringLiteral("a");
+    QTest::newRow("\">\" in a quoted attribute") << QStringLiteral("<p title=\"a > b\" class='c>d'>Текст</p>")
+                                                << QStringLiteral("Текст");
   }
   void textOfHtml() {
     QFETCH(QString, html);
     QFETCH(QString, text);
     QCOMPARE(MailMime::HtmlToText(html), text);
+  }
+
+  // A letter read by a strict reader: the sender's name is split between
+  // encoded words only between its words, and the text part holds the
+  // letter's text and nothing of its markup.
+  void strictReaderReadsTheLetter() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    const QString html = QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+        "<html><head><meta name=\"qrichtext\" content=\"1\" /><meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=windows-1251\" /><style type=\"text/css\">\np, li { white-space: pre-wrap; }\n"
+        "</style></head><body style=\" font-family:'Sans'; font-size:9pt;\">\n"
+        "<!-- примечание --><p>Добрый день!</p><p>Скидки до <b>10%</b>.</p>"
+        "<script>var a = '<p>не текст</p>';</script><p title=\"a > b\">Ждём вас.</p></body></html>");
+    const QString name = QStringLiteral("Отдел продаж «Орванта»");
+    const QString to = QStringLiteral("client@example.ru");
+    const TSmtpAccount a = accountOf(server);
+    const QByteArray m = MailMime::Compose(name, a.Login, to, kSubject, Cp1251::EncodeHtml(html), QDateTime::currentDateTime());
+    TSmtpSender sender;
+    const TSmtpResult r = sender.Send(a, a.Login, to, m);
+    QVERIFY2(r.Ok, qPrintable(r.Detail));
+    QVERIFY(server.WaitForLetters(1));
+    const QJsonObject read = readByPython(server.Letters().at(0).Data);
+    QVERIFY(!read.isEmpty());
+    // The strict reader puts a blank between any two encoded words, as the
+    // RFC does not: no word of the name may be cut in two.
+    QCOMPARE(read.value("name").toString().simplified(), name);
+    QCOMPARE(read.value("joined").toString(), name);
+    QCOMPARE(read.value("subject").toString(), kSubject);
+    QCOMPARE(read.value("text").toString(), QStringLiteral("Добрый день!\r\n\r\nСкидки до 10%.\r\n\r\nЖдём вас."));
+    QCOMPARE(read.value("html").toString(), html);
   }
 
   void quotedPrintable_data() {
@@ -226,6 +313,32 @@ private slots:
     // A line break in an address cannot add a header.
     const QByteArray forged = MailMime::Compose({}, QStringLiteral("a@b.ru\r\nBcc: x@y.ru"), QStringLiteral("c@d.ru"), {}, {}, when);
     QVERIFY(!forged.contains("\r\nBcc:"));
+  }
+
+  // The stored body is read as the letter editor reads it: windows-1251
+  // unless it names UTF-8 or is valid UTF-8; the HTML part, labelled
+  // windows-1251, is in windows-1251 (a windows-1251 body unchanged).
+  void bodyReadAsTheEditorReadsIt_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("htmlPart");
+    const QByteArray cp = "<p>\xb8\xeb\xea\xe0 \xe8 \xb8\xe6</p>";  // "ёлка и ёж" in windows-1251
+    const QByteArray meta1251 = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+                                "</head><body>";
+    QTest::newRow("windows-1251, no charset named") << cp << cp;
+    QTest::newRow("windows-1251, named") << meta1251 + cp + "</body></html>" << meta1251 + cp + "</body></html>";
+    QTest::newRow("UTF-8, no charset named") << QStringLiteral("<p>ёлка и ёж</p>").toUtf8() << cp;
+    QTest::newRow("UTF-8, named") << QStringLiteral("<meta charset=\"utf-8\"><p>ёлка и ёж</p>").toUtf8()
+                                  << QByteArray("<meta charset=\"utf-8\">") + cp;
+  }
+  void bodyReadAsTheEditorReadsIt() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, htmlPart);
+    const QByteArray m = MailMime::Compose({}, QStringLiteral("a@b.ru"), QStringLiteral("c@d.ru"), QStringLiteral("x"), stored,
+                                           QDateTime::currentDateTime());
+    const QList<QByteArray> parts = partsOf(m);
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(QString::fromUtf8(MailMime::DecodeQuotedPrintable(body(parts[0]))), QStringLiteral("ёлка и ёж"));
+    QCOMPARE(MailMime::DecodeQuotedPrintable(body(parts[1])), htmlPart);
   }
 
   void serverAddress_data() {
@@ -392,7 +505,8 @@ private slots:
     QTest::addColumn<int>("failure");
     QTest::newRow("STARTTLS to a server that offers it") << true << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::None);
     QTest::newRow("STARTTLS required, the server lacks it") << false << int(TSmtpSecurity::StartTls) << int(TSmtpFailure::Tls);
-    QTest::newRow("plain box, the server wants STARTTLS") << true << int(TSmtpSecurity::None) << int(TSmtpFailure::Login);
+    QTest::newRow("plain box, the server wants STARTTLS") << true << int(TSmtpSecurity::None)
+                                                          << int(TSmtpFailure::TlsRequired);
   }
   void startTls() {
     QFETCH(bool, serverOffers);
@@ -453,6 +567,47 @@ private slots:
     stopper.join();
     QCOMPARE(r.Failure, TSmtpFailure::Cancelled);
     QVERIFY(server.Letters().isEmpty());
+  }
+
+  // A server that stops answering costs a letter one step limit, not a second
+  // one on the way out (no QUIT waits on a dead connection); the next letter
+  // goes out on a new connection.
+  void hungServerCostsOneStepLimit_data() {
+    QTest::addColumn<QString>("hang");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<bool>("mayHaveGone");
+    QTest::newRow("after RCPT") << "rcpt" << 0.0 << false;
+    QTest::newRow("before the 354") << "data" << 0.0 << false;
+    QTest::newRow("after the data") << "" << 3600.0 << true;
+  }
+  void hungServerCostsOneStepLimit() {
+    QFETCH(QString, hang);
+    QFETCH(double, delay);
+    QFETCH(bool, mayHaveGone);
+    FakeSmtpServer::Options o;
+    o.Hang = hang;
+    o.DelaySeconds = delay;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 2000;
+    TSmtpSender sender;
+    for (int i = 0; i < 2; ++i) {
+      const QString to = QStringLiteral("c%1@x.ru").arg(i);
+      const QByteArray m = MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime());
+      QElapsedTimer took;
+      took.start();
+      const TSmtpResult r = sender.Send(a, a.Login, to, m);
+      const qint64 ms = took.elapsed();
+      QCOMPARE(r.Failure, TSmtpFailure::Timeout);
+      QCOMPARE(r.MayHaveGone, mayHaveGone);
+      // One limit, with room for a slow machine; two would be 4000.
+      QVERIFY2(ms >= 1900 && ms < 3300, qPrintable(QString::number(ms)));
+    }
+    QElapsedTimer took;
+    took.start();
+    sender.Close();
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
   }
 
   void unreachable() {

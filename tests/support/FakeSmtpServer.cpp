@@ -15,7 +15,9 @@ FakeSmtpServer::FakeSmtpServer(const Options& options) : m_options(options) {
                      {QStringLiteral("refuse"), QJsonArray::fromStringList(options.Refuse)},
                      {QStringLiteral("delay"), options.DelaySeconds},
                      {QStringLiteral("starttls"), options.StartTls},
-                     {QStringLiteral("drop_every"), options.DropEvery}};
+                     {QStringLiteral("drop_every"), options.DropEvery},
+                     {QStringLiteral("hang"), options.Hang},
+                     {QStringLiteral("drop_after_data"), QJsonArray::fromStringList(options.DropAfterData)}};
   if (options.Tls || options.StartTls) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),

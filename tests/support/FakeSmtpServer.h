@@ -11,8 +11,10 @@
 // account, refuses chosen recipients, may wait before accepting each letter,
 // and with Tls speaks TLS from the first byte, or with StartTls offers and
 // requires STARTTLS, with a throw-away certificate for 127.0.0.1 made by
-// openssl. It can hang up after every n-th letter. Every accepted letter is
-// kept, with the number of the connection it came over.
+// openssl. It can hang up after every n-th letter, stop answering at RCPT,
+// at DATA (no 354) or after a letter's data (a long delay), and take the
+// letters to chosen recipients and then hang up without an answer. Every
+// accepted letter is kept, with the number of the connection it came over.
 class FakeSmtpServer {
 public:
   struct Options {
@@ -23,6 +25,8 @@ public:
     bool Tls = false;
     bool StartTls = false;
     int DropEvery = 0;
+    QString Hang;                // "rcpt" or "data": that command gets no answer
+    QStringList DropAfterData;  // letters to these are kept, then the connection is cut unanswered
   };
   struct Letter {
     QString From;

@@ -13,7 +13,11 @@
 //   crashworker DB K products N     the product import of N rows ("Товар i", "ID-i", "шт", "10,50")
 //   crashworker DB K mail B         the mailing of the first group and template, relations on,
 //                                   rows in batches of B; here K counts letters: it dies right
-//                                   after the server accepted the K-th, before the run heard so
+//                                   after the server accepted the K-th, before the run heard so;
+//                                   with K 0, when the run has started, before its first letter
+//   crashworker DB K mailcommit B   the same mailing; it dies right after the K-th commit of the
+//                                   run's own connection (its start is the first, then one per
+//                                   batch), before the run file is emptied
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -41,13 +45,26 @@ void onChange(void*, int, const char*, const char*, sqlite3_int64) {
   if (++changes == killAt) std::raise(SIGKILL);
 }
 
+// Every connection opened from now on counts its finished COMMITs.
+int commits = 0;
+int onStatement(unsigned, void*, void* statement, void*) {
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  if (sql && qstrnicmp(sql, "COMMIT", 6) == 0 && ++commits == killAt) std::raise(SIGKILL);
+  return 0;
+}
+int watchCommits(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, onStatement, nullptr);
+  return SQLITE_OK;
+}
+
 // The real sender; the process dies when the k-th letter has gone.
 struct DyingSender : TMailTransport {
   TSmtpSender sender;
   int letters = 0;
+  bool dieAtLetters = true;
   TSmtpResult Send(const TSmtpAccount& a, const QString& from, const QString& to, const QByteArray& m) override {
     const TSmtpResult r = sender.Send(a, from, to, m);
-    if (r.Ok && ++letters == killAt) std::raise(SIGKILL);
+    if (dieAtLetters && r.Ok && ++letters == killAt) std::raise(SIGKILL);
     return r;
   }
   void Close() override { sender.Close(); }
@@ -85,7 +102,8 @@ int main(int argc, char** argv) {
   try {
     TConnection c(path);
     c.Open();
-    if (what != "mail") sqlite3_update_hook(c.Handle(), onChange, nullptr);
+    const bool mail = what == "mail" || what == "mailcommit";
+    if (!mail) sqlite3_update_hook(c.Handle(), onChange, nullptr);
     TSession admin;
     admin.LoggedIn = true;
     admin.UserId = 1;
@@ -136,7 +154,7 @@ int main(int argc, char** argv) {
       s.CanSklad = true;
       s.MayChangeCollections = true;
       if (!ExcelImport::ImportProducts(c, s, 0, grid).Error.isEmpty()) return 7;
-    } else if (what == "mail") {
+    } else if (mail) {
       MailRun::TStartValues v;
       QString message;
       const qint64 group = c.Scalar(QStringLiteral("SELECT min(f_id) FROM EMailGroups")).toLongLong();
@@ -149,7 +167,12 @@ int main(int argc, char** argv) {
       v.BatchLetters = n;
       v.BatchMs = 1000000;
       DyingSender sender;
+      if (what == "mailcommit") {
+        sender.dieAtLetters = false;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchCommits));
+      }
       MailRun::TMailRun run(v, sender);
+      if (what == "mail" && killAt == 0) run.OnStarted = [](int) { std::raise(SIGKILL); };
       bool failed = false;
       run.OnError = [&](const QString& text) {
         std::fprintf(stderr, "%s\n", qPrintable(text));

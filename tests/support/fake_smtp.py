@@ -9,7 +9,11 @@ CONFIG is a JSON file read once at start:
    "cert": "cert.pem", "key": "key.pem",    # implicit TLS when both are given
    "starttls": false,                       # with cert and key: plain, STARTTLS offered and
                                             # required before the login
-   "drop_every": 0}                         # close the connection after every n-th letter
+   "drop_every": 0,                         # close the connection after every n-th letter
+   "hang": "",                              # "rcpt": no answer to RCPT; "data": none to DATA
+                                            # (no 354); with "delay", none after the data
+   "drop_after_data": ["a@x.ru"]}           # letters to these: kept, then the server hangs up
+                                            # without an answer
 Logging in is required before MAIL. It prints "PORT <n>" once it listens.
 Each accepted letter is written to OUTDIR as <n>.json (sender, recipients,
 login, the connection's number, whether it was protected, the message in
@@ -47,6 +51,8 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if config.get("hang") == "rcpt":
+            await asyncio.sleep(3600)
         if address in config.get("refuse", []):
             return "550 5.1.1 Mailbox unavailable"
         envelope.rcpt_tos.append(address)
@@ -71,11 +77,22 @@ class Handler:
         with open(name + ".part", "w", encoding="utf-8") as out:
             json.dump(entry, out)
         os.rename(name + ".part", name)
+        if set(envelope.rcpt_tos) & set(config.get("drop_after_data", [])):
+            # The letter was taken; the answer never comes.
+            server.transport.abort()
+            await asyncio.sleep(3600)
         drop = int(config.get("drop_every", 0) or 0)
         if drop and session.our_letters % drop == 0:
             # The reply goes out first; then the server hangs up without a word.
             asyncio.get_running_loop().call_later(0.05, server.transport.close)
         return "250 Message accepted for delivery"
+
+
+class OurSMTP(SMTP):
+    async def smtp_DATA(self, arg):
+        if config.get("hang") == "data":
+            await asyncio.sleep(3600)
+        return await super().smtp_DATA(arg)
 
 
 async def main():
@@ -89,11 +106,11 @@ async def main():
 
     def make():
         if starttls:
-            return SMTP(handler, hostname="fake.local", authenticator=authenticator,
-                        auth_required=True, auth_require_tls=True, decode_data=False,
-                        tls_context=context, require_starttls=True)
-        return SMTP(handler, hostname="fake.local", authenticator=authenticator,
-                    auth_required=True, auth_require_tls=False, decode_data=False)
+            return OurSMTP(handler, hostname="fake.local", authenticator=authenticator,
+                           auth_required=True, auth_require_tls=True, decode_data=False,
+                           tls_context=context, require_starttls=True)
+        return OurSMTP(handler, hostname="fake.local", authenticator=authenticator,
+                       auth_required=True, auth_require_tls=False, decode_data=False)
 
     server = await loop.create_server(make, host="127.0.0.1", port=0,
                                       ssl=None if starttls else context)

@@ -221,6 +221,13 @@ private slots:
     // A UTF-8 letter is read in the set its <meta> names.
     back.LoadBytes(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>Ёлка</body></html>").toUtf8());
     QCOMPARE(back.Editor->toPlainText(), QStringLiteral("Ёлка"));
+    // A letter in windows-1251 that names no set is read in windows-1251, as
+    // a mailing sends it; one in UTF-8 that names none, in UTF-8.
+    back.LoadBytes("<html><body><p>\xd1\xea\xe8\xe4\xea\xe8 \xe4\xeb\xff \xe2\xe0\xf1!</p></body></html>");
+    QCOMPARE(back.Editor->toPlainText(), QStringLiteral("Скидки для вас!"));
+    QVERIFY(back.BodyHtml().contains(QStringLiteral("Скидки для вас!")));
+    back.LoadBytes(QStringLiteral("<p>Ёлка и ёж</p>").toUtf8());
+    QCOMPARE(back.Editor->toPlainText(), QStringLiteral("Ёлка и ёж"));
     back.LoadBytes({});
     QCOMPARE(back.Editor->toPlainText(), QString());
     QVERIFY_THROWS_EXCEPTION(std::exception, back.LoadFile(dir.filePath("missing.html")));
