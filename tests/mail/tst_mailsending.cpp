@@ -3,14 +3,18 @@
 // and a second start refused, the single letter and the connection test
 // against aiosmtpd on 127.0.0.1, and the mailing history window (tabs,
 // counts, colours, delete rule, requests, resume, export read back).
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QPlainTextEdit>
@@ -45,6 +49,7 @@
 #include "TestTree.h"
 #include "THtmlLetterEditor.h"
 #include "TmailBoxForm.h"
+#include "TConnectionCheck.h"
 #include "TmailerForm.h"
 #include "TsmtpSettingsForm.h"
 #include "TestRegistry.h"
@@ -76,6 +81,25 @@ void answerRelation(TmailerForm& m, int result, const QString& type = {}) {
     else d->cancelBtn->click();
   });
 }
+
+// A server on 127.0.0.1 that takes connections and never says a word.
+struct SilentServer {
+  int fd = -1;
+  quint16 port = 0;
+  SilentServer() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~SilentServer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -495,7 +519,7 @@ private slots:
     t->Port = FakeHttpServer::RefusedPort();
     p.Clear();
     t->RzButton1Click();
-    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+    QCOMPARE(p.Texts(), QStringList{"Соединение не выполнено: не удалось соединиться с почтовым сервером."});
 
     // The mail-box window's "Проверить" connects with what its edits say.
     TmailBoxForm* w = mailer().MailBoxWindow;
@@ -511,7 +535,74 @@ private slots:
     w->editPort->setValue(FakeHttpServer::RefusedPort());
     p.Clear();
     w->checkBtn->click();
-    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+    QCOMPARE(p.Texts(), QStringList{"Соединение не выполнено: не удалось соединиться с почтовым сервером."});
+    w->close();
+  }
+
+  // "Проверить" of the mail boxes tells how it went in one message over that
+  // window (it stays on top: a message under it would be out of reach).
+  void connectionTestTellsOnce_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");  // "server" or "closed"
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connected") << "127.0.0.1" << "server" << "Соединение прошло успешно";
+    QTest::newRow("nobody listens") << "127.0.0.1" << "closed"
+                                    << "Соединение не выполнено: не удалось соединиться с почтовым сервером.";
+    QTest::newRow("not a host name") << "почта сервера" << "server"
+                                     << "Соединение не выполнено: неверный адрес почтового сервера.";
+  }
+  void connectionTestTellsOnce() {
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, text);
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    ScriptedPrompter p;
+    mailer().FormShow();
+    TmailBoxForm* w = mailer().MailBoxWindow;
+    mailer().mailBoxBtn->click();
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->host->setText(host);
+    w->editPort->setValue(port == QLatin1String("server") ? server.Port() : FakeHttpServer::RefusedPort());
+    w->checkBtn->click();
+    QCOMPARE(p.Texts(), QStringList{text});
+    QCOMPARE(p.shown.at(0).owner, QStringLiteral("mailBoxForm"));
+    QVERIFY(w->checkWait->isHidden());
+    w->close();
+  }
+
+  // Against a server that accepts and stays silent the windows keep going:
+  // the wait line shows, a timer fires, keys reach an edit; «Отмена» ends the
+  // test at once and nothing is told.
+  void connectionTestRunsInTheBackground() {
+    SilentServer silent;
+    QVERIFY(silent.port != 0);
+    ScriptedPrompter p;
+    mailer().FormShow();
+    TmailBoxForm* w = mailer().MailBoxWindow;
+    mailer().mailBoxBtn->click();
+    w->host->setText(QStringLiteral("127.0.0.1"));
+    w->editPort->setValue(silent.port);
+    w->Encryption->setCurrentIndex(0);
+    w->senderName->clear();
+    bool fired = false, waitShown = false, buttonOff = false;
+    QString typed;
+    QTimer::singleShot(300, w, [&] {
+      fired = true;
+      waitShown = w->checkWait->isVisible() && w->checkWait->cancelCheck->isVisible();
+      buttonOff = !w->checkBtn->isEnabled();
+      QTest::keyClicks(w->senderName, QStringLiteral("Shop"));
+      typed = w->senderName->text();
+      w->checkWait->cancelCheck->click();
+    });
+    w->checkBtn->click();  // returns when the test has ended
+    QVERIFY(fired);
+    QVERIFY(waitShown);
+    QVERIFY(buttonOff);
+    QCOMPARE(typed, QStringLiteral("Shop"));
+    QVERIFY(p.shown.isEmpty());
+    QVERIFY(w->checkWait->isHidden());
+    QVERIFY(w->checkBtn->isEnabled());
     w->close();
   }
 };
