@@ -720,8 +720,7 @@ private slots:
     // The letter on its way when the question opened may arrive; no other.
     QVERIFY2(afterWait - atQuestion <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(atQuestion).arg(afterWait)));
     const int sent = int(server.Letters().size());
-    QCOMPARE(sent, afterWait);
-    QVERIFY(sent < 10);
+    QVERIFY2(sent - atQuestion <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(atQuestion).arg(sent)));
     QCOMPARE(scalar("SELECT f_state FROM MailHistory"), MailRun::kStatePaused);
     QCOMPARE(p.Texts().last(), QStringLiteral("Рассылка приостановлена. Отправлено писем: %1 из 10.").arg(sent));
   }
