@@ -396,6 +396,16 @@ QString FailureText(const TSmtpResult& result, const QString& address) {
   return QStringLiteral("При отправке на ") + address + QStringLiteral(" обнаружена ошибка: ") + result.Error;
 }
 
+QString RefusalText(const TSmtpResult& result, const QString& address) {
+  QString type;
+  switch (result.Failure) {
+    case TSmtpFailure::Refused: type = QStringLiteral("Отказ почтового сервера"); break;
+    case TSmtpFailure::Address: type = QStringLiteral("Неверный адрес"); break;
+    default: return {};
+  }
+  return type + QStringLiteral(". ") + FailureText(result, address);
+}
+
 // ---- The run -----------------------------------------------------------------------
 
 TMailRun::TMailRun(TStartValues values, TMailTransport& transport) : m_v(std::move(values)), m_transport(transport) {}
@@ -426,15 +436,25 @@ QString TMailRun::Summary() const {
            QStringLiteral(". Проверьте настройки почтового ящика и возобновите рассылку. ") + counts;
   if (m_paused) return QStringLiteral("Рассылка приостановлена. ") + counts;
   if (m_stopped) return QStringLiteral("Рассылка остановлена. ") + counts;
-  if (m_total == 0) return QStringLiteral("Рассылка завершена: в группе нет адресов.");
-  if (m_sent == 0) return QStringLiteral("Рассылка завершена. Ни одно письмо не было отправлено.");
-  QString text = QStringLiteral("Рассылка завершена. ") + counts;
+  if (m_total == 0)
+    return m_resumed ? QStringLiteral("Рассылка завершена: все письма этой рассылки уже отправлены.")
+                     : QStringLiteral("Рассылка завершена: в группе нет адресов.");
+  // Asked for a pause or a stop when the last letter was already done.
+  const QString finished = m_tooLate.isEmpty() ? QStringLiteral("Рассылка завершена.")
+                                               : QStringLiteral("Рассылка завершена раньше, чем её успели ") + m_tooLate +
+                                                     QStringLiteral(": писем не осталось.");
+  if (m_sent == 0)
+    return finished + QStringLiteral(" Ни одно письмо не было отправлено") +
+           (m_pauseReason.isEmpty() ? QString() : QStringLiteral(": ") + m_pauseReason) + QLatin1Char('.');
+  QString text = finished + QLatin1Char(' ') + counts;
   if (!m_failed.isEmpty()) text += QStringLiteral(" Не отправлено: %1.").arg(m_failed.size());
+  if (!m_pauseReason.isEmpty()) text += QStringLiteral(" Последние письма не ушли: ") + m_pauseReason + QLatin1Char('.');
   return text;
 }
 
 void TMailRun::run(TConnection& db) {
   const bool resumed = m_v.ResumeTaskId != 0;
+  m_resumed = resumed;
   TRunFile file;
   QVector<TRecipient> recipients;
   int nextIdst = 0;
@@ -509,6 +529,7 @@ void TMailRun::run(TConnection& db) {
     t.Commit();
     pending.clear();
     file.Reset(header);
+    if (OnWritten) OnWritten();
   };
 
   const MailMime::TLetterParts parts = MailMime::PrepareLetter(m_v.Theme, m_v.Body);
@@ -517,6 +538,7 @@ void TMailRun::run(TConnection& db) {
   int sameKind = 0;
   int done = 0;
   for (const TRecipient& r : recipients) {
+    const bool last = done + 1 == int(recipients.size());
     const int idst = resumed ? nextIdst++ : m_sent;
     file.Append("S\t" + QByteArray::number(r.Id) + '\t' + QByteArray::number(idst) + '\t' + QByteArray::number(r.Client) +
                 '\t' + field(day) + '\t' + field(r.Address) + '\n');
@@ -536,6 +558,9 @@ void TMailRun::run(TConnection& db) {
       const QString text = FailureText(result, r.Address);
       Log::Write(text, result.Detail);
       if (OnFailure) OnFailure(text);
+      // A letter refused on its own is told at once, and the run waits for the user.
+      const QString refusal = RefusalText(result, r.Address);
+      if (!refusal.isEmpty() && OnRefused && !StopRequested) OnRefused(refusal);
       m_failed << r.Address;
       if (pauseReason(result.Failure).isEmpty()) {
         sameKind = 0;
@@ -552,16 +577,27 @@ void TMailRun::run(TConnection& db) {
     pending.push_back({r.Id, idst, r.Address, state, relate});
     ++done;
     if (OnProgress) OnProgress(done);
-    if (int(pending.size()) >= m_v.BatchLetters || batchAge.elapsed() >= m_v.BatchMs) flush();
+    if (int(pending.size()) >= m_v.BatchLetters || batchAge.elapsed() >= m_v.BatchMs || Watched) flush();
+    // While the user is asked whether to pause, no letter starts.
+    if (HoldRequested && !StopRequested) {
+      flush();
+      while (HoldRequested && !StopRequested) QThread::msleep(20);
+    }
 
+    // With no letter left, a pause or a stop comes too late: the run is finished.
     const int word = ControlWord(db, m_task);
     if (StopRequested || word == 0) {
       flush();
-      m_stopped = true;
+      if (last) m_tooLate = QStringLiteral("остановить");
+      else m_stopped = true;
       break;
     }
     if (PauseRequested || word == 1) {
       flush();
+      if (last) {
+        m_tooLate = QStringLiteral("приостановить");
+        break;
+      }
       UpdateHistory(db, kStatePaused, kPausedText, m_task);
       m_paused = true;
       break;
@@ -569,6 +605,7 @@ void TMailRun::run(TConnection& db) {
     if (sameKind >= kFailuresToPause) {
       flush();
       m_pauseReason = pauseReason(lastKind);
+      if (last) break;
       UpdateHistory(db, kStatePaused, QStringLiteral("Приостановлено: ") + m_pauseReason, m_task);
       m_paused = true;
       break;

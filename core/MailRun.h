@@ -119,11 +119,21 @@ public:
   // sent or failed. A stop also ends the letter in progress.
   std::atomic<bool> StopRequested{false};
   std::atomic<bool> PauseRequested{false};
+  // While set (the question whether to pause is open), no further letter
+  // starts: the run waits after the letter in progress.
+  std::atomic<bool> HoldRequested{false};
+  // While set (somebody watches the history), every letter's row reaches the
+  // database as soon as the letter is done, not with its batch.
+  std::atomic<bool> Watched{false};
 
   std::function<void(int total)> OnStarted;      // after the recipients are known
   std::function<void(int done)> OnProgress;      // after each letter
   std::function<void()> OnPauseCount;
   std::function<void(const QString& text)> OnFailure;  // a letter failed (also in the log); shows nothing
+  // A letter refused on its own (its recipient or the letter itself): the
+  // message for the user; the run goes on once this returns.
+  std::function<void(const QString& text)> OnRefused;
+  std::function<void()> OnWritten;  // rows of letters reached the database
   std::function<void(const QString& text)> OnError;    // the run ended on an error
   std::function<void()> OnFinished;                    // always, last
 
@@ -151,11 +161,19 @@ private:
   bool m_paused = false;
   bool m_stopped = false;
   bool m_endedOnError = false;
+  bool m_resumed = false;
+  // A pause ("приостановить") or stop ("остановить") asked when no letter
+  // was left: the run finished instead.
+  QString m_tooLate;
   QString m_pauseReason;
 };
 
 // The failure text of a letter: Russian; the detail goes to the log.
 QString FailureText(const TSmtpResult& result, const QString& address);
+// What the user is told of a letter refused on its own: the failure's type
+// name, then its failure text. Empty for failures that are not the letter's
+// own (connection, login), which pause the run instead.
+QString RefusalText(const TSmtpResult& result, const QString& address);
 
 // ---- The history window's requests ------------------------------------------
 // f_thread 1 (pause) or 0 (stop) of a history row; the guest changes nothing.

@@ -167,9 +167,11 @@ void TMailHistoryForm::OpenLists() {
                {ActiveQuery, vActive, MailRun::ActiveSql()},
                {PausedQuery, vPause, MailRun::PausedSql()}};
   for (const auto& l : lists) {
+    TGrid* g = l.grid;
+    // The row the user stands on stays current when it is still listed.
+    const QVariant current = l.query->Active() ? g->CurrentKey() : QVariant();
     l.query->SQL = l.sql;
     l.query->Open();
-    TGrid* g = l.grid;
     const bool first = g == view;
     g->SetCaption(QStringLiteral("f_date"), first ? QStringLiteral("Дата рассылки") : QStringLiteral("Дата"));
     g->SetCaption(QStringLiteral("f_template"), QStringLiteral("Шаблон письма"));
@@ -189,6 +191,7 @@ void TMailHistoryForm::OpenLists() {
     int position = 0;
     for (const QString& f : order)
       if (g->ColumnPosition(f) >= 0) g->SetColumnPosition(f, position++);
+    if (current.isValid() && g->CurrentRow() < 0) g->LocateKey(current);
     if (g->RowCount() > 0 && g->CurrentRow() < 0) g->SetCurrentRow(0);
   }
 }
@@ -243,9 +246,14 @@ void TMailHistoryForm::request(bool pause) {
   const QString question = (pause ? QStringLiteral("Приостановить процесс рассылки для группы ")
                                   : QStringLiteral("Остановить процесс рассылки для группы ")) +
                            group + QLatin1Char('?');
-  if (!TPrompter::Instance().AskYesNo(question)) return;
-  if (pause) MailRun::RequestPause(*m_db, m_session, id.toLongLong());
-  else MailRun::RequestStop(*m_db, m_session, id.toLongLong());
+  // The mailer's own run sends no letter while the question whether to pause it is open.
+  const int task = selected(vActive, QStringLiteral("f_task")).toString().trimmed().toInt();
+  if (pause && Mailer) Mailer->HoldRun(task, true);
+  const bool yes = TPrompter::Instance().AskYesNo(question);
+  if (yes && pause) MailRun::RequestPause(*m_db, m_session, id.toLongLong());
+  if (yes && !pause) MailRun::RequestStop(*m_db, m_session, id.toLongLong());
+  if (pause && Mailer) Mailer->HoldRun(task, false);
+  if (!yes) return;
   OpenLists();
 }
 

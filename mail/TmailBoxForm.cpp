@@ -18,8 +18,8 @@
 #include "TDataSet.h"
 #include "TPrompter.h"
 #include "TSession.h"
+#include "TConnectionCheck.h"
 #include "TSmtpSender.h"
-#include "TsmtpSettingsForm.h"
 #include "HelpKey.h"
 
 TmailBoxForm::TmailBoxForm(TSession& session, QWidget* parent) : QDialog(parent), m_session(session) {
@@ -78,6 +78,8 @@ TmailBoxForm::TmailBoxForm(TSession& session, QWidget* parent) : QDialog(parent)
   HelpKey::Set(RzToolButton4, QStringLiteral("MailSetting"));
   buttons->addWidget(RzToolButton4);
   right->addLayout(buttons);
+  checkWait = new TConnectionCheck(this);
+  right->addWidget(checkWait);
   right->addStretch();
   row->addLayout(right);
 
@@ -188,13 +190,23 @@ void TmailBoxForm::deleteBtnClick() {
 }
 
 void TmailBoxForm::checkBtnClick() {
+  if (checkWait->Checking()) return;
   TSmtpAccount account;
   account.Host = host->text().trimmed();
   account.Port = editPort->value() > 0 ? editPort->value() : 25;
   account.Security = TSmtpSecurity(qBound(0, Encryption->currentIndex(), 2));
   account.Login = usename->text();
   account.CaFile = ApiKey::ReadSetting(QStringLiteral("SmtpCaFile"));
-  TsmtpSettingsForm::TellConnection(account);
+  // In the background: the edits keep taking keys, and «Отмена» ends it.
+  checkBtn->setEnabled(false);
+  checkWait->Tell(account, this);
+  checkBtn->setEnabled(true);
+}
+
+void TmailBoxForm::hideEvent(QHideEvent* event) {
+  // A window closed while its test runs does not hear how it went.
+  checkWait->cancelCheckClick();
+  QDialog::hideEvent(event);
 }
 
 void TmailBoxForm::keyReleaseEvent(QKeyEvent* event) {

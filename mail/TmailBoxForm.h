@@ -9,6 +9,7 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class TConnection;
+class TConnectionCheck;
 struct TSession;
 
 // "Почтовые ящики": the SMTP accounts. The password edit never holds the
@@ -29,6 +30,7 @@ public:
   QLineEdit* senderName;  // "Имя отправителя", shown beside the address in From
   QPushButton *addBtn, *saveBtn, *deleteBtn, *RzButton1;
   QPushButton* checkBtn;  // "Проверить": connects with what the edits say
+  TConnectionCheck* checkWait;  // the wait line of a running "Проверить", with «Отмена»
   QToolButton* RzToolButton4;
   std::function<void(const QString&)> ShowButtonHelp;
 
@@ -44,6 +46,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

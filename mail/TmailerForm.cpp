@@ -216,6 +216,7 @@ TmailerForm::TmailerForm(TSession& session, QWidget* parent) : QWidget(parent), 
   MailHistoryWindow = new TMailHistoryForm(this, m_session, this);
   SmtpSettings = new TsmtpSettingsForm(this);
   TaskStateLabel->installEventFilter(this);
+  MailHistoryWindow->installEventFilter(this);
 
   // Commands.
   const auto on = [this](QAction* a, void (TmailerForm::*f)()) {
@@ -685,6 +686,11 @@ std::unique_ptr<TMailTransport> TmailerForm::transport() {
 
 bool TmailerForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == TaskStateLabel && event->type() == QEvent::MouseButtonRelease) historyBtnClick();
+  // While the history is shown, the run's rows reach it letter by letter.
+  if (watched == MailHistoryWindow && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    m_historyShown = event->type() == QEvent::Show;
+    if (m_run) m_run->Watched = m_historyShown;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -735,8 +741,9 @@ bool TmailerForm::startRun() {
   v.MayChangeCollections = Collections::MayChangeCollections(m_session);
   m_transport = transport();
   m_run = std::make_unique<MailRun::TMailRun>(v, *m_transport);
-  m_run->OnStarted = [this](int total) {
-    onWindowThread([this, total] {
+  m_run->OnStarted = [this, run = m_run.get()](int total) {
+    onWindowThread([this, total, task = run->Task()] {
+      m_runTask = task;
       stopBtn->setEnabled(true);
       pauseBtn->setEnabled(true);
       SendMessageLbl->setText(QStringLiteral(" Идет рассылка..."));
@@ -744,9 +751,22 @@ bool TmailerForm::startRun() {
       sendStatus->setValue(0);
     });
   };
+  m_run->Watched = m_historyShown;
   m_run->OnProgress = [this](int done) { onWindowThread([this, done] { sendStatus->setValue(done); }); };
+  // The history's counts follow the letters; one refresh waits at a time.
+  m_run->OnWritten = [this] {
+    if (m_refreshQueued.exchange(true)) return;
+    onWindowThread([this] {
+      m_refreshQueued = false;
+      if (MailHistoryWindow->isVisible()) Guarded([&] { MailHistoryWindow->OpenLists(); });
+    });
+  };
+  // A letter refused on its own is told, and the run waits until the message is closed.
+  m_run->OnRefused = [this](const QString& text) {
+    onWindowThread([text] { TPrompter::Instance().Info(text); }, true);
+  };
   m_run->OnPauseCount = [this] { onWindowThread([this] { Guarded([&] { PauseCount(); }); }); };
-  // A failed letter shows nothing: it is in the log, and the notice at the end counts it.
+  // Any other failed letter shows nothing: it is in the log, and the notice at the end counts it.
   m_run->OnError = [this](const QString& text) { onWindowThread([text] { TPrompter::Instance().Error(text); }); };
   m_run->OnFinished = [this] { onWindowThread([this] { runEnded(); }); };
   m_thread = new tnew(this);
@@ -784,6 +804,7 @@ void TmailerForm::runEnded() {
   }
   const QString notice = m_run && !m_run->EndedOnError() ? m_run->Summary() : QString();
   m_run.reset();
+  m_runTask = 0;
   m_transport.reset();
   Guarded([&] { PauseCount(); });
   if (!notice.isEmpty()) TPrompter::Instance().Info(notice);
@@ -799,17 +820,30 @@ void TmailerForm::stopBtn_Click() {
 
 void TmailerForm::pauseBtnClick() {
   if (m_session.IsGuest()) return;
-  if (!TPrompter::Instance().AskYesNo(QStringLiteral("Приостановить процесс рассылки для группы ") + CurrentGroupName() +
-                                      QLatin1Char('?')))
-    return;
-  pauseBtn->setEnabled(false);
-  if (m_run) m_run->PauseRequested = true;
+  // No letter starts while the question is open.
+  if (m_run) m_run->HoldRequested = true;
+  const bool yes = TPrompter::Instance().AskYesNo(QStringLiteral("Приостановить процесс рассылки для группы ") +
+                                                  CurrentGroupName() + QLatin1Char('?'));
+  if (yes) pauseBtn->setEnabled(false);
+  if (m_run) {
+    if (yes) m_run->PauseRequested = true;
+    m_run->HoldRequested = false;
+  }
+}
+
+void TmailerForm::HoldRun(int task, bool hold) {
+  if (m_run && task != 0 && task == m_runTask) m_run->HoldRequested = hold;
 }
 
 void TmailerForm::sendToAddressItem_Click() {
   if (!m_db || m_session.IsGuest()) return;
   const qint64 address = CurrentAddress();
-  if (address == 0 || tempTableView->topLevelItemCount() == 0) return;
+  if (tempTableView->topLevelItemCount() == 0) return;
+  if (address == 0) {
+    TPrompter::Instance().Info(QStringLiteral("Выберите адрес получателя: раскройте группу в списке "
+                                              "«Группы рассылки» и щёлкните по адресу."));
+    return;
+  }
   MailRun::TStartValues v;
   QString message;
   if (MailRun::Prepare(*m_db, CurrentGroup(), CurrentTemplate(), v, message) != MailRun::TPrepared::Ready) {

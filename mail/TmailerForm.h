@@ -141,6 +141,9 @@ public:
   void historyBtnClick();
   // A group mailing is running (one at a time).
   bool Running() const { return m_run != nullptr; }
+  // While held, this mailer's run of the task sends no further letter (a
+  // question whether to pause it is open); other tasks are not held here.
+  void HoldRun(int task, bool hold);
   // The run, on the mailing thread.
   void SendMailing();
 
@@ -156,6 +159,9 @@ private:
   std::unique_ptr<MailRun::TMailRun> m_run;
   std::unique_ptr<TMailTransport> m_transport;
   tnew* m_thread = nullptr;
+  int m_runTask = 0;  // the running task's number, once the run has one
+  bool m_historyShown = false;
+  std::atomic<bool> m_refreshQueued{false};
   QSemaphore m_answered;
   std::atomic<bool> m_closing{false};
 

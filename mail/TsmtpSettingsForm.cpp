@@ -7,8 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ApiKey.h"
-#include "Log.h"
-#include "TPrompter.h"
+#include "TConnectionCheck.h"
 #include "TSmtpSender.h"
 
 TsmtpSettingsForm::TsmtpSettingsForm(QWidget* parent) : QDialog(parent) {
@@ -27,6 +26,8 @@ TsmtpSettingsForm::TsmtpSettingsForm(QWidget* parent) : QDialog(parent) {
   usename = edit("usename", QStringLiteral("Логин"));
   password = edit("password", QStringLiteral("Пароль"));
   password->setEchoMode(QLineEdit::Password);
+  checkWait = new TConnectionCheck(this);
+  layout->addWidget(checkWait);
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
   RzButton1 = new QPushButton(QStringLiteral("Проверить"), this);
@@ -51,24 +52,13 @@ void TsmtpSettingsForm::LoadSettings() {
 }
 
 void TsmtpSettingsForm::RzButton1Click() {
+  if (checkWait->Checking()) return;
   TSmtpAccount account;
   account.Host = host->text();
   account.Port = Port;
   account.Login = usename->text();
   account.Password = password->text();
-  TellConnection(account);
-}
-
-bool TsmtpSettingsForm::TellConnection(const TSmtpAccount& given) {
-  TSmtpAccount account = given;
-  account.StepTimeoutMs = 5000;
-  const TSmtpResult result = TSmtpSender::TestConnect(account);
-  const bool connected = result.Ok;
-  if (!connected) {
-    Log::Write(QStringLiteral("Проверка соединения с %1:%2 не удалась").arg(account.Host).arg(account.Port), result.Detail);
-    TPrompter::Instance().Info(QStringLiteral("Ошибка при соединении. Возможно Вы указали неправильные данные."));
-  }
-  TPrompter::Instance().Info(QStringLiteral("Соединение ") +
-                             (connected ? QStringLiteral("прошло успешно") : QStringLiteral("не выполнено")));
-  return connected;
+  RzButton1->setEnabled(false);
+  checkWait->Tell(account, this);
+  RzButton1->setEnabled(true);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-struct TSmtpAccount;
+class TConnectionCheck;
 
 class QLineEdit;
 class QPushButton;
@@ -14,13 +14,12 @@ public:
   explicit TsmtpSettingsForm(QWidget* parent = nullptr);
   // The edits' values from the settings (SmtpTestHost, SmtpTestLogin).
   void LoadSettings();
-  // "Проверить": connects with a 5 s time-out and tells how it went.
+  // "Проверить": connects in the background with a 5 s time-out and tells
+  // how it went in one message.
   void RzButton1Click();
-  // Connects to the account's server (5 s at most for each step) and tells
-  // the user how it went; the mail-box window's "Проверить" uses it too.
-  static bool TellConnection(const TSmtpAccount& account);
 
   QLineEdit *host, *usename, *password;
   QPushButton *RzButton1, *okBtn, *cancelBtn;
+  TConnectionCheck* checkWait;  // the wait line of a running test, with «Отмена»
   int Port = 25;  // tests point it at their server
 };

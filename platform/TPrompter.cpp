@@ -1,5 +1,7 @@
 #include "TPrompter.h"
 
+#include <QObject>
+#include <QPointer>
 #include <cstdio>
 
 namespace {
@@ -39,7 +41,18 @@ TPrompter*& standard() {
   return prompter;
 }
 
+QPointer<QObject>& owner() {
+  static QPointer<QObject> window;
+  return window;
+}
+
 }  // namespace
+
+TPrompter::TOwner::TOwner(QObject* window) : m_previous(owner()) { owner() = window; }
+
+TPrompter::TOwner::~TOwner() { owner() = m_previous; }
+
+QObject* TPrompter::Owner() { return owner().data(); }
 
 TPrompter& TPrompter::Instance() {
   static TConsolePrompter console;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 
 // Every message box, question, input box and file dialog of the program goes
@@ -29,6 +30,23 @@ public:
     return SaveFileName(caption, dir, filter);
   }
   virtual QString ExistingDirectory(const QString& caption, const QString& dir) = 0;
+
+  // The window the messages and questions shown meanwhile belong to: they
+  // open over it, in front of it, rather than over whichever window happens
+  // to be active. Set for as long as the guard lives (a QWidget of the
+  // windows layer; none: the active window).
+  class TOwner {
+  public:
+    explicit TOwner(QObject* window);
+    ~TOwner();
+    TOwner(const TOwner&) = delete;
+    TOwner& operator=(const TOwner&) = delete;
+
+  private:
+    QPointer<QObject> m_previous;
+  };
+  // The owner set now, or nullptr (also once that window is gone).
+  static QObject* Owner();
 
   static TPrompter& Instance();
   // Installs a prompter (not owned); nullptr restores the default one.

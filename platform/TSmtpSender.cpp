@@ -421,7 +421,7 @@ TSmtpResult TSmtpSender::Send(const TSmtpAccount& account, const QString& from, 
   }
 }
 
-TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account) {
+TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account, const std::atomic<bool>* abort) {
   const QString url = Url(account);
   if (url.isEmpty()) {
     TSmtpResult r = failure(TSmtpFailure::Address, QStringLiteral("bad host name"));
@@ -429,18 +429,22 @@ TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account) {
     return r;
   }
   CurlGlobalInit();
-  CURL* h = curl_easy_init();
-  if (!h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
-  char errorText[CURL_ERROR_SIZE] = {0};
-  TSmtpReplies replies;
-  const QByteArray urlBytes = url.toUtf8();
-  const QByteArray caFile = account.CaFile.toLocal8Bit();
-  setUp(h, account, urlBytes, caFile, errorText, &replies, nullptr);
+  // A session of its own, for its socket: a stop ends the wait for the greeting at once.
+  Session s;
+  s.h = curl_easy_init();
+  if (!s.h) return failure(TSmtpFailure::Other, QStringLiteral("curl_easy_init failed"));
+  s.url = url.toUtf8();
+  s.caFile = account.CaFile.toLocal8Bit();
+  setUp(s.h, account, s.url, s.caFile, s.errorText, &s.replies, abort);
+  curl_easy_setopt(s.h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(s.h, CURLOPT_OPENSOCKETDATA, &s.socket);
+  curl_easy_setopt(s.h, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+  curl_easy_setopt(s.h, CURLOPT_CLOSESOCKETDATA, &s.socket);
   // No login: connected after the greeting (and STARTTLS), then left.
-  curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
-  const CURLcode code = curl_easy_perform(h);
-  curl_easy_cleanup(h);
-  if (code != CURLE_OK) return failure(classify(code, replies.refusal), detailOf(code, errorText, replies.refusal));
+  curl_easy_setopt(s.h, CURLOPT_CONNECT_ONLY, 1L);
+  const CURLcode code = s.Perform(abort);
+  if (abort && abort->load()) return failure(TSmtpFailure::Cancelled, QStringLiteral("stopped by the user"));
+  if (code != CURLE_OK) return failure(classify(code, s.replies.refusal), detailOf(code, s.errorText, s.replies.refusal));
   return TSmtpResult::Sent();
 }
 

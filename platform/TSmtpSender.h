@@ -86,7 +86,8 @@ public:
                    const QByteArray& message) override;
   void Close() override;
   // Connects (TLS and STARTTLS included) and leaves: nothing is sent, nobody logs in.
-  static TSmtpResult TestConnect(const TSmtpAccount& account);
+  // A set abort ends it at once, as Cancelled.
+  static TSmtpResult TestConnect(const TSmtpAccount& account, const std::atomic<bool>* abort = nullptr);
 
   // The server's address, empty when the host text is not a host name or address.
   static QString Url(const TSmtpAccount& account);

@@ -13,7 +13,23 @@
 
 namespace {
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+// The owner's window when one is set and shown, else the active window.
+QWidget* parentWindow() {
+  if (auto* owner = qobject_cast<QWidget*>(TPrompter::Owner()); owner && owner->isVisible()) return owner->window();
+  return QApplication::activeWindow();
+}
+
+// A box over its parent; over a window that stays on top, it stays on top too,
+// or it would open behind that window.
+int showBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton byDefault = QMessageBox::NoButton) {
+  QWidget* parent = parentWindow();
+  QMessageBox box(icon, caption, text, buttons, parent);
+  if (byDefault != QMessageBox::NoButton) box.setDefaultButton(byDefault);
+  if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  return box.exec();
+}
 
 }  // namespace
 
@@ -23,37 +39,30 @@ void TQtPrompter::Install() {
 }
 
 void TQtPrompter::Info(const QString& text) {
-  QMessageBox::information(parentWindow(), Caption(), text);
+  showBox(QMessageBox::Information, Caption(), text, QMessageBox::Ok);
 }
 
 void TQtPrompter::Warning(const QString& text) {
-  QMessageBox::warning(parentWindow(), Caption(), text);
+  showBox(QMessageBox::Warning, Caption(), text, QMessageBox::Ok);
 }
 
 void TQtPrompter::Error(const QString& text) {
-  QMessageBox::critical(parentWindow(), Caption(), text);
+  showBox(QMessageBox::Critical, Caption(), text, QMessageBox::Ok);
 }
 
 bool TQtPrompter::AskYesNo(const QString& text, const QString& caption) {
-  if (!caption.isEmpty()) {
-    // A question under a caption of its own is asked without an icon.
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
-    return box.exec() == QMessageBox::Yes;
-  }
-  return QMessageBox::question(parentWindow(), Caption(), text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  // A question under a caption of its own is asked without an icon.
+  if (!caption.isEmpty()) return showBox(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return showBox(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool TQtPrompter::AskOkCancel(const QString& text) {
-  QMessageBox box(QMessageBox::Information, Caption(), text,
-                  QMessageBox::Ok | QMessageBox::Cancel, parentWindow());
-  return box.exec() == QMessageBox::Ok;
+  return showBox(QMessageBox::Information, Caption(), text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 int TQtPrompter::AskYesNoCancel(const QString& text) {
-  const auto answer = QMessageBox::question(
-      parentWindow(), Caption(), text,
-      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+  const int answer = showBox(QMessageBox::Question, Caption(), text,
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) return 1;
   if (answer == QMessageBox::No) return -1;
   return 0;

@@ -287,6 +287,121 @@ private slots:
     }
   }
 
+  // A pause or a stop asked while the last letter goes comes too late: the
+  // run is finished, and its notice says so.
+  void requestWithNothingLeft_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("Пауза of the mailer") << "pause" << "Отправлено||-1"
+                                         << "Рассылка завершена раньше, чем её успели приостановить: писем не осталось. "
+                                            "Отправлено писем: 3 из 3.";
+    QTest::newRow("f_thread 1 of the history") << "history" << "Отправлено||1"
+                                               << "Рассылка завершена раньше, чем её успели приостановить: писем не осталось. "
+                                                  "Отправлено писем: 3 из 3.";
+    QTest::newRow("Стоп") << "stop" << "Отправлено||-1"
+                          << "Рассылка завершена раньше, чем её успели остановить: писем не осталось. "
+                             "Отправлено писем: 3 из 3.";
+  }
+  void requestWithNothingLeft() {
+    QFETCH(QString, how);
+    QFETCH(QString, row);
+    QFETCH(QString, summary);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    MailRun::TMailRun* current = nullptr;
+    t.onSend = [&](const QString& to) {
+      if (to != QLatin1String("c@x.ru")) return;
+      if (how == QLatin1String("pause")) current->PauseRequested = true;
+      if (how == QLatin1String("stop")) current->StopRequested = true;
+      if (how == QLatin1String("history")) {
+        auto other = m_tree->Connect();
+        MailRun::RequestPause(*other, Tests::Session(), other->Scalar(QStringLiteral("SELECT f_id FROM MailHistory")).toLongLong());
+      }
+    };
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    QVERIFY(!r->WasPaused());
+    QCOMPARE(history(1), row);
+    QCOMPARE(r->Summary(), summary);
+    // Letters left: the same request pauses (or stops) as before.
+    db().Exec(QStringLiteral("DELETE FROM SendTask"));
+    db().Exec(QStringLiteral("DELETE FROM MailHistory"));
+    addAddress(QStringLiteral("d@x.ru"));
+    auto again = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    QCOMPARE(again->Summary(), how == QLatin1String("stop") ? QStringLiteral("Рассылка остановлена. Отправлено писем: 3 из 4.")
+                                                             : QStringLiteral("Рассылка приостановлена. Отправлено писем: 3 из 4."));
+  }
+
+  // Failures of one kind at the end of a run finish it, with their reason.
+  void failuresOfOneKindAtTheEnd() {
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    t.failAll = {TSmtpFailure::Unreachable};
+    auto r = run(t, start());
+    QVERIFY(!r->WasPaused());
+    QCOMPARE(history(1), QStringLiteral("Не отправлено|Ни одно письмо не было отправлено|-1"));
+    QCOMPARE(r->Summary(), QStringLiteral("Рассылка завершена. Ни одно письмо не было отправлено: почтовый сервер недоступен."));
+  }
+
+  // Only a letter refused on its own is told to the user, and the run waits
+  // for it; failures of the connection or the login are not.
+  void refusedLettersAreTold_data() {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("recipient or letter refused")
+        << int(TSmtpFailure::Refused)
+        << "Отказ почтового сервера. При отправке на b@x.ru обнаружена ошибка: почтовый сервер отказался принять письмо";
+    QTest::newRow("unusable address") << int(TSmtpFailure::Address)
+                                      << "Неверный адрес. При отправке на b@x.ru обнаружена ошибка: неверный адрес";
+    QTest::newRow("login refused") << int(TSmtpFailure::Login) << "";
+    QTest::newRow("unreachable") << int(TSmtpFailure::Unreachable) << "";
+    QTest::newRow("timed out") << int(TSmtpFailure::Timeout) << "";
+  }
+  void refusedLettersAreTold() {
+    QFETCH(int, failure);
+    QFETCH(QString, told);
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    t.failFor = {QStringLiteral("b@x.ru")};
+    t.failure = TSmtpFailure(failure);
+    QStringList texts;
+    QStringList sentWhileTold;
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) {
+      r.OnRefused = [&](const QString& text) {
+        texts << text;
+        sentWhileTold = t.sentTo;
+      };
+    });
+    QCOMPARE(texts, told.isEmpty() ? QStringList() : QStringList{told});
+    if (!told.isEmpty()) QCOMPARE(sentWhileTold, QStringList{"a@x.ru"});
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "c@x.ru"}));
+  }
+
+  // While held (the question whether to pause is open) no letter starts.
+  void holdKeepsTheNextLetterBack() {
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru", "d@x.ru"}) addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    MailRun::TMailRun* current = nullptr;
+    std::thread answer;
+    std::atomic<int> attemptsAtAnswer{-1};
+    t.onSend = [&](const QString& to) {
+      if (to != QLatin1String("b@x.ru")) return;
+      current->HoldRequested = true;
+      // The user answers "Да" a while later.
+      answer = std::thread([&] {
+        QThread::msleep(300);
+        attemptsAtAnswer = t.attempts;
+        current->PauseRequested = true;
+        current->HoldRequested = false;
+      });
+    };
+    auto r = run(t, start(), [&](MailRun::TMailRun& r) { current = &r; });
+    answer.join();
+    QCOMPARE(attemptsAtAnswer.load(), 2);
+    QVERIFY(r->WasPaused());
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "b@x.ru"}));
+  }
+
   void relations_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("clients");

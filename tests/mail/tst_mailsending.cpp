@@ -2,15 +2,21 @@
 // "Отправить" with the relation dialog, the run in the background with "Стоп"
 // and a second start refused, the single letter and the connection test
 // against aiosmtpd on 127.0.0.1, and the mailing history window (tabs,
-// counts, colours, delete rule, requests, resume, export read back).
+// counts, colours, delete rule, requests, resume, export read back). What
+// the user is told during a run against aiosmtpd: refused letters, the pause
+// question, a pause with nothing left, the history's counts on the way.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QPlainTextEdit>
@@ -45,6 +51,7 @@
 #include "TestTree.h"
 #include "THtmlLetterEditor.h"
 #include "TmailBoxForm.h"
+#include "TConnectionCheck.h"
 #include "TmailerForm.h"
 #include "TsmtpSettingsForm.h"
 #include "TestRegistry.h"
@@ -76,6 +83,39 @@ void answerRelation(TmailerForm& m, int result, const QString& type = {}) {
     else d->cancelBtn->click();
   });
 }
+
+// A server on 127.0.0.1 that takes connections and never says a word.
+struct SilentServer {
+  int fd = -1;
+  quint16 port = 0;
+  SilentServer() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~SilentServer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The scripted prompter, with a look at the world while a message or a question is open.
+struct WatchingPrompter : ScriptedPrompter {
+  std::function<void(const QString&)> whileShown;
+  void Info(const QString& text) override {
+    ScriptedPrompter::Info(text);
+    if (whileShown) whileShown(text);
+  }
+  bool AskYesNo(const QString& text, const QString& caption = {}) override {
+    const bool answer = ScriptedPrompter::AskYesNo(text, caption);
+    if (whileShown) whileShown(text);
+    return answer;
+  }
+};
 
 }  // namespace
 
@@ -115,6 +155,27 @@ class TestMailSending : public QObject {
     QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) == 0);
   }
   QVector<int> m_runLocks;
+  // The mail box sends to the server (with another password when given).
+  void boxTo(const FakeSmtpServer& server, const QString& password = {}) {
+    MailBook::TMailBox b = MailBook::ReadBox(db(), m_box);
+    b.Port = server.Port();
+    MailBook::SaveBox(db(), Tests::Session(), b, password);
+  }
+  // "Отправить" without relations; the start question is answered and forgotten.
+  void startRun(ScriptedPrompter& p) {
+    p.Answer(true);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    mailer().sendBtn->click();
+    p.Clear();
+  }
+  // The letter counts of a task in "Все рассылки": "all/not sent", or "" while it is not listed.
+  QString countsOf(const QString& task) {
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    const int r = rowOf(h->view, "f_task", task);
+    if (r < 0) return {};
+    TDataSet* all = h->AllQuery;
+    return all->RawAt(r, all->FieldIndex("AKolvo")).toString() + "/" + all->RawAt(r, all->FieldIndex("NKolvo")).toString();
+  }
   static int rowOf(TGrid* g, const QString& field, const QString& value) {
     TDataSet* ds = g->DataSet();
     for (int r = 0; r < ds->RecordCount(); ++r)
@@ -495,7 +556,7 @@ private slots:
     t->Port = FakeHttpServer::RefusedPort();
     p.Clear();
     t->RzButton1Click();
-    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+    QCOMPARE(p.Texts(), QStringList{"Соединение не выполнено: не удалось соединиться с почтовым сервером."});
 
     // The mail-box window's "Проверить" connects with what its edits say.
     TmailBoxForm* w = mailer().MailBoxWindow;
@@ -511,7 +572,7 @@ private slots:
     w->editPort->setValue(FakeHttpServer::RefusedPort());
     p.Clear();
     w->checkBtn->click();
-    QCOMPARE(p.Texts(), (QStringList{"Ошибка при соединении. Возможно Вы указали неправильные данные.", "Соединение не выполнено"}));
+    QCOMPARE(p.Texts(), QStringList{"Соединение не выполнено: не удалось соединиться с почтовым сервером."});
     w->close();
   }
 
@@ -540,6 +601,242 @@ private slots:
     const QString letter = Cp1251::Decode(MailMime::DecodeQuotedPrintable(server.Letters().at(0).Data));
     QVERIFY2(letter.contains(QStringLiteral("Скидки!</p>")), qPrintable(letter));
     QVERIFY(!letter.contains(QStringLiteral("&#65533;")));
+  }
+
+  // "Проверить" of the mail boxes tells how it went in one message over that
+  // window (it stays on top: a message under it would be out of reach).
+  void connectionTestTellsOnce_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");  // "server" or "closed"
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connected") << "127.0.0.1" << "server" << "Соединение прошло успешно";
+    QTest::newRow("nobody listens") << "127.0.0.1" << "closed"
+                                    << "Соединение не выполнено: не удалось соединиться с почтовым сервером.";
+    QTest::newRow("not a host name") << "почта сервера" << "server"
+                                     << "Соединение не выполнено: неверный адрес почтового сервера.";
+  }
+  void connectionTestTellsOnce() {
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, text);
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    ScriptedPrompter p;
+    mailer().FormShow();
+    TmailBoxForm* w = mailer().MailBoxWindow;
+    mailer().mailBoxBtn->click();
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->host->setText(host);
+    w->editPort->setValue(port == QLatin1String("server") ? server.Port() : FakeHttpServer::RefusedPort());
+    w->checkBtn->click();
+    QCOMPARE(p.Texts(), QStringList{text});
+    QCOMPARE(p.shown.at(0).owner, QStringLiteral("mailBoxForm"));
+    QVERIFY(w->checkWait->isHidden());
+    w->close();
+  }
+
+  // Against a server that accepts and stays silent the windows keep going:
+  // the wait line shows, a timer fires, keys reach an edit; «Отмена» ends the
+  // test at once and nothing is told.
+  void connectionTestRunsInTheBackground() {
+    SilentServer silent;
+    QVERIFY(silent.port != 0);
+    ScriptedPrompter p;
+    mailer().FormShow();
+    TmailBoxForm* w = mailer().MailBoxWindow;
+    mailer().mailBoxBtn->click();
+    w->host->setText(QStringLiteral("127.0.0.1"));
+    w->editPort->setValue(silent.port);
+    w->Encryption->setCurrentIndex(0);
+    w->senderName->clear();
+    bool fired = false, waitShown = false, buttonOff = false;
+    QString typed;
+    QTimer::singleShot(300, w, [&] {
+      fired = true;
+      waitShown = w->checkWait->isVisible() && w->checkWait->cancelCheck->isVisible();
+      buttonOff = !w->checkBtn->isEnabled();
+      QTest::keyClicks(w->senderName, QStringLiteral("Shop"));
+      typed = w->senderName->text();
+      w->checkWait->cancelCheck->click();
+    });
+    w->checkBtn->click();  // returns when the test has ended
+    QVERIFY(fired);
+    QVERIFY(waitShown);
+    QVERIFY(buttonOff);
+    QCOMPARE(typed, QStringLiteral("Shop"));
+    QVERIFY(p.shown.isEmpty());
+    QVERIFY(w->checkWait->isHidden());
+    QVERIFY(w->checkBtn->isEnabled());
+    w->close();
+  }
+
+  // A letter the server refuses on its own (its recipient, or the letter
+  // after its data) is told with its address and reason, and no further
+  // letter goes while the message is open. Failures of the login, which
+  // would repeat for every letter, pause the run after three, told once.
+  void refusedLettersAreTold_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("letters");
+    const QString refused = QStringLiteral("Отказ почтового сервера. При отправке на b@x.ru обнаружена ошибка: "
+                                           "почтовый сервер отказался принять письмо");
+    QTest::newRow("recipient refused") << "rcpt" << QStringList{refused, "Рассылка завершена. Отправлено писем: 3 из 4. Не отправлено: 1."} << 3;
+    QTest::newRow("letter refused") << "data" << QStringList{refused, "Рассылка завершена. Отправлено писем: 3 из 4. Не отправлено: 1."} << 3;
+    QTest::newRow("login refused") << "login"
+                                   << QStringList{"Рассылка приостановлена: почтовый сервер не принимает имя пользователя "
+                                                  "или пароль почтового ящика. Проверьте настройки почтового ящика и "
+                                                  "возобновите рассылку. Отправлено писем: 0 из 4."}
+                                   << 0;
+  }
+  void refusedLettersAreTold() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, texts);
+    QFETCH(int, letters);
+    FakeSmtpServer::Options o;
+    if (how == QLatin1String("rcpt")) o.Refuse = QStringList{"b@x.ru"};
+    if (how == QLatin1String("data")) o.RefuseData = QStringList{"b@x.ru"};
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    boxTo(server, how == QLatin1String("login") ? QStringLiteral("неверный") : QString());
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru", "d@x.ru"}) addAddress(QString::fromLatin1(a));
+    mailer().FormShow();
+    WatchingPrompter p;
+    int atMessage = -1, afterWait = -1;
+    p.whileShown = [&](const QString& text) {
+      if (!text.contains(QStringLiteral("При отправке на"))) return;
+      atMessage = int(server.Letters().size());
+      QTest::qWait(500);  // a run that went on would send c meanwhile
+      afterWait = int(server.Letters().size());
+    };
+    startRun(p);
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer().Running(), 20000);
+    QCOMPARE(p.Texts(), texts);
+    QCOMPARE(int(server.Letters().size()), letters);
+    if (how == QLatin1String("login")) {
+      QCOMPARE(scalar("SELECT f_state FROM MailHistory"), MailRun::kStatePaused);
+      return;
+    }
+    QCOMPARE(atMessage, 1);  // a's letter, and no other while the message was open
+    QCOMPARE(afterWait, 1);
+    QCOMPARE(scalar("SELECT group_concat(f_email || ' ' || f_state, ', ') FROM SendTask"),
+             QStringLiteral("a@x.ru Отправлено, b@x.ru Не отправлено, c@x.ru Отправлено, d@x.ru Отправлено"));
+  }
+
+  // While the question whether to pause is open no letter starts; "Да" then pauses.
+  void pauseQuestionHoldsTheRun() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 0.25;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    boxTo(server);
+    for (int i = 0; i < 10; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    mailer().FormShow();
+    WatchingPrompter p;
+    int atQuestion = -1, afterWait = -1;
+    p.whileShown = [&](const QString& text) {
+      if (!text.startsWith(QStringLiteral("Приостановить"))) return;
+      atQuestion = int(server.Letters().size());
+      QTest::qWait(1000);  // four letters' time
+      afterWait = int(server.Letters().size());
+    };
+    startRun(p);
+    QTRY_VERIFY_WITH_TIMEOUT(mailer().sendStatus->value() >= 1, 10000);
+    p.Answer(true);
+    mailer().pauseBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer().Running(), 20000);
+    // The letter on its way when the question opened may arrive; no other.
+    QVERIFY2(afterWait - atQuestion <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(atQuestion).arg(afterWait)));
+    const int sent = int(server.Letters().size());
+    QVERIFY2(sent - atQuestion <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(atQuestion).arg(sent)));
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory"), MailRun::kStatePaused);
+    QCOMPARE(p.Texts().last(), QStringLiteral("Рассылка приостановлена. Отправлено писем: %1 из 10.").arg(sent));
+  }
+
+  // A pause asked while the last letter goes: the run is finished, and says so.
+  void pauseWithNothingLeftFinishes() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 1;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    boxTo(server);
+    for (const char* a : {"a@x.ru", "b@x.ru"}) addAddress(QString::fromLatin1(a));
+    mailer().FormShow();
+    ScriptedPrompter p;
+    startRun(p);
+    QTRY_VERIFY_WITH_TIMEOUT(mailer().sendStatus->value() == 1, 10000);  // b's letter is on its way
+    p.Answer(true);
+    mailer().pauseBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer().Running(), 20000);
+    QCOMPARE(int(server.Letters().size()), 2);
+    QCOMPARE(scalar("SELECT f_state || '|' || coalesce(f_descript, '') FROM MailHistory"), QStringLiteral("Отправлено|"));
+    QCOMPARE(p.Texts(), (QStringList{"Приостановить процесс рассылки для группы Клиенты?",
+                                     "Рассылка завершена раньше, чем её успели приостановить: писем не осталось. "
+                                     "Отправлено писем: 2 из 2."}));
+  }
+
+  // "Запустить" on a paused run whose every address has had its letter.
+  void resumeWithNothingLeft() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    boxTo(server);
+    ScriptedPrompter p;
+    int idst = 0;
+    for (const char* a : {"a@x.ru", "b@x.ru"}) {
+      const qint64 id = addAddress(QString::fromLatin1(a));
+      db().Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_eid) VALUES (9, @0, @1, 'Отправлено', @2)"),
+                {idst++, QString::fromLatin1(a), id});
+    }
+    MailRun::AddToHistory(db(), QStringLiteral("Клиенты"), QStringLiteral("Акция"), MailRun::kStatePaused,
+                          MailRun::kPausedText, 9);
+    mailer().FormShow();
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    h->HistoryTab->setCurrentWidget(h->PausedSendings);
+    h->vPause->SetCurrentRow(0);
+    answerRelation(mailer(), MailRun::kRelationNone);
+    h->btnStartt->click();
+    QTRY_VERIFY(!mailer().Running());
+    QTRY_COMPARE(p.Texts(), QStringList{"Рассылка завершена: все письма этой рассылки уже отправлены."});
+    QCOMPARE(scalar("SELECT f_state FROM MailHistory"), MailRun::kStateSent);
+    QCOMPARE(int(server.Letters().size()), 0);
+    h->hide();
+  }
+
+  // The history shown during a run counts its letters as they go.
+  void historyCountsFollowTheRun() {
+    FakeSmtpServer::Options o;
+    o.DelaySeconds = 0.4;
+    o.Refuse = QStringList{"m1@x.ru"};
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    boxTo(server);
+    for (int i = 0; i < 6; ++i) addAddress(QStringLiteral("m%1@x.ru").arg(i));
+    mailer().FormShow();
+    TMailHistoryForm* h = mailer().MailHistoryWindow;
+    h->show();
+    ScriptedPrompter p;
+    startRun(p);
+    // Three letters done (one refused) while three are still to go.
+    QTRY_VERIFY_WITH_TIMEOUT(countsOf("1") == QLatin1String("3/1") && mailer().Running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!mailer().Running(), 20000);
+    QCOMPARE(countsOf("1"), QStringLiteral("6/1"));
+    h->hide();
+  }
+
+  // "По адресу" with a group, not an address, chosen says what to choose.
+  void sendToAddressWithoutAddress() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    boxTo(server);
+    addAddress(QStringLiteral("client@x.ru"));
+    mailer().FormShow();
+    mailer().groupsTableView->setCurrentItem(mailer().groupsTableView->topLevelItem(0));
+    QCOMPARE(mailer().CurrentAddress(), 0);
+    ScriptedPrompter p;
+    mailer().sendToAddressItem->trigger();
+    QCOMPARE(p.Texts(), QStringList{"Выберите адрес получателя: раскройте группу в списке «Группы рассылки» и щёлкните по адресу."});
+    QCOMPARE(int(server.Letters().size()), 0);
+    QCOMPARE(scalar("SELECT count(*) FROM MailHistory"), QStringLiteral("0"));
   }
 };
 

@@ -13,6 +13,7 @@ FakeSmtpServer::FakeSmtpServer(const Options& options) : m_options(options) {
   QJsonObject config{{QStringLiteral("login"), options.Login},
                      {QStringLiteral("password"), options.Password},
                      {QStringLiteral("refuse"), QJsonArray::fromStringList(options.Refuse)},
+                     {QStringLiteral("refuse_data"), QJsonArray::fromStringList(options.RefuseData)},
                      {QStringLiteral("delay"), options.DelaySeconds},
                      {QStringLiteral("starttls"), options.StartTls},
                      {QStringLiteral("drop_every"), options.DropEvery},

@@ -21,6 +21,7 @@ public:
     QString Login = QStringLiteral("sender@example.ru");
     QString Password = QStringLiteral("s3cret-Пароль");
     QStringList Refuse;
+    QStringList RefuseData;  // letters to these are refused after their data (554)
     double DelaySeconds = 0;
     bool Tls = false;
     bool StartTls = false;

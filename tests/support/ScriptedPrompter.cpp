@@ -1,5 +1,7 @@
 #include "ScriptedPrompter.h"
 
+#include <QObject>
+
 ScriptedPrompter::ScriptedPrompter() { TPrompter::SetInstance(this); }
 
 ScriptedPrompter::~ScriptedPrompter() { TPrompter::SetInstance(nullptr); }
@@ -16,29 +18,34 @@ bool ScriptedPrompter::Saw(const QString& text) const {
   return false;
 }
 
+void ScriptedPrompter::add(const QString& kind, const QString& text, const QString& caption) {
+  const QObject* owner = TPrompter::Owner();
+  shown.push_back({kind, text, caption, owner ? owner->objectName() : QString()});
+}
+
 QVariant ScriptedPrompter::next() { return m_answers.isEmpty() ? QVariant() : m_answers.takeFirst(); }
 
-void ScriptedPrompter::Info(const QString& text) { shown.push_back({QStringLiteral("info"), text, {}}); }
-void ScriptedPrompter::Warning(const QString& text) { shown.push_back({QStringLiteral("warning"), text, {}}); }
-void ScriptedPrompter::Error(const QString& text) { shown.push_back({QStringLiteral("error"), text, {}}); }
+void ScriptedPrompter::Info(const QString& text) { add(QStringLiteral("info"), text); }
+void ScriptedPrompter::Warning(const QString& text) { add(QStringLiteral("warning"), text); }
+void ScriptedPrompter::Error(const QString& text) { add(QStringLiteral("error"), text); }
 
 bool ScriptedPrompter::AskYesNo(const QString& text, const QString& caption) {
-  shown.push_back({QStringLiteral("yesno"), text, caption.isEmpty() ? Caption() : caption});
+  add(QStringLiteral("yesno"), text, caption.isEmpty() ? Caption() : caption);
   return next().toBool();
 }
 
 bool ScriptedPrompter::AskOkCancel(const QString& text) {
-  shown.push_back({QStringLiteral("okcancel"), text, {}});
+  add(QStringLiteral("okcancel"), text);
   return next().toBool();
 }
 
 int ScriptedPrompter::AskYesNoCancel(const QString& text) {
-  shown.push_back({QStringLiteral("yesnocancel"), text, {}});
+  add(QStringLiteral("yesnocancel"), text);
   return next().toInt();
 }
 
 bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value) {
-  shown.push_back({QStringLiteral("input"), caption + QStringLiteral(" / ") + prompt, {}});
+  add(QStringLiteral("input"), caption + QStringLiteral(" / ") + prompt);
   const QVariant a = next();
   if (!a.isValid()) return false;
   value = a.toString();
@@ -47,17 +54,17 @@ bool ScriptedPrompter::InputQuery(const QString& caption, const QString& prompt,
 
 QString ScriptedPrompter::OpenFileName(const QString& caption, const QString& dir, const QString& filter) {
   proposed << dir;
-  shown.push_back({QStringLiteral("open"), caption + QStringLiteral(" | ") + filter, {}});
+  add(QStringLiteral("open"), caption + QStringLiteral(" | ") + filter);
   return next().toString();
 }
 
 QString ScriptedPrompter::SaveFileName(const QString& caption, const QString& dir, const QString& filter) {
   proposed << dir;
-  shown.push_back({QStringLiteral("save"), caption + QStringLiteral(" | ") + filter, {}});
+  add(QStringLiteral("save"), caption + QStringLiteral(" | ") + filter);
   return next().toString();
 }
 
 QString ScriptedPrompter::ExistingDirectory(const QString& caption, const QString&) {
-  shown.push_back({QStringLiteral("dir"), caption, {}});
+  add(QStringLiteral("dir"), caption);
   return next().toString();
 }

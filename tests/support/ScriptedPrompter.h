@@ -15,6 +15,7 @@ public:
     QString kind;  // "info", "warning", "error", "yesno", "okcancel", "yesnocancel", "input", "open", "save", "dir"
     QString text;
     QString caption;  // the caption of a Yes/No question ("Орванта" unless one was given)
+    QString owner;    // objectName of the window it belonged to (TPrompter::TOwner); empty: none
   };
 
   ScriptedPrompter();   // installs itself
@@ -42,5 +43,6 @@ public:
 
 private:
   QVariant next();
+  void add(const QString& kind, const QString& text, const QString& caption = {});
   QVariantList m_answers;
 };

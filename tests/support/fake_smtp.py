@@ -5,6 +5,7 @@ Usage: fake_smtp.py OUTDIR CONFIG
 CONFIG is a JSON file read once at start:
   {"login": "user", "password": "secret",   # AUTH LOGIN/PLAIN accepts only these
    "refuse": ["a@x.ru"],                    # RCPT of these is refused (550)
+   "refuse_data": ["b@x.ru"],               # letters to these are refused after DATA (554)
    "delay": 0.0,                            # seconds before each letter is accepted
    "cert": "cert.pem", "key": "key.pem",    # implicit TLS when both are given
    "starttls": false,                       # with cert and key: plain, STARTTLS offered and
@@ -59,6 +60,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if set(envelope.rcpt_tos) & set(config.get("refuse_data", [])):
+            return "554 5.6.0 Message refused"
         delay = float(config.get("delay", 0) or 0)
         if delay:
             await asyncio.sleep(delay)

@@ -1,10 +1,15 @@
 // Where the program's save dialogs start: the user's documents folder (as
 // the desktop names it) with the proposed file name, unless a full path is
-// given.
+// given; and a message that belongs to a window opens over it, in front of
+// it, whichever window is active.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "TQtPrompter.h"
@@ -39,6 +44,42 @@ private slots:
     QFETCH(QString, start);
     const QString expected = start.startsWith(QLatin1Char('=')) ? start.mid(1) : m_config.path() + start;
     QCOMPARE(TQtPrompter::SaveStart(proposed), expected);
+  }
+
+  void messageInFrontOfItsOwner_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("information") << "info";
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("question") << "yesno";
+  }
+  void messageInFrontOfItsOwner() {
+    QFETCH(QString, kind);
+    // A tool window that stays on top (the mail boxes), and another window that is active.
+    QDialog owner;
+    owner.setWindowFlags(owner.windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
+    owner.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    TQtPrompter prompter;
+    QWidget* parent = nullptr;
+    bool onTop = false;
+    QTimer::singleShot(0, &owner, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      parent = box->parentWidget();
+      onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      box->reject();
+    });
+    {
+      const TPrompter::TOwner over(&owner);
+      if (kind == QLatin1String("info")) prompter.Info(QStringLiteral("Соединение прошло успешно"));
+      if (kind == QLatin1String("warning")) prompter.Warning(QStringLiteral("Соединение не выполнено"));
+      if (kind == QLatin1String("yesno")) QVERIFY(!prompter.AskYesNo(QStringLiteral("Удалить выбранный эл. ящик?")));
+    }
+    QCOMPARE(parent, static_cast<QWidget*>(&owner));
+    QVERIFY(onTop);
+    QCOMPARE(TPrompter::Owner(), nullptr);
   }
 };
 
