@@ -491,14 +491,13 @@ QString fileIdentity(const QString& path) {
 // (on its workstation) it was given to.
 const QString kBasesTable = QStringLiteral("FILES_BASES");
 
-// The database file on this workstation as a number: the machine's name
-// with the file's identity (or its full path).
+// The database file on this workstation as a number: the machine's name,
+// the file's full path and its identity (a file number alone may be given
+// again to a later file).
 qint64 ownerKeyOf(TConnection& db) {
-  QString identity = fileIdentity(db.Path());
-  if (identity.isEmpty()) identity = QFileInfo(db.Path()).absoluteFilePath();
-  const QByteArray digest =
-      QCryptographicHash::hash((QSysInfo::machineHostName() + QLatin1Char('|') + identity).toUtf8(),
-                               QCryptographicHash::Sha256);
+  const QString identity = QSysInfo::machineHostName() + QLatin1Char('|') +
+                           QFileInfo(db.Path()).absoluteFilePath() + QLatin1Char('|') + fileIdentity(db.Path());
+  const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256);
   qint64 key = 0;
   std::memcpy(&key, digest.constData(), sizeof key);
   return key & std::numeric_limits<qint64>::max();
