@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ClientAccess.h"
+#include "Reminders.h"
 #include "TConnection.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
@@ -106,7 +107,11 @@ void TGeneralAccessForm::btnOkClick() {
       TUtility::Warning(QStringLiteral("Недостаточно прав для изменения данных."));
       return;
     }
-    ClientAccess::SaveReminderUsers(*m_connection, ReminderId, ClientId, checked, unchecked);
+    // The author keeps his reminder whatever his own tick.
+    QVector<Reminders::TAccessItem> items;
+    for (int i = 0; i < userList->count() && i < userIdes.size(); ++i)
+      items.push_back({userIdes[i], userList->item(i)->text(), userList->item(i)->checkState() == Qt::Checked});
+    Reminders::SaveAccess(*m_connection, ReminderId, ClientId, items);
   }
   accept();
 }

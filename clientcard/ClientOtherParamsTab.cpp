@@ -104,9 +104,18 @@ QVector<TParamValue> TClientOtherParams::Values() const {
 void TClientOtherParams::SaveOtherParams() {
   m_card->infoVerticalGrid->CommitEdit();
   const QVector<TParamValue> values = Values();
-  if (!SaveClientValues(m_card->Db(), m_session, m_card->Tag, values)) return;
-  // The rows now hold what is stored.
   const QVector<TPropertyRow*> rows = m_card->infoVerticalGrid->RowsOf(m_card->otherCategory);
+  if (!SaveClientValues(m_card->Db(), m_session, m_card->Tag, values)) {
+    // Nothing was stored: a changed value is not dropped without a word, and
+    // the rows keep what was typed.
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i]->property(kTouched).toBool() && values[i].Text != rows[i]->property(kStoredText).toString()) {
+        TUtility::Warning(kNoRightsText);
+        break;
+      }
+    return;
+  }
+  // The rows now hold what is stored.
   for (int i = 0; i < rows.size(); ++i) {
     rows[i]->setProperty(kStoredText, ClientMainInfo::FixQuotes(values[i].Text));
     rows[i]->setProperty(kTouched, false);

@@ -6,6 +6,7 @@
 #include "ClientAccess.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
@@ -17,15 +18,6 @@ void requireChange(const TSession& s) {
 }
 
 // A LIKE pattern that matches the text literally at its start (escape "\").
-QString startsWithPattern(const QString& text) {
-  QString p;
-  for (QChar ch : text) {
-    if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\')) p += QLatin1Char('\\');
-    p += ch;
-  }
-  return p + QLatin1Char('%');
-}
-
 QString textValue(const TSmartQuery& q, const char* field) { return q.Query->Value(QLatin1String(field)).toString(); }
 
 constexpr int kClientsPerStatement = 500;
@@ -119,8 +111,8 @@ TMoveResult MoveFolder(TConnection& db, const TSession& s, int id, int newParent
   }
   if (newParent == f.Parent) return r;  // already there
   const int cnt = db.Scalar(QStringLiteral("SELECT Count(f_id) FROM Folders WHERE f_parent = @0 AND f_id <> @1 AND "
-                                           "f_name LIKE @2 ESCAPE '\\'"),
-                            {newParent, id, startsWithPattern(f.Name)})
+                                           "f_name LIKE @2") + QLatin1String(SqlDialect::kLikeEscapeClause),
+                            {newParent, id, SqlDialect::StartsWithPattern(f.Name)})
                       .toInt();
   if (cnt != 0) r.Name = f.Name + QLatin1Char('(') + QString::number(cnt) + QLatin1Char(')');
   db.Exec(QStringLiteral("UPDATE Folders SET f_parent = @0, f_name = @1 WHERE f_id = @2"), {newParent, r.Name, id});

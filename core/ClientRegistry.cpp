@@ -6,6 +6,7 @@
 #include "ClientAccess.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TSession.h"
 #include "TSmartQuery.h"
@@ -198,12 +199,13 @@ QString FolderWithSubfolderIds(TConnection& db, int folder) {
 }
 
 QString CleanKeyword(const QString& keyword) {
+  // Names are stored with '"' for "'" (the card writes them so).
   QString k = keyword;
   k.replace(QLatin1Char('\''), QLatin1Char('"'));
-  k.replace(QLatin1Char('['), QLatin1Char(' '));
-  k.replace(QLatin1Char(']'), QLatin1Char(' '));
   return k;
 }
+
+QString KeywordPattern(const QString& keyword) { return SqlDialect::ContainsPattern(CleanKeyword(keyword)); }
 
 TClientCondition SearchCondition(const QString& keyword, int mode) {
   // Values of a reference list whose text matches.
@@ -235,9 +237,11 @@ TClientCondition SearchCondition(const QString& keyword, int mode) {
       break;
     default: return {};
   }
+  // The keyword is matched literally: every LIKE above takes the escape.
+  c.replace(QStringLiteral("LIKE @0"), QStringLiteral("LIKE @0") + QLatin1String(SqlDialect::kLikeEscapeClause));
   TClientCondition condition;
   condition.Sql = QStringLiteral(" (") + c + QStringLiteral(") AND ");
-  condition.Values = {QStringLiteral("%") + CleanKeyword(keyword) + QStringLiteral("%")};
+  condition.Values = {KeywordPattern(keyword)};
   return condition;
 }
 

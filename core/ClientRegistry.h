@@ -96,11 +96,13 @@ QString FolderCountStatement(const QString& folderIds, const QString& access);
 // links ends the walk.
 QString FolderWithSubfolderIds(TConnection& db, int folder);
 
-// The key word as names are stored: apostrophes become double quotes, square
-// brackets blanks.
+// The key word as names are stored: apostrophes become double quotes.
 QString CleanKeyword(const QString& keyword);
+// The pattern that finds the key word literally anywhere in a value, for a
+// LIKE with the dialect's escape clause (the client list and the picker).
+QString KeywordPattern(const QString& keyword);
 // The condition of a search mode 0..9 (empty for any other mode). The key
-// word travels as the bound value "%" + word + "%".
+// word travels as the bound value KeywordPattern(word).
 TClientCondition SearchCondition(const QString& keyword, int mode);
 
 }  // namespace ClientListSql

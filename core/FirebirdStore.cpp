@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QSysInfo>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -485,12 +487,45 @@ QString fileIdentity(const QString& path) {
 #endif
 }
 
+// The store's table of the numbers given to databases, each with the file
+// (on its workstation) it was given to.
+const QString kBasesTable = QStringLiteral("FILES_BASES");
+
+// The database file on this workstation as a number: the machine's name,
+// the file's full path and its identity (a file number alone may be given
+// again to a later file).
+qint64 ownerKeyOf(TConnection& db) {
+  const QString identity = QSysInfo::machineHostName() + QLatin1Char('|') +
+                           QFileInfo(db.Path()).absoluteFilePath() + QLatin1Char('|') + fileIdentity(db.Path());
+  const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256);
+  qint64 key = 0;
+  std::memcpy(&key, digest.constData(), sizeof key);
+  return key & std::numeric_limits<qint64>::max();
+}
+
+// Records on the server, committed at once, that the number was given to
+// this file: if the database's own transaction is taken back (the program
+// killed in its first add), the start-up tidy still finds the contents
+// written under the number. A store without the table goes without.
+void claimBase(TFbConnection::TImpl& fb, TConnection& db, qint64 base) {
+  try {
+    TTx tx(fb, true);
+    exec(tx, QStringLiteral("INSERT INTO ") + kBasesTable + QStringLiteral(" (BASE_ID, OWNER_KEY) VALUES (?, ?)"),
+         TArgs({base, ownerKeyOf(db)}));
+    tx.Commit();
+  } catch (const TFbError& e) {
+    if (e.Lost) throw;
+    Log::Write(QStringLiteral("База файлов: номер базы данных не записан на сервере"), e.Text());
+  }
+}
+
 // The database's number in the store, given on first need. The number is
 // kept with the file it was given to: a copy of the database (a restored
 // backup, a copied file) is another file and draws a number of its own, so
-// that it never settles (and removes) the original's pending contents. A
-// number kept without its file (an older database) is this file's.
-qint64 baseOf(TConnection& db) {
+// that it never settles (and removes) the original's pending contents, nor
+// removes the contents it inherited. A number kept without its file (an
+// older database) is this file's.
+qint64 baseOf(TFbConnection::TImpl& fb, TConnection& db) {
   ensureColumns(db);
   const QString here = fileIdentity(db.Path());
   const QVariant stored = db.Scalar(QStringLiteral("SELECT f_StoreBase FROM Reg ORDER BY f_id LIMIT 1"));
@@ -506,6 +541,7 @@ qint64 baseOf(TConnection& db) {
                storedFile + QStringLiteral(" -> ") + here);
   }
   const qint64 base = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+  claimBase(fb, db, base);
   const QVariant file = here.isEmpty() ? QVariant() : QVariant(here);
   // A NULL cell reads like no row at all: the rows are counted.
   if (db.Scalar(QStringLiteral("SELECT count(*) FROM Reg")).toLongLong() > 0)
@@ -660,6 +696,19 @@ QStringList TFbConnection::EnsureTables() {
     }
     syncGenerator(*m_impl, table);
   }
+  // The numbers given to databases (not one of the file tables).
+  bool bases = true;
+  try {
+    TTx tx(*m_impl, false);
+    TStmt probe(tx, QStringLiteral("SELECT FIRST 1 BASE_ID, OWNER_KEY FROM ") + kBasesTable);
+    tx.Commit();
+  } catch (const TFbError& e) {
+    if (e.Lost) throw;
+    bases = false;
+  }
+  if (!bases)
+    execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + kBasesTable +
+                               QStringLiteral(" (BASE_ID BIGINT NOT NULL PRIMARY KEY, OWNER_KEY BIGINT)"));
   return created;
 }
 
@@ -671,7 +720,7 @@ void TFirebirdFileStore::Write(TFileKind kind, qint64 id, QIODevice& source, qin
     const QString table = TFbConnection::TableOf(kind);
     const TRowPlace place = rowPlaceOf(kind);
     keyOf(id);
-    const qint64 base = baseOf(m_db);
+    const qint64 base = baseOf(fb, m_db);
     settle(fb, m_db, kind, base);
     const qint64 key = drawKey(fb, table);
     {
@@ -777,11 +826,20 @@ bool TFirebirdFileStore::Remove(TFileKind kind, qint64 id) {
   const std::optional<qint64> key = storeKeyOf(m_db, kind, id);
   const QString table = TFbConnection::TableOf(kind);
   const qint64 value = key.value_or(keyOf(id));
+  // Only a content this database wrote is its to remove: one it inherited
+  // (it is a copy of another database file) is still listed by that file.
+  const qint64 base = key ? baseOf(fb, m_db) : 0;
   TTx tx(fb, true);
-  if (selectInts(tx, QStringLiteral("SELECT COUNT(*) FROM ") + table + whereOf(key), TArgs({value}), 1)
-          .value(0)
-          .value(0) == 0)
-    return false;  // nothing stored for the file
+  const QVector<qint64> counts =
+      selectInts(tx,
+                 QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN BASE_ID = ? THEN 1 END) FROM ") + table + whereOf(key),
+                 TArgs({base, value}), 2)
+          .value(0);
+  if (counts.value(0) == 0) return false;  // nothing stored for the file
+  if (key && counts.value(1) == 0) {
+    tx.Commit();
+    return true;  // left on the server for the file that wrote it
+  }
   exec(tx, QStringLiteral("DELETE FROM ") + table + whereOf(key), TArgs({value}));
   tx.Commit();
   return true;
@@ -793,9 +851,42 @@ int TFirebirdFileStore::Tidy(TFbConnection& connection, TConnection& db, int wai
   SetBusyWait(db, waitMs);
   try {
     TTransaction transaction(db);
-    const qint64 base = baseOf(db);
+    TFbConnection::TImpl& fb = connection.Impl();
+    const qint64 base = baseOf(fb, db);
     for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale})
-      removed += settle(connection.Impl(), db, kind, base);
+      removed += settle(fb, db, kind, base);
+    // Numbers this file was given whose giving was taken back: their pending
+    // contents have no row here and are removed; a number left without
+    // contents is forgotten.
+    QVector<QVector<qint64>> lost;
+    try {
+      TTx tx(fb, false);
+      lost = selectInts(tx, QStringLiteral("SELECT BASE_ID FROM ") + kBasesTable +
+                                QStringLiteral(" WHERE OWNER_KEY = ? AND BASE_ID <> ?"),
+                        TArgs({ownerKeyOf(db), base}), 1);
+      tx.Commit();
+    } catch (const TFbError& e) {
+      if (e.Lost) throw;  // else a store without the table
+    }
+    for (const QVector<qint64>& row : lost) {
+      const qint64 old = row.value(0);
+      qint64 left = 0;
+      for (const TFileKind kind : {TFileKind::Client, TFileKind::Relation, TFileKind::Sale}) {
+        removed += settle(fb, db, kind, old);
+        TTx tx(fb, false);
+        left += selectInts(tx, QStringLiteral("SELECT COUNT(*) FROM ") + TFbConnection::TableOf(kind) +
+                                   QStringLiteral(" WHERE BASE_ID = ?"),
+                           TArgs({old}), 1)
+                    .value(0)
+                    .value(0);
+        tx.Commit();
+      }
+      if (left == 0) {
+        TTx tx(fb, true);
+        exec(tx, QStringLiteral("DELETE FROM ") + kBasesTable + QStringLiteral(" WHERE BASE_ID = ?"), TArgs({old}));
+        tx.Commit();
+      }
+    }
     transaction.Commit();
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("База файлов: незавершённые записи не разобраны"), e.Text());

@@ -77,8 +77,9 @@ public:
   // Probes FILES_CLIENT, FILES_REL and FILES_SALE and creates each one that
   // is missing with its primary key, generator and before-insert trigger;
   // a table of an older store gets the columns BASE_ID and PENDING, and a
-  // generator behind the table's keys is moved past them. Returns the
-  // tables created. Throws TFbError.
+  // generator behind the table's keys is moved past them. The table
+  // FILES_BASES (the numbers given to databases) is made too. Returns the
+  // file tables created. Throws TFbError.
   QStringList EnsureTables();
 
   // The store's table of a kind of file.
@@ -99,10 +100,15 @@ private:
 // number (Reg.f_StoreBase). A content is written PENDING and becomes final
 // once its row is seen committed; a pending content of this database whose
 // row never committed is removed at start (Tidy) and before every write,
-// while the database's write lock is held. Rows without f_StoreId are read
-// the old way (ID = FILE_ID = the row id). A broken connection is attached
-// again at the next use. Write throws TFileStoreError; Read and Remove
-// throw TFbError.
+// while the database's write lock is held. A number is recorded on the
+// server (FILES_BASES) before it is used, so that the start-up tidy also
+// settles the contents of a number whose giving was taken back. A database
+// file removes only contents it wrote itself: a copy of a database (another
+// file, with a number of its own) reads what it inherited but leaves it on
+// the server for the file that still lists it. Rows without f_StoreId are
+// read and removed the old way (ID = FILE_ID = the row id). A broken
+// connection is attached again at the next use. Write throws
+// TFileStoreError; Read and Remove throw TFbError.
 class TFirebirdFileStore : public FileStore {
 public:
   TFirebirdFileStore(TFbConnection& connection, TConnection& db) : m_fb(connection), m_db(db) {}

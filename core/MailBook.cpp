@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include "ClientRegistry.h"
 #include "Cp1251.h"
@@ -86,16 +87,75 @@ bool DeleteMail(TConnection& db, const TSession& s, qint64 address) {
   return true;
 }
 
-QStringList ReadAddressFile(const QString& path) {
+QStringList ReadAddressFile(const QString& path, int* tooLong) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw TFileError(QStringLiteral("Не удалось открыть файл ") + QDir::toNativeSeparators(path));
-  QStringList lines = Cp1251::DecodeText(file.readAll()).split(QLatin1Char('\n'));
-  // The text after the last line end is a line only when it holds something.
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  for (QString& line : lines)
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  const auto unreadable = [&path]() {
+    return TFileError(QStringLiteral("Не удалось прочитать файл ") + QDir::toNativeSeparators(path));
+  };
+  // First pass: is the whole file UTF-8? Each piece is checked up to the
+  // start of its last character, which goes on with the next piece.
+  bool utf8 = true;
+  {
+    QByteArray carry;
+    const auto valid = [](const QByteArray& bytes) {
+      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString text = decoder.decode(bytes);  // the decoding runs when it becomes text
+      return !text.isNull() && !decoder.hasError();
+    };
+    QByteArray chunk;
+    while (utf8 && !(chunk = file.read(1 << 16)).isEmpty()) {
+      QByteArray bytes = carry + chunk;
+      qsizetype cut = bytes.size() - 1;
+      while (cut > 0 && bytes.size() - cut < 4 && (uchar(bytes.at(cut)) & 0xC0) == 0x80) --cut;
+      if (uchar(bytes.at(cut)) < 0xC0) cut = bytes.size();  // ends on a whole character
+      carry = bytes.mid(cut);
+      bytes.truncate(cut);
+      utf8 = valid(bytes);
+    }
+    if (file.error() != QFileDevice::NoError) throw unreadable();
+    if (utf8) utf8 = valid(carry);
+    if (!file.seek(0)) throw unreadable();
+  }
+  // Second pass, line by line: a line is read only up to the most bytes an
+  // address can take (4 per character in UTF-8, the line end besides); the
+  // rest of a longer line is skipped a piece at a time.
+  constexpr qint64 kLineBytes = qint64(kMaxAddressLength) * 4 + 2;
+  QStringList lines;
+  int skipped = 0;
+  QByteArray piece(int(kLineBytes) + 1, Qt::Uninitialized);
+  while (!file.atEnd()) {
+    qint64 n = file.readLine(piece.data(), piece.size());
+    if (n < 0) throw unreadable();
+    QByteArray line(piece.constData(), int(n));
+    bool ended = line.endsWith('\n');
+    bool over = false;
+    while (!ended && !file.atEnd()) {  // longer than any address: skip to the line end
+      over = true;
+      n = file.readLine(piece.data(), piece.size());
+      if (n < 0) throw unreadable();
+      ended = n > 0 && piece.at(int(n) - 1) == '\n';
+    }
+    if (over) {
+      ++skipped;
+      continue;
+    }
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+    const QString text = utf8 ? QString::fromUtf8(line) : Cp1251::Decode(line);
+    if (text.size() > kMaxAddressLength) {
+      ++skipped;
+      continue;
+    }
+    lines << text;
+  }
+  if (tooLong) *tooLong = skipped;
   return lines;
+}
+
+QString TooLongLinesText(int count) {
+  return QStringLiteral("Строки длиннее %1 знаков не загружены: %2.").arg(kMaxAddressLength).arg(count);
 }
 
 int AddMails(TConnection& db, const TSession& s, qint64 group, const QStringList& lines) {

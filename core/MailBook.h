@@ -43,10 +43,16 @@ enum class TAddResult { Stored, Empty, NoGroup, Refused };
 TAddResult AddMail(TConnection& db, const TSession& s, qint64 group, const QString& address, qint64 client = 0);
 bool DeleteMail(TConnection& db, const TSession& s, qint64 address);
 
+// The longest address a line of a file may give (longer lines are left out).
+inline constexpr int kMaxAddressLength = 254;
 // The lines of a text file of addresses in file order, each as written (a
 // line's end, CR of CRLF included, is not part of it). UTF-8 when the file is
-// valid UTF-8, windows-1251 otherwise. Throws TFileError when unreadable.
-QStringList ReadAddressFile(const QString& path);
+// valid UTF-8, windows-1251 otherwise. A line longer than kMaxAddressLength is
+// left out, and counted in tooLong; the file is read a piece at a time, so a
+// huge line costs no memory. Throws TFileError when unreadable.
+QStringList ReadAddressFile(const QString& path, int* tooLong = nullptr);
+// The closing message of a file load that left lines out.
+QString TooLongLinesText(int count);
 // The non-empty lines into the group, in one transaction; the number stored.
 int AddMails(TConnection& db, const TSession& s, qint64 group, const QStringList& lines);
 

@@ -5,6 +5,7 @@
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Log.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -16,8 +17,9 @@ QString ClientListSql(const TSession& session, const QString& filter, QVariantLi
   QString sql = QStringLiteral("SELECT f_INN, f_Name, f_InternalId, f_Id, f_CreateDate FROM Clients WHERE ");
   params.clear();
   if (!filter.isEmpty()) {
-    sql += QStringLiteral("like(@0, f_Name) AND ");
-    params << QStringLiteral("%") + filter + QStringLiteral("%");
+    // The same text as the client list's search finds.
+    sql += QStringLiteral("like(@0, f_Name, '%1') AND ").arg(QLatin1Char(SqlDialect::kLikeEscape));
+    params << ClientListSql::KeywordPattern(filter);
   }
   return sql + ClientVisibility::ClientEditCondition(session);
 }

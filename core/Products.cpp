@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -59,8 +60,8 @@ void OpenList(TDataSet& query, int folder, const QString& text) {
     params << folder;
   }
   if (!text.isEmpty()) {
-    where << QStringLiteral("f_Name LIKE @%1").arg(params.size());
-    params << QStringLiteral("%") + text + QStringLiteral("%");
+    where << QStringLiteral("f_Name LIKE @%1").arg(params.size()) + QLatin1String(SqlDialect::kLikeEscapeClause);
+    params << SqlDialect::ContainsPattern(text);
   }
   QString sql = QStringLiteral("SELECT *, ") + kUnitsSubquery + QStringLiteral(" FROM Products");
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

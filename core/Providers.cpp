@@ -3,6 +3,7 @@
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -55,8 +56,9 @@ void OpenList(TDataSet& query, const QString& text) {
     query.SQL = QStringLiteral("SELECT * FROM Providers");
     query.Params = {};
   } else {
-    query.SQL = QStringLiteral("SELECT * FROM Providers WHERE f_FullName LIKE @0 OR f_ShortName LIKE @0");
-    query.Params = {QStringLiteral("%") + text + QStringLiteral("%")};
+    query.SQL = QStringLiteral("SELECT * FROM Providers WHERE f_FullName LIKE @0%1 OR f_ShortName LIKE @0%1")
+                    .arg(QLatin1String(SqlDialect::kLikeEscapeClause));
+    query.Params = {SqlDialect::ContainsPattern(text)};
   }
   query.Open();
 }

@@ -63,6 +63,8 @@ TSaveResult SaveOnCard(TConnection& db, const TSession& session, qint64 client, 
                            "WHERE f_id = @3"),
             {date, TUtility::SqlText(rows.Status), rows.Note, id});
   }
+  // The author receives his reminder, as from the calendar and a planned relation.
+  GrantAuthor(db, id, client, int(Owner(db, id)));
   ClientMainInfo::StampUpdateDate(db, client, Seams::Now());
   transaction.Commit();
   return TSaveResult::Saved;

@@ -43,7 +43,8 @@ struct TCardRows {
 enum class TSaveResult { Saved, Refused };
 // The card's save. empty: a new reminder of the user for the client with
 // nothing but f_onshow set. Otherwise the rows go into reminder id (id 0: a
-// new one of the user), f_onshow cleared; the owner stays. Stamps the client.
+// new one of the user), f_onshow cleared; the owner stays. The author is
+// granted the reminder (GrantAuthor). Stamps the client.
 // Refused for a user who may not change the client's reminders or this
 // reminder. id becomes the saved reminder. Throws TDbError.
 TSaveResult SaveOnCard(TConnection& db, const TSession& session, qint64 client, qint64& id, const TCardRows& rows,

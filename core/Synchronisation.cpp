@@ -23,6 +23,9 @@
 namespace Synchronisation {
 
 QString WrongFileText() { return QStringLiteral("Невозможно подключиться к базе. Возможно указан неверный файл."); }
+QString DamagedFileText() { return QStringLiteral("Файл базы данных повреждён."); }
+QString ForeignFileText() { return QStringLiteral("Файл не является базой данных программы."); }
+QString NewerFileText() { return QStringLiteral("База данных создана более новой версией программы."); }
 
 namespace {
 
@@ -225,6 +228,14 @@ public:
            has(QStringLiteral("Clients"), {QStringLiteral("f_Id"), QStringLiteral("f_InternalId"),
                                            QStringLiteral("f_UpdateDate")}) &&
            has(QStringLiteral("Users"), {QStringLiteral("f_Login")});
+  }
+
+  // The attached file's schema version is later than this database's (which
+  // this program keeps at its own): its columns may not match.
+  bool IsNewer() {
+    const QVariant source = m_db.Scalar(QStringLiteral("SELECT max(f_version) FROM src.Reg"));
+    const QVariant own = m_db.Scalar(QStringLiteral("SELECT max(f_version) FROM main.Reg"));
+    return !source.isNull() && !own.isNull() && source.toLongLong() > own.toLongLong();
   }
 
   void Prepare() {
@@ -606,25 +617,32 @@ TResult Run(TConnection& db, const TSession& session, const QString& sourcePath,
     return result;
   }
   TMerge merge(db, session, progress);
+  const auto refuse = [&](const QString& reason) {
+    merge.Detach();
+    result.FileRefused = true;
+    result.Message = reason.isEmpty() ? WrongFileText() : WrongFileText() + QLatin1Char('\n') + reason;
+    return result;
+  };
   try {
     merge.Attach(sourcePath);
-    if (!merge.IsProgramFile()) {
-      merge.Detach();
-      result.Message = WrongFileText();
-      return result;
-    }
+    if (!merge.IsProgramFile()) return refuse(ForeignFileText());
     // A damaged file is not merged: what it holds cannot be trusted.
     const QString problem = merge.IntegrityProblem();
     if (!problem.isEmpty()) {
-      merge.Detach();
       Log::Write(QStringLiteral("Синхронизация: файл повреждён ") + sourcePath, problem);
-      result.Message = WrongFileText() + QStringLiteral("\nФайл повреждён: ") + problem;
-      return result;
+      return refuse(DamagedFileText());
     }
-  } catch (const std::exception&) {
-    merge.Detach();
-    result.Message = WrongFileText();
-    return result;
+    if (merge.IsNewer()) return refuse(NewerFileText());
+  } catch (const TDbError& e) {
+    Log::Write(QStringLiteral("Синхронизация: файл не прочитан ") + sourcePath, e.what());
+    switch (e.Code & 0xff) {
+      case SQLITE_CORRUPT: return refuse(DamagedFileText());
+      case SQLITE_NOTADB: return refuse(ForeignFileText());
+      default: return refuse({});  // not found, not readable
+    }
+  } catch (const std::exception& e) {
+    Log::Write(QStringLiteral("Синхронизация: файл не прочитан ") + sourcePath, e.what());
+    return refuse({});
   }
   try {
     merge.Prepare();

@@ -27,10 +27,17 @@ struct TResult {
   int ClientsDone = 0;
   int ClientsTotal = 0;
   int ClientsCopied = 0;  // new or replaced clients
+  bool FileRefused = false;  // the file was refused before anything was merged
 };
 
-// The message for a file that is not a database of the program.
+// The message for a file that cannot be merged; a refusal adds its reason on
+// a line of its own.
 QString WrongFileText();
+// The reasons: a damaged file, a file that is no database of the program, a
+// database of a newer version of the program.
+QString DamagedFileText();
+QString ForeignFileText();
+QString NewerFileText();
 
 // Runs the merge as the given administrator (his id takes the place of users
 // the other file names and this one does not know). A failure ends the run

@@ -510,7 +510,8 @@ void TmailerForm::loadMailsFromFileItem_Click() {
   const QString path = TPrompter::Instance().OpenFileName(QStringLiteral("Открыть"), ProgramDir,
                                                           QStringLiteral("Текстовый документ (*.txt)"));
   if (path.isEmpty()) return;
-  const QStringList lines = MailBook::ReadAddressFile(path);
+  int tooLong = 0;
+  const QStringList lines = MailBook::ReadAddressFile(path, &tooLong);
   const qint64 group = CurrentGroup();
   if (group == 0) {
     // Once for the file, not once for every line of it.
@@ -521,6 +522,7 @@ void TmailerForm::loadMailsFromFileItem_Click() {
   MailBook::AddMails(*m_db, m_session, group, lines);
   reloadGroups(group, CurrentAddress());
   groupsAfterScroll();
+  if (tooLong > 0) TPrompter::Instance().Info(MailBook::TooLongLinesText(tooLong));
 }
 
 void TmailerForm::buildMailListItem_Click(int tag) {

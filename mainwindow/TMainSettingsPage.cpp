@@ -233,7 +233,7 @@ void TMainSettingsPage::SynchButtonClick() {
   progress.close();
   if (!result.Ok) {
     TUtility::Warning(result.Message);
-    if (result.ClientsDone == 0 && result.Message == Synchronisation::WrongFileText()) return;
+    if (result.FileRefused) return;
   }
   m_main.ReloadClientList();
   m_main.ClientsPage()->LoadClientGroups();

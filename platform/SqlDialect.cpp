@@ -321,6 +321,22 @@ bool Like(const QString& pattern, const QString& text, QChar escape) {
   return likeMatch(likeTokens(p, hasEsc ? foldKeepYo(escape.unicode()) : 0, hasEsc), t);
 }
 
+QString LikeLiteral(const QString& text) {
+  QString p;
+  p.reserve(text.size());
+  for (QChar ch : text) {
+    if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char(kLikeEscape)) p += QLatin1Char(kLikeEscape);
+    p += ch;
+  }
+  return p;
+}
+
+QString ContainsPattern(const QString& text) {
+  return QLatin1Char('%') + LikeLiteral(text) + QLatin1Char('%');
+}
+
+QString StartsWithPattern(const QString& text) { return LikeLiteral(text) + QLatin1Char('%'); }
+
 namespace {
 // "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "dd.MM.yyyy", the forms the program
 // itself writes, read straight from their bytes. False for any other text;

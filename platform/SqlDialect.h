@@ -22,6 +22,19 @@ int CompareFolded(const QString& a, const QString& b);
 // SQL LIKE with % and _, case-insensitive for every alphabet.
 bool Like(const QString& pattern, const QString& text, QChar escape = QChar());
 
+// The escape character of every pattern made below, and the clause a
+// statement writes after such a pattern: f_Name LIKE @0 ESCAPE '\'
+// (like(@0, f_Name, '\') in the function form).
+inline constexpr char kLikeEscape = '\\';
+inline constexpr const char* kLikeEscapeClause = " ESCAPE '\\'";
+// The user's text made into a LIKE pattern that matches it literally:
+// "%", "_" and the escape character are escaped.
+QString LikeLiteral(const QString& text);
+// A search box's pattern: the text anywhere in the value.
+QString ContainsPattern(const QString& text);
+// The text at the start of the value.
+QString StartsWithPattern(const QString& text);
+
 // Date texts: "dd.MM.yyyy", "dd/MM/yyyy", ISO ("yyyy-MM-dd", with time, with T),
 // each optionally followed by a time. An invalid text gives an invalid QDateTime.
 QDateTime ParseDateTime(const QString& text);

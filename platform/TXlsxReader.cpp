@@ -21,10 +21,68 @@ namespace {
 
 // No part of a workbook we read is allowed to unpack to more than this.
 constexpr quint64 kMaxEntrySize = 512ull * 1024 * 1024;
+// A run of blanks longer than this is no cell's text (a cell holds at most
+// 32767 characters), and the XML reader would keep it whole as one token:
+// the rest of such a run is left out as it is unpacked.
+constexpr qint64 kMaxBlankRun = 65536;
 
 [[noreturn]] void notAWorkbook(const QString&) {
   throw TFileError(QStringLiteral("файл повреждён или не является книгой Excel"));
 }
+
+// The entry of the package that minizip has open, unpacked a piece at a time
+// as the XML reader asks for it: a part costs memory by what the reader keeps
+// of it, not by its size. Failed() tells a broken or oversized entry from
+// XML that ends early.
+class ZipEntryStream : public QIODevice {
+public:
+  explicit ZipEntryStream(unzFile zip) : m_zip(zip) { open(QIODevice::ReadOnly); }
+  ~ZipEntryStream() override {
+    if (!m_closed) unzCloseCurrentFile(m_zip);
+  }
+  bool isSequential() const override { return true; }
+  bool Failed() const { return m_failed; }
+  // The most bytes one read hands out; the reader's own buffers follow it.
+  static constexpr qint64 kPiece = 65536;
+
+protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (m_closed || m_failed) return m_failed ? -1 : 0;
+    if (maxSize <= 0) return 0;  // minizip would take a read of nothing for the end
+    maxSize = std::min(maxSize, kPiece);
+    for (;;) {
+      const int n = unzReadCurrentFile(m_zip, data, unsigned(maxSize));
+      if (n < 0) return fail();
+      if (n == 0) {  // the end: the entry's checksum is tested on closing
+        m_closed = true;
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) return fail();
+        return 0;
+      }
+      m_unpacked += quint64(n);
+      if (m_unpacked > kMaxEntrySize) return fail();
+      qint64 kept = 0;
+      for (int i = 0; i < n; ++i) {
+        const char ch = data[i];
+        const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
+        m_blankRun = blank ? m_blankRun + 1 : 0;
+        if (m_blankRun <= kMaxBlankRun) data[kept++] = ch;
+      }
+      if (kept > 0) return kept;
+    }
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  qint64 fail() {
+    m_failed = true;
+    return -1;
+  }
+  unzFile m_zip;
+  quint64 m_unpacked = 0;
+  qint64 m_blankRun = 0;
+  bool m_closed = false;
+  bool m_failed = false;
+};
 
 class Zip {
 public:
@@ -41,6 +99,20 @@ public:
 
   QString Path() const { return m_path; }
   bool Has(const QString& name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK; }
+
+  // The entry as a stream for the XML reader; null when there is none
+  // (optional parts). One entry is open at a time.
+  std::unique_ptr<ZipEntryStream> Open(const QString& name, bool required) {
+    if (!Has(name)) {
+      if (required) notAWorkbook(m_path);
+      return {};
+    }
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(m_zip) != UNZ_OK)
+      notAWorkbook(m_path);
+    return std::make_unique<ZipEntryStream>(m_zip);
+  }
 
   // The unpacked entry; an empty array when there is none (optional parts).
   QByteArray Read(const QString& name, bool required) {
@@ -119,15 +191,18 @@ Book readBook(Zip& zip) {
   Book book;
   QHash<QString, QString> rels;  // id -> part
   {
-    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), true));
+    const auto part = zip.Open(QStringLiteral("xl/_rels/workbook.xml.rels"), true);
+    QXmlStreamReader xml(part.get());
     while (!xml.atEnd()) {
       if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship"))
         rels.insert(xml.attributes().value(QLatin1String("Id")).toString(),
                     resolvePart(xml.attributes().value(QLatin1String("Target")).toString()));
     }
+    if (part->Failed()) notAWorkbook(zip.Path());
   }
   {
-    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/workbook.xml"), true));
+    const auto part = zip.Open(QStringLiteral("xl/workbook.xml"), true);
+    QXmlStreamReader xml(part.get());
     while (!xml.atEnd()) {
       if (xml.readNext() != QXmlStreamReader::StartElement) continue;
       if (xml.name() == QLatin1String("workbookPr")) {
@@ -141,18 +216,21 @@ Book readBook(Zip& zip) {
         book.sheets << s;
       }
     }
-    if (xml.hasError()) notAWorkbook(zip.Path());
+    if (xml.hasError() || part->Failed()) notAWorkbook(zip.Path());
   }
   {
-    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/sharedStrings.xml"), false));
+    const auto part = zip.Open(QStringLiteral("xl/sharedStrings.xml"), false);
+    QXmlStreamReader xml(part.get());
     while (!xml.atEnd()) {
       if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
         book.sharedStrings << collectText(xml);
     }
+    if (part && part->Failed()) notAWorkbook(zip.Path());
   }
   {
     QHash<int, QString> customFormats;
-    QXmlStreamReader xml(zip.Read(QStringLiteral("xl/styles.xml"), false));
+    const auto part = zip.Open(QStringLiteral("xl/styles.xml"), false);
+    QXmlStreamReader xml(part.get());
     bool inCellXfs = false;
     while (!xml.atEnd()) {
       const auto token = xml.readNext();
@@ -188,6 +266,7 @@ Book readBook(Zip& zip) {
         book.styleIsDate << TXlsxReader::IsDateFormat(id, customFormats.value(id));
       }
     }
+    if (part && part->Failed()) notAWorkbook(zip.Path());
   }
   return book;
 }
@@ -220,7 +299,9 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
     throw TFileError(QStringLiteral("в книге нет листа с номером %1").arg(index + 1));
   TXlsxSheet sheet;
   sheet.Name = book.sheets[index].name;
-  QXmlStreamReader xml(zip.Read(book.sheets[index].part, true));
+  // Read as a stream: memory follows the cells kept, not the sheet's bytes.
+  const auto part = zip.Open(book.sheets[index].part, true);
+  QXmlStreamReader xml(part.get());
   int nextRow = 0;
   bool hasDimension = false;
   int boxTop = -1, boxLeft = -1, boxBottom = -1, boxRight = -1;  // every cell, styled empty ones too
@@ -327,6 +408,7 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
       sheet.SetCell(cellRow, column, cell);
     }
   }
+  if (part->Failed()) notAWorkbook(zip.Path());
   if (xml.hasError())
     throw TFileError(QStringLiteral("лист \"%1\" повреждён").arg(sheet.Name));
   if (!hasDimension && boxTop >= 0) {

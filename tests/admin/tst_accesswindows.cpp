@@ -180,8 +180,9 @@ private slots:
     });
     QCOMPARE(form.exec(), int(QDialog::Accepted));
     QVERIFY(p.shown.isEmpty());
-    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{ivan, petr}));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM RemUsersDostup WHERE id_rem = %1 AND id_client = 501").arg(rem)), 2);
+    // The author (admin, id 1) keeps his reminder though his tick was taken off.
+    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{1, ivan, petr}));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM RemUsersDostup WHERE id_rem = %1 AND id_client = 501").arg(rem)), 3);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM RemUsersDostup WHERE id_rem = 999")), 1);  // another reminder untouched
 
     // Unchecking removes the row.
@@ -191,7 +192,7 @@ private slots:
       form.btnOk->click();
     });
     form.exec();
-    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{petr}));
+    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{1, petr}));
 
     // A guest only reads.
     Tests::Session() = as(kRoleGuest);
@@ -201,7 +202,7 @@ private slots:
       form.btnCancel->click();
     });
     QCOMPARE(form.exec(), int(QDialog::Rejected));
-    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{petr}));
+    QCOMPARE(ClientAccess::ReminderUsers(*db, rem), (QSet<int>{1, petr}));
     QCOMPARE(p.shown.size(), 1);
   }
 };

@@ -158,6 +158,44 @@ private slots:
     QVERIFY(card->infoVerticalGrid->RowsOf(card->otherCategory)[0]->IsEffectivelyReadOnly());
   }
 
+  // A list value typed by someone whose own list setting is off is not
+  // stored: the save says so, and the row keeps the typed text.
+  void listValueWithoutTheListRight_data() {
+    QTest::addColumn<QString>("role");
+    QTest::newRow("user") << kRoleUser;
+    QTest::newRow("administrator") << kRoleAdmin;
+  }
+  void listValueWithoutTheListRight() {
+    QFETCH(QString, role);
+    addClient(14, QStringLiteral("Гамма"));
+    const int list = addType(QStringLiteral("Отрасль"), QStringLiteral("String"), true, 104);
+    storeValue(list, 14, 104, QStringLiteral("Связь"));
+    LogInAs(1, role, QStringLiteral("admin"), false);
+    auto card = openCard(14);
+    card->SetEditable(true);
+    TPropertyRow* row = card->infoVerticalGrid->RowsOf(card->otherCategory)[0];
+    QCOMPARE(row->Text(), QStringLiteral("Связь"));
+    edit(row, QStringLiteral("Торговля"));
+    QVERIFY(card->InfoChanged);
+    m_prompter->Clear();
+    card->saveInfoButtonClick();
+    QCOMPARE(m_prompter->Texts().count(QStringLiteral("Недостаточно прав для изменения данных.")), 1);
+    QCOMPARE(card->infoVerticalGrid->RowsOf(card->otherCategory)[0]->Text(), QStringLiteral("Торговля"));
+    QCOMPARE(scalar(QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = OtherList.f_Value) "
+                                   "FROM OtherList WHERE f_Type = @0 AND f_Client = 14"),
+                    {list})
+                 .toString(),
+             QStringLiteral("Связь"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CollectionValue WHERE f_Value = 'Торговля'")).toInt(), 0);
+
+    // A save that changed no value says nothing.
+    card->OpenClient(14);
+    m_prompter->Clear();
+    card->InfoChanged = true;
+    card->saveInfoButtonClick();
+    QVERIFY(!m_prompter->Saw(QStringLiteral("Недостаточно прав")));
+  }
+
   // Add, edit and delete types through the toolbar; menus when none exists.
   void parameterTypeCommands() {
     addClient(12, QStringLiteral("Бета"));

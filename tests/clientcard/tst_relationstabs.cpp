@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "ClientCardTabs.h"
+#include "Reminders.h"
 #include "CrmRows.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
@@ -245,13 +246,80 @@ private slots:
       form->btnOk->click();
     });
     tab->findChild<QToolButton*>(QStringLiteral("DostupVizibleRowButton"))->click();
-    QCOMPARE(tab->DostupVizibleRow->Text(), QStringLiteral("Петров"));
+    QCOMPARE(tab->DostupVizibleRow->Text(), QStringLiteral("Иванов, Петров"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RemUsersDostup WHERE id_user = @0 AND id_client = @1"),
                    {m_other, c}),
              1);
     m_prompter->Answer(true);
     tab->btnDeleteRemind->click();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Remembers")), 1);
+  }
+
+  // A reminder a user makes for a client reaches him by every route: the
+  // calendar, a planned relation, the card's tab, and the card's tab shared
+  // through "Доступно пользователям: " with another user only.
+  void authorReceivesHisReminder_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("receivers");
+    QTest::newRow("calendar") << "calendar" << QStringList{"Иванов"};
+    QTest::newRow("planned relation") << "relation" << QStringList{"Иванов"};
+    QTest::newRow("card tab") << "card" << QStringList{"Иванов"};
+    QTest::newRow("card tab, shared with another only") << "shared" << QStringList{"Иванов", "Петров"};
+  }
+  void authorReceivesHisReminder() {
+    QFETCH(QString, route);
+    QFETCH(QStringList, receivers);
+    const qint64 c = addClient(806, QStringLiteral("Е"));
+    logIn(kRoleUser);
+    if (route == QLatin1String("calendar")) {
+      Reminders::TReminder r;
+      r.Date = QDateTime(QDate(2024, 6, 3), QTime(9, 10));
+      r.Status = QStringLiteral("Открыто");
+      r.Client = c;
+      r.Note = QStringLiteral("Позвонить");
+      Reminders::Insert(db(), Tests::Session(), r);
+    } else if (route == QLatin1String("relation")) {
+      auto card = openTab(c, CT::kRelations);
+      TClientRelationsTab* tab = TClientRelationsTab::Of(card.get());
+      edit(tab->relTypeRow, QStringLiteral("Звонок"));
+      tab->relDateRow->SetValue(QDate(2024, 6, 3));
+      edit(tab->relNoteRow, QStringLiteral("Позвонить"));
+      tab->relPlanCheck->setChecked(true);
+      tab->relEditButton->click();
+    } else {
+      auto card = openTab(c, CT::kReminders);
+      TClientRemindersTab* tab = TClientRemindersTab::Of(card.get());
+      m_prompter->Answer(-1);
+      tab->btnNewRemind->click();
+      tab->rememberDateRow->SetValue(QDate(2024, 6, 3));
+      tab->rememberTimeRow->SetValue(QTime(9, 10));
+      tab->rememberStatusRow->SetValue(QStringLiteral("Открыто"));
+      edit(tab->rememberNoteRow, QStringLiteral("Позвонить"));
+      tab->btnSaveRemind->click();
+      if (route == QLatin1String("shared")) {
+        QStringList ticked;
+        QTimer::singleShot(0, [this, &ticked] {
+          auto* form = qobject_cast<TGeneralAccessForm*>(QApplication::activeModalWidget());
+          QVERIFY(form);
+          for (int i = 0; i < form->userList->count(); ++i)
+            if (form->userList->item(i)->checkState() == Qt::Checked) ticked << form->userList->item(i)->text();
+          // Only the other user ticked: the author's own tick off.
+          for (int i = 0; i < form->userList->count(); ++i)
+            form->userList->item(i)->setCheckState(form->userIdes[i] == m_other ? Qt::Checked : Qt::Unchecked);
+          form->btnOk->click();
+        });
+        tab->findChild<QToolButton*>(QStringLiteral("DostupVizibleRowButton"))->click();
+        QCOMPARE(ticked, QStringList{QStringLiteral("Иванов")});  // the dialog opens with the grants ticked
+      }
+    }
+    const qint64 reminder =
+        db().Scalar(QStringLiteral("SELECT f_id FROM Remembers WHERE f_Client = @0 AND f_Note = 'Позвонить'"), {c}).toLongLong();
+    QVERIFY(reminder > 0);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT f_user FROM Remembers WHERE f_id = @0"), {reminder}).toInt(), m_user);
+    QCOMPARE(CrmRows::Rows(db(), QStringLiteral("SELECT u.f_Login FROM RemUsersDostup d JOIN Users u ON u.f_Id = d.id_user "
+                                                "WHERE d.id_rem = @0 AND d.id_client = @1 ORDER BY u.f_Id"),
+                           {reminder, c}),
+             receivers);
   }
 
   // The note: stored form, the client not saved yet, a guest refused.

@@ -430,6 +430,68 @@ private slots:
     QCOMPARE(stored(TFileKind::Client, later), QByteArray("после копии"));
   }
 
+  // A copy of a database opened at another path deletes a file it inherited
+  // and adds one of its own: the original still reads its file whole, and
+  // the copy reads its own.
+  void copyDeletesInheritedFile() {
+    SetFileStoreFactory([this](TConnection& c) { return std::make_unique<TFirebirdFileStore>(m_fb, c); });
+    const QByteArray original = randomBytes(300000, 56);
+    qint64 a = 0;
+    QCOMPARE(CF::AddFile(db(), *OpenFileStore(db()), admin(), 501, file(QStringLiteral("a.bin"), original),
+                         QStringLiteral("A"), &a),
+             CF::TResult::Done);
+    const QString copyPath = QDir(m_tree->Root()).filePath(QStringLiteral("копия_б.ovdb"));
+    QVERIFY(QFile::copy(m_tree->DatabasePath(), copyPath));
+    TConnection copy(copyPath);
+    copy.Open();
+    QBuffer inherited;
+    inherited.open(QIODevice::WriteOnly);
+    QVERIFY(TFirebirdFileStore(m_fb, copy).Read(TFileKind::Client, a, inherited));
+    QCOMPARE(inherited.data(), original);
+    QCOMPARE(CF::Delete(copy, *OpenFileStore(copy), admin(), 501, a), CF::TResult::Done);
+    QCOMPARE(copy.Scalar(QStringLiteral("SELECT COUNT(*) FROM Files")).toInt(), 0);
+    qint64 b = 0;
+    QCOMPARE(CF::AddFile(copy, *OpenFileStore(copy), admin(), 501, file(QStringLiteral("b.txt"), "в копии Б"),
+                         QStringLiteral("B"), &b),
+             CF::TResult::Done);
+    QCOMPARE(stored(TFileKind::Client, a), original);
+    QBuffer own;
+    own.open(QIODevice::WriteOnly);
+    QVERIFY(TFirebirdFileStore(m_fb, copy).Read(TFileKind::Client, b, own));
+    QCOMPARE(own.data(), QByteArray("в копии Б"));
+    // Neither start-up tidy takes the other's content.
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, copy), 0);
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 0);
+    QCOMPARE(stored(TFileKind::Client, a), original);
+    // The original deletes its own: the content goes.
+    QCOMPARE(CF::Delete(db(), *OpenFileStore(db()), admin(), 501, a), CF::TResult::Done);
+    QCOMPARE(serverRows(QStringLiteral("FILES_CLIENT"),
+                        QStringLiteral(" WHERE BASE_ID = ") + QString::number(base())),
+             QString());
+  }
+
+  // The first add of a database that has no number in the store yet, killed
+  // after its content reached the server: the number's giving is taken back
+  // with the add, and a later start still removes the content.
+  void killedFirstAdd() {
+    const auto pending = [this] {
+      QString out;
+      m_server.Sql(m_database, QStringLiteral("SET HEADING OFF; SELECT COUNT(*) FROM FILES_CLIENT WHERE PENDING = 1;"),
+                   &out);
+      return out.simplified().toInt();
+    };
+    const int before = pending();
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT IFNULL(f_StoreBase, 0) FROM Reg")).toLongLong(), qint64(0));
+    QVERIFY(killedAt(m_tree->DatabasePath(), 3, QStringLiteral("fbfile"), 501, storeName(),
+                     m_server.Credentials().Password));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Files")), 0);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT IFNULL(f_StoreBase, 0) FROM Reg")).toLongLong(), qint64(0));
+    QCOMPARE(pending(), before + 1);
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 1);
+    QCOMPARE(pending(), before);
+    QCOMPARE(TFirebirdFileStore::Tidy(m_fb, db()), 0);
+  }
+
   // A store made by an earlier version (no BASE_ID, no PENDING, keys = row
   // ids, the generator never used): its contents are still read and
   // removed, and new contents take keys past the old ones.

@@ -125,27 +125,43 @@ private slots:
   void addressFile_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("tooLong");
     QTest::newRow("crlf and empty lines") << QByteArray("a@x.ru\r\n\r\nb@x.ru\r\n\r\n")
-                                          << QStringList{"a@x.ru|0", "b@x.ru|0"};
-    QTest::newRow("lf, no last line end") << QByteArray("a@x.ru\n\nb@x.ru") << QStringList{"a@x.ru|0", "b@x.ru|0"};
+                                          << QStringList{"a@x.ru|0", "b@x.ru|0"} << 0;
+    QTest::newRow("lf, no last line end") << QByteArray("a@x.ru\n\nb@x.ru") << QStringList{"a@x.ru|0", "b@x.ru|0"} << 0;
     QTest::newRow("line of blanks kept") << QByteArray("b@x.ru\n   \na@x.ru\n")
-                                         << QStringList{"b@x.ru|0", "   |0", "a@x.ru|0"};
+                                         << QStringList{"b@x.ru|0", "   |0", "a@x.ru|0"} << 0;
     QTest::newRow("windows-1251") << Cp1251::EncodeHtml(QStringLiteral("почта@пример.рф\r\n"))
-                                  << QStringList{QStringLiteral("почта@пример.рф|0")};
-    QTest::newRow("utf-8") << QStringLiteral("почта@пример.рф\n").toUtf8() << QStringList{QStringLiteral("почта@пример.рф|0")};
-    QTest::newRow("empty file") << QByteArray() << QStringList();
+                                  << QStringList{QStringLiteral("почта@пример.рф|0")} << 0;
+    QTest::newRow("utf-8") << QStringLiteral("почта@пример.рф\n").toUtf8() << QStringList{QStringLiteral("почта@пример.рф|0")} << 0;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << 0;
+    // An address has at most 254 characters: a longer line is left out and counted.
+    const QByteArray a254 = QByteArray(249, 'a') + "@x.ru\n";
+    QTest::newRow("254 characters kept, 255 left out")
+        << (a254 + "b" + a254 + "c@x.ru\r\n") << QStringList{QString::fromLatin1(a254.chopped(1)) + "|0", "c@x.ru|0"}
+        << 1;
+    QTest::newRow("254 cyrillic characters in utf-8")
+        << (QString(249, QChar(0x44F)) + QStringLiteral("@я.рф\n") + QString(250, QChar(0x44F)) + QStringLiteral("@я.рф"))
+               .toUtf8()
+        << QStringList{QString(249, QChar(0x44F)) + QStringLiteral("@я.рф|0")} << 1;
+    QTest::newRow("a line of 3 MB among addresses")
+        << (QByteArray("a@x.ru\n") + QByteArray(3 << 20, 'z') + "\r\nb@x.ru\n" + QByteArray(5000, 'y'))
+        << QStringList{"a@x.ru|0", "b@x.ru|0"} << 2;
   }
   void addressFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, stored);
+    QFETCH(int, tooLong);
     const QString path = m_tree->Root() + "/list.txt";
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
     const qint64 g = AddGroup(*m_db, m_admin, QStringLiteral("г"));
-    QCOMPARE(AddMails(*m_db, m_admin, g, ReadAddressFile(path)), int(stored.size()));
+    int skipped = -1;
+    QCOMPARE(AddMails(*m_db, m_admin, g, ReadAddressFile(path, &skipped)), int(stored.size()));
     QCOMPARE(addresses(*m_db, g), stored);
+    QCOMPARE(skipped, tooLong);
     QCOMPARE(AddMails(*m_db, m_admin, 0, ReadAddressFile(path)), 0);
     QVERIFY_THROWS_EXCEPTION(std::exception, ReadAddressFile(m_tree->Root() + "/missing.txt"));
   }

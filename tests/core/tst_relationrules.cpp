@@ -439,16 +439,17 @@ private slots:
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("admin, all") << kRoleAdmin << "" << QStringList{"ООО 'Ромашка'", "Роза", "Закрытый"};
-    QTest::newRow("admin, part in other case") << kRoleAdmin << "РОМ" << QStringList{"ООО 'Ромашка'"};
-    QTest::newRow("quote") << kRoleAdmin << "'Р" << QStringList{"ООО 'Ромашка'"};
-    QTest::newRow("user sees what he may edit") << kRoleUser << "" << QStringList{"ООО 'Ромашка'", "Роза"};
+    QTest::newRow("admin, all") << kRoleAdmin << "" << QStringList{"ООО \"Ромашка\"", "Роза", "Закрытый"};
+    QTest::newRow("admin, part in other case") << kRoleAdmin << "РОМ" << QStringList{"ООО \"Ромашка\""};
+    QTest::newRow("quote") << kRoleAdmin << "'Р" << QStringList{"ООО \"Ромашка\""};
+    QTest::newRow("user sees what he may edit") << kRoleUser << "" << QStringList{"ООО \"Ромашка\"", "Роза"};
   }
   void clientPicker() {
     QFETCH(QString, role);
     QFETCH(QString, filter);
     QFETCH(QStringList, names);
-    addClient(711, QStringLiteral("ООО 'Ромашка'"));
+    // Stored as the card stores a name: an apostrophe becomes '"'.
+    addClient(711, QStringLiteral("ООО \"Ромашка\""));
     addClient(712, QStringLiteral("Роза"));
     const qint64 closed = addClient(713, QStringLiteral("Закрытый"));
     db().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (@0, @1)"), {closed, m_user});

@@ -326,8 +326,67 @@ private slots:
              QStringLiteral("Из повреждённой"));
     const auto r = run();
     QVERIFY(!r.Ok);
-    QVERIFY2(r.Message.startsWith(Synchronisation::WrongFileText()), qPrintable(r.Message));
+    QVERIFY(r.FileRefused);
+    QCOMPARE(r.Message, QStringLiteral("Невозможно подключиться к базе. Возможно указан неверный файл.\n"
+                                       "Файл базы данных повреждён."));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 710")).toInt(), 0);
+  }
+
+  // A file refused before anything is merged says why.
+  void refusalReasons_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text file") << "text" << "Файл не является базой данных программы.";
+    QTest::newRow("database of another program") << "foreign" << "Файл не является базой данных программы.";
+    QTest::newRow("newer version") << "newer" << "База данных создана более новой версией программы.";
+    QTest::newRow("cut short") << "cut" << "Файл базы данных повреждён.";
+    QTest::newRow("pages overwritten") << "overwritten" << "Файл базы данных повреждён.";
+  }
+  void refusalReasons() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    addClient(src(), 720, QStringLiteral("Из отвергнутой"), QStringLiteral("2024-01-01 00:00:00"));
+    for (int i = 0; i < 200; ++i)
+      src().Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type, f_Text) VALUES (@0, @1)"),
+                 {QString::number(i), QString(200, QLatin1Char('x'))});
+    QString path = m_srcPath;
+    if (kind == QLatin1String("text")) {
+      path = m_tree->Data() + QStringLiteral("/notes.ovdb");
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(4096, 'z'));
+    } else if (kind == QLatin1String("foreign")) {
+      path = m_tree->Data() + QStringLiteral("/foreign.ovdb");
+      TConnection other(path);
+      other.Open(true);
+      other.Exec(QStringLiteral("CREATE TABLE Clients (id INTEGER)"));
+    } else if (kind == QLatin1String("newer")) {
+      src().Exec(QStringLiteral("UPDATE Reg SET f_version = 100002"));
+    } else {  // a damaged copy of the source
+      m_src.reset();
+      path = m_tree->Data() + QStringLiteral("/damaged.ovdb");
+      QVERIFY(QFile::copy(m_srcPath, path));
+      m_src = std::make_unique<TConnection>(m_srcPath);
+      m_src->Open();
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      const qint64 size = f.size();
+      QVERIFY(size > 16 * 4096);
+      if (kind == QLatin1String("cut")) {
+        QVERIFY(f.resize(size / 2));
+      } else {  // the second half of the file overwritten with noise
+        QVERIFY(f.seek(size / 2));
+        QByteArray noise(int(size - size / 2), Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) & 0xff);
+        f.write(noise);
+      }
+      f.close();
+    }
+    const auto r = run(path);
+    QVERIFY(!r.Ok);
+    QVERIFY(r.FileRefused);
+    QCOMPARE(r.Message, QStringLiteral("Невозможно подключиться к базе. Возможно указан неверный файл.\n") + reason);
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Clients WHERE f_InternalId = 720")).toInt(), 0);
   }
 
   // A file that is not a database of the program, and a user who is not an
@@ -347,7 +406,7 @@ private slots:
     for (const QString& path : {text, foreign, m_tree->Data() + QStringLiteral("/missing.ovdb")}) {
       const auto r = run(path);
       QVERIFY(!r.Ok);
-      QCOMPARE(r.Message, Synchronisation::WrongFileText());
+      QVERIFY(r.Message.startsWith(Synchronisation::WrongFileText()));
     }
     // Nothing stays attached: a later run works.
     addClient(src(), 700, QStringLiteral("Клиент"), QStringLiteral("2024-01-01 00:00:00"));

@@ -163,6 +163,19 @@ private slots:
     mailer().loadMailsFromFileItem->trigger();
     QCOMPARE(mailer().GroupAddresses(g), (QStringList{"a@x.ru", "b@x.ru", "c@x.ru"}));
     QCOMPARE(m_status, QStringLiteral(" Клиентов: 0  Адресов: 3"));
+    QVERIFY(!p.Saw(QStringLiteral("Строки длиннее")));
+
+    // Lines too long for an address are left out, and the message counts them.
+    QFile junk(m_tree->Root() + "/junk.txt");
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(100000, 'x') + "\r\n" + QByteArray(255, 'y') + "\r\n");
+    junk.close();
+    p.Clear();
+    p.Answer(junk.fileName());
+    mailer().loadMailsFromFileItem->trigger();
+    QCOMPARE(p.Texts().count(QStringLiteral("Строки длиннее 254 знаков не загружены: 2.")), 1);
+    QCOMPARE(mailer().GroupAddresses(g), (QStringList{"a@x.ru", "b@x.ru", "c@x.ru"}));
+    p.Clear();
 
     p.Answer(QStringLiteral("Друзья"));
     mailer().renameGroupItem->trigger();

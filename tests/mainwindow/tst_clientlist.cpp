@@ -342,7 +342,8 @@ private slots:
     QTest::newRow("Вид деятельности") << 8 << "ТОРГОВЛЯ" << Ids{103};
     QTest::newRow("Пользователь отношения") << 9 << "пётр" << Ids{105};
     QTest::newRow("Апостроф как кавычка") << 1 << "'Тайна'" << Ids{104};
-    QTest::newRow("Скобки как пробелы") << 1 << "ИП[Сидоров" << Ids{103};
+    // Brackets are searched as typed, not as blanks.
+    QTest::newRow("Скобки как есть") << 1 << "ИП[Сидоров" << Ids{};
   }
   void searchModes() {
     QFETCH(int, mode);

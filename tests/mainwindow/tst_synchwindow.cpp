@@ -112,7 +112,8 @@ private slots:
     f.close();
     p.Answer(notes);
     form->SettingsPage()->SynchButtonClick();
-    QCOMPARE(p.Texts(), (QStringList{kOpenDialog, Synchronisation::WrongFileText()}));
+    QCOMPARE(p.Texts(), (QStringList{kOpenDialog, QStringLiteral("Невозможно подключиться к базе. Возможно указан неверный "
+                                                                 "файл.\nФайл не является базой данных программы.")}));
   }
 
   void reserveFirst() {

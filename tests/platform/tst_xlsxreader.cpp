@@ -328,6 +328,66 @@ private slots:
     }
   }
 
+  // A small workbook that unpacks to hundreds of megabytes of sheet XML
+  // around two cells: the reader keeps memory by the cells, not the bytes
+  // (its peak in a process of its own stays far below the sheet's size).
+  void hostileSheet_data() {
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<int>("megabytes");
+    QTest::newRow("blanks") << QByteArray(" \r\n\t") << 300;
+    QTest::newRow("empty rows") << QByteArray("<row/>") << 60;
+  }
+  void hostileSheet() {
+    QFETCH(QByteArray, filler);
+    QFETCH(int, megabytes);
+    const QString path = file(QStringLiteral("hostile_%1.xlsx").arg(megabytes));
+    // Two cells far apart, the filler between them, packed hard.
+    const QByteArray head =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Начало</t></is></c></row>";
+    const QByteArray tail = "<row r=\"1048576\"><c r=\"C1048576\"><v>42</v></c></row></sheetData></worksheet>";
+    const QByteArray chunk = filler.repeated((1 << 20) / filler.size());
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zf);
+    const QVector<QPair<QString, QByteArray>> small = {
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"}};
+    for (const auto& [name, content] : small) {
+      QCOMPARE(zipOpenNewFileInZip64(zf, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                     Z_DEFLATED, Z_BEST_COMPRESSION, 0),
+               ZIP_OK);
+      QCOMPARE(zipWriteInFileInZip(zf, content.constData(), unsigned(content.size())), ZIP_OK);
+      zipCloseFileInZip(zf);
+    }
+    QCOMPARE(zipOpenNewFileInZip64(zf, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_BEST_COMPRESSION, 1),
+             ZIP_OK);
+    QCOMPARE(zipWriteInFileInZip(zf, head.constData(), unsigned(head.size())), ZIP_OK);
+    for (int i = 0; i < megabytes; ++i)
+      QCOMPARE(zipWriteInFileInZip(zf, chunk.constData(), unsigned(chunk.size())), ZIP_OK);
+    QCOMPARE(zipWriteInFileInZip(zf, tail.constData(), unsigned(tail.size())), ZIP_OK);
+    zipCloseFileInZip(zf);
+    zipClose(zf, nullptr);
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+
+    QProcess worker;
+    worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xlsxworker"), {path});
+    QVERIFY(worker.waitForFinished(300000));
+    QCOMPARE(worker.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(worker.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == 3, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines[0], QStringLiteral("0,0=Начало"));
+    QCOMPARE(lines[1], QStringLiteral("1048575,2=42"));
+    QVERIFY(lines[2].startsWith(QLatin1String("peak=")));
+    const int peakKb = lines[2].mid(5).toInt();
+    QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(lines[2]));
+  }
+
   // A package whose sheet XML is damaged.
   void damagedSheet() {
     const QString path = file("damaged.xlsx");

@@ -1,0 +1,112 @@
+// The search boxes of the client list, the client picker, the products and
+// the providers against a real database: the user's text is found literally,
+// "%" and "_" included, the same way in each.
+#include <QtTest>
+#include <memory>
+
+#include "ClientRegistry.h"
+#include "CrmRows.h"
+#include "Pickers.h"
+#include "Products.h"
+#include "Providers.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TSession.h"
+#include "TestSession.h"
+#include "TestTree.h"
+#include "TestRegistry.h"
+
+namespace tst_searchpatterns {
+
+namespace {
+
+QStringList column(TDataSet& q, const QString& name) {
+  QStringList out;
+  for (int r = 0; r < q.RecordCount(); ++r) out << q.ValueAt(r, q.FieldIndex(name)).toString();
+  out.sort();
+  return out;
+}
+
+}  // namespace
+
+class TestSearchPatterns : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestTree> m_tree;
+  std::unique_ptr<TConnection> m_db;
+
+  QStringList found(const QString& box, const QString& text) {
+    TDataSet q(m_db.get());
+    if (box == QLatin1String("clients")) {
+      const TClientCondition c = ClientListSql::SearchCondition(text, 1);
+      q.SQL = QStringLiteral("SELECT f_Name FROM Clients WHERE") + c.Sql + QStringLiteral(" 1");
+      q.Params = c.Values;
+      q.Open();
+      return column(q, QStringLiteral("f_Name"));
+    }
+    if (box == QLatin1String("picker")) {
+      QVariantList params;
+      q.SQL = Pickers::ClientListSql(SessionAs(1, kRoleAdmin), text, params);
+      q.Params = params;
+      q.Open();
+      return column(q, QStringLiteral("f_Name"));
+    }
+    if (box == QLatin1String("products")) {
+      ProductStore::OpenList(q, 0, text);
+      return column(q, QStringLiteral("f_Name"));
+    }
+    ProviderStore::OpenList(q, text);
+    return column(q, QStringLiteral("f_FullName"));
+  }
+
+private slots:
+  void initTestCase() {
+    m_tree = std::make_unique<TestTree>();
+    m_db = m_tree->Connect();
+    // Client names as the card stores them: an apostrophe becomes '"'.
+    const QStringList clients{QStringLiteral("Alfa 1000 Beta"), QStringLiteral("Alfa 100% Beta"),
+                              QStringLiteral("Brack[et]"), QStringLiteral("O\"Brien"), QStringLiteral("Under_score"),
+                              QStringLiteral("Back\\slash")};
+    qint64 n = 901;
+    for (const QString& name : clients) CrmRows::AddClient(*m_db, n++, name);
+    const QStringList goods{QStringLiteral("Alfa 1000 Beta"), QStringLiteral("Alfa 100% Beta"),
+                            QStringLiteral("Brack[et]"), QStringLiteral("O'Brien"), QStringLiteral("Under_score"),
+                            QStringLiteral("Back\\slash")};
+    for (const QString& name : goods) {
+      m_db->Exec(QStringLiteral("INSERT INTO Products (f_Name) VALUES (@0)"), {name});
+      m_db->Exec(QStringLiteral("INSERT INTO Providers (f_FullName, f_ShortName) VALUES (@0, '')"), {name});
+    }
+  }
+  void cleanupTestCase() {
+    m_db.reset();
+    m_tree.reset();
+  }
+
+  void literalText_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    for (const char* box : {"clients", "picker", "products", "providers"}) {
+      const bool client = QByteArray(box) != "products" && QByteArray(box) != "providers";
+      const QString tag = QString::fromLatin1(box) + QStringLiteral(": ");
+      QTest::newRow(qPrintable(tag + "percent")) << box << "100%" << QStringList{"Alfa 100% Beta"};
+      QTest::newRow(qPrintable(tag + "underscore")) << box << "_" << QStringList{"Under_score"};
+      QTest::newRow(qPrintable(tag + "brackets")) << box << "[et]" << QStringList{"Brack[et]"};
+      QTest::newRow(qPrintable(tag + "apostrophe")) << box << "O'Br"
+                                                    << QStringList{client ? "O\"Brien" : "O'Brien"};
+      QTest::newRow(qPrintable(tag + "backslash")) << box << "k\\s" << QStringList{"Back\\slash"};
+      QTest::newRow(qPrintable(tag + "plain, other case")) << box << "alfa 100"
+                                                           << QStringList{"Alfa 100% Beta", "Alfa 1000 Beta"};
+    }
+  }
+  void literalText() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QCOMPARE(found(box, text), names);
+  }
+};
+
+ORVANTA_TEST_GUILESS_MAIN(TestSearchPatterns);
+
+}  // namespace tst_searchpatterns
+#include "tst_searchpatterns.moc"
