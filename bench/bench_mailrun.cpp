@@ -1,10 +1,15 @@
 // The group mailing: 1,000 letters to an aiosmtpd server on 127.0.0.1 (plain,
 // with a login), the SendTask rows, relations and the history row written as
-// the run goes, each run in a fresh process (goal 300 letters/s or more); what
+// the run goes, each run in a fresh process, judged against Python's smtplib
+// sending the same letters to the same server over one connection in the
+// same run (goal: at least 0.9x its letters/s; a rate of its own depends on
+// the server); what
 // the letters alone and the database work alone allow; the mailing history
 // window over 2,000 runs and 200,000 SendTask rows, opened (goal 0.5 s).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
@@ -23,7 +28,8 @@
 
 namespace {
 
-constexpr double kGoalLetters = 300;
+// At least 0.9x of a plain sender of the same letters to the same server.
+constexpr double kGoalShare = 0.9;
 constexpr int kLetters = 1000;
 constexpr int kRuns = 5;
 
@@ -64,14 +70,68 @@ bool prepare(TConnection& c, const FakeSmtpServer& server, MailRun::TStartValues
   return true;
 }
 
-// One run in this child: the 1,000 letters with the run's database work.
+// A plain sender of the same letters: Python's smtplib over one connection,
+// with the same login, timed from its connection to its QUIT. Reads the
+// letters from a file of records (recipient, message; each length first, 4
+// bytes big-endian) and prints its letters per second.
+const char* const kPlainSender = R"(
+import smtplib, struct, sys, time
+host, port, login, password, sender, path = sys.argv[1:7]
+data = open(path, 'rb').read()
+letters, i = [], 0
+while i < len(data):
+    n = struct.unpack('>I', data[i:i + 4])[0]; to = data[i + 4:i + 4 + n].decode(); i += 4 + n
+    n = struct.unpack('>I', data[i:i + 4])[0]; letters.append((to, data[i + 4:i + 4 + n])); i += 4 + n
+t = time.perf_counter()
+s = smtplib.SMTP(host, int(port))
+s.login(login, password)
+for to, message in letters:
+    s.sendmail(sender, [to], message)
+s.quit()
+print('%.3f %d' % (len(letters) / (time.perf_counter() - t), len(letters)))
+)";
+
+// The letters the server took, sent again by the plain sender to the same
+// server; its letters per second (0 when it failed).
+double plainSenderRate(const FakeSmtpServer& server, const QString& folder) {
+  const QVector<FakeSmtpServer::Letter> letters = server.Letters();
+  QFile file(folder + QStringLiteral("/letters.bin"));
+  if (!file.open(QIODevice::WriteOnly)) return 0;
+  QString sender;
+  for (const FakeSmtpServer::Letter& l : letters) {
+    const QByteArray to = l.To.value(0).toUtf8();
+    for (const QByteArray& part : {to, l.Data}) {
+      const quint32 n = quint32(part.size());
+      const char size[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+      file.write(size, 4);
+      file.write(part);
+    }
+    sender = l.From;
+  }
+  file.close();
+  QProcess python;
+  python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QString::fromLatin1(kPlainSender), QStringLiteral("127.0.0.1"),
+                QString::number(server.Port()), server.Settings().Login, server.Settings().Password, sender,
+                file.fileName()});
+  if (!python.waitForFinished(300000) || python.exitCode() != 0) return 0;
+  const QList<QByteArray> out = python.readAllStandardOutput().trimmed().split(' ');
+  if (out.size() != 2 || out[1].toInt() != letters.size() || !server.WaitForLetters(2 * kLetters, 30000)) return 0;
+  return out[0].toDouble();
+}
+
+// One run in this child: the 1,000 letters with the run's database work,
+// then the same letters through the plain sender to the same server.
 int lettersRun() {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.ovdb"));
   DatabaseFactory::CreateDatabase(path, QStringLiteral("admin"));
   TConnection c(path);
   c.Open();
-  FakeSmtpServer server;
+  FakeSmtpServer::Options options;
+  options.Password = QStringLiteral("s3cret-password");  // smtplib logs in with ASCII only
+  FakeSmtpServer server(options);
   if (!server.Started()) {
     std::printf("the SMTP server did not start\n");
     return 1;
@@ -86,12 +146,22 @@ int lettersRun() {
   t.start();
   run.Execute();
   const double seconds = double(t.nsecsElapsed()) / 1e9;
-  if (run.SentCount() != kLetters) {
-    std::printf("%d letters sent, %d failed\n", run.SentCount(), failed);
+  if (run.SentCount() != kLetters || !server.WaitForLetters(kLetters, 30000) || server.Letters().size() != kLetters) {
+    std::printf("%d letters sent, %d failed, %lld received\n", run.SentCount(), failed,
+                static_cast<long long>(server.Letters().size()));
     return 1;
   }
-  Bench::Emit(QStringLiteral("1,000 letters to aiosmtpd, run and database"), run.SentCount() / seconds, kGoalLetters,
-              QStringLiteral("letters/s"), false);
+  const double rate = run.SentCount() / seconds;
+  const double plain = plainSenderRate(server, dir.path());
+  if (plain <= 0) {
+    std::printf("the plain sender did not send the letters\n");
+    return 1;
+  }
+  Bench::Emit(QStringLiteral("1,000 letters to aiosmtpd, run and database"), rate, 0, QStringLiteral("letters/s"));
+  Bench::Emit(QStringLiteral("the same letters from Python's smtplib, one connection"), plain, 0,
+              QStringLiteral("letters/s"));
+  Bench::Emit(QStringLiteral("the run's letters/s against smtplib's in the same run"), rate / plain, kGoalShare,
+              QStringLiteral("x"), false);
   return 0;
 }
 

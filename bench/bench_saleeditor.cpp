@@ -1,10 +1,10 @@
 // The sale editor's window on a big sale: 1,000 lines, 200 payments, 100
 // documents, 100 relations, 20 extra parameter values, 50 expenses and 20
-// persons. Times the opening (the whole opening sequence of the window), the
+// persons. Times the opening (the window made and its whole opening sequence), the
 // "Сохранить и закрыть" into "Оплачено с отгрузкой" (1,000 stock updates and
 // the history) and one added payment with its refresh of the list and the
-// debt. Each run a fresh process on a fresh copy of the filled database
-// file; offscreen.
+// debt (goal 200 ms, as a save). Each run a fresh process on a fresh copy of
+// the filled database file, each job checked to have done its work; offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "BenchSupport.h"
 #include "DatabaseFactory.h"
 #include "TConnection.h"
+#include "TGrid.h"
 #include "TNumberEdit.h"
 #include "TSession.h"
 #include "TfmPayEditor.h"
@@ -69,12 +70,22 @@ qint64 fill(const QString& path) {
   return sale;
 }
 
-// One run: a fresh copy of the filled file, then the job (which times itself).
-double median(const QString& base, const QString& work, const std::function<double(TConnection&)>& job) {
+bool gFailed = false;
+void expect(bool done, const char* what) {
+  if (done) return;
+  gFailed = true;
+  std::fprintf(stderr, "not done: %s\n", what);
+}
+
+// One run: a fresh copy of the filled file, checked to hold the sale, then the
+// job (which times itself and checks its own result).
+double median(const QString& base, const QString& work, qint64 sale, const std::function<double(TConnection&)>& job) {
   QFile::remove(work);
-  QFile::copy(base, work);
+  const bool copied = QFile::copy(base, work);
   TConnection c(work);
   c.Open();
+  expect(copied && c.Scalar(QStringLiteral("SELECT count(*) FROM SaleProducts WHERE f_Sale = @0"), {sale}).toInt() == 1000,
+         "a fresh copy of the sale of 1,000 lines");
   return job(c);
 }
 
@@ -98,30 +109,40 @@ int main(int argc, char** argv) {
   s.UserId = 1;
   s.UserAccess = kRoleAdmin;
 
-  const auto opened = [&](TfmSaleEditor& editor) {
+  // The window is made and shown as the sales list opens it: both are timed.
+  const auto shown = [&](TfmSaleEditor& editor) {
     editor.Tag = int(sale);
     editor.ClientId = 777;
+    editor.show();
+  };
+  const auto linesShown = [](TfmSaleEditor& editor) {
+    auto* lines = editor.findChild<TGrid*>(QStringLiteral("cxGridDBTableView2"));
+    return editor.isVisible() && lines && lines->RowCount() == 1000;
+  };
+  const double open = median(base, work, sale, [&](TConnection& c) {
     QElapsedTimer t;
     t.start();
-    editor.show();
-    return t.nsecsElapsed() / 1e6;
-  };
-  const double open = median(base, work, [&](TConnection& c) {
     TfmSaleEditor editor(&c, Bench::Session());
-    return opened(editor);
+    shown(editor);
+    const double ms = t.nsecsElapsed() / 1e6;
+    expect(linesShown(editor), "the editor shown with its 1,000 lines");
+    return ms;
   });
-  const double save = median(base, work, [&](TConnection& c) {
+  const double save = median(base, work, sale, [&](TConnection& c) {
     TfmSaleEditor editor(&c, Bench::Session());
-    opened(editor);
+    shown(editor);
     editor.findChild<QRadioButton*>(QStringLiteral("R5"))->setChecked(true);
     QElapsedTimer t;
     t.start();
     editor.btnOkClick();
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    expect(c.Scalar(QStringLiteral("SELECT f_CloseState FROM Sales WHERE f_Id = @0"), {sale}).toInt() == 6,
+           "the sale saved as \"Оплачено с отгрузкой\"");
+    return ms;
   });
-  const double pay = median(base, work, [&](TConnection& c) {
+  const double pay = median(base, work, sale, [&](TConnection& c) {
     TfmSaleEditor editor(&c, Bench::Session());
-    opened(editor);
+    shown(editor);
     editor.Pays().ExecPayDialog = [](TfmPayEditor& d) {
       d.show();
       d.textSumm->SetValue(100);
@@ -131,10 +152,14 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     editor.Pays().btnPayAddClick();
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    expect(c.Scalar(QStringLiteral("SELECT count(*) FROM Pays WHERE f_Sale = @0"), {sale}).toInt() == 201 &&
+               c.Scalar(QStringLiteral("SELECT count(*) FROM Pays WHERE f_Sale = @0 AND f_Summ = 100"), {sale}).toInt() == 1,
+           "a payment of 100 added");
+    return ms;
   });
-  Bench::Emit(QStringLiteral("opening the editor on the sale"), open, 300);
+  Bench::Emit(QStringLiteral("opening the editor on the sale (window made and shown)"), open, 300);
   Bench::Emit(QStringLiteral("\"Сохранить и закрыть\" into \"Оплачено с отгрузкой\", 1,000 lines"), save, 200);
-  Bench::Emit(QStringLiteral("adding one payment to 200 (dialog, list, debt)"), pay, 0);
-  return 0;
+  Bench::Emit(QStringLiteral("adding one payment to 200 (dialog, list, debt)"), pay, 200);
+  return gFailed ? 1 : 0;
 }

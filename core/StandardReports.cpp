@@ -240,11 +240,15 @@ TReport salesReport(TConnection& db, const TSession& s, int kind, const TPeriod&
   return r;
 }
 
+// The sales of the state are read in stored order, each with its lines, and
+// each line finds its product by name through the products' name index. Left
+// to choose, SQLite could start from the products and read every line of the
+// state once per product, which grows with products times lines.
 QString grouped(const QString& stateName, const QString& condition) {
   return S("SELECT  Products.f_Name AS Наименование, Sum(SaleProducts.f_TotalSummFloat) AS Общая_сумма, "
            "Sum(SaleProducts.f_SizeInt) AS Общее_количество,  (SELECT f_Name FROM ") + stateName +
-         S(" AS Состояние_продажи  FROM Products, SaleProducts, Sales  WHERE (SaleProducts.f_Name = Products.f_Name AND "
-           "Sales.f_Id = SaleProducts.f_Sale) AND ") + condition;
+         S(" AS Состояние_продажи  FROM Sales CROSS JOIN SaleProducts CROSS JOIN Products  WHERE (SaleProducts.f_Name = "
+           "Products.f_Name AND Sales.f_Id = SaleProducts.f_Sale) AND ") + condition;
 }
 
 TReport productReport(const TSession& s, int kind, const TPeriod& period) {

@@ -15,8 +15,11 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "Errors.h"
 #include "Log.h"
+#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 
@@ -192,12 +195,52 @@ public:
     m_db.Exec(QStringLiteral("ATTACH DATABASE @0 AS src"), {uri});
     m_attached = true;
   }
-  // The attached file's own check: empty when sound, else the first of its reasons.
+  // The check of the file and the lookups made before the first step are long
+  // on a large file: they have a bar of their own. The check moves it at most
+  // every tenth of a second (SQLite asks back every few thousand instructions),
+  // each lookup table and index made once. Its length is guessed from the file's size;
+  // the bar stops one short of its end.
+  void StartChecking(const QString& path) {
+    m_path = path;
+    const qint64 pages = m_db.Scalar(QStringLiteral("PRAGMA src.page_count")).toLongLong();
+    m_ticksLeft = int(std::clamp<qint64>(pages / kPagesPerTick, 1, 1000)) + kPreparedTables;
+    Start(m_ticksLeft + 1, QStringLiteral("Синхронизация: проверка файла..."));
+    m_sinceTick.start();
+  }
+  // A lookup table or index made: the bar moves at once.
+  void PreparedOne() {
+    if (m_ticksLeft <= 0) return;
+    --m_ticksLeft;
+    Step();
+    m_sinceTick.restart();
+  }
+
+  // The file's own check: empty when sound, else the first of its reasons. It
+  // runs on a read-only connection of its own, the only one the bar is moved
+  // from while a statement runs (what the window does on a move then cannot
+  // reach that statement's connection).
   QString IntegrityProblem() {
-    const QList<QVariantList> rows = m_st.Rows(QStringLiteral("PRAGMA src.integrity_check(20)"));
-    if (rows.size() == 1 && rows[0].value(0).toString() == QLatin1String("ok")) return {};
+    const QByteArray uri =
+        (QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro")).toUtf8();
+    sqlite3* check = nullptr;
     QStringList reasons;
-    for (const QVariantList& r : rows) reasons << r.value(0).toString();
+    int rc = sqlite3_open_v2(uri.constData(), &check, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) {
+      SqlDialect::Register(check);
+      sqlite3_busy_timeout(check, m_db.BusyTimeoutMs);
+      sqlite3_progress_handler(check, 20000, &TMerge::onProgress, this);
+      rc = sqlite3_prepare_v2(check, "PRAGMA integrity_check(20)", -1, &stmt, nullptr);
+    }
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+      rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW)
+        reasons << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    if (rc != SQLITE_DONE) reasons << QString::fromUtf8(sqlite3_errmsg(check));
+    sqlite3_finalize(stmt);
+    sqlite3_close(check);
+    if (reasons.size() == 1 && reasons[0] == QLatin1String("ok")) return {};
     return reasons.isEmpty() ? QStringLiteral("проверка файла не дала ответа") : reasons.join(QLatin1Char('\n'));
   }
   void Detach() {
@@ -254,6 +297,7 @@ public:
         {QStringLiteral("DocProducts"), QStringLiteral("f_Doc")},   {QStringLiteral("Pays"), QStringLiteral("f_Sale")},
         {QStringLiteral("Stages"), QStringLiteral("f_Sale")},       {QStringLiteral("SaleProducts"), QStringLiteral("f_Sale")},
         {QStringLiteral("SaleFiles"), QStringLiteral("f_Sale")}};
+    static_assert(kPreparedTables == 13 + 3 + 1, "a move of the bar per lookup table, per index and for the users");
     for (const auto& [table, key] : children) {
       const QString name = QStringLiteral("sync_ix_") + table;
       m_db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + name);
@@ -261,17 +305,21 @@ public:
       m_db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS k, rowid AS r FROM src.%3")
                     .arg(name, quoted(key), quoted(table)));
       m_db.Exec(QStringLiteral("CREATE INDEX temp.%1_k ON %1 (k)").arg(name));
+      PreparedOne();
     }
     // The destination's rows of a sale are found by their sale.
-    m_db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixDocProductsDoc ON DocProducts (f_Doc)"));
-    m_db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixStagesSale ON Stages (f_Sale)"));
-    m_db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSaleFilesSale ON SaleFiles (f_Sale)"));
+    for (const char* index : {"ixDocProductsDoc ON DocProducts (f_Doc)", "ixStagesSale ON Stages (f_Sale)",
+                              "ixSaleFilesSale ON SaleFiles (f_Sale)"}) {
+      m_db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QString::fromLatin1(index));
+      PreparedOne();
+    }
 
     // Users by login; one unknown here is the running administrator.
     m_db.Exec(QStringLiteral("INSERT INTO temp.sync_users (src, dst) SELECT s.f_Id, "
                              "(SELECT min(u.f_Id) FROM main.Users u WHERE u.f_Login = s.f_Login) "
                              "FROM src.Users s WHERE s.f_Login IS NOT NULL AND s.f_Id IS NOT NULL"));
     m_db.Exec(QStringLiteral("DELETE FROM temp.sync_users WHERE dst IS NULL"));
+    PreparedOne();
 
     m_userExpr = [this](const QString& column) {
       return QStringLiteral("COALESCE((SELECT m.dst FROM temp.sync_users m WHERE m.src = s.%1), %2)")
@@ -587,9 +635,26 @@ public:
   }
 
 private:
+  // About a tenth of a second of the check on this kind of machine.
+  static constexpr qint64 kPagesPerTick = 4000;
+  static constexpr int kPreparedTables = 17;
+
+  static int onProgress(void* self) {
+    auto* merge = static_cast<TMerge*>(self);
+    if (merge->m_ticksLeft > kPreparedTables && merge->m_sinceTick.elapsed() >= 100) {
+      --merge->m_ticksLeft;
+      merge->Step();
+      merge->m_sinceTick.restart();
+    }
+    return 0;
+  }
+
   TConnection& m_db;
   const TSession& m_session;
   TProgress m_progress;
+  QString m_path;
+  int m_ticksLeft = 0;
+  QElapsedTimer m_sinceTick;
   TStatements m_st;
   bool m_attached = false;
   QStringList m_temps;
@@ -627,6 +692,7 @@ TResult Run(TConnection& db, const TSession& session, const QString& sourcePath,
     merge.Attach(sourcePath);
     if (!merge.IsProgramFile()) return refuse(ForeignFileText());
     // A damaged file is not merged: what it holds cannot be trusted.
+    merge.StartChecking(sourcePath);
     const QString problem = merge.IntegrityProblem();
     if (!problem.isEmpty()) {
       Log::Write(QStringLiteral("Синхронизация: файл повреждён ") + sourcePath, problem);

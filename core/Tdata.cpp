@@ -272,6 +272,8 @@ void Tdata::adoConnectionAfterConnect() {
   // schema version changes.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductsGroup ON Products (f_Group)"));
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductOperationsProd ON ProductOperations (f_prod)"));
+  // The product reports find a sale line's product by its name.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixProductsName ON Products (f_Name)"));
   // The mailing's recipients by task, covering the history's letter counts.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixSendTaskId ON SendTask (f_id, f_state, f_eid)"));
   // The files of a relation are read per relation.

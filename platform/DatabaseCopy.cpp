@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "Errors.h"
@@ -189,9 +190,21 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
     return;
   }
   if (!KeepDateAndMode(database, part)) writeFailed(part, target);
+  // The copy that is replaced stays open here while the new one is renamed
+  // over it: the rename then only changes the name, and the blocks of the old
+  // copy are given back when this last descriptor closes, on a thread of its
+  // own (for a large file that takes about as long as a second of copying).
+  const int previous = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
                           std::filesystem::path(target.toStdU16String()), ec);
+  if (previous >= 0) {
+    try {
+      std::thread([previous] { ::close(previous); }).detach();
+    } catch (const std::system_error&) {
+      ::close(previous);
+    }
+  }
   if (ec) writeFailed(part, target);
 }
 

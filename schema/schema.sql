@@ -884,6 +884,8 @@ CREATE INDEX ixClientSampleSample ON ClientSample (f_sample);
 
 -- the identifier that matches a product to a row of an imported workbook
 CREATE INDEX ixProductsIdentNum ON Products (f_IdentNum);
+-- the product reports find a sale line's product by its name
+CREATE INDEX ixProductsName ON Products (f_Name);
 
 -- imports cut short: how far the run with this digest of its rows got
 CREATE TABLE ImportRuns (

@@ -71,6 +71,7 @@ private slots:
   void salesMonthlyCharts();
   void salesPeriodReport();
   void productReports();
+  void productGroupsFindLinesByName();
   void geographyRelationsDiagrams();
   void captions_data();
   void captions();
@@ -242,6 +243,26 @@ void TestStandardReports::productReports() {
   QCOMPARE(Fields(*f.db, r.TableSql).at(1), QStringLiteral("Менеджер_пользователь"));
   r = Build(*f.db, f.Admin(), Products, 10, {});
   QCOMPARE(Rows(*f.db, r.TableSql).section(QLatin1Char('|'), 1, 2), QStringLiteral("1100|2"));
+}
+
+// The grouped product reports join a sale line to its product by name,
+// whatever the letter case; a line of no product is left out, lines of other
+// states too.
+void TestStandardReports::productGroupsFindLinesByName() {
+  ReportsFixture f;
+  f.db->Exec(QStringLiteral("INSERT INTO Products (f_Name) VALUES ('Шкаф'), ('Ёлка')"));
+  const qint64 sale = f.AddSale(101, QStringLiteral("2024-01-11 00:00:00"), 0, 0, 150);
+  const qint64 other = f.AddSale(101, QStringLiteral("2024-01-12 00:00:00"), 2, 0, 40);
+  const QList<QVariantList> lines = {{sale, QStringLiteral("шкаф"), 2, 30.25}, {sale, QStringLiteral("ШКАФ"), 1, 20},
+                                     {sale, QStringLiteral("ёлка"), 1, 7.5},   {sale, QStringLiteral("Диван"), 1, 99},
+                                     {other, QStringLiteral("Шкаф"), 4, 40}};
+  for (const QVariantList& l : lines)
+    f.db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_SizeInt, f_TotalSummFloat) VALUES (@0, @1, @2, @3)"),
+               l);
+  const TReport r = Build(*f.db, f.Admin(), Products, 2, {});
+  QCOMPARE(Rows(*f.db, r.TableSql), QStringLiteral("Ёлка|7.5|1|Открыта\nСтол|1100|2|Открыта\nШкаф|50.25|3|Открыта"));
+  QCOMPARE(Rows(*f.db, Build(*f.db, f.Ivan(), Products, 4, {}).TableSql),
+           QStringLiteral("Стол|100|1|Заинтересованность\nШкаф|40|4|Заинтересованность"));
 }
 
 void TestStandardReports::geographyRelationsDiagrams() {

@@ -87,6 +87,7 @@ class TestSynchronisation : public QObject {
   QString m_srcPath;
   QStringList m_steps;
   int m_stepsTaken = 0;
+  QList<int> m_startedAfter;  // the moves of the bar before each step started
 
   TConnection& db() { return *m_db; }
   TConnection& src() { return *m_src; }
@@ -94,7 +95,10 @@ class TestSynchronisation : public QObject {
   Synchronisation::TResult run(const QString& path = {}) {
     m_src.reset();  // the merge reads the file, not a connection of the test
     Synchronisation::TProgress progress;
-    progress.Start = [this](int total, const QString& text) { m_steps << QStringLiteral("%1:%2").arg(text).arg(total); };
+    progress.Start = [this](int total, const QString& text) {
+      m_steps << QStringLiteral("%1:%2").arg(text).arg(total);
+      m_startedAfter << m_stepsTaken;
+    };
     progress.Step = [this] { ++m_stepsTaken; };
     auto r = Synchronisation::Run(db(), admin(), path.isEmpty() ? m_srcPath : path, progress);
     m_src = std::make_unique<TConnection>(m_srcPath);
@@ -112,6 +116,7 @@ private slots:
     m_src->Open();
     m_steps.clear();
     m_stepsTaken = 0;
+    m_startedAfter.clear();
   }
   void cleanup() {
     m_src.reset();
@@ -192,10 +197,16 @@ private slots:
              (QStringList{QStringLiteral("Здесь"), QStringLiteral("Новый"), QStringLiteral("С датой")}));
     QCOMPARE(db().Scalar(QStringLiteral("SELECT count(*) FROM Contacts WHERE f_Client = 200")).toInt(), 0);
 
-    // The progress: every step with its text and rows, a step per client.
-    QCOMPARE(m_steps.size(), 6);
+    // The progress: the check of the file and the lookups first, with a bar
+    // that moves once per lookup (13 tables of rows, 3 indexes, the users),
+    // then every step with its text and rows, a step per client.
+    QVERIFY2(m_steps.size() == 7, qPrintable(m_steps.join(QLatin1Char(';'))));
+    QCOMPARE(m_steps.first(), QStringLiteral("Синхронизация: проверка файла...:19"));
+    QCOMPARE(m_startedAfter.first(), 0);
+    QVERIFY2(m_startedAfter.at(1) >= 17, qPrintable(QString::number(m_startedAfter.at(1))));
+    QVERIFY(m_steps.at(1).startsWith(QStringLiteral("Синхронизация: группы...:")));
     QVERIFY(m_steps.last() == QStringLiteral("Синхронизация: клиенты...:4"));
-    QCOMPARE(m_stepsTaken, 4);
+    QCOMPARE(m_stepsTaken - m_startedAfter.last(), 4);
 
     // A second run finds nothing newer and adds nothing.
     QStringList all;

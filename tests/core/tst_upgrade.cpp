@@ -560,6 +560,24 @@ private slots:
     QVERIFY(columnInfo(c, QStringLiteral("ProductTypes"), QStringLiteral("f_Order")).found);
   }
 
+  // The product reports find a sale line's product by its name: a new
+  // database has the index on the name, and an older one gets it at start.
+  void productNameIndexReachesOlderDatabases() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto db = open(tree.DatabasePath());
+      QVERIFY(hasIndex(*db, QStringLiteral("ixProductsName")));
+      db->Exec(QStringLiteral("DROP INDEX ixProductsName"));
+    }
+    auto d = start(tree);
+    QVERIFY(!d->StartFailed);
+    TConnection& c = d->adoConnection;
+    QVERIFY(hasIndex(c, QStringLiteral("ixProductsName")));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ixProductsName'")).toString(),
+             QStringLiteral("CREATE INDEX ixProductsName ON Products (f_Name)"));
+  }
+
   void upgradeOfASchemaFileChosenLater() {
     // The settings command points the schema connection at another file and
     // runs the same upgrade.
