@@ -26,6 +26,7 @@ TClientAccessTab::TClientAccessTab(TclientEditorForm* card, TSession& session) :
   auto* heads =
       new QLabel(QStringLiteral(" Пользователь                           | Просмотр | Редактирование |"), this);
   heads->setObjectName(QStringLiteral("accessHeadsLabel"));
+  heads->setWordWrap(true);  // on a narrow card the heads go to a second line
   layout->addWidget(heads);
   auto* row = new QHBoxLayout;
   const auto list = [&](const char* name) {

@@ -35,6 +35,7 @@
 #include "TPrompter.h"
 #include "TPropertyGrid.h"
 #include "TSession.h"
+#include "TSideTabWidget.h"
 #include "TClientAccessTab.h"
 #include "TClientContactsTab.h"
 #include "TClientFilesTab.h"
@@ -189,11 +190,8 @@ QWidget* TclientEditorForm::addPage(int index) {
 }
 
 void TclientEditorForm::buildPages() {
-  pageControl = new QTabWidget(this);
+  pageControl = new TSideTabWidget(this);
   pageControl->setObjectName(QStringLiteral("pageControl"));
-  pageControl->setTabPosition(QTabWidget::East);
-  pageControl->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; }"
-                                            "QTabBar::tab:hover { color: red; }"));
   for (int i = 0; i < kPageCount; ++i) addPage(i);
   InfoTabSheet = m_pages[kInfo];
   adressesTabSheet = m_pages[kAddresses];

@@ -41,9 +41,11 @@ TMainClientsPage::TMainClientsPage(TMainForm& main, TSession& session, QWidget* 
   clientleftPanel = NamedPanel(TabClientMain, "clientleftPanel");
   clientWorkPanel = NamedPanel(TabClientMain, "clientWorkPanel");
   clientWorkPanel->hide();
-  // The list and the card beside it share the width evenly at first.
+  // The list and the card beside it share the width evenly at first; on a
+  // small screen the card keeps room for its tabs and whole values.
   mainRow->addWidget(clientleftPanel, 1);
   mainRow->addWidget(clientWorkPanel, 1);
+  clientWorkPanel->setMinimumWidth(clientWorkPanel->fontMetrics().averageCharWidth() * 66);
   BuildClientRegistry();
   BuildClientCard();
   BuildClientFilters();

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
@@ -68,7 +69,10 @@
 TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session), m_cardHost(std::make_shared<TClientCardHost>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
-  resize(1200, 780);
+  // As large as a usual screen holds, but never larger than the screen itself.
+  QSize size(1200, 780);
+  if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+  resize(size);
   buildPages();
   m_reportsPage = new TMainReportsPage(*this, m_session, ReportsTabSheet);
   m_mailingPage = new TMainMailingPage(*this, m_session, TabSheet8);

@@ -14,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "DecimalRound.h"
@@ -108,10 +110,13 @@ TPropertyRow::TPropertyRow(TPropertyGrid* grid, const QString& name, const QStri
     layout->addWidget(m_caption, 1);
     setCursor(Qt::PointingHandCursor);
   } else {
-    m_caption->setFixedWidth(grid->HeaderWidth());
+    m_caption->setFixedWidth(grid->CaptionWidth());
     m_caption->setContentsMargins(category ? 14 : 4, 0, 4, 0);
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
+    m_valueBox = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_valueBox->setSpacing(1);
+    layout->addLayout(m_valueBox, 1);
     buildEditor();
   }
 }
@@ -119,7 +124,6 @@ TPropertyRow::TPropertyRow(TPropertyGrid* grid, const QString& name, const QStri
 bool TPropertyRow::comboFixed() const { return m_kind == TEditorKind::FixedCombo; }
 
 void TPropertyRow::buildEditor() {
-  auto* layout = static_cast<QHBoxLayout*>(this->layout());
   QWidget* editor = nullptr;
   switch (m_kind) {
     case TEditorKind::Category:
@@ -189,7 +193,7 @@ void TPropertyRow::buildEditor() {
   editor->setObjectName(objectName() + QStringLiteral("Editor"));
   editor->installEventFilter(this);
   m_editor = editor;
-  layout->insertWidget(1, editor, 1);
+  m_valueBox->insertWidget(0, editor, 1);
   if (isCombo(m_kind)) static_cast<QComboBox*>(editor)->lineEdit()->setReadOnly(comboFixed());
   applyReadOnly();
   showValue();
@@ -510,13 +514,23 @@ QToolButton* TPropertyRow::AddButton(const QString& caption) {
     auto* l = new QHBoxLayout(m_buttons);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(1);
-    layout()->addWidget(m_buttons);
+    m_valueBox->addWidget(m_buttons, 0, Qt::AlignLeft);
   }
   auto* b = new QToolButton(m_buttons);
   b->setText(caption);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   m_buttons->layout()->addWidget(b);
   return b;
+}
+
+void TPropertyRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!m_buttons || !m_caption) return;
+  // Room for a value of a dozen characters (a taxpayer number, an index).
+  const int value = fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 12;
+  const bool beside = width() - m_caption->width() - m_buttons->sizeHint().width() >= value;
+  const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (m_valueBox->direction() != direction) m_valueBox->setDirection(direction);
 }
 
 bool TPropertyRow::eventFilter(QObject* watched, QEvent* event) {
@@ -647,8 +661,32 @@ TPropertyRow* TPropertyGrid::Row(const QString& name) const {
 
 void TPropertyGrid::SetHeaderWidth(int width) {
   m_headerWidth = width;
+  applyCaptionWidth();
+}
+
+namespace {
+// Narrower than this a caption of two short words no longer fits on a line.
+constexpr int kMinCaptionWidth = 80;
+}  // namespace
+
+int TPropertyGrid::CaptionWidth() const {
+  // Before the grid is laid out it has no width of its own yet.
+  const int room = m_scroll->viewport()->width();
+  if (!testAttribute(Qt::WA_Resized) || room <= 0) return m_headerWidth;
+  return std::min(m_headerWidth, std::max(kMinCaptionWidth, room / 4));
+}
+
+void TPropertyGrid::applyCaptionWidth() {
+  const int width = CaptionWidth();
+  if (width == m_captionWidth) return;
+  m_captionWidth = width;
   for (TPropertyRow* r : m_rows)
     if (!r->IsCategory()) r->m_caption->setFixedWidth(width);
+}
+
+void TPropertyGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyCaptionWidth();
 }
 
 void TPropertyGrid::SetReadOnly(bool readOnly) {

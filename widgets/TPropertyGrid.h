@@ -1,4 +1,5 @@
 #pragma once
+#include <QBoxLayout>
 #include <QDate>
 #include <QTime>
 #include <QUrl>
@@ -123,6 +124,7 @@ signals:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   friend class TPropertyGrid;
@@ -142,6 +144,9 @@ private:
   QLabel* m_caption = nullptr;
   QWidget* m_editor = nullptr;
   QWidget* m_buttons = nullptr;
+  // The editor and the row's buttons: side by side, or the buttons under the
+  // editor when beside it they would leave too little room for a value.
+  QBoxLayout* m_valueBox = nullptr;
   QVariant m_value;
   QStringList m_items;
   std::function<QStringList()> m_itemsSource;
@@ -175,9 +180,11 @@ public:
   QVector<TPropertyRow*> Rows() const { return m_rows; }  // in display order
   QVector<TPropertyRow*> RowsOf(const TPropertyRow* category) const;
 
-  // Width of the caption column.
+  // Width of the caption column. On a narrow grid the captions give way (they
+  // wrap) so that at least three quarters of the width are left to the values.
   void SetHeaderWidth(int width);
   int HeaderWidth() const { return m_headerWidth; }
+  int CaptionWidth() const;
 
   // Read-only for every row (adds to each row's own switch).
   void SetReadOnly(bool readOnly);
@@ -207,10 +214,14 @@ signals:
   void valueChanged(TPropertyRow* row);
   void validate(TPropertyRow* row, TPropertyValidation* validation);
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
   friend class TPropertyRow;
   TPropertyRow* insertRow(TPropertyRow* row);
   void relayout();
+  void applyCaptionWidth();
 
   QScrollArea* m_scroll;
   QWidget* m_body;
@@ -218,5 +229,6 @@ private:
   QVector<TPropertyRow*> m_rows;
   TPropertyRow* m_focused = nullptr;
   int m_headerWidth = 200;
+  int m_captionWidth = 0;  // the width the captions have now
   bool m_readOnly = false;
 };

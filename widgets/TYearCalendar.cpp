@@ -5,8 +5,7 @@
 #include <QPainter>
 
 namespace {
-constexpr int kColumns = 4;
-constexpr int kRows = 3;
+constexpr int kMonths = 12;
 constexpr int kMonthRows = 8;  // the month's name, the weekdays, six weeks
 constexpr int kMargin = 4;
 
@@ -70,16 +69,27 @@ QRect TYearCalendar::legendRect() const {
   return QRect(0, height() - h, width(), h);
 }
 
+int TYearCalendar::dayWidth() const { return fontMetrics().horizontalAdvance(QStringLiteral("00")) + kMargin; }
+
+int TYearCalendar::columns() const {
+  // Four months across while a day's number has room beside its neighbours,
+  // then three, then two (on a narrow window the months go down instead).
+  for (int columns : {4, 3})
+    if (((width() - kMargin) / columns - kMargin) / 7 >= dayWidth()) return columns;
+  return 2;
+}
+
 QRect TYearCalendar::monthRect(int index) const {
-  const int w = (width() - kMargin) / kColumns;
-  const int h = (height() - legendHeight() - kMargin) / kRows;
-  return QRect(kMargin + (index % kColumns) * w, kMargin + (index / kColumns) * h, w - kMargin, h - kMargin);
+  const int cols = columns(), rows = kMonths / cols;
+  const int w = (width() - kMargin) / cols;
+  const int h = (height() - legendHeight() - kMargin) / rows;
+  return QRect(kMargin + (index % cols) * w, kMargin + (index / cols) * h, w - kMargin, h - kMargin);
 }
 
 QRect TYearCalendar::DayRect(const QDate& day) const {
   if (!day.isValid()) return {};
   const int index = (day.year() - m_start.year()) * 12 + day.month() - m_start.month();
-  if (index < 0 || index >= kColumns * kRows) return {};
+  if (index < 0 || index >= kMonths) return {};
   const QRect m = monthRect(index);
   const int cw = m.width() / 7, ch = m.height() / kMonthRows;
   if (cw <= 0 || ch <= 0) return {};
@@ -87,7 +97,7 @@ QRect TYearCalendar::DayRect(const QDate& day) const {
 }
 
 QDate TYearCalendar::DateAt(const QPoint& point) const {
-  for (int i = 0; i < kColumns * kRows; ++i) {
+  for (int i = 0; i < kMonths; ++i) {
     const QRect m = monthRect(i);
     if (!m.contains(point)) continue;
     const int cw = m.width() / 7, ch = m.height() / kMonthRows;
@@ -103,10 +113,12 @@ QDate TYearCalendar::DateAt(const QPoint& point) const {
   return {};
 }
 
-QSize TYearCalendar::sizeHint() const { return QSize(kColumns * 7 * 28, kRows * kMonthRows * 20 + legendHeight()); }
+QSize TYearCalendar::sizeHint() const { return QSize(4 * 7 * 28, 3 * kMonthRows * 20 + legendHeight()); }
 
 QSize TYearCalendar::minimumSizeHint() const {
-  return QSize(kColumns * 7 * 18, kRows * kMonthRows * 14 + legendHeight());
+  // Three months across, four down.
+  const int row = fontMetrics().height();
+  return QSize(3 * (7 * dayWidth() + kMargin) + kMargin, 4 * (kMonthRows * row + kMargin) + kMargin + legendHeight());
 }
 
 void TYearCalendar::paintEvent(QPaintEvent*) {
@@ -114,7 +126,7 @@ void TYearCalendar::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().base());
   const QLocale locale;
   const QColor text = palette().color(QPalette::Text);
-  for (int i = 0; i < kColumns * kRows; ++i) {
+  for (int i = 0; i < kMonths; ++i) {
     const QDate first = m_start.addMonths(i);
     const QRect m = monthRect(i);
     const int cw = m.width() / 7, ch = m.height() / kMonthRows;
@@ -126,9 +138,11 @@ void TYearCalendar::paintEvent(QPaintEvent*) {
     const QString title = locale.standaloneMonthName(first.month()) + QLatin1Char(' ') + QString::number(first.year());
     p.drawText(QRect(m.left(), m.top(), m.width(), ch), Qt::AlignCenter, title);
     p.setFont(font());
-    for (int d = 1; d <= 7; ++d)
-      p.drawText(QRect(m.left() + (d - 1) * cw, m.top() + ch, cw, ch), Qt::AlignCenter,
-                 locale.dayName(d, QLocale::ShortFormat));
+    for (int d = 1; d <= 7; ++d) {
+      QString name = locale.dayName(d, QLocale::ShortFormat);
+      if (fontMetrics().horizontalAdvance(name) >= cw) name = locale.dayName(d, QLocale::NarrowFormat);
+      p.drawText(QRect(m.left() + (d - 1) * cw, m.top() + ch, cw, ch), Qt::AlignCenter, name);
+    }
     for (int day = 1; day <= first.daysInMonth(); ++day) {
       const QDate date(first.year(), first.month(), day);
       const QRect r = DayRect(date);

@@ -46,6 +46,8 @@ protected:
 
 private:
   QRect monthRect(int index) const;
+  int columns() const;   // months side by side at the present width
+  int dayWidth() const;  // the narrowest a day's cell may be
   QRect legendRect() const;
   int legendHeight() const;
 

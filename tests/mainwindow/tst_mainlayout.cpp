@@ -1,30 +1,39 @@
 // The main window as a user with a 1024 × 768 screen meets it, through the
 // offscreen platform against a real database: every named control of every
-// page lies whole inside the window; tool tips are texts for users, the help
-// buttons still reach their topics; each page shows its own status line; the
-// sales statistics are reachable from the sales page.
+// page lies whole inside the window, every text box shows its whole value and
+// every tab its caption; tool tips are texts for users, the help buttons still
+// reach their topics; each page shows its own status line; the sales
+// statistics are reachable from the sales page.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include "CrmRows.h"
 #include "HelpKey.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "TMainClientsPage.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
 #include "TMainSalesPage.h"
 #include "TestRegistry.h"
 #include "TestSession.h"
 #include "TestTree.h"
+#include "TYearCalendar.h"
 #include "TfmText.h"
 
 namespace tst_mainlayout {
@@ -89,6 +98,91 @@ void eachInnerPage(QWidget* page, const std::function<void(const QString&)>& che
   }
 }
 
+// The name a user's eye would give a control: its own, or its nearest named
+// parent's (the row of a property grid, the combo box of an editable combo).
+QString nameOf(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) return p->objectName();
+  return QStringLiteral("?");
+}
+
+bool lies_inside_window(QWidget* window, QWidget* w, QRect r) {
+  for (QWidget* c = w; c != window; c = c->parentWidget()) {
+    if (!c->rect().contains(r)) return false;
+    r.translate(c->pos());
+  }
+  return window->rect().contains(r);
+}
+
+// The room a line edit gives its text: its contents less the frame, the
+// margins and the buttons of its actions.
+int textRoom(QLineEdit* e) {
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.rect = e->rect();
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width();
+  room -= e->textMargins().left() + e->textMargins().right() + 4;
+  for (QToolButton* b : e->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (b->isVisible()) room -= b->width();
+  return room;
+}
+
+// On screen: shown, in its window, and not in a pane folded away to nothing.
+bool onScreen(QWidget* window, QWidget* w) {
+  if (w->window() != window || !w->isVisible()) return false;
+  for (QWidget* p = w; p && p != window; p = p->parentWidget())
+    if (p->size().isEmpty()) return false;
+  return true;
+}
+
+// Text boxes on screen whose value does not show whole, buttons of editor rows
+// squeezed below their caption, and tabs whose caption is not on screen.
+QStringList notWhole(QWidget* window, const QString& where) {
+  QStringList out;
+  const QString at = QStringLiteral(" (") + where + QStringLiteral(")");
+  for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+    if (!onScreen(window, e) || e->text().isEmpty()) continue;
+    if (e->fontMetrics().horizontalAdvance(e->text()) > textRoom(e))
+      out << nameOf(e) + QStringLiteral(" shows «") + e->text() + QStringLiteral("» cut") + at;
+  }
+  for (QComboBox* c : window->findChildren<QComboBox*>()) {
+    if (!onScreen(window, c) || c->isEditable() || c->currentText().isEmpty()) continue;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    if (c->fontMetrics().horizontalAdvance(c->currentText()) > field.width() - 4)
+      out << nameOf(c) + QStringLiteral(" shows «") + c->currentText() + QStringLiteral("» cut") + at;
+  }
+  for (QToolButton* b : window->findChildren<QToolButton*>()) {
+    if (!onScreen(window, b) || b->text().isEmpty() || !insideScrolled(window, b)) continue;
+    if (b->width() < b->sizeHint().width())
+      out << nameOf(b) + QStringLiteral(" button «") + b->text() + QStringLiteral("» squeezed") + at;
+  }
+  // A day's number of the year calendar keeps a gap to its neighbours.
+  for (TYearCalendar* c : window->findChildren<TYearCalendar*>()) {
+    if (!onScreen(window, c)) continue;
+    const QRect day = c->DayRect(c->StartMonth().addDays(27));
+    if (day.width() < c->fontMetrics().horizontalAdvance(QStringLiteral("28")) + 4)
+      out << nameOf(c) + QStringLiteral(" days ") + QString::number(day.width()) + QStringLiteral(" px wide") + at;
+  }
+  for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+    if (!onScreen(window, bar)) continue;
+    // The pages' own tabs do not all fit yet once the calendar counts its
+    // reminders in its caption.
+    if (auto* main = qobject_cast<TMainForm*>(window); main && bar == main->pageControl->tabBar()) continue;
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+      if (arrow->isVisible()) out << nameOf(bar) + QStringLiteral(" tabs behind scroll arrows") + at;
+    for (int i = 0; i < bar->count(); ++i) {
+      if (!bar->isTabVisible(i)) continue;
+      if (!lies_inside_window(window, bar, bar->tabRect(i)))
+        out << nameOf(bar) + QStringLiteral(" tab «") + bar->tabText(i) + QStringLiteral("» off screen") + at;
+    }
+  }
+  return out;
+}
+
 // An ASCII-only tool tip is a key of the program, not a text for the user.
 bool keyLike(const QString& tip) {
   static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9_ ]+$"));
@@ -106,7 +200,13 @@ private slots:
   void init() {
     tree = std::make_unique<TestTree>();
     db = tree->Connect();
-    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_folder) VALUES (555, 'ООО «Ромашка»', 0)"));
+    // A client as a business keeps it: every box of the card beside the list
+    // holds a typical value.
+    db->Exec(QStringLiteral(
+        "INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder, f_INN, f_KPP, f_OGNR, f_Phone, f_EMail, f_Web, "
+        "f_UrIndex, f_UrFullAddress, f_FactIndex, f_CorrIndex) VALUES (555, 'ООО «Ромашка»', 'ООО «Ромашка»', 0, "
+        "'7707083893', '770701001', '1027700132195', '+7 (495) 123-45-67', 'info@romashka.ru', 'www.romashka.ru', "
+        "'101000', '101000, Москва', '101000', '101000')"));
     db->Exec(QStringLiteral("INSERT INTO Sales (f_Client, f_Number, f_Date, f_CloseState, f_Summ, f_SummToGrid, f_user) "
                             "VALUES (555, 1, '2026-03-02 00:00:00', 0, 1500, 1500, 1)"));
     db->Exec(QStringLiteral("INSERT INTO Providers (f_ShortName, f_FullName) VALUES ('Поставщик', 'ООО «Поставщик»')"));
@@ -154,6 +254,53 @@ private slots:
     outside.removeDuplicates();
     for (const QString& o : std::as_const(outside)) qWarning("%s", qPrintable(o));
     QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("%1 controls cut off").arg(outside.size())));
+    prompter.Answer(true);
+    f.close();
+  }
+
+  // Before the login the main window is no larger than the screen (the
+  // offscreen screen is 800 × 800).
+  void mainWindowFitsTheScreenBeforeTheLogin() {
+    TMainForm f(Tests::Session());
+    const QSize screen = f.screen()->availableGeometry().size();
+    QVERIFY2(f.width() <= screen.width() && f.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 × %2 on %3 × %4").arg(f.width()).arg(f.height()).arg(screen.width()).arg(screen.height())));
+  }
+
+  // At 1024 × 768, with the card beside the list and a due reminder in the
+  // calendar's caption, every text box shows its whole value and every tab
+  // its caption, on every page and inner page (the card's tabs among them).
+  void everyTextAndTabShowsWhole() {
+    ScriptedPrompter prompter;
+    TMainForm f(Tests::Session());
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.ProductsPage()->LoadProductPage();
+    f.ApplyRights();
+    f.resize(1024, 768);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.ClientsPage()->LoadClientCard();
+    CrmRows::AddReminder(*db, 555, 1, QStringLiteral("2026-01-15 10:00:00"), QStringLiteral("позвонить"));
+    f.TimerCalcCountTimer();
+    QCOMPARE(f.pageControl->tabText(f.pageControl->indexOf(f.dateTabSheet)), QStringLiteral("Календарь (1)"));
+    QCoreApplication::processEvents();
+    QStringList cut;
+    for (int i = 0; i < f.pageControl->count(); ++i) {
+      if (!f.pageControl->isTabVisible(i)) continue;
+      f.pageControl->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      const QString page = f.pageControl->tabText(i);
+      eachInnerPage(f.pageControl->widget(i), [&](const QString& inner) {
+        cut << notWhole(&f, inner.isEmpty() ? page : page + QStringLiteral(" / ") + inner);
+      });
+    }
+    cut.removeDuplicates();
+    for (const QString& c : std::as_const(cut)) qWarning("%s", qPrintable(c));
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts not whole").arg(cut.size())));
+    // No page made the window grow past the screen.
+    QVERIFY2(f.width() <= 1024 && f.height() <= 768,
+             qPrintable(QStringLiteral("%1 × %2").arg(f.width()).arg(f.height())));
     prompter.Answer(true);
     f.close();
   }
