@@ -442,7 +442,7 @@ TSmtpResult TSmtpSender::TestConnect(const TSmtpAccount& account, const std::ato
   curl_easy_setopt(s.h, CURLOPT_CLOSESOCKETDATA, &s.socket);
   // No login: connected after the greeting (and STARTTLS), then left.
   curl_easy_setopt(s.h, CURLOPT_CONNECT_ONLY, 1L);
-  const CURLcode code = s.Perform(abort);
+  const CURLcode code = s.Perform(abort, account.StepTimeoutMs);
   if (abort && abort->load()) return failure(TSmtpFailure::Cancelled, QStringLiteral("stopped by the user"));
   if (code != CURLE_OK) return failure(classify(code, s.replies.refusal), detailOf(code, s.errorText, s.replies.refusal));
   return TSmtpResult::Sent();
