@@ -322,10 +322,6 @@ int startTask(TConnection& db, const QString& groupName, const QString& templ, T
 
 }  // namespace
 
-int StartTask(TConnection& db, const QString& groupName, const QString& templ) {
-  return startTask(db, groupName, templ, nullptr);
-}
-
 QString RunFilePath(const QString& databasePath, int task) {
   // One name for the file however the database was named (relative, through a link).
   const QFileInfo info(databasePath);
