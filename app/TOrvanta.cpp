@@ -3,7 +3,6 @@
 #include <QToolButton>
 
 #include "ProgramFolder.h"
-#include "ServiceWindows.h"
 #include "TApplication.h"
 #include "TClientFolderTree.h"
 #include "TDocSH.h"
@@ -14,23 +13,18 @@
 #include "TMainSettingsPage.h"
 #include "TPRINTFORM.h"
 #include "TReportForm.h"
-#include "TSaleInteresForm.h"
 #include "TSession.h"
-#include "TSklad.h"
 #include "TSysParamForm.h"
 #include "TUserParamForm.h"
 #include "TUsersForm.h"
 #include "Tdata.h"
 #include "TenterForm.h"
 #include "TfmFbConnect.h"
-#include "TfmGroupTreeForm.h"
 #include "TfmLanConnect.h"
 #include "TfmProductTreeForm.h"
 #include "TfmSaleEditor.h"
 #include "TfmStageEditor.h"
-#include "TfrmFolderTree.h"
 #include "TfrmOtherSpr.h"
-#include "TfrmProviders.h"
 
 TOrvanta::TOrvanta() = default;
 TOrvanta::~TOrvanta() = default;
@@ -70,27 +64,20 @@ void TOrvanta::makeWindows() {
   m_lists = keep(new TfrmOtherSpr(db, m_session));
   m_quickHelp = keep(new THelpForm(db, m_session));
   main->QuickHelp = m_quickHelp;
-  keep(new TclientFolderForm(db));
   m_sysParams = keep(new TSysParamForm(db, m_session));
   m_lists->SysParams = m_sysParams;
   m_userParams = keep(new TUserParamForm());
   m_login = keep(new TenterForm(db, m_session));
-  keep(new TfmLoadPanel());
   m_users = keep(new TUsersForm(db, m_session));
   auto* saleEditor = keep(new TfmSaleEditor(db, m_session));
   saleEditor->Host = main;
   main->fmSaleEditor = saleEditor;
-  keep(new TSaleInteresForm(db));
   main->fmStageEditor = keep(new TfmStageEditor(db, m_session));
   auto* picker = keep(new TfmProductTreeForm(db, m_session));
   picker->SharedPicker = true;
   picker->Host = main;
   main->fmProductTreeForm = picker;
   saleEditor->ProductPicker = picker;
-  keep(new TfmGroupTreeForm(db, m_session));
-  keep(new TfrmProviders(db, m_session));  // made and never shown
-  keep(new TSklad(db, m_session));
-  keep(new TfrmFolderTree());
   // Document printing, the template manager and the client print forms.
   auto* report = keep(new TReportForm(db, m_data->ProgramDir));
   main->ReportForm = report;

@@ -119,8 +119,13 @@ void TRememberMini::gotoClientBtnClick() {
   if (Host) Host->GotoClient(target);
 }
 
+TfmFastClientList* TRememberMini::ClientPicker() {
+  if (!fmFastClientList) fmFastClientList = new TfmFastClientList(m_connection, m_session, this);
+  return fmFastClientList;
+}
+
 void TRememberMini::clientPropertiesButtonClick() {
-  TfmFastClientList* picker = FastClientList(&db(), m_session, this);
+  TfmFastClientList* picker = ClientPicker();
   if (picker->exec() != QDialog::Accepted || picker->Tag == 0) return;
   ClientId = picker->Tag;
   client->setText(picker->SelectedName);

@@ -9,6 +9,7 @@ class QPushButton;
 class QTextEdit;
 class QToolButton;
 class TConnection;
+class TfmFastClientList;
 
 // The small pop-up of one reminder that fell due. Closing it, whichever way,
 // stops the reminder from popping up again.
@@ -37,6 +38,8 @@ public:
   void btnOkClick();
   void gotoClientBtnClick();
   void clientPropertiesButtonClick();
+  // The pop-up's own client picker, made at its first use.
+  TfmFastClientList* ClientPicker();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -45,4 +48,5 @@ private:
   TConnection& db() const;
   TConnection* m_connection;
   TSession& m_session;
+  TfmFastClientList* fmFastClientList = nullptr;
 };

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -26,20 +25,6 @@ const TGridColumns kFastListColumns = {
     {"f_CreateDate", "Дата создания"},
 };
 }  // namespace
-
-TfmFastClientList* FastClientList(TConnection* connection, TSession& session, QWidget* parent) {
-  // One picker, lent to each window that asks and owned by the last of them;
-  // a window of another session gets a picker of its own.
-  static QPointer<TfmFastClientList> fmFastClientList;
-  if (fmFastClientList && &fmFastClientList->Session() != &session) delete fmFastClientList.data();
-  if (!fmFastClientList) {
-    fmFastClientList = new TfmFastClientList(connection, session, parent);
-  } else {
-    fmFastClientList->SetConnection(connection);
-    if (fmFastClientList->parentWidget() != parent) fmFastClientList->setParent(parent, Qt::Dialog);
-  }
-  return fmFastClientList;
-}
 
 TfmFastClientList::TfmFastClientList(TConnection* connection, TSession& session, QWidget* parent)
     : QDialog(parent), m_connection(connection), m_session(session) {

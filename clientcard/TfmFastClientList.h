@@ -16,7 +16,6 @@ public:
   TfmFastClientList(TConnection* connection, TSession& session, QWidget* parent = nullptr);
 
   void SetConnection(TConnection* connection);
-  TSession& Session() const { return m_session; }
   // The picked client's number and name; 0 and empty while none is picked.
   qint64 Tag = 0;
   QString SelectedName;
@@ -42,6 +41,3 @@ private:
   TConnection* m_connection;
   TSession& m_session;
 };
-
-// The program's one picker, on the connection, for the session and over the window given.
-TfmFastClientList* FastClientList(TConnection* connection, TSession& session, QWidget* parent);

@@ -135,8 +135,13 @@ void TfmRemind::RzCheckList1Change(QListWidgetItem* item) {
   m_ticking = false;
 }
 
+TfmFastClientList* TfmRemind::ClientPicker() {
+  if (!fmFastClientList) fmFastClientList = new TfmFastClientList(m_connection, m_session, this);
+  return fmFastClientList;
+}
+
 void TfmRemind::clientNamePropertiesButtonClick() {
-  TfmFastClientList* picker = FastClientList(&db(), m_session, this);
+  TfmFastClientList* picker = ClientPicker();
   if (picker->exec() != QDialog::Accepted || picker->Tag == 0) return;
   ClientId = picker->Tag;
   client->setText(picker->SelectedName);

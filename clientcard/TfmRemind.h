@@ -15,6 +15,7 @@ class QTimeEdit;
 class QToolButton;
 class TConnection;
 class TDateEdit;
+class TfmFastClientList;
 
 // The reminder editor: due date and time, client, the users who see it, the
 // note and the status. The caller fills it, shows it modally and on OK
@@ -49,6 +50,8 @@ public:
 
   void FormShow();
   void clientNamePropertiesButtonClick();
+  // The editor's own client picker, made at its first use.
+  TfmFastClientList* ClientPicker();
   void btnOkClick();
   void btnCancelClick();
 
@@ -61,5 +64,6 @@ private:
   TConnection* m_connection;
   TSession& m_session;
   bool m_ticking = false;
+  TfmFastClientList* fmFastClientList = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "ClientAccess.h"
 #include "ClientUserChecks.h"
 #include "ClientNumbers.h"
+#include "ClientRegistry.h"
 #include "Collections.h"
 #include "Errors.h"
 #include "Log.h"
@@ -571,6 +572,8 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
   const QString problem = CheckGoodsList(table, map);
   if (!problem.isEmpty()) throw TAppError(problem);
   const bool mayAdd = Collections::MayChangeCollections(s);
+  // A code the catalogue lacks becomes a product: that needs the catalogue's right.
+  const bool mayCreate = ProductStore::MayChange(s);
   auto index = [&](const QString& name) { return name.isEmpty() ? -1 : int(table.Columns.indexOf(name)); };
   const int code = index(map.Code), name = index(map.Name), price = index(map.Price), amount = index(map.Amount),
             summ = index(map.Summ), unit = index(map.Unit);
@@ -595,6 +598,7 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
       productUnits = st.Run(QStringLiteral("SELECT f_Units FROM Products WHERE f_Id = @0"), {product});
     }
     if (!product.isValid()) {
+      if (!mayCreate) throw TAppError(kNoRightsText);
       productUnits = given(unit) ? st.ValueId(kUnitsList, text(unit), mayAdd).toLongLong() : 0;
       productPrice = given(price) ? QVariant(SaleStore::RoundMoney(numberOf(cells[price]))) : QVariant();
       st.Run(QStringLiteral("INSERT INTO Products (f_Group, f_Name, f_Units, f_Price, f_IdentNum) "

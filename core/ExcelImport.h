@@ -130,7 +130,9 @@ bool MayImportGoodsList(const TSession& s);
 // Checks the table and the map before a run: the message to show, or "".
 QString CheckGoodsList(const TTable& table, const TSpecMap& map);
 // Adds one line per row to the sale, creating the products the catalogue
-// lacks (in no folder); an empty row adds nothing. Writes no history, stock movement or sale total.
+// lacks (in no folder); an empty row adds nothing; a row that would create a
+// product without the catalogue's right (ProductStore::MayChange) stops the run
+// with the rights message. Writes no history, stock movement or sale total.
 // Throws TAppError without the right or when CheckGoodsList fails.
 TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const TTable& table,
                             const TSpecMap& map, const TProgress& progress = {});

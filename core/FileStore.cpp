@@ -133,12 +133,6 @@ QString ExtensionOf(const QString& path) {
   return dot < 0 ? name : name.mid(dot + 1);
 }
 
-qint64 FileSizeOf(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  return f.size();
-}
-
 QString SaveName(const QString& extension) {
   return FileOpener::IsSafeExtension(extension) ? QStringLiteral("file.") + extension : QStringLiteral("file");
 }

@@ -68,8 +68,6 @@ inline constexpr qint64 kMaxValueSize = 1000000000;
 // file's name (never of its folders); a name without a dot gives the whole
 // name. "archive.tar.gz" gives "gz".
 QString ExtensionOf(const QString& path);
-// The file's size, or -1 when it cannot be opened for reading.
-qint64 FileSizeOf(const QString& path);
 // The name "Сохранить на диск " proposes: "file." + the extension when it is
 // safe, else "file".
 QString SaveName(const QString& extension);

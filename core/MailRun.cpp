@@ -326,10 +326,6 @@ int startTask(TConnection& db, qint64 group, const QString& groupName, const QSt
 
 }  // namespace
 
-int StartTask(TConnection& db, const QString& groupName, const QString& templ) {
-  return startTask(db, 0, groupName, templ, nullptr);
-}
-
 QString RunFilePath(const QString& databasePath, int task) {
   // One name for the file however the database was named (relative, through a link).
   const QFileInfo info(databasePath);

@@ -93,9 +93,6 @@ bool UpdateHistory(TConnection& db, const QString& state, const QString& descrip
 // One relation of the client; the type and method texts become ids of lists
 // 11 and 17 (added only when mayAdd). An empty date is today.
 void NewRelation(TConnection& db, qint64 client, const TRelationValues& values, int userId, bool mayAdd);
-// A new run's task number and its history row, in one transaction: one above
-// the highest of SendTask.f_id and MailHistory.f_task.
-int StartTask(TConnection& db, const QString& groupName, const QString& templ);
 
 // The run file of a task beside the database.
 QString RunFilePath(const QString& databasePath, int task);

@@ -206,7 +206,6 @@ const char* const kLineColumns =
 TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 client, const THeader& h,
                 const TChoice& choice, const TFigures& f, bool numberIsProposal) {
   TCreated out;
-  if (session.IsGuest()) return out;
   SaleRights::RequireSale(db, session, sale);
   checkNumbers(h);
   for (const double amount : {f.Total, f.Nds, f.NoDiscount, f.Expenses, f.Total - f.Expenses}) Money::Require(amount);

@@ -94,7 +94,7 @@ struct TSnapshotColumn {
 const std::vector<TSnapshotColumn>& SnapshotColumns();
 
 struct TCreated {
-  qint64 DocId = 0;  // 0: nothing written (a guest)
+  qint64 DocId = 0;
   QString Number;    // the number stored
   QString Warning;   // kNoOwnRequisites, to be shown, or ""
 };
@@ -108,7 +108,8 @@ inline const QString kNoOwnRequisites = QStringLiteral(
 // the history line and the client's change stamp. With numberIsProposal the
 // number stored is the counter read inside the transaction. Throws TAppError
 // on a database failure (nothing is written then) and on an extra number that
-// is no number. Warning is kNoOwnRequisites the first time in a session that
+// is no number, and TRightsError when the user may not change the sale (a
+// guest, a view-only client). Warning is kNoOwnRequisites the first time in a session that
 // a document is created while our organisation's name or taxpayer number is
 // empty.
 TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 client, const THeader& header,

@@ -149,7 +149,6 @@ QVariantList lineValues(const TLineInput& in, const TLineAmounts& a, double size
 
 qint64 AddLine(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
                const TLineInput& in, double discount) {
-  if (session.IsGuest()) return 0;
   SaleRights::RequireSale(db, session, sale);
   requireAmounts(in, discount);
   const TLineAmounts a = Amounts(in, discount);

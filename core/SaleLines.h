@@ -75,7 +75,8 @@ QString DiscountQuestion(double discount);
 // Adds a line (discount: the percent to apply, 0 when none or declined) with
 // its history line, writes the sale's new total into Sales.f_Summ, adds the
 // line's kind-1 movement row and touches the client. Returns the new line's
-// id; 0 for a guest (nothing written). saleNumber: the editor's number text.
+// id. saleNumber: the editor's number text. Throws TRightsError when the
+// user may not change the sale (a guest, a view-only client).
 qint64 AddLine(TConnection& db, const TSession& session, qint64 sale, const QString& saleNumber,
                const TLineInput& in, double discount);
 // Rewrites a line (the quantity rounded to a whole number) with the history

@@ -28,10 +28,6 @@ bool MayChangeSale(TConnection& db, const TSession& session, qint64 sale) {
   return MayChangeClient(db, session, ClientOfSale(db, sale));
 }
 
-void RequireClient(TConnection& db, const TSession& session, qint64 client) {
-  if (!MayChangeClient(db, session, client)) throw TRightsError();
-}
-
 void RequireSale(TConnection& db, const TSession& session, qint64 sale) {
   if (!MayChangeSale(db, session, sale)) throw TRightsError();
 }

@@ -32,8 +32,7 @@ bool MayChangeSale(TConnection& db, const TSession& session, qint64 sale);
 // The client stored with the sale (0 when the sale does not exist).
 qint64 ClientOfSale(TConnection& db, qint64 sale);
 
-// Throw TRightsError when the session may not.
-void RequireClient(TConnection& db, const TSession& session, qint64 client);
+// Throws TRightsError when the session may not.
 void RequireSale(TConnection& db, const TSession& session, qint64 sale);
 
 }  // namespace SaleRights

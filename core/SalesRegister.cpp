@@ -317,13 +317,6 @@ void copyTemplate(TConnection& db, qint64 templateSale, const QDate& today, QStr
 
 }  // namespace
 
-bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today) {
-  if (copiedThisMonth(db, today).contains(templateSale)) return false;
-  QString columns;
-  copyTemplate(db, templateSale, today, columns);
-  return true;
-}
-
 TResult CreateMonthDocuments(TConnection& db, const QDate& today) {
   TResult result;
   TDataSet templates(&db);

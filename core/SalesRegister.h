@@ -102,8 +102,5 @@ struct TResult {
 };
 // today: the date of the copies (the month checked is today's).
 TResult CreateMonthDocuments(TConnection& db, const QDate& today);
-// One template; true when copied, false when it already had a copy this
-// month. Throws TDbError; nothing of the copy stays then.
-bool CopyTemplate(TConnection& db, qint64 templateSale, const QDate& today);
 
 }  // namespace MonthlyDocs

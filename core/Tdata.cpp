@@ -163,14 +163,15 @@ QString Tdata::chooseDatabase() {
 bool Tdata::openDatabase(const QString& path) {
   try {
     // The start copy reads every page of the file: its pages are checked as
-    // they pass, and the copy is kept only when they are sound; its failure is
-    // not reported.
+    // they pass, and the copy is kept only when they are sound; its failure
+    // stops nothing and goes to the log.
     const int busy = adoConnection.BusyTimeoutMs;
     const TDatabaseFileCheck check = DatabaseCheck::Check(
         path, busy, [&](const DatabaseCheck::TSoundFile& sound, const DatabaseCheck::TPageFeed& feed) {
           try {
             DatabaseCopy::CopyLive(path, path + QStringLiteral(".copy"), busy, sound, feed);
-          } catch (const std::exception&) {
+          } catch (const std::exception& e) {
+            Log::Write(QStringLiteral("Не удалось создать копию базы данных ") + path + QStringLiteral(".copy"), e.what());
           }
         });
     if (!check.Ok()) throw TDbError(check.Message);

@@ -2,7 +2,6 @@
 #include "Guarded.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,12 +10,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Errors.h"
 #include "MailRun.h"
 #include "TConnection.h"
+#include "FileOpener.h"
 #include "TDataSet.h"
 #include "TGrid.h"
 #include "TPrompter.h"
@@ -235,7 +234,7 @@ void TMailHistoryForm::exportBtnClick() {
   if (!AllQuery->Active()) OpenLists();
   view->ExportToExcel(path, QStringLiteral("История рассылки"));
   if (fileOpener()) fileOpener()(path);
-  else QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  else FileOpener::OpenWrittenFile(path);
 }
 
 void TMailHistoryForm::request(bool pause) {

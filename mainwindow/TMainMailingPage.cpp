@@ -1,5 +1,6 @@
 #include "TMainMailingPage.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "TConnection.h"

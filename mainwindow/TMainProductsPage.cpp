@@ -13,6 +13,7 @@
 #include "TfmProductTreeForm.h"
 #include "TfrmProviders.h"
 #include "Errors.h"
+#include "Providers.h"
 
 #include <QTableView>
 #include <QComboBox>
@@ -86,12 +87,21 @@ void TMainProductsPage::LoadProductPage() {
   connect(btnToExcel, &QToolButton::clicked, this, [this] { btnToExcelClick(); });
   connect(btnProdOper, &QToolButton::clicked, this, [this] { btnProdOperClick(); });
   connect(pcSklad, &QTabWidget::currentChanged, this, [this] { m_main.pcSkladChange(); });
+  applyRights();
+}
+
+void TMainProductsPage::applyRights() {
+  // The bar's change commands act on the page shown: the catalogue's right
+  // for products, the providers' for providers.
+  const bool may = m_providersMode ? ProviderStore::MayChange(m_session) : m_productTree->MayChangeProducts();
+  for (QToolButton* b : {btnProductAdd, btnProductEdit, btnProductDelete}) b->setEnabled(may);
 }
 
 void TMainProductsPage::pcSkladChange() {
   if (m_productTree && m_providers) {
     m_providersMode = pcSklad->currentWidget() == panelProvs->parentWidget();
     btnProdOper->setVisible(!m_providersMode);
+    applyRights();
     if (m_providersMode) {
       if (m_main.pageControl->currentWidget() == skladTabSheet) m_main.textSize->setText(m_providers->spInfo->text());
     } else if (m_main.pageControl->currentWidget() == skladTabSheet) {

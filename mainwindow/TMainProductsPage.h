@@ -37,6 +37,8 @@ public:
 
 private:
   void txtFinderPropertiesChange();
+  // Enables the bar's add, edit and delete by the right of the page shown.
+  void applyRights();
 
   TMainForm& m_main;
   TSession& m_session;

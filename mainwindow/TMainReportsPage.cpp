@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +14,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "CardToolButton.h"
+#include "FileOpener.h"
 #include "Log.h"
 #include "Errors.h"
 #include "StandardReports.h"
@@ -191,7 +190,7 @@ TMainReportsPage::TMainReportsPage(TMainForm& main, TSession& session, QWidget* 
   connect(RzToolButton40, &QToolButton::clicked, this, [this] { RzToolButton40Click(); });
   connect(RzToolButton41, &QToolButton::clicked, this, [this] { RzToolButton41Click(); });
 
-  OpenExportedFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  OpenExportedFile = [](const QString& path) { FileOpener::OpenWrittenFile(path); };
   PickFunnelProduct = [this] {
     TfmProductTreeForm* picker = m_main.fmProductTreeForm;
     std::unique_ptr<TfmProductTreeForm> own;

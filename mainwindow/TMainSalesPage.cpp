@@ -594,19 +594,15 @@ void TMainSalesPage::DocGrid2DBTableView1CellClick() {
   TConnection* db = m_main.RegistryConnection();
   if (!db || !db->Connected()) return;
   m_main.GotoClientId = 0;
-  qint64 sale = 0;
   if (!SalesOnDocsPage()) {
     if (!SaleQuery->Active() || SaleQuery->IsEmpty()) return;
-    sale = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Id")).toLongLong();
     m_main.GotoClientId = currentValue(DocGrid2, SaleQuery, QStringLiteral("f_Client")).toInt();
   } else {
     if (!mainDocQuery->Active() || mainDocQuery->IsEmpty()) return;
-    sale = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Sale")).toLongLong();
     m_main.GotoClientId = currentValue(DocsGrid, mainDocQuery, QStringLiteral("f_Client")).toInt();
   }
   // The clients page follows GotoClientId when it is shown next (FollowClient).
   cxGridDBTableView5KeyUp();
-  Q_UNUSED(sale);
 }
 
 void TMainSalesPage::cxGridDBTableView5KeyUp() {

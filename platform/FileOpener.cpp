@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -111,6 +112,20 @@ bool OpenContent(const QByteArray& content, const QString& extension) {
          }) == TOpenResult::Opened;
 }
 
+bool IsAllowedScheme(const QString& scheme) {
+  static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                      QStringLiteral("tel")};
+  return allowed.contains(scheme.toLower());
+}
+
+bool OpenUrl(const QUrl& url) {
+  if (!url.isValid() || url.isRelative() || !IsAllowedScheme(url.scheme())) {
+    if (!url.isEmpty()) Log::Write(QStringLiteral("Адрес не открыт: схема не разрешена"), url.scheme());
+    return false;
+  }
+  return openUrl(url);
+}
+
 QUrl LinkUrl(const QString& text) {
   const QString link = text.trimmed();
   if (link.isEmpty()) return {};
@@ -119,7 +134,7 @@ QUrl LinkUrl(const QString& text) {
   const QRegularExpressionMatch m = scheme.match(link);
   const QString withScheme = m.hasMatch() ? link : QStringLiteral("http://") + link;
   const QUrl url(withScheme, QUrl::TolerantMode);
-  if (!url.isValid()) return {};
+  if (!url.isValid() || !IsAllowedScheme(url.scheme())) return {};
   const QString s = url.scheme().toLower();
   if (s == QLatin1String("http") || s == QLatin1String("https")) {
     if (url.host().isEmpty()) return {};
@@ -135,7 +150,7 @@ QUrl LinkUrl(const QString& text) {
 bool OpenLink(const QString& text) {
   const QUrl url = LinkUrl(text);
   if (!url.isValid()) return false;
-  return openUrl(url);
+  return OpenUrl(url);
 }
 
 bool OpenWrittenFile(const QString& path) { return !path.isEmpty() && openUrl(QUrl::fromLocalFile(path)); }

@@ -11,8 +11,9 @@ class QIODevice;
 // a private folder of the running program (owner-only, removed at exit),
 // named "tempfile." + extension and made unique within that folder; the
 // extension is kept only when it is safe (1 to 16 letters and digits), so no
-// stored text can turn the copy into another path. A link is handed on only
-// as an http, https or mailto address.
+// stored text can turn the copy into another path. An address is handed on
+// only with a scheme of one list: http, https, mailto and tel; a stored link
+// only as an http, https or mailto address.
 //
 // Nothing is launched directly: every address goes through the opener, which
 // tests replace.
@@ -43,6 +44,14 @@ bool OpenContent(const QByteArray& content, const QString& extension);
 QUrl LinkUrl(const QString& text);
 // Opens the link; false when it is refused or the opener fails.
 bool OpenLink(const QString& text);
+
+// The one list of schemes an address may have to be opened: http, https,
+// mailto and tel (in any case).
+bool IsAllowedScheme(const QString& scheme);
+// Opens an address a window shows (a help page's link, a card's web, mail or
+// phone row); false when it is refused (not absolute, or of a scheme not in
+// the list: file, javascript, data …) or the opener fails.
+bool OpenUrl(const QUrl& url);
 
 // Opens a file the program has just written (an export) with the desktop's
 // program for it; false when the opener fails.

@@ -509,16 +509,6 @@ void TDataSet::Next() {
   }
 }
 
-void TDataSet::Prior() {
-  if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();
-  if (m_row > 0) {
-    --m_row;
-    m_bof = m_eof = false;
-  } else {
-    m_bof = true;
-  }
-}
-
 bool TDataSet::MoveTo(int row) {
   if (row < 0 || row >= m_rowCount) return false;
   if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) Post();

@@ -67,7 +67,6 @@ public:
   void First();
   void Last();
   void Next();   // on the last row it sets Eof and stays there
-  void Prior();
   bool MoveTo(int row);  // 0-based; false when out of range
 
   int FieldCount() const { return int(m_fields.size()); }

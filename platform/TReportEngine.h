@@ -101,7 +101,6 @@ public:
 
 private:
   void fill(QTextDocument& doc, bool allowRepeat);
-  void substituteBlocks(QTextDocument& doc);
   void layout();
   std::unique_ptr<QTextDocument> pageDecoration(const QTextDocument* source, int page) const;
   void paintPage(QPainter& painter, int page, double scale) const;

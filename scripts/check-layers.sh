@@ -8,11 +8,13 @@
 #   admin/, mail/  feature windows that know no other feature folder
 #   sales/      may use admin/ (never clientcard/, mail/ or mainwindow/)
 #   clientcard/ may use admin/ and sales/ (never mainwindow/)
-#   mainwindow/, app/  the top: everything
+#   mainwindow/ the top of the windows: every folder above but app/
+#   app/        main(): everything
 # platform/ and core/ include no Qt Widgets header (nor one of a module built
-# on Widgets). Includes are checked whether written with quotes or angle
-# brackets. Prints every offending include as file:line and exits 1 when there
-# is one.
+# on Widgets), and their CMakeLists.txt link neither such a module nor the
+# widgets or windows library. Includes are checked whether written with
+# quotes or angle brackets. Prints every offending include or link as
+# file:line and exits 1 when there is one.
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -26,7 +28,7 @@ declare -A ALLOWED=(
   [mail]="platform core widgets dialogs mail"
   [sales]="platform core widgets dialogs admin sales"
   [clientcard]="platform core widgets dialogs admin sales clientcard"
-  [mainwindow]="${SOURCE_DIRS[*]}"
+  [mainwindow]="platform core widgets dialogs admin mail sales clientcard mainwindow"
   [app]="${SOURCE_DIRS[*]}"
 )
 NO_QT_WIDGETS=" platform core "
@@ -87,6 +89,36 @@ awk -v qtmods="$QT_WIDGET_MODULES" -v nowidgets="$NO_QT_WIDGETS" \
     if (!ok) { printf "%s:%s: %s/ must not include \"%s\" of%s/\n", file, line, top, inc, owners[base]; failed = 1 }
   }
   END { exit failed }' || failed=1
+
+# The build files of platform/ and core/: a library that stands on widgets is
+# refused in any link statement, also one written over several lines.
+for d in platform core; do
+  [ -f "$d/CMakeLists.txt" ] || continue
+  awk -v file="$d/CMakeLists.txt" -v top="$d" '
+    BEGIN { failed = 0; inlink = 0 }
+    {
+      text = $0; sub(/#.*/, "", text)
+      rest = text
+      while (rest != "") {
+        if (!inlink) {
+          if (!match(tolower(rest), /target_link_libraries[ \t]*\(/)) break
+          rest = substr(rest, RSTART + RLENGTH); inlink = 1
+        }
+        end = index(rest, ")")
+        args = end ? substr(rest, 1, end - 1) : rest
+        n = split(args, w, /[ \t]+/)
+        for (i = 1; i <= n; i++) {
+          lib = w[i]
+          if (lib ~ /^Qt[0-9]*::(Widgets|PrintSupport|Charts|OpenGLWidgets)$/ || lib == "widgets" || lib == "windows") {
+            printf "%s:%d: %s/ must not link %s\n", file, NR, top, lib; failed = 1
+          }
+        }
+        if (!end) break
+        rest = substr(rest, end + 1); inlink = 0
+      }
+    }
+    END { exit failed }' "$d/CMakeLists.txt" || failed=1
+done
 
 if [ "$failed" -ne 0 ]; then
   echo "Layer check failed: each folder includes only its own headers and those of the folders below it."

@@ -1,7 +1,6 @@
 #include "THelpWindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QScreen>
@@ -14,6 +13,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "FileOpener.h"
 
 bool THelpBook::IsPlainPageName(const QString& page) {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$"));
@@ -188,7 +189,7 @@ QString THelpWindow::PageTitle() const { return m_browser->documentTitle(); }
 void THelpWindow::followLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-    QDesktopServices::openUrl(url);
+    FileOpener::OpenUrl(url);
     return;
   }
   if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {

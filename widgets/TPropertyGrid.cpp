@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -24,15 +23,11 @@
 #include <cmath>
 
 #include "DecimalRound.h"
+#include "FileOpener.h"
 #include "TDateEdit.h"
 #include "TPrompter.h"
 
 namespace {
-
-std::function<bool(const QUrl&)>& linkOpener() {
-  static std::function<bool(const QUrl&)> opener;
-  return opener;
-}
 
 // A drop-down whose list is filled by its row each time it opens, and which
 // opens no list while its row is read-only.
@@ -710,13 +705,11 @@ bool TPropertyGrid::CommitEdit() {
   return ok;
 }
 
-void TPropertyGrid::SetLinkOpener(std::function<bool(const QUrl&)> opener) { linkOpener() = std::move(opener); }
-
 bool TPropertyGrid::OpenUrl(const QUrl& url) {
+  // The rows make https of http; the opener checks its own list besides.
   static const QStringList allowed = {QStringLiteral("tel"), QStringLiteral("mailto"), QStringLiteral("https")};
   if (!url.isValid() || !allowed.contains(url.scheme().toLower())) return false;
-  if (linkOpener()) return linkOpener()(url);
-  return QDesktopServices::openUrl(url);
+  return FileOpener::OpenUrl(url);
 }
 
 QUrl TPropertyGrid::MakeLink(const QString& text, const QString& prefix) {

@@ -197,8 +197,7 @@ public:
   // Commits every row holding typed text; false when some value was refused.
   bool CommitEdit();
 
-  // Opens a link; the default hands it to the desktop. Tests replace it.
-  static void SetLinkOpener(std::function<bool(const QUrl&)> opener);  // empty restores the default
+  // Opens a link through the file opener (FileOpener::OpenUrl), which tests replace.
   static bool OpenUrl(const QUrl& url);
   // The link a row's text opens with its prefix, or an invalid QUrl when the
   // text must not be opened (empty, or another scheme than tel, mailto, https).

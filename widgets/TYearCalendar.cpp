@@ -41,12 +41,6 @@ void TYearCalendar::SetMarkedDays(const QSet<QDate>& first, const QSet<QDate>& s
   update();
 }
 
-void TYearCalendar::SetColors(const QColor& first, const QColor& second) {
-  m_firstColor = first;
-  m_secondColor = second;
-  update();
-}
-
 QColor TYearCalendar::DayColor(const QDate& day) const {
   if (m_second.contains(day)) return m_secondColor;
   if (m_first.contains(day)) return m_firstColor;

@@ -19,12 +19,11 @@ public:
   void SetToday(const QDate& today);
   QDate Today() const { return m_today; }
 
-  // The marked days; the colours default to yellow and lime.
+  // The marked days: the first set yellow, the second lime.
   void SetMarkedDays(const QSet<QDate>& first, const QSet<QDate>& second);
   void ClearMarks() { SetMarkedDays({}, {}); }
   const QSet<QDate>& FirstDays() const { return m_first; }
   const QSet<QDate>& SecondDays() const { return m_second; }
-  void SetColors(const QColor& first, const QColor& second);
   // The fill of a day: a set's colour, or an invalid colour when unmarked.
   QColor DayColor(const QDate& day) const;
   void SetLegend(const QString& first, const QString& second);
@@ -54,7 +53,7 @@ private:
   QDate m_start;
   QDate m_today;
   QSet<QDate> m_first, m_second;
-  QColor m_firstColor = QColor(0xFF, 0xFF, 0x00);
-  QColor m_secondColor = QColor(0x00, 0xFF, 0x00);
+  const QColor m_firstColor = QColor(0xFF, 0xFF, 0x00);
+  const QColor m_secondColor = QColor(0x00, 0xFF, 0x00);
   QString m_firstLegend, m_secondLegend;
 };

@@ -79,7 +79,6 @@ private slots:
   void cleanup() {
     Seams::SetNow({});
     Tests::Session().Clear();
-    delete FastClientList(m_db.get(), Tests::Session(), nullptr);
     m_prompter.reset();
     m_db.reset();
     m_tree.reset();
@@ -244,7 +243,8 @@ private slots:
     addClient(911, QStringLiteral("ООО Ромашка"));
     addClient(912, QStringLiteral("ИП Розов"));
     LogInAs(1, kRoleAdmin, QStringLiteral("admin"));
-    TfmFastClientList* p = FastClientList(m_db.get(), Tests::Session(), nullptr);
+    TfmRemind editor(m_db.get(), Tests::Session());
+    TfmFastClientList* p = editor.ClientPicker();
     p->show();
     QCOMPARE(p->grid->RowCount(), 2);
     QVERIFY(p->Tag != 0);
@@ -266,6 +266,24 @@ private slots:
     emit p->grid->View()->doubleClicked(index);
     QCOMPARE(p->result(), int(QDialog::Accepted));
     QCOMPARE(p->Tag, p->Query->ValueAt(row, p->Query->FieldIndex(QStringLiteral("f_InternalId"))).toLongLong());
+  }
+
+  // Each reminder window owns its picker: asking in one leaves the other's
+  // where it was.
+  void eachReminderWindowHasItsOwnPicker() {
+    TfmRemind first(m_db.get(), Tests::Session());
+    TfmRemind second(m_db.get(), Tests::Session());
+    TRememberMini popup(m_db.get(), Tests::Session());
+    TfmFastClientList* a = first.ClientPicker();
+    TfmFastClientList* b = second.ClientPicker();
+    TfmFastClientList* c = popup.ClientPicker();
+    QVERIFY(a && b && c);
+    QVERIFY(a != b && a != c && b != c);
+    QCOMPARE(first.ClientPicker(), a);
+    QCOMPARE(a->parentWidget(), &first);
+    QCOMPARE(b->parentWidget(), &second);
+    QCOMPARE(c->parentWidget(), &popup);
+    QVERIFY(a->isWindow());
   }
 
   // The bank picker gives the chosen account of its client, 0 without one;

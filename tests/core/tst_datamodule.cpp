@@ -3,6 +3,7 @@
 // are not the program's database, the schema file, the start copy while
 // another workstation writes, the pending backup, the update script and the
 // sale results.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include "DatabaseCopy.h"
 #include "Errors.h"
+#include "Log.h"
 #include "ProgramFolder.h"
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
@@ -380,6 +382,23 @@ private slots:
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
     QCOMPARE(integrity(copy), QStringLiteral("ok"));
+  }
+
+  // A start copy that cannot be written stops nothing; its reason goes to the log.
+  void failedStartCopyIsLogged() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString log = tree.Root() + QStringLiteral("/orvanta.log");
+    Log::SetFilePath(log);
+    const QString copy = tree.DatabasePath() + QStringLiteral(".copy");
+    QVERIFY(QDir().mkpath(copy + QStringLiteral("/inside")));  // a folder where the copy would go
+    Start start(tree);
+    const bool failed = start.run().StartFailed;
+    Log::SetFilePath({});
+    QVERIFY(!failed);
+    QVERIFY(QFileInfo(copy).isDir());
+    QVERIFY2(readAll(log).contains(QStringLiteral("Не удалось создать копию базы данных ").toUtf8()),
+             readAll(log).constData());
   }
 
   void pendingBackup_data() {

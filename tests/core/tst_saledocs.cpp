@@ -465,7 +465,14 @@ private slots:
   void guestChangesNothing() {
     const qint64 id = create(header());
     LogInAs(2, kRoleGuest);
-    QCOMPARE(create(header()), qint64(0));
+    // A guest is told why, as a user who may only view the client is.
+    QString refusal;
+    try {
+      create(header());
+    } catch (const TAppError& e) {
+      refusal = e.Message;
+    }
+    QCOMPARE(refusal, QStringLiteral("Недостаточно прав для изменения данных."));
     QVERIFY(!SaleDocs::Edit(*db, Tests::Session(), sale, client, id, header(QStringLiteral("99"))));
     QVERIFY(!SaleDocs::Delete(*db, Tests::Session(), sale, client, id));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Docs")), 1);

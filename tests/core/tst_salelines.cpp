@@ -288,7 +288,14 @@ private slots:
     QCOMPARE(history().size(), 3);
     QCOMPARE(SaleLines::ApplyDiscount(*db, session(kRoleGuest), sale, 99), 0);
     QCOMPARE(line(b, QStringLiteral("f_Discount")).toDouble(), 50.0);
-    QCOMPARE(SaleLines::AddLine(*db, session(kRoleGuest), sale, QStringLiteral("5"), input(product, odd, 1, 1), 0), 0);
+    // A guest's add is refused with the rights message, as a view-only user's is.
+    QString refusal;
+    try {
+      SaleLines::AddLine(*db, session(kRoleGuest), sale, QStringLiteral("5"), input(product, odd, 1, 1), 0);
+    } catch (const TAppError& e) {
+      refusal = e.Message;
+    }
+    QCOMPARE(refusal, QStringLiteral("Недостаточно прав для изменения данных."));
     QVERIFY(!SaleLines::EditLine(*db, session(kRoleGuest), sale, a, QStringLiteral("5"), input(product, odd, 1, 1), 0));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 3);
   }

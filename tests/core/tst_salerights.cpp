@@ -86,6 +86,36 @@ private slots:
     QCOMPARE(SaleRights::MayChangeSale(*db, s, saleOf[client]), may);
   }
 
+  // Saving a sale under another client needs the edit right on both: the
+  // client it is stored with and the one it moves to.
+  void movingASaleToAnotherClient_data() {
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("view only to editable") << kViewOnly << kEditable << false;
+    QTest::newRow("hidden to editable") << kHidden << kEditable << false;
+    QTest::newRow("editable to view only") << kEditable << kViewOnly << false;
+    QTest::newRow("editable to open") << kEditable << kOpen << true;
+  }
+  void movingASaleToAnotherClient() {
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(bool, allowed);
+    const qint64 sale = saleOf[from];
+    SaleStore::TSaleInput in;
+    in.ClientId = to;
+    in.Number = QStringLiteral("1");
+    in.Date = QStringLiteral("01.05.2026");
+    in.Summ = 20;
+    const auto saved = SaleStore::SaveSale(*db, session(kRoleUser, kUser), sale, in);
+    QCOMPARE(saved.Saved, allowed);
+    QCOMPARE(saved.Error, allowed ? QString() : QStringLiteral("Недостаточно прав для изменения данных."));
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Client FROM Sales WHERE f_Id = @0"), {sale}).toLongLong(),
+             allowed ? to : from);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(),
+             allowed ? 20.0 : 10.0);
+  }
+
   void aMissingSaleMayNotBeChanged() {
     QVERIFY(!SaleRights::MayChangeSale(*db, session(kRoleUser, kUser), 9999));
     QVERIFY(!SaleRights::MayChangeClient(*db, session(kRoleUser, kUser), 0));

@@ -251,17 +251,20 @@ private slots:
     const qint64 sNorthCase = addValue(src(), 1001, QStringLiteral("СЕВЕР"));  // another value: exact text
 
     // Users: "петров" is known here under another id and case; "Сидоров" is not.
-    CrmRows::AddUser(db(), QStringLiteral("Кузнецов"), kRoleUser);
+    const int dKuznetsov = CrmRows::AddUser(db(), QStringLiteral("Кузнецов"), kRoleUser);
     const int dPetrov = CrmRows::AddUser(db(), QStringLiteral("петров"), kRoleUser);
     const int sPetrov = CrmRows::AddUser(src(), QStringLiteral("Петров"), kRoleUser);
     const int sSidorov = CrmRows::AddUser(src(), QStringLiteral("Сидоров"), kRoleUser);
     QVERIFY(dPetrov != sPetrov);
+    // "Кузнецов" is known on both sides; the client is opened to him for viewing only.
+    const int sKuznetsov = CrmRows::AddUser(src(), QStringLiteral("Кузнецов"), kRoleUser);
+    QVERIFY(dKuznetsov != sKuznetsov);
 
     addClient(src(), 500, QStringLiteral("Клиент"), QStringLiteral("2024-01-01 00:00:00"));
     src().Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, 500, @1), (@2, 500, '7701')"),
                {region, sNorth, inn});
-    src().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (500, @0, 1), (500, @1, 1)"),
-               {sPetrov, sSidorov});
+    src().Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (500, @0, 1), (500, @1, 1), (500, @2, 0)"),
+               {sPetrov, sSidorov, sKuznetsov});
     const qint64 sale = addSale(src(), 500, QStringLiteral("1"), 0);
     src().Exec(QStringLiteral("UPDATE Sales SET f_user = @0 WHERE f_Id = @1"), {sSidorov, sale});
     src().Exec(QStringLiteral("INSERT INTO Remembers (f_Client, f_user, f_Note) VALUES (500, @0, 'Позвонить')"), {sPetrov});
@@ -291,8 +294,10 @@ private slots:
     QCOMPARE(Rows(db(), QStringLiteral("SELECT f_TypeName, f_Collection, f_isCollection FROM OtherTypes ORDER BY f_Id")),
              (QStringList{QStringLiteral("Прочее||0"), QStringLiteral("Регион|1001|1"),
                           QStringLiteral("ИНН директора|1002|0"), QStringLiteral("Скидка|1003|0")}));
-    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_client, f_user FROM ClientUsers WHERE f_client = 500")),
-             QStringList{QStringLiteral("500|%1").arg(dPetrov)});
+    // Each access row keeps its level: the view-only one stays view-only.
+    QCOMPARE(Rows(db(), QStringLiteral("SELECT f_client, f_user, f_allowEdit FROM ClientUsers WHERE f_client = 500 "
+                                       "ORDER BY f_user")),
+             (QStringList{QStringLiteral("500|%1|0").arg(dKuznetsov), QStringLiteral("500|%1|1").arg(dPetrov)}));
     QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user FROM Sales WHERE f_Client = 500")), QStringList{QStringLiteral("1")});
     QCOMPARE(Rows(db(), QStringLiteral("SELECT f_user FROM Remembers WHERE f_Client = 500")),
              QStringList{QString::number(dPetrov)});

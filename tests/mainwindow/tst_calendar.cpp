@@ -642,6 +642,28 @@ private slots:
     QCOMPARE(m_prompter->Pending(), 0);
   }
 
+  // The settings tab's administration, "Сохранить базу" among it, is
+  // disabled for a user as for a guest, and offered to an administrator.
+  void administrationButtonsByRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("administrator") << kRoleAdmin << true;
+    QTest::newRow("user") << kRoleUser << false;
+    QTest::newRow("guest") << kRoleGuest << false;
+  }
+  void administrationButtonsByRole() {
+    QFETCH(QString, role);
+    QFETCH(bool, enabled);
+    logIn(role == kRoleAdmin ? m_admin : role == kRoleUser ? m_user : m_guest, role);
+    auto f = window();
+    f->ApplyRights();
+    for (const char* name : {"UsersButton", "NastrSist", "SaveDBButton", "btnLoadFromExcel", "RzbtnRnB", "RzbtnSotr"}) {
+      auto* b = f->findChild<QToolButton*>(QString::fromLatin1(name));
+      QVERIFY2(b, name);
+      QVERIFY2(b->isEnabled() == enabled, name);
+    }
+  }
+
   void databasePathAnsweredNoAndYes() {
     logIn(m_admin, kRoleAdmin);
     Tdata module(m_tree->Bin());

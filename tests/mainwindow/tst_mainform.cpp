@@ -114,6 +114,36 @@ private slots:
     QVERIFY(SettingsButton(f, "RzToolButton8")->isEnabled());
   }
 
+  // Each tab follows its own right alone: one right given, the others not.
+  void featureTabFollowsItsOwnFlag_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("register") << "CanReestr" << "DocsTabSheet";
+    QTest::newRow("warehouse") << "CanSklad" << "skladTabSheet";
+    QTest::newRow("reports") << "CanReport" << "ReportsTabSheet";
+    QTest::newRow("calendar") << "CanCalendar" << "dateTabSheet";
+    QTest::newRow("mailing") << "CanSender" << "TabSheet8";
+  }
+  void featureTabFollowsItsOwnFlag() {
+    QFETCH(QString, flag);
+    QFETCH(QString, tab);
+    TSession s;
+    s.UserAccess = kRoleUser;
+    s.CanReestr = flag == QLatin1String("CanReestr");
+    s.CanSklad = flag == QLatin1String("CanSklad");
+    s.CanReport = flag == QLatin1String("CanReport");
+    s.CanCalendar = flag == QLatin1String("CanCalendar");
+    s.CanSender = flag == QLatin1String("CanSender");
+    logIn(s);
+    TMainForm f(Tests::Session());
+    f.ApplyRights();
+    for (const char* name : {"DocsTabSheet", "skladTabSheet", "ReportsTabSheet", "dateTabSheet", "TabSheet8"}) {
+      QWidget* page = f.pageControl->findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(page, name);
+      QVERIFY2(tabVisible(f, page) == (tab == QLatin1String(name)), name);
+    }
+  }
+
   void everyRuleNamesAKnownWindow() {
     const QStringList windows{"main",        "card",        "saleEditor", "docTemplates",
                               "productTree", "stageEditor", "newProduct", "otherSpr"};
@@ -271,6 +301,33 @@ private slots:
     QVERIFY(p.Saw(QStringLiteral("Недостаточно прав для изменения данных.")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Clients")).toInt(), 0);
     QCOMPARE(f.ClientsPage()->CardTabs()->count(), 1);
+  }
+
+  // "Удалить" of the client list follows the right on the client shown: a
+  // client the user may only view offers no deletion.
+  void deleteFollowsTheClientsRight_data() {
+    QTest::addColumn<int>("allowEdit");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("view only") << 0 << false;
+    QTest::newRow("edit") << 1 << true;
+  }
+  void deleteFollowsTheClientsRight() {
+    QFETCH(int, allowEdit);
+    QFETCH(bool, enabled);
+    TestTree tree;
+    auto db = tree.Connect();
+    db->Exec(QStringLiteral("INSERT INTO Users (f_Id, f_Login, f_Access) VALUES (2, 'ivanov', 'пользователь')"));
+    db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name, f_ShortName, f_folder) VALUES (31, 'Клиент', 'Клиент', 0)"));
+    db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (31, 2, @0)"), {allowEdit});
+    LogInAs(2, kRoleUser, QStringLiteral("ivanov"));
+    ScriptedPrompter p;
+    TMainForm f(Tests::Session());
+    f.ProgramDir = tree.Bin();
+    TclientEditorForm::DefaultProgramDir = tree.Bin();
+    f.LoadClientRegistry(db.get());
+    QVERIFY(f.FormShow());
+    QCOMPARE(f.ClientsPage()->Card()->Tag, 31);
+    QCOMPARE(MainControl<QToolButton>(f, "deleteClientButton")->isEnabled(), enabled);
   }
 
   void closingAsksEachChangedCard_data() {

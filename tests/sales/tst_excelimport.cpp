@@ -332,7 +332,22 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(TAppError, ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя", {}, {}, {}, {}}));
     QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts"), 0);
     db->Exec(QStringLiteral("UPDATE ClientUsers SET f_allowEdit = 1"));
+    // A code the catalogue lacks makes a product: without the catalogue's
+    // right the row is refused and neither a product nor a line is written.
+    for (const TSession& seller : {session(kRoleUser, false, false), session(kRoleUser, true, false),
+                                   session(kRoleUser, false, true)}) {
+      const TResult refused = ImportGoodsList(*db, seller, id, t, {"Код", "Имя", {}, {}, {}, {}});
+      QCOMPARE(refused.Done, 0);
+      QCOMPARE(refused.Error, QStringLiteral("Строка 2: Недостаточно прав для изменения данных."));
+      QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = '1'"), 0);
+      QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts"), 0);
+    }
+    QCOMPARE(ImportGoodsList(*db, session(kRoleUser, true, true), id, t, {"Код", "Имя", {}, {}, {}, {}}).Done, 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = '1'"), 1);
+    // A code the catalogue has needs only the right to change the sale.
     QCOMPARE(ImportGoodsList(*db, session(kRoleUser, false, false), id, t, {"Код", "Имя", {}, {}, {}, {}}).Done, 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = '1'"), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts"), 2);
   }
 
   // New products, updates by identifier (moved into the group, stock
@@ -432,7 +447,7 @@ private slots:
     // The goods list: the same text as a price and a quantity.
     const TTable t = ReadTable(sheet);
     const qint64 id = sale();
-    const TResult goods = ImportGoodsList(*db, session(kRoleUser, false, false), id, t,
+    const TResult goods = ImportGoodsList(*db, session(kRoleUser, true, true), id, t,
                                           TSpecMap{"Код", "Название", "Кол-во", "F5", "", ""});
     if (number.isValid()) {
       QCOMPARE(goods.Error, QString());
@@ -613,7 +628,7 @@ private slots:
     const qint64 id = sale();
     TSpecMap m{"Код", "Название", "Цена", "Кол-во", "F5", "Ед"};
     int progressed = 0;
-    const TResult r = ImportGoodsList(*db, session(kRoleUser, false, false), id, t, m,
+    const TResult r = ImportGoodsList(*db, session(kRoleUser, true, true), id, t, m,
                                           [&](int done, int total) {
                                             progressed = done;
                                             QCOMPARE(total, 7);
@@ -635,13 +650,15 @@ private slots:
       return out.join('|');
     };
     QCOMPARE(line(0), QStringLiteral("Новый|N1|коробка|3|3|10|10|30|30|30|0|Цена продажи|10|30"));
-    QCOMPARE(line(1), QStringLiteral("Новый снова|N1||2|2|10|10|25|25|25|0|Цена продажи|10|25"));
+    QCOMPARE(line(1), QStringLiteral("Новый снова|N1|коробка|2|2|10|10|25|25|25|0|Цена продажи|10|25"));
     QCOMPARE(line(2), QStringLiteral("Из каталога|K1|шт|2|2|99.5|99.5|199|199|199|0|Цена продажи|99.5|199"));
     QCOMPARE(line(3), QStringLiteral("Без кода|||0|0|1.5|1.5|0|0|0|0|Цена продажи|1.5|0"));
     QCOMPARE(line(4), QStringLiteral("Без кода 2|||4|4|1.5|1.5|6|6|6|0|Цена продажи|1.5|6"));
-    // One product per code; "коробка" is no list value and may not be added.
+    // One product per code; "коробка" joins the units list (who may add to
+    // the catalogue may add to the lists).
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = 'N1'"), 1);
-    QCOMPARE(count("SELECT f_Units FROM Products WHERE f_IdentNum = 'N1'"), 0);
+    QCOMPARE(scalar("SELECT v.f_Value FROM Products p JOIN CollectionValue v ON v.f_Id = p.f_Units "
+                    "WHERE p.f_IdentNum = 'N1' AND v.f_Collection = 18").toString(), QStringLiteral("коробка"));
     QCOMPARE(count("SELECT f_Group FROM Products WHERE f_IdentNum = 'N1'"), 0);
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum = ''"), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE f_IdentNum IN ('X', 'Y')"), 0);

@@ -253,6 +253,8 @@ private slots:
 
   // From the sale editor: open, map, import; the editor shows the new lines and total.
   void goodsList() {
+    // The codes are new to the catalogue: making their products needs its right.
+    Tests::Session().CanSklad = true;
     db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (7001, 'Клиент')");
     const qint64 sale = SaleStore::CreateSale(*db, Tests::Session(), 7001, QString()).SaleId;
     const QString path = workbook("spec.xlsx", {{"Артикул", "Товар", "Цена", "Кол"},

@@ -480,6 +480,42 @@ private slots:
     QCOMPARE(cardCaption, QStringLiteral("Редактирование поставщика \"Альфа\""));
     QCOMPARE(cards, 2);
   }
+
+  // The page's add, edit and delete follow the right of the page shown: the
+  // catalogue's (the warehouse and the list right) or the providers'.
+  void mainWindowBarFollowsRights_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("listRight");
+    QTest::addColumn<bool>("products");
+    QTest::addColumn<bool>("providers");
+    QTest::newRow("administrator") << kRoleAdmin << false << true << true;
+    QTest::newRow("user with the list right") << kRoleUser << true << true << true;
+    QTest::newRow("user without the list right") << kRoleUser << false << false << true;
+    QTest::newRow("guest") << kRoleGuest << true << false << false;
+  }
+  void mainWindowBarFollowsRights() {
+    QFETCH(QString, role);
+    QFETCH(bool, listRight);
+    QFETCH(bool, products);
+    QFETCH(bool, providers);
+    logIn(role);
+    session.MayChangeCollections = listRight;
+    TMainForm main(session);
+    main.LoadClientRegistry(db.get());
+    main.ProductsPage()->LoadProductPage();
+    main.pageControl->setCurrentWidget(main.skladTabSheet);
+    QWidget* bar = main.findChild<QWidget*>(QStringLiteral("panelFindNOther"));
+    QVERIFY(bar);
+    auto enabled = [&](const char* name) {
+      auto* b = bar->findChild<QToolButton*>(QString::fromLatin1(name));
+      return b && b->isEnabled();
+    };
+    for (const char* name : {"btnProductAdd", "btnProductEdit", "btnProductDelete"}) QCOMPARE(enabled(name), products);
+    main.ProductsPage()->SubPages()->setCurrentIndex(1);
+    for (const char* name : {"btnProductAdd", "btnProductEdit", "btnProductDelete"}) QCOMPARE(enabled(name), providers);
+    main.ProductsPage()->SubPages()->setCurrentIndex(0);
+    for (const char* name : {"btnProductAdd", "btnProductEdit", "btnProductDelete"}) QCOMPARE(enabled(name), products);
+  }
 };
 
 ORVANTA_TEST_MAIN(TestProvidersWindow);

@@ -286,7 +286,7 @@ private slots:
     };
     open(int(sale));
     for (QWidget* w : std::initializer_list<QWidget*>{Control<QPushButton>(*editor, "btnOk"), Control<QGroupBox>(*editor, "rgCloseState1"), Control<QToolButton>(*editor, "btnPayAdd"),
-                                                      Control<QToolButton>(*editor, "btnPayDelete"), Control<QToolButton>(*editor, "btnDocAdd"), Control<QToolButton>(*editor, "btnDocDelete"),
+                                                      Control<QToolButton>(*editor, "btnPayEdit"), Control<QToolButton>(*editor, "btnPayDelete"), Control<QToolButton>(*editor, "btnDocAdd"), Control<QToolButton>(*editor, "btnDocDelete"),
                                                       Control<QToolButton>(*editor, "btnProdAdd"), Control<QToolButton>(*editor, "btnFileAdd"), Control<QToolButton>(*editor, "relAddButton"),
                                                       Control<QToolButton>(*editor, "RzToolButton17")})
       QVERIFY2(w->isEnabled() == may, qPrintable(w->objectName()));
@@ -320,6 +320,7 @@ private slots:
     open(int(sale));
     QVERIFY(Control<QPushButton>(*editor, "btnOk")->isEnabled());
     QVERIFY(Control<QToolButton>(*editor, "btnPayAdd")->isEnabled());
+    QVERIFY(Control<QToolButton>(*editor, "btnPayEdit")->isEnabled());
     QVERIFY(!Control<QPlainTextEdit>(*editor, "mmNote")->isReadOnly());
     QVERIFY(!Control<QDoubleSpinBox>(*editor, "textSumm")->isReadOnly());
   }

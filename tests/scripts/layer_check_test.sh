@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The layer check passes on a clean tree and names the file and line of every
 # include that breaks a layer or the order of the window folders, written with
-# quotes or with angle brackets.
+# quotes or with angle brackets, and every link of platform/ or core/ to a
+# library that stands on widgets.
 set -uo pipefail
 script="$1"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root"/{platform,core,widgets,dialogs,mainwindow,admin,clientcard,sales,mail}
+mkdir -p "$root"/{platform,core,widgets,dialogs,mainwindow,admin,clientcard,sales,mail,app}
+printf '#pragma once\n' > "$root/app/TApplication.h"
+printf '#include "TApplication.h"\n#include "TMainForm.h"\n' > "$root/app/main.cpp"
+printf '# core links no Qt6::Widgets and no widgets library.\nadd_library(core SHARED Journal.cpp)\ntarget_link_libraries(core PUBLIC platform\n  Qt6::Core)\n' > "$root/core/CMakeLists.txt"
+printf 'add_library(platform SHARED TConnection.cpp)\ntarget_link_libraries(platform PUBLIC Qt6::Core Qt6::Gui)\n' > "$root/platform/CMakeLists.txt"
 printf '#pragma once\n' > "$root/widgets/TGrid.h"
 printf '#pragma once\n' > "$root/mainwindow/TMainForm.h"
 printf '#pragma once\n' > "$root/admin/THelpForm.h"
@@ -53,6 +58,21 @@ expect_refused mail/TmailerForm.cpp 2 '#include "THelpForm.h"'
 expect_refused admin/THelpForm.h 2 '#include "TfmSaleEditor.h"'
 expect_refused dialogs/TListCombo.cpp 4 '#include "THelpForm.h"'
 expect_refused dialogs/TListCombo.cpp 4 '#include <TMainForm.h>'
+# The windows never include app/; platform and core link nothing built on widgets.
+expect_refused mainwindow/TMainForm.cpp 3 '#include "TApplication.h"'
+expect_refused sales/TfmSaleEditor.cpp 2 '#include <TApplication.h>'
+expect_refused core/CMakeLists.txt 5 'target_link_libraries(core PUBLIC Qt6::Widgets)'
+expect_refused core/CMakeLists.txt 5 'target_link_libraries(core PRIVATE widgets)'
+expect_refused core/CMakeLists.txt 5 'TARGET_LINK_LIBRARIES(core PRIVATE windows)'
+expect_refused core/CMakeLists.txt 5 'target_link_libraries(core PUBLIC Qt::Widgets)'
+expect_refused platform/CMakeLists.txt 3 'target_link_libraries(platform PRIVATE Qt6::PrintSupport)'
+expect_refused platform/CMakeLists.txt 3 'target_link_libraries(platform PRIVATE Qt6::Charts)'
+# A link written over several lines hides nothing.
+printf 'target_link_libraries(core PUBLIC platform\n  widgets)\n' >> "$root/core/CMakeLists.txt"
+if out=$(bash "$script" "$root"); then fail "core/CMakeLists.txt linking widgets on a second line passed"; fi
+grep -q "^core/CMakeLists.txt:6:" <<<"$out" || fail "no core/CMakeLists.txt:6 in: $out"
+sed -i '$d' "$root/core/CMakeLists.txt"
+sed -i '$d' "$root/core/CMakeLists.txt"
 
 out=$(bash "$script" "$root") || fail "tree not clean again: $out"
 echo "The layer check refuses every planted include."

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "ApplyRights.h"
+#include "FileOpener.h"
 #include "ScriptedPrompter.h"
 #include "TDateEdit.h"
 #include "TPropertyGrid.h"
@@ -38,7 +39,7 @@ class TestPropertyGrid : public QObject {
   Q_OBJECT
 
 private slots:
-  void cleanup() { TPropertyGrid::SetLinkOpener({}); }
+  void cleanup() { FileOpener::SetOpener({}); }
 
   void valuesByKind_data() {
     QTest::addColumn<TEditorKind>("kind");
@@ -382,7 +383,7 @@ private slots:
     row->LinkPrefix = prefix;
     row->SetValue(text);
     QList<QUrl> opened;
-    TPropertyGrid::SetLinkOpener([&opened](const QUrl& u) {
+    FileOpener::SetOpener([&opened](const QUrl& u) {
       opened << u;
       return true;
     });
@@ -401,12 +402,40 @@ private slots:
     QVERIFY(!TPropertyGrid::OpenUrl(QUrl(QStringLiteral("http://example.ru"))));
   }
 
+  // Every address goes through the file opener and its one list of schemes:
+  // what the list lacks never reaches the desktop, whoever asks.
+  void openerRefusesOtherSchemes_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+    QTest::newRow("smb") << "smb://server/share" << false;
+    QTest::newRow("relative") << "index.htm" << false;
+    QTest::newRow("https") << "https://example.ru/a" << true;
+    QTest::newRow("http") << "http://example.ru/a" << true;
+    QTest::newRow("mailto") << "mailto:sales@example.ru" << true;
+    QTest::newRow("tel") << "tel:+74950000000" << true;
+  }
+  void openerRefusesOtherSchemes() {
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    QList<QUrl> seen;
+    FileOpener::SetOpener([&seen](const QUrl& u) {
+      seen << u;
+      return true;
+    });
+    QCOMPARE(FileOpener::OpenUrl(QUrl(address)), opened);
+    QCOMPARE(seen.size(), opened ? 1 : 0);
+    if (opened) QCOMPARE(seen.first().toString(), address);
+  }
+
   void linkCommitsTypedTextBeforeOpening() {
     TPropertyGrid grid;
     TPropertyRow* row = grid.AddRow(QStringLiteral("EMailRow"), QStringLiteral("E-Mail"), TEditorKind::Link);
     row->LinkPrefix = QStringLiteral("mailto:");
     QList<QUrl> opened;
-    TPropertyGrid::SetLinkOpener([&opened](const QUrl& u) {
+    FileOpener::SetOpener([&opened](const QUrl& u) {
       opened << u;
       return true;
     });
