@@ -45,7 +45,7 @@ TMainClientsPage::TMainClientsPage(TMainForm& main, TSession& session, QWidget* 
   // small screen the card keeps room for its tabs and whole values.
   mainRow->addWidget(clientleftPanel, 1);
   mainRow->addWidget(clientWorkPanel, 1);
-  clientWorkPanel->setMinimumWidth(clientWorkPanel->fontMetrics().averageCharWidth() * 66);
+  clientWorkPanel->setMinimumWidth(clientWorkPanel->fontMetrics().averageCharWidth() * 76);
   BuildClientRegistry();
   BuildClientCard();
   BuildClientFilters();

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -115,6 +116,9 @@ void TMainForm::buildPages() {
   layout->setContentsMargins(2, 2, 2, 2);
   pageControl = new QTabWidget(central);
   pageControl->setObjectName(QStringLiteral("pageControl"));
+  // Narrow margins beside the captions: the seven pages' tabs and the help
+  // buttons share one line on a small screen.
+  pageControl->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 5px 8px; }"));
   layout->addWidget(pageControl);
   setCentralWidget(central);
 

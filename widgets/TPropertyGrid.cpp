@@ -659,16 +659,20 @@ void TPropertyGrid::SetHeaderWidth(int width) {
   applyCaptionWidth();
 }
 
-namespace {
-// Narrower than this a caption of two short words no longer fits on a line.
-constexpr int kMinCaptionWidth = 80;
-}  // namespace
-
 int TPropertyGrid::CaptionWidth() const {
   // Before the grid is laid out it has no width of its own yet.
   const int room = m_scroll->viewport()->width();
   if (!testAttribute(Qt::WA_Resized) || room <= 0) return m_headerWidth;
-  return std::min(m_headerWidth, std::max(kMinCaptionWidth, room / 4));
+  // Never narrower than the longest word of a caption: captions wrap
+  // between words, not inside one.
+  int word = 0;
+  for (const TPropertyRow* r : m_rows) {
+    if (r->IsCategory()) continue;
+    const QMargins m = r->m_caption->contentsMargins();
+    for (const QString& w : r->m_caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      word = std::max(word, r->m_caption->fontMetrics().horizontalAdvance(w) + m.left() + m.right() + 2);
+  }
+  return std::min(m_headerWidth, std::max(word, room / 3));
 }
 
 void TPropertyGrid::applyCaptionWidth() {

@@ -181,7 +181,8 @@ public:
   QVector<TPropertyRow*> RowsOf(const TPropertyRow* category) const;
 
   // Width of the caption column. On a narrow grid the captions give way (they
-  // wrap) so that at least three quarters of the width are left to the values.
+  // wrap, down to their longest word) so that two thirds of the width are left
+  // to the values.
   void SetHeaderWidth(int width);
   int HeaderWidth() const { return m_headerWidth; }
   int CaptionWidth() const;

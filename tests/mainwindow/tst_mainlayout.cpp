@@ -170,9 +170,6 @@ QStringList notWhole(QWidget* window, const QString& where) {
   }
   for (QTabBar* bar : window->findChildren<QTabBar*>()) {
     if (!onScreen(window, bar)) continue;
-    // The pages' own tabs do not all fit yet once the calendar counts its
-    // reminders in its caption.
-    if (auto* main = qobject_cast<TMainForm*>(window); main && bar == main->pageControl->tabBar()) continue;
     for (QToolButton* arrow : bar->findChildren<QToolButton*>())
       if (arrow->isVisible()) out << nameOf(bar) + QStringLiteral(" tabs behind scroll arrows") + at;
     for (int i = 0; i < bar->count(); ++i) {
