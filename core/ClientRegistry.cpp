@@ -43,14 +43,24 @@ QString ClientAccessCondition(const TSession& s) {
   return listedOrOpen(s.UserId, kClientsColumn);
 }
 
-QString ClientListAccessCondition(const TSession& s) {
+namespace {
+// His openings by the index on the user, and the clients without any opening
+// as the difference of two index scans merged in the number order.
+QString visibleSet(const TSession& s, const QString& column) {
   if (s.IsAdmin()) return kTrue;
-  // His openings by the index on the user, and the clients without any
-  // opening as the difference of two index scans merged in the number order.
-  return QStringLiteral(" Clients.f_internalId IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %1"
+  return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
                         " UNION ALL SELECT f_InternalId FROM (SELECT AnyClient.f_InternalId FROM Clients AS AnyClient"
                         " EXCEPT SELECT Listed.f_client FROM ClientUsers AS Listed ORDER BY 1)) ")
+      .arg(column)
       .arg(s.UserId);
+}
+}  // namespace
+
+QString ClientListAccessCondition(const TSession& s) { return visibleSet(s, kClientsColumn); }
+
+QString ClientListAccessCheck(const TSession& s) {
+  // "+" keeps the number out of the choice of an index.
+  return visibleSet(s, QStringLiteral("+") + kClientsColumn);
 }
 
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
@@ -189,10 +199,10 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
   return head(paramColumns) + clientsWhere(group, condition, access) + kSorted;
 }
 
-QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
+QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check) {
   // A group or a search is found by its condition and its few rows sorted.
-  if (group != 0 || !condition.isEmpty()) return ClientsStatement(paramColumns, group, condition, access);
-  return head(paramColumns) + clientsWhere(group, condition, access) + kByIndex;
+  if (group != 0 || !condition.isEmpty()) return {};
+  return head(paramColumns) + clientsWhere(group, condition, check) + kByIndex;
 }
 
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {

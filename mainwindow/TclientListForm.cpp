@@ -278,7 +278,8 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
     open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values,
-         ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql, access));
+         ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql,
+                                                  ClientVisibility::ClientListAccessCheck(m_session)));
   } catch (...) {
     showWait(false, {});
     throw;
