@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
+    // The clients page loads first, as after a login (its pending window
+    // events, the reminders at login among them, are left alone).
     form.pageControl->setCurrentWidget(form.clientTabSheet);
-    QApplication::processEvents();
     // The first show of the calendar: the switch to its page, painted.
     const double calendar = best([&] {
       form.pageControl->setCurrentWidget(form.dateTabSheet);
