@@ -58,11 +58,6 @@ QString visibleSet(const TSession& s, const QString& column) {
 
 QString ClientListAccessCondition(const TSession& s) { return visibleSet(s, kClientsColumn); }
 
-QString ClientListAccessCheck(const TSession& s) {
-  // "+" keeps the number out of the choice of an index.
-  return visibleSet(s, QStringLiteral("+") + kClientsColumn);
-}
-
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (!identifier.match(prefix).hasMatch())

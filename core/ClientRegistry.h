@@ -32,9 +32,6 @@ QString ClientAccessCondition(const TSession& s);
 // look-ups for every client of the file (a statement about one client is
 // cheaper with the fragment above).
 QString ClientListAccessCondition(const TSession& s);
-// The same set as a check of each row, for a list that walks an index in its
-// own order and stops after its first rows.
-QString ClientListAccessCheck(const TSession& s);
 // The same for rows whose client number is prefix.f_client (a table name or
 // alias; anything else throws TAppError).
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix);
@@ -96,7 +93,9 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
 // The same rows in the same order for the first screen of the whole list
 // (group 0, no condition; empty otherwise: the statement above serves): it
 // follows the index on the creation date, so that its first rows come without
-// reading the rest. check: ClientVisibility::ClientListAccessCheck.
+// reading the rest. check: ClientVisibility::ClientAccessCondition, a test of
+// each client met on the way (reading the whole set first would cost more than
+// the first rows).
 QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check);
 // The visible clients filed in the folders of the id list ("3,7,12").
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);

@@ -279,7 +279,7 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   try {
     open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values,
          ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql,
-                                                  ClientVisibility::ClientListAccessCheck(m_session)));
+                                                  ClientVisibility::ClientAccessCondition(m_session)));
   } catch (...) {
     showWait(false, {});
     throw;
