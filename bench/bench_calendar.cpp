@@ -1,9 +1,10 @@
 // The main window's reminders calendar and its periodic checks over a large
 // database: 100,000 clients, 10,000 reminders over three years with 20,000
 // grants. For an administrator and a user; each figure is the first of its
-// kind in a fresh process.
+// kind in a fresh process working on its own copy of the filled file.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -79,7 +80,13 @@ int main(int argc, char** argv) {
     fill(base);
     return Bench::RunAndReport({base}, Bench::Runs());
   }
-  const QString path = Bench::ChildArgs(argc, argv).value(0);
+  // The run's own copy of the filled file: the pop-ups mark the reminders
+  // they showed, and every run meets them all again.
+  const QString path = dir.filePath(QStringLiteral("run.ovdb"));
+  if (!QFile::copy(Bench::ChildArgs(argc, argv).value(0), path)) {
+    std::fprintf(stderr, "the database could not be copied\n");
+    return 3;
+  }
   TConnection db(path);
   db.Open();
   db.Exec(QStringLiteral("UPDATE Users SET f_EnterCode = 1"));
@@ -90,15 +97,23 @@ int main(int argc, char** argv) {
     form.ProgramDir = dir.path();
     form.LoadClientRegistry(&db);
     form.show();
-    const double show = best([&] {
-      form.pageControl->setCurrentWidget(form.clientTabSheet);
+    // The clients page loads first, as after a login (its pending window
+    // events, the reminders at login among them, are left alone).
+    form.pageControl->setCurrentWidget(form.clientTabSheet);
+    // The first show of the calendar: the switch to its page, painted.
+    const double calendar = best([&] {
       form.pageControl->setCurrentWidget(form.dateTabSheet);
+      form.repaint();
     });
-    // The client page's own load is in the figure above; the calendar alone:
-    const double calendar = best([&] { form.CalendarPage()->ShowPage(); });
-    Bench::Emit(QStringLiteral("first show of \"Календарь\" (%1, %2 reminders listed)").arg(role).arg(form.CalendarPage()->Reminders()->RecordCount()),
-                calendar, 500);
-    Bench::Emit(QStringLiteral("  with the switch from the clients page (%1)").arg(role), show, 0);
+    const int listed = form.CalendarPage()->Reminders()->Active() ? form.CalendarPage()->Reminders()->RecordCount() : 0;
+    if (form.pageControl->currentWidget() != form.dateTabSheet || listed == 0) {
+      std::fprintf(stderr, "the calendar was not shown with its reminders (%s)\n", qPrintable(role));
+      return 3;
+    }
+    Bench::Emit(QStringLiteral("first show of \"Календарь\" (%1, %2 reminders listed)").arg(role).arg(listed), calendar, 500);
+    // A show again, for comparison.
+    const double again = best([&] { form.CalendarPage()->ShowPage(); });
+    Bench::Emit(QStringLiteral("  a show again (%1)").arg(role), again, 0);
     const QDate day = Seams::Today().addDays(-100);
     const double click = best([&] { form.CalendarPage()->CalendDaySelect(day); });
     Bench::Emit(QStringLiteral("a day click (%1, %2 reminders that day)").arg(role).arg(form.CalendarPage()->Reminders()->RecordCount()), click,

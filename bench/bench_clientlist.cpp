@@ -8,6 +8,12 @@
 // million within 500 MB), and login to a ready main window: its list painted,
 // the client card loaded after it.
 //
+// Every figure with a goal at 100,000 clients has one at every size: what
+// reads the whole file (the administrator's whole list, search, a region, a
+// move with the reload) in proportion to the clients, what reads only the
+// rows shown or a user's own clients (first rows, a district, all of the
+// user's figures) the same at every size.
+//
 // bench_clientlist [clients] [database]: the database of a size is filled
 // once and kept beside the program (data/clientlist-<clients>.ovdb) unless
 // one is named; a million clients take a few minutes to fill.
@@ -119,9 +125,7 @@ double peakMb() {
   return u.ru_maxrss / 1024.0;
 }
 
-// One fresh process: the list's first open and the steps after it. Goals of
-// the speed at 100,000 clients; at other sizes those figures are context,
-// except the first rows and the memory.
+// One fresh process: the list's first open and the steps after it.
 int childList(const QString& path, bool admin, int clients) {
   TConnection c(path);
   c.Open();
@@ -131,6 +135,9 @@ int childList(const QString& path, bool admin, int clients) {
   const auto figure = [&](const QString& what, double value, double goal, const QString& unit = QStringLiteral("ms")) {
     Bench::Emit(who + what, value, goal, unit);
   };
+  // The goal at 100,000 clients of a figure that reads the whole file, for
+  // this size; a user's figures read his own clients only.
+  const auto whole = [&](double goal) { return admin ? goal * clients / kDefaultClients : goal; };
   TclientListForm list(nullptr, Bench::Session());
   list.resize(1200, 800);
   list.SetConnection(&c);
@@ -141,12 +148,12 @@ int childList(const QString& path, bool admin, int clients) {
   t.start();
   list.LoadClients(0);
   paint(list);
-  figure(QStringLiteral("open to the first painted rows"), ms(t), admin ? 300 : 0);
+  figure(QStringLiteral("open to the first painted rows"), ms(t), 300);
   const int countShown = list.ClientCount();
   list.WaitComplete();
   QApplication::processEvents();
   paint(list);
-  figure(QStringLiteral("open to the whole list (sort, filter ready)"), ms(t), admin && base ? 800 : 0);
+  figure(QStringLiteral("open to the whole list (sort, filter ready)"), ms(t), admin ? whole(800) : 1000);
   figure(QStringLiteral("rows of the list"), list.RowCount(), 0, QStringLiteral("rows"));
   if (countShown != list.RowCount()) {
     std::fprintf(stderr, "the count shown with the first rows (%d) is not the list's (%d)\n", countShown, list.RowCount());
@@ -157,19 +164,19 @@ int childList(const QString& path, bool admin, int clients) {
          list.Search(QStringLiteral("клиент 4242"), 1);
          list.WaitComplete();
        }),
-       base ? 500 : 0);
+       whole(500));
   figure(QStringLiteral("switch to a region (100 folders)"), Bench::TimeMs([&] {
          list.LoadFolderClients(1);
          list.WaitComplete();
          paint(list);
        }),
-       base ? 500 : 0);
+       whole(500));
   figure(QStringLiteral("switch to a district"), Bench::TimeMs([&] {
          list.LoadFolderClients(500);
          list.WaitComplete();
          paint(list);
        }),
-       base ? 500 : 0);
+       500);
 
   // 1,000 clients of the list (the user's own) into one folder, then the list read again.
   list.LoadClients(0);
@@ -186,7 +193,7 @@ int childList(const QString& path, bool admin, int clients) {
   figure(QStringLiteral("move of %1 clients, to the first painted rows").arg(moved), ms(t), 0);
   list.WaitComplete();
   paint(list);
-  figure(QStringLiteral("move of %1 clients, to the whole list").arg(moved), ms(t), base ? 2000 : 0);
+  figure(QStringLiteral("move of %1 clients, to the whole list").arg(moved), ms(t), whole(2000));
   figure(QStringLiteral("peak memory of the process"), peakMb(), base ? 300 : 500, QStringLiteral("MB"));
   return 0;
 }
@@ -223,7 +230,7 @@ private:
 // One fresh process: from a confirmed login to the main window with the
 // list's first rows painted, as the program starts: the window is made and
 // given its database before the login, its first show does the rest.
-int childMain(const QString& path, int clients) {
+int childMain(const QString& path) {
   TConnection c(path);
   c.Open();
   QTemporaryDir programDir;
@@ -248,8 +255,7 @@ int childMain(const QString& path, int clients) {
     std::fprintf(stderr, "the main window was not ready in 120 s\n");
     return 1;
   }
-  Bench::Emit(QStringLiteral("main window: login confirmed to its list painted"), probe.ReadyMs,
-              clients == kDefaultClients ? 500 : 0);
+  Bench::Emit(QStringLiteral("main window: login confirmed to its list painted"), probe.ReadyMs, 500);
   Bench::Emit(QStringLiteral("main window: login confirmed to the client card loaded"), cardMs, 0);
   Bench::Emit(QStringLiteral("main window: the client card loaded after the list was painted (1 yes, 0 no)"),
               probe.CardBefore ? 0 : 1, 1, QStringLiteral("yes"), false);
@@ -267,7 +273,7 @@ int main(int argc, char** argv) {
   if (Bench::IsChild(argc, argv)) {
     const QString path = args.value(1);
     const int clients = args.value(2).toInt();
-    if (args.value(0) == QLatin1String("main")) return childMain(path, clients);
+    if (args.value(0) == QLatin1String("main")) return childMain(path);
     return childList(path, args.value(0) == QLatin1String("admin"), clients);
   }
   const int clients = args.value(0, QString::number(kDefaultClients)).toInt();
@@ -286,6 +292,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const double fillMs = Bench::TimeMs([&] { fill(path, clients); });
     std::printf("filled in %.0f s\n", fillMs / 1000);
+  }
+  {
+    // The index the program adds to a file it opens, for a file filled before it.
+    TConnection c(path);
+    c.Open();
+    c.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientUsersUser ON ClientUsers (f_user, f_client)"));
   }
   const int runs = Bench::Runs(5);
   std::printf("%d clients in %d folders (%s); %d fresh processes for each figure\n", clients, kFolders, qPrintable(path), runs);

@@ -1,6 +1,7 @@
 // Extra client parameters at scale: 100,000 clients with 10 parameter types
 // stored for every client (1,000,000 values). Open the client list with its
-// parameter columns; open the card's "Основные" tab with 50 parameter types;
+// parameter columns; open the card on its "Основные" tab with 50 parameter
+// types (the card made, loaded and painted: the first load, as a click opens it);
 // save a changed value; delete a parameter type with its 100,000 values.
 // Goals: the list under 1 s, the tab and the save under 0.1 s, the delete
 // under 1 s. Each figure is the first of its kind in a fresh process working
@@ -9,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "BenchSupport.h"
 #include "ClientCardTabs.h"
@@ -103,14 +106,25 @@ int main(int argc, char** argv) {
   while (OtherParams::Types(c, OtherParams::kClientTip).size() < kAllTypes)
     OtherParams::AddType(c, s, OtherParams::kClientTip, QStringLiteral("Без значений"), false, OtherParams::kString);
 
+  // The card as a double click in the list opens it: made, given the client,
+  // shown and painted on its main tab "Основные", which the opening loads.
   TclientEditorForm::DefaultProgramDir = dir.path();
-  TclientEditorForm card(&c, Bench::Session());
   const int client = int(Bench::ClientNumber(Bench::TClients(), Bench::TClients().Count / 2));
-  card.Tag = client;
-  card.OpenClient(client);
-  const double tab = Bench::TimeMs([&] { card.pageControlChange(); });
+  std::unique_ptr<TclientEditorForm> opened;
+  const double tab = Bench::TimeMs([&] {
+    opened = std::make_unique<TclientEditorForm>(&c, Bench::Session());
+    opened->resize(1000, 700);
+    opened->Tag = client;
+    opened->OpenClient(client);
+    opened->repaint();
+  });
+  TclientEditorForm& card = *opened;
   const int rows = int(card.infoVerticalGrid->RowsOf(card.otherCategory).size());
-  Bench::Emit(QStringLiteral("card \"Основные\" with %1 parameter rows").arg(rows), tab, 100);
+  if (card.pageControl->currentIndex() != 0 || !card.isVisible() || rows != kAllTypes) {
+    std::fprintf(stderr, "the card did not show \"Основные\" with its %d parameter rows (%d)\n", kAllTypes, rows);
+    return 3;
+  }
+  Bench::Emit(QStringLiteral("card from the click to \"Основные\" shown, %1 parameter rows").arg(rows), tab, 100);
 
   // A changed value: a text row of a stored type, a new text each run.
   int run = 0;

@@ -44,6 +44,21 @@ QString ClientAccessCondition(const TSession& s) {
   return listedOrOpen(s.UserId, kClientsColumn);
 }
 
+namespace {
+// His openings by the index on the user, and the clients without any opening
+// as the difference of two index scans merged in the number order.
+QString visibleSet(const TSession& s, const QString& column) {
+  if (s.IsAdmin()) return kTrue;
+  return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
+                        " UNION ALL SELECT f_InternalId FROM (SELECT AnyClient.f_InternalId FROM Clients AS AnyClient"
+                        " EXCEPT SELECT Listed.f_client FROM ClientUsers AS Listed ORDER BY 1)) ")
+      .arg(column)
+      .arg(s.UserId);
+}
+}  // namespace
+
+QString ClientListAccessCondition(const TSession& s) { return visibleSet(s, kClientsColumn); }
+
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (!identifier.match(prefix).hasMatch())
@@ -167,16 +182,23 @@ QString folderWhere(const QString& folderIds, const QString& access) {
 const QString kCountHead = QStringLiteral("SELECT count(*) FROM Clients WHERE ");
 }  // namespace
 
-// The whole list follows the index on the creation date, so that its first
-// rows come without reading the rest; a narrower one (a group, a search, a
-// folder) is found by its condition and its few rows sorted ("+" keeps the
-// date index out of it).
-const QString kByIndex = QStringLiteral(" ORDER BY f_CreateDate DESC");
-const QString kSorted = QStringLiteral(" ORDER BY +f_CreateDate DESC");
+// Newest first; clients of one date by number, then by key, both downwards:
+// the order of the index on the date and the number, which gives the first
+// rows of the whole list without reading the rest. Every whole result is
+// sorted instead ("+" keeps the indexes out of it): a walk of the index looks
+// up the table for every row in the order of the dates, a sort reads it once
+// in its own order.
+const QString kByIndex = QStringLiteral(" ORDER BY f_CreateDate DESC, Clients.f_InternalId DESC, Clients.f_Id DESC");
+const QString kSorted = QStringLiteral(" ORDER BY +f_CreateDate DESC, +Clients.f_InternalId DESC, +Clients.f_Id DESC");
 
 QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access) {
-  return head(paramColumns) + clientsWhere(group, condition, access) +
-         (group == 0 && condition.isEmpty() ? kByIndex : kSorted);
+  return head(paramColumns) + clientsWhere(group, condition, access) + kSorted;
+}
+
+QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check) {
+  // A group or a search is found by its condition and its few rows sorted.
+  if (group != 0 || !condition.isEmpty()) return {};
+  return head(paramColumns) + clientsWhere(group, condition, check) + kByIndex;
 }
 
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {

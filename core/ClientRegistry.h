@@ -27,6 +27,11 @@ bool MayChange(const TSession& s);
 QString ClientEditCondition(const TSession& s);
 // Clients the user may see: he is listed, or nobody is listed.
 QString ClientAccessCondition(const TSession& s);
+// The same clients for a whole list: the set of them is read once, from the
+// user's own openings and the clients nobody is listed for, instead of two
+// look-ups for every client of the file (a statement about one client is
+// cheaper with the fragment above).
+QString ClientListAccessCondition(const TSession& s);
 // The same for rows whose client number is prefix.f_client (a table name or
 // alias; anything else throws TAppError).
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix);
@@ -82,8 +87,16 @@ QString ListColumns();
 QString NameSelects();
 QString LastRelationSelect();
 
-// All visible clients, or those of one group, with an extra condition.
+// All visible clients, or those of one group, with an extra condition: the
+// whole result, newest first.
 QString ClientsStatement(const QString& paramColumns, int group, const QString& condition, const QString& access);
+// The same rows in the same order for the first screen of the whole list
+// (group 0, no condition; empty otherwise: the statement above serves): it
+// follows the index on the creation date, so that its first rows come without
+// reading the rest. check: ClientVisibility::ClientAccessCondition, a test of
+// each client met on the way (reading the whole set first would cost more than
+// the first rows).
+QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check);
 // The visible clients filed in the folders of the id list ("3,7,12").
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
 

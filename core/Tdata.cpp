@@ -281,6 +281,8 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
   // The client reports' period with the client's number (access by number).
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
+  // A user's openings, where his client list starts.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientUsersUser ON ClientUsers (f_user, f_client)"));
   // The lists' parameter columns read a client's value from the index alone;
   // the narrower index it replaces would only slow the writes.
   if (ExecDirect(QStringLiteral(

@@ -216,11 +216,12 @@ void TclientListForm::arrangeColumns() {
   m_arranged = true;
 }
 
-void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values) {
+void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values,
+                           const QString& firstSql) {
   // The row to come back to, by its client number.
   if (Bookmark.isValid()) Bookmark = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
   // While the rest of the rows are coming they are counted by their reader.
-  m_loader->Open(sql, values, FirstRows, countSql);
+  m_loader->Open(sql, values, FirstRows, countSql, firstSql);
   arrangeColumns();
   if (Bookmark.isValid() && listGrid->LocateKey(Bookmark)) return;
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
@@ -273,10 +274,12 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   CurrentCondition = condition;
   CurrentFolder = 0;
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(m_session);
+  const QString access = ClientVisibility::ClientListAccessCondition(m_session);
   const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
-    open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values);
+    open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values,
+         ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql,
+                                                  ClientVisibility::ClientAccessCondition(m_session)));
   } catch (...) {
     showWait(false, {});
     throw;
@@ -291,7 +294,7 @@ void TclientListForm::LoadFolderClients(int folder) {
   CurrentFolder = folder;
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientAccessCondition(m_session);
+  const QString access = ClientVisibility::ClientListAccessCondition(m_session);
   open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
   setStatus(true);  // the folder tree adds to this text at once
 }

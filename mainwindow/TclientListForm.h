@@ -101,7 +101,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void open(const QString& sql, const QString& countSql, const QVariantList& values);
+  void open(const QString& sql, const QString& countSql, const QVariantList& values, const QString& firstSql = {});
   void loaded();
   void arrangeColumns();
   // The number of clients in the status pane; without `wait` a number still

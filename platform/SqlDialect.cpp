@@ -8,7 +8,6 @@
 #include <QChar>
 #include <QRegularExpression>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -226,9 +225,23 @@ void resultStamp(sqlite3_context* ctx, const QDate& date, const QTime& time) {
     resultText(ctx, IsoText(QDateTime(date, time)));
     return;
   }
-  char text[20];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, date.month(), date.day(), time.hour(),
-                time.minute(), time.second());
+  // "yyyy-MM-dd hh:mm:ss" digit by digit: a list converts a date for every
+  // row, and a formatted print costs ten times as much.
+  char text[19];
+  const auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, year, 4);
+  text[4] = '-';
+  put(5, date.month(), 2);
+  text[7] = '-';
+  put(8, date.day(), 2);
+  text[10] = ' ';
+  put(11, time.hour(), 2);
+  text[13] = ':';
+  put(14, time.minute(), 2);
+  text[16] = ':';
+  put(17, time.second(), 2);
   sqlite3_result_text(ctx, text, 19, SQLITE_TRANSIENT);
 }
 

@@ -71,11 +71,12 @@ QString TStagedOpen::FirstRowsStatement(const QString& sql, int firstRows) {
   return body + QStringLiteral(" LIMIT ") + QString::number(firstRows);
 }
 
-void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql) {
+void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql,
+                       const QString& firstSql) {
   if (m_pending) m_pending->Drop();
   m_pending.reset();
   m_error.clear();
-  m_target->SQL = FirstRowsStatement(sql, firstRows);
+  m_target->SQL = FirstRowsStatement(firstSql.isEmpty() ? sql : firstSql, firstRows);
   m_target->Params = params;
   m_target->Open();
   if (m_target->RecordCount() < firstRows) {

@@ -26,8 +26,12 @@ public:
   // Opens the target with sql and params: throws TDbError like
   // TDataSet::Open when the first step fails. A read still in progress for an
   // earlier statement is dropped. countSql (with the same params), when
-  // given, counts the rows of sql.
-  void Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql = {});
+  // given, counts the rows of sql. firstSql, when given, is read for the
+  // first rows instead of sql: the same rows in the same order, by a plan
+  // that gives its first rows sooner (an index) where sql reads the whole
+  // result faster (a sort).
+  void Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql = {},
+            const QString& firstSql = {});
   // The whole result is in the data set (or its read failed).
   bool Complete() const { return !m_pending; }
   // The number of rows of the statement: the data set's when it is complete,

@@ -861,6 +861,8 @@ CREATE INDEX NewIndex5 ON Relations (f_Client);
 CREATE INDEX NewIndex6 ON CollectionValue (f_Collection);
 CREATE INDEX NewIndex7 ON CollectionValue (f_Value);
 CREATE INDEX NewIndex8 ON ClientUsers (f_client);
+-- a user's openings: the client list of a user who sees few clients starts from them
+CREATE INDEX ixClientUsersUser ON ClientUsers (f_user, f_client);
 
 CREATE UNIQUE INDEX ixClientsInternalId ON Clients (f_InternalId);
 CREATE INDEX ixClientsFolder ON Clients (f_folder);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "TestSession.h"
+#include "ClientAccess.h"
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "RegistryFixture.h"
@@ -295,6 +296,83 @@ private slots:
     QVERIFY(!g->IsColumnVisible(QStringLiteral("f_InternalId")));
     QVERIFY(g->IsColumnVisible(QStringLiteral("f_Name")));
     QCOMPARE(SqlDialect::ParseDateTime(q->Value(QStringLiteral("Value8")).toString()).date(), QDate(2024, 12, 31));
+  }
+
+  // The whole list is read by other statements than its first rows: it holds
+  // the same clients in the same order (newest first, the clients of one day
+  // by number downwards, those without a date last) with the same parameter
+  // values (a missing one, an empty one, one whose reference value is gone, a
+  // date that is none), for an administrator and for a user: he sees his
+  // openings, the clients of a folder opened to him and the clients nobody
+  // is listed for, and nothing else.
+  void wholeListAsItsFirstRows_data() {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("rows");
+    const QString p101 = QStringLiteral("Строительство|2024-12-31 00:00:00|1234.5");
+    QTest::newRow("администратор, все клиенты")
+        << "admin" << "all"
+        << QStringList{"107|||", "106|||", "105|||", "104|||", "103|||", "102|||", "101|" + p101, "109|||", "108|||"};
+    QTest::newRow("пользователь, все клиенты")
+        << "ivan" << "all" << QStringList{"106|||", "105|||", "103|||", "102|||", "101|" + p101, "109|||", "108|||"};
+    QTest::newRow("администратор, папка") << "admin" << "folder" << QStringList{"107|||", "106|||", "109|||"};
+    QTest::newRow("пользователь, папка") << "ivan" << "folder" << QStringList{"106|||", "109|||"};
+  }
+  void wholeListAsItsFirstRows() {
+    QFETCH(QString, who);
+    QFETCH(QString, where);
+    QFETCH(QStringList, rows);
+    if (who == QLatin1String("admin")) RegistryFixture::LogIn(kRoleAdmin, 1);
+    else RegistryFixture::LogIn(kRoleUser, ivan);
+    // Folder "Регион" holds three folders: one opened to Иван, one to Пётр,
+    // one to nobody; a client filed in each takes its folder's rights.
+    const int region = fx->AddFolder(QStringLiteral("Регион"));
+    const int forIvan = fx->AddFolder(QStringLiteral("Иванова"), region);
+    const int forPetr = fx->AddFolder(QStringLiteral("Петрова"), region);
+    const int open = fx->AddFolder(QStringLiteral("Общая"), region);
+    fx->db->Exec(QStringLiteral("INSERT INTO FoldersAccess (f_folder, f_user, f_edit, f_view) VALUES (@0, @1, 0, 1), (@2, @3, 1, 1)"),
+                 {forIvan, ivan, forPetr, petr});
+    fx->AddClient(106, QStringLiteral("ООО «Иванова папка»"), forIvan, QStringLiteral("2024-03-01 09:00:00"));
+    fx->AddClient(107, QStringLiteral("ООО «Петрова папка»"), forPetr, QStringLiteral("2024-03-01 09:00:00"));
+    fx->AddClient(108, QStringLiteral("ООО «Без даты»"));
+    fx->Set(108, QStringLiteral("f_createDate"), QVariant());
+    fx->AddClient(109, QStringLiteral("ООО «Общая папка»"), open, QStringLiteral("2023-06-01 09:00:00"));
+    for (auto [folder, client] : {std::pair{forIvan, 106}, {forPetr, 107}, {open, 109}})
+      ClientAccess::ApplyToClient(*fx->db, folder, client);
+    fx->db->Exec(QStringLiteral("INSERT INTO OtherTypes (f_Id, f_TypeName, f_TypeTip, f_ValueType) VALUES "
+                                "(7, 'Отрасль', '1', 'String'), (8, 'Договор до', '1', 'Date'), (9, 'Оборот', '1', 'Float')"));
+    const int branch = fx->AddValue(7, QStringLiteral("Строительство"));
+    const int until = fx->AddValue(8, QStringLiteral("31.12.2024"));
+    const int turnover = fx->AddValue(9, QStringLiteral("1234,5"));
+    const int notADate = fx->AddValue(8, QStringLiteral("скоро"));
+    const auto value = [&](int type, qint64 client, const QString& v) {
+      fx->db->Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (@0, @1, @2)"), {type, client, v});
+    };
+    value(7, 101, QString::number(branch));
+    value(8, 101, QString::number(until));
+    value(9, 101, QString::number(turnover));
+    value(7, 102, QStringLiteral("0"));         // empty
+    value(8, 102, QString::number(notADate));  // not a date
+    value(9, 103, QStringLiteral("999999"));    // its reference value is gone
+    value(7, 106, QStringLiteral("0"));
+
+    for (int firstRows : {1, 200}) {
+      TclientListForm list(nullptr, Tests::Session());
+      list.SetConnection(fx->db.get());
+      list.FirstRows = firstRows;
+      if (where == QLatin1String("all")) list.LoadClients(0);
+      else list.LoadFolderClients(region);
+      QCOMPARE(list.ClientCount(), rows.size());
+      list.WaitComplete();
+      TDataSet* q = list.clientListQuery;
+      QStringList got;
+      for (int r = 0; r < q->RecordCount(); ++r) {
+        QStringList cells{q->ValueAt(r, q->FieldIndex(QStringLiteral("f_InternalId"))).toString()};
+        for (const char* f : {"Value7", "Value8", "Value9"}) cells << q->ValueAt(r, q->FieldIndex(QString::fromLatin1(f))).toString();
+        got << cells.join(QLatin1Char('|'));
+      }
+      QCOMPARE(got, rows);
+    }
   }
 
   // The list's export holds what the list shows: the last relation, kept as
