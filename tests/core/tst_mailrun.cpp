@@ -28,8 +28,6 @@
 
 namespace tst_mailrun {
 
-namespace {
-
 struct ScriptedTransport : TMailTransport {
   QSet<QString> failFor;
   TSmtpFailure failure = TSmtpFailure::Refused;  // how the letters of failFor fail
@@ -55,7 +53,6 @@ struct ScriptedTransport : TMailTransport {
   }
 };
 
-}  // namespace
 
 class TestMailRun : public QObject {
   Q_OBJECT

@@ -691,7 +691,7 @@ private slots:
     const TTable t = ReadTable(TXlsxReader::ReadSheet(path));
     QCOMPARE(t.Rows.size(), 4);
     const qint64 id = sale();
-    const TResult r = ImportGoodsList(*db, session(kRoleUser, false, false), id, t,
+    const TResult r = ImportGoodsList(*db, session(kRoleUser, true, true), id, t,
                                       TSpecMap{"Код", "Название", "Цена", "Кол-во", "", ""});
     QCOMPARE(r.Error, QString());
     TDataSet q(db.get());
