@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 #include "CrmRows.h"
 #include "HelpKey.h"
@@ -181,6 +182,24 @@ QStringList notWhole(QWidget* window, const QString& where) {
   return out;
 }
 
+// What a check finds on every page of the main window and every inner page,
+// each named once and told in the test's output.
+QStringList onEveryPage(TMainForm& f, const std::function<QStringList(const QString&)>& check) {
+  QStringList found;
+  for (int i = 0; i < f.pageControl->count(); ++i) {
+    if (!f.pageControl->isTabVisible(i)) continue;
+    f.pageControl->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    const QString page = f.pageControl->tabText(i);
+    eachInnerPage(f.pageControl->widget(i), [&](const QString& inner) {
+      found << check(inner.isEmpty() ? page : page + QStringLiteral(" / ") + inner);
+    });
+  }
+  found.removeDuplicates();
+  for (const QString& o : std::as_const(found)) qWarning("%s", qPrintable(o));
+  return found;
+}
+
 // An ASCII-only tool tip is a key of the program, not a text for the user.
 bool keyLike(const QString& tip) {
   static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9_ ]+$"));
@@ -239,18 +258,7 @@ private slots:
     }
     QVERIFY2(f.width() <= 1024 && f.height() <= 768,
              qPrintable(QStringLiteral("%1 × %2").arg(f.width()).arg(f.height())));
-    QStringList outside;
-    for (int i = 0; i < f.pageControl->count(); ++i) {
-      if (!f.pageControl->isTabVisible(i)) continue;
-      f.pageControl->setCurrentIndex(i);
-      QCoreApplication::processEvents();
-      const QString page = f.pageControl->tabText(i);
-      eachInnerPage(f.pageControl->widget(i), [&](const QString& inner) {
-        outside << cutOff(&f, inner.isEmpty() ? page : page + QStringLiteral(" / ") + inner);
-      });
-    }
-    outside.removeDuplicates();
-    for (const QString& o : std::as_const(outside)) qWarning("%s", qPrintable(o));
+    const QStringList outside = onEveryPage(f, [&f](const QString& where) { return cutOff(&f, where); });
     QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("%1 controls cut off").arg(outside.size())));
     prompter.Answer(true);
     f.close();
@@ -283,18 +291,7 @@ private slots:
     f.TimerCalcCountTimer();
     QCOMPARE(f.pageControl->tabText(f.pageControl->indexOf(f.dateTabSheet)), QStringLiteral("Календарь (1)"));
     QCoreApplication::processEvents();
-    QStringList cut;
-    for (int i = 0; i < f.pageControl->count(); ++i) {
-      if (!f.pageControl->isTabVisible(i)) continue;
-      f.pageControl->setCurrentIndex(i);
-      QCoreApplication::processEvents();
-      const QString page = f.pageControl->tabText(i);
-      eachInnerPage(f.pageControl->widget(i), [&](const QString& inner) {
-        cut << notWhole(&f, inner.isEmpty() ? page : page + QStringLiteral(" / ") + inner);
-      });
-    }
-    cut.removeDuplicates();
-    for (const QString& c : std::as_const(cut)) qWarning("%s", qPrintable(c));
+    const QStringList cut = onEveryPage(f, [&f](const QString& where) { return notWhole(&f, where); });
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts not whole").arg(cut.size())));
     // No page made the window grow past the screen.
     QVERIFY2(f.width() <= 1024 && f.height() <= 768,
