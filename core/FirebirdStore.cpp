@@ -706,9 +706,17 @@ QStringList TFbConnection::EnsureTables() {
     if (e.Lost) throw;
     bases = false;
   }
-  if (!bases)
-    execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + kBasesTable +
-                               QStringLiteral(" (BASE_ID BIGINT NOT NULL PRIMARY KEY, OWNER_KEY BIGINT)"));
+  // A user of the store who may not create tables (made before this table
+  // existed) goes on without it, as the claims of numbers do.
+  if (!bases) {
+    try {
+      execImmediate(*m_impl, QStringLiteral("CREATE TABLE ") + kBasesTable +
+                                 QStringLiteral(" (BASE_ID BIGINT NOT NULL PRIMARY KEY, OWNER_KEY BIGINT)"));
+    } catch (const TFbError& e) {
+      if (e.Lost) throw;
+      Log::Write(QStringLiteral("База файлов: таблица номеров баз данных не создана"), e.Text());
+    }
+  }
   return created;
 }
 
