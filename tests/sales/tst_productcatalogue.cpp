@@ -18,6 +18,7 @@
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TDateEdit.h"
 #include "TGrid.h"
 #include "TMainForm.h"
 #include "TMainProductsPage.h"
