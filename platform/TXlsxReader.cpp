@@ -103,27 +103,15 @@ public:
   // The entry as a stream for the XML reader; null when there is none
   // (optional parts). One entry is open at a time.
   std::unique_ptr<ZipEntryStream> Open(const QString& name, bool required) {
-    if (!Has(name)) {
-      if (required) notAWorkbook(m_path);
-      return {};
-    }
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(m_zip) != UNZ_OK)
-      notAWorkbook(m_path);
+    if (!openEntry(name, required, info)) return {};
     return std::make_unique<ZipEntryStream>(m_zip);
   }
 
   // The unpacked entry; an empty array when there is none (optional parts).
   QByteArray Read(const QString& name, bool required) {
-    if (!Has(name)) {
-      if (required) notAWorkbook(m_path);
-      return {};
-    }
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(m_zip) != UNZ_OK)
-      notAWorkbook(m_path);
+    if (!openEntry(name, required, info)) return {};
     QByteArray out;
     out.reserve(qsizetype(info.uncompressed_size));
     char buffer[65536];
@@ -138,6 +126,18 @@ public:
   }
 
 private:
+  // Opens the entry for reading; false when there is none (optional parts).
+  bool openEntry(const QString& name, bool required, unz_file_info64& info) {
+    if (!Has(name)) {
+      if (required) notAWorkbook(m_path);
+      return false;
+    }
+    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(m_zip) != UNZ_OK)
+      notAWorkbook(m_path);
+    return true;
+  }
+
   QString m_path;
   unzFile m_zip = nullptr;
 };

@@ -1,16 +1,11 @@
 #include "TNumberEdit.h"
 
+#include <QLocale>
 #include <QRegularExpressionValidator>
 
+#include "DecimalRound.h"
 #include "Money.h"
 #include "SaleStore.h"
-
-namespace {
-// The value rounded to hundredths as money is shown (halves away from zero).
-double shownHundredths(double v) {
-  return Money::Check(v).isEmpty() ? TMoney::FromDouble(v).RoundedToHundredths().ToDouble() : v;
-}
-}  // namespace
 
 TNumberEdit::TNumberEdit(QWidget* parent, const QString& suffix) : QLineEdit(parent), m_suffix(suffix) {
   setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,11}\\.?[0-9]*")), this));
@@ -33,11 +28,8 @@ void TNumberEdit::showValue() {
     setText(ValueText());
     return;
   }
-  // ",0.00": two decimals, thousands set apart by a space.
-  QLocale shown = QLocale::c();
-  shown.setNumberOptions(QLocale::DefaultNumberOptions);
-  QString s = shown.toString(shownHundredths(m_value), 'f', 2).replace(QLatin1Char(','), QLatin1Char(' '));
-  setText(s + m_suffix);
+  // ",0.00": the money type's text, thousands set apart by a space.
+  setText(DecimalRound::MoneyText(m_value, QLatin1Char(' ')) + m_suffix);
 }
 
 void TNumberEdit::edited(const QString& text) {
@@ -80,7 +72,8 @@ TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 QString TMoneySpin::textFromValue(double value) const {
-  QString s = locale().toString(shownHundredths(value), 'f', 2);
+  // The amount as the money type shows it, in the box's own number form.
+  QString s = locale().toString(DecimalRound::MoneyHundredths(value), 'f', 2);
   if (!isGroupSeparatorShown()) s.remove(locale().groupSeparator());
   return s;
 }
