@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include "CardToolButton.h"
 #include "Errors.h"
 #include "TLookupClient.h"
+#include "ServiceWindows.h"
 #include "TPrompter.h"
 #include "Tdata.h"
 
@@ -58,20 +58,10 @@ TLookupWindow::TLookupWindow(Suggestions::TLookup lookup, const QString& caption
 
   waitPanel = new QWidget(this);
   waitPanel->setObjectName(QStringLiteral("waitPanel"));
-  auto* waitRow = new QHBoxLayout(waitPanel);
-  waitRow->setContentsMargins(0, 0, 0, 0);
-  waitLabel = new QLabel(QStringLiteral("Идёт запрос к сервису подсказок..."), waitPanel);
-  waitLabel->setObjectName(QStringLiteral("waitLabel"));
-  waitBar = new QProgressBar(waitPanel);
-  waitBar->setObjectName(QStringLiteral("waitBar"));
-  waitBar->setRange(0, 0);  // busy: the time of an answer is not known
-  waitBar->setTextVisible(false);
-  cancelSearch = new QPushButton(QStringLiteral("Отмена"), waitPanel);
-  cancelSearch->setObjectName(QStringLiteral("cancelSearch"));
-  cancelSearch->setAutoDefault(false);
-  waitRow->addWidget(waitLabel);
-  waitRow->addWidget(waitBar, 1);
-  waitRow->addWidget(cancelSearch);
+  const TWaitLine line = MakeWaitLine(waitPanel, QStringLiteral("Идёт запрос к сервису подсказок..."), "cancelSearch");
+  waitLabel = line.Label;
+  waitBar = line.Bar;
+  cancelSearch = line.Cancel;
   waitPanel->hide();
 
   auto* layout = new QVBoxLayout(this);

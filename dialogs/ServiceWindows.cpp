@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -133,4 +134,23 @@ void TclientFolderForm::showEvent(QShowEvent* event) {
   btnSelect->setEnabled(false);
   addFolders(nullptr, 0);
   QDialog::showEvent(event);
+}
+
+TWaitLine MakeWaitLine(QWidget* panel, const QString& text, const char* cancelName) {
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  TWaitLine line;
+  line.Label = new QLabel(text, panel);
+  line.Label->setObjectName(QStringLiteral("waitLabel"));
+  line.Bar = new QProgressBar(panel);
+  line.Bar->setObjectName(QStringLiteral("waitBar"));
+  line.Bar->setRange(0, 0);
+  line.Bar->setTextVisible(false);
+  line.Cancel = new QPushButton(QStringLiteral("Отмена"), panel);
+  line.Cancel->setObjectName(QString::fromLatin1(cancelName));
+  line.Cancel->setAutoDefault(false);
+  row->addWidget(line.Label);
+  row->addWidget(line.Bar, 1);
+  row->addWidget(line.Cancel);
+  return line;
 }

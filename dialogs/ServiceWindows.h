@@ -1,12 +1,24 @@
 #pragma once
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TConnection;
+
+// A line that tells the user a request is under way: its text, a busy bar
+// (the time of an answer is not known) and «Отмена», laid out in panel. The
+// label and the bar are named waitLabel and waitBar, the button cancelName.
+struct TWaitLine {
+  QLabel* Label;
+  QProgressBar* Bar;
+  QPushButton* Cancel;
+};
+TWaitLine MakeWaitLine(QWidget* panel, const QString& text, const char* cancelName);
 
 // Borderless "please wait" window: shows its caption as its text.
 class TWaitForm : public QDialog {

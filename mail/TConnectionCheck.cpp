@@ -1,31 +1,19 @@
 #include "TConnectionCheck.h"
 
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 
 #include "Log.h"
+#include "ServiceWindows.h"
 #include "TPrompter.h"
 
 TConnectionCheck::TConnectionCheck(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("connectionCheck"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  waitLabel = new QLabel(QStringLiteral("Проверка соединения..."), this);
-  waitLabel->setObjectName(QStringLiteral("waitLabel"));
-  waitBar = new QProgressBar(this);
-  waitBar->setObjectName(QStringLiteral("waitBar"));
-  waitBar->setRange(0, 0);  // busy: the time of an answer is not known
-  waitBar->setTextVisible(false);
-  cancelCheck = new QPushButton(QStringLiteral("Отмена"), this);
-  cancelCheck->setObjectName(QStringLiteral("cancelCheck"));
-  cancelCheck->setAutoDefault(false);
-  row->addWidget(waitLabel);
-  row->addWidget(waitBar, 1);
-  row->addWidget(cancelCheck);
+  const TWaitLine line = MakeWaitLine(this, QStringLiteral("Проверка соединения..."), "cancelCheck");
+  waitLabel = line.Label;
+  waitBar = line.Bar;
+  cancelCheck = line.Cancel;
   hide();
   connect(cancelCheck, &QPushButton::clicked, this, [this] { cancelCheckClick(); });
 }
