@@ -21,8 +21,6 @@
 #include "TXlsxReader.h"
 #include "TfmGroupTreeForm.h"
 
-using namespace ExcelImport;
-
 // The rows read from a workbook, shown as they are.
 class TImportGridModel : public QAbstractTableModel {
 public:
@@ -76,7 +74,7 @@ QTableView* gridView(QWidget* parent, const char* name, QAbstractItemModel* mode
   return v;
 }
 
-QListWidget* list(QWidget* parent, const char* name) {
+QListWidget* namedList(QWidget* parent, const char* name) {
   auto* l = new QListWidget(parent);
   l->setObjectName(QString::fromLatin1(name));
   return l;
@@ -152,11 +150,11 @@ TfmExcelExport::TfmExcelExport(TConnection* db, TSession& session, QWidget* pare
       box->addWidget(l, 1);
       lists->addLayout(box, 1);
     };
-    paramsProg = list(ImportTabSheet, "paramsProg");
+    paramsProg = namedList(ImportTabSheet, "paramsProg");
     for (const TClientField& f : ClientFields()) paramsProg->addItem(f.Caption);
-    paramsRelations = list(ImportTabSheet, "paramsRelations");
+    paramsRelations = namedList(ImportTabSheet, "paramsRelations");
     paramsRelations->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    paramsUser = list(ImportTabSheet, "paramsUser");
+    paramsUser = namedList(ImportTabSheet, "paramsUser");
     titled(QStringLiteral("Параметры для загрузки"), paramsProg);
     auto* middle = new QVBoxLayout;
     btnAssociate = button(ImportTabSheet, "btnAssociate", QStringLiteral("Связать"));
