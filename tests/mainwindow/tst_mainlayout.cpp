@@ -213,6 +213,18 @@ class TestMainLayout : public QObject {
   std::unique_ptr<TestTree> tree;
   std::unique_ptr<TConnection> db;
 
+  // The main window with its registry and products, its rights applied, on
+  // a 1024 × 768 screen.
+  bool showOnASmallScreen(TMainForm& f) {
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.ProductsPage()->LoadProductPage();
+    f.ApplyRights();
+    f.resize(1024, 768);
+    f.show();
+    return QTest::qWaitForWindowExposed(&f);
+  }
+
 private slots:
   void init() {
     tree = std::make_unique<TestTree>();
@@ -241,13 +253,7 @@ private slots:
   void everyPageFitsASmallScreen() {
     ScriptedPrompter prompter;
     TMainForm f(Tests::Session());
-    f.ProgramDir = tree->Bin();
-    f.LoadClientRegistry(db.get());
-    f.ProductsPage()->LoadProductPage();
-    f.ApplyRights();
-    f.resize(1024, 768);
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(showOnASmallScreen(f));
     int pages = 0;
     for (int i = 0; i < f.pageControl->count(); ++i) pages += f.pageControl->isTabVisible(i) ? 1 : 0;
     QCOMPARE(pages, 7);
@@ -279,13 +285,7 @@ private slots:
   void everyTextAndTabShowsWhole() {
     ScriptedPrompter prompter;
     TMainForm f(Tests::Session());
-    f.ProgramDir = tree->Bin();
-    f.LoadClientRegistry(db.get());
-    f.ProductsPage()->LoadProductPage();
-    f.ApplyRights();
-    f.resize(1024, 768);
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(showOnASmallScreen(f));
     f.ClientsPage()->LoadClientCard();
     CrmRows::AddReminder(*db, 555, 1, QStringLiteral("2026-01-15 10:00:00"), QStringLiteral("позвонить"));
     f.TimerCalcCountTimer();
