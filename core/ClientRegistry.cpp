@@ -6,6 +6,7 @@
 #include "ClientAccess.h"
 #include "Errors.h"
 #include "Journal.h"
+#include "ParamValueFunction.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
 #include "TSession.h"
@@ -106,6 +107,11 @@ TGrantResult AddAccess(TConnection& db, const TSession& s, const QString& result
 
 namespace ClientListSql {
 
+namespace {
+// Every connection opened in the process can read the parameter columns.
+[[maybe_unused]] const bool kParamValueAdded = (ParamValueFunction::Add(), true);
+}  // namespace
+
 QVector<TParamColumn> ParamTypes(TConnection& db, const QString& tip) {
   TSmartQuery q(&db);
   q.OpenWithParams(QStringLiteral("SELECT f_Id, f_TypeName, f_ValueType FROM OtherTypes WHERE f_TypeTip = @0 ORDER BY f_Id"),
@@ -126,15 +132,8 @@ QString ParamColumns(const QVector<TParamColumn>& params, const QString& owner) 
   Q_ASSERT(owner == kClientParamOwner || owner == kSaleParamOwner);
   QString sql;
   for (const TParamColumn& p : params) {
-    if (p.ValueType == QLatin1String("Date"))
-      sql += QStringLiteral(" (SELECT (SELECT IIF(NOT isDate(f_Value), NULL, CDate(f_Value)) FROM CollectionValue "
-                            "WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
-    else if (p.ValueType == QLatin1String("Float"))
-      sql += QStringLiteral(" (SELECT (SELECT CAST(REPLACE(IFNULL(f_Value, 0), ',', '.') AS REAL) FROM CollectionValue "
-                            "WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
-    else
-      sql += QStringLiteral(" (SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = OtherList.f_Value) FROM OtherList WHERE ");
-    sql += QStringLiteral(" f_Type =%1 AND f_Client = %2) AS Value%1, ").arg(p.Id).arg(owner);
+    const char kind = p.ValueType == QLatin1String("Date") ? 'D' : p.ValueType == QLatin1String("Float") ? 'F' : 'S';
+    sql += QStringLiteral(" ParamValue(%1, '%2', %3) AS Value%1, ").arg(p.Id).arg(QLatin1Char(kind)).arg(owner);
   }
   return sql;
 }
@@ -187,7 +186,8 @@ const QString kCountHead = QStringLiteral("SELECT count(*) FROM Clients WHERE ")
 // rows of the whole list without reading the rest. Every whole result is
 // sorted instead ("+" keeps the indexes out of it): a walk of the index looks
 // up the table for every row in the order of the dates, a sort reads it once
-// in its own order.
+// in its own order. The list reads its whole result unsorted and sorts the
+// rows it holds (WholeRead), which costs less than SQLite's sorter.
 const QString kByIndex = QStringLiteral(" ORDER BY f_CreateDate DESC, Clients.f_InternalId DESC, Clients.f_Id DESC");
 const QString kSorted = QStringLiteral(" ORDER BY +f_CreateDate DESC, +Clients.f_InternalId DESC, +Clients.f_Id DESC");
 
@@ -203,6 +203,12 @@ QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const 
 
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
   return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
+}
+
+TStagedOpen::TWholeRead WholeRead(const QString& statement) {
+  if (!statement.endsWith(kSorted)) return {};
+  return {statement.chopped(kSorted.size()),
+          {{QStringLiteral("f_CreateDate"), true}, {QStringLiteral("f_InternalId"), true}, {QStringLiteral("f_Id"), true}}};
 }
 
 QString ClientsCountStatement(int group, const QString& condition, const QString& access) {

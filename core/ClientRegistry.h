@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include "ClientAccess.h"
+#include "TStagedOpen.h"
 
 class TConnection;
 struct TSession;
@@ -75,8 +76,8 @@ inline constexpr int kSearchModes = 10;
 
 // The extra parameters of clients (tip "1") or of sales (tip "2") in table order.
 QVector<TParamColumn> ParamTypes(TConnection& db, const QString& tip = QStringLiteral("1"));
-// One sub-select per parameter, each followed by ", "; empty without
-// parameters. owner: the column the values belong to, Clients.f_InternalId
+// One column per parameter, ValueN for the parameter N, each followed by
+// ", "; empty without parameters. owner: the column the values belong to, Clients.f_InternalId
 // for client parameters, Sales.f_id for sale parameters.
 inline const QString kClientParamOwner = QStringLiteral("Clients.f_InternalId");
 inline const QString kSaleParamOwner = QStringLiteral("Sales.f_id");
@@ -99,6 +100,9 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
 QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check);
 // The visible clients filed in the folders of the id list ("3,7,12").
 QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
+// How a list's whole result (a statement made above) is read: without its
+// order, the rows then put in it by the reader.
+TStagedOpen::TWholeRead WholeRead(const QString& statement);
 
 // The number of clients the two statements above list, counted without
 // reading their columns.

@@ -217,11 +217,11 @@ void TclientListForm::arrangeColumns() {
 }
 
 void TclientListForm::open(const QString& sql, const QString& countSql, const QVariantList& values,
-                           const QString& firstSql) {
+                           const QString& firstSql, const TStagedOpen::TWholeRead& whole) {
   // The row to come back to, by its client number.
   if (Bookmark.isValid()) Bookmark = listGrid->CurrentKey().isValid() ? listGrid->CurrentKey() : Bookmark;
   // While the rest of the rows are coming they are counted by their reader.
-  m_loader->Open(sql, values, FirstRows, countSql, firstSql);
+  m_loader->Open(sql, values, FirstRows, countSql, firstSql, whole);
   arrangeColumns();
   if (Bookmark.isValid() && listGrid->LocateKey(Bookmark)) return;
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
@@ -279,7 +279,8 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   try {
     open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values,
          ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql,
-                                                  ClientVisibility::ClientAccessCondition(m_session)));
+                                                  ClientVisibility::ClientAccessCondition(m_session)),
+         ClientListSql::WholeRead(sql));
   } catch (...) {
     showWait(false, {});
     throw;
@@ -295,7 +296,8 @@ void TclientListForm::LoadFolderClients(int folder) {
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
   const QString access = ClientVisibility::ClientListAccessCondition(m_session);
-  open(ClientListSql::FolderStatement(params, ids, access), ClientListSql::FolderCountStatement(ids, access), {});
+  const QString sql = ClientListSql::FolderStatement(params, ids, access);
+  open(sql, ClientListSql::FolderCountStatement(ids, access), {}, {}, ClientListSql::WholeRead(sql));
   setStatus(true);  // the folder tree adds to this text at once
 }
 

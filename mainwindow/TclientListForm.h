@@ -101,7 +101,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void open(const QString& sql, const QString& countSql, const QVariantList& values, const QString& firstSql = {});
+  void open(const QString& sql, const QString& countSql, const QVariantList& values, const QString& firstSql = {},
+            const TStagedOpen::TWholeRead& whole = {});
   void loaded();
   void arrangeColumns();
   // The number of clients in the status pane; without `wait` a number still

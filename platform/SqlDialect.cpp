@@ -438,7 +438,22 @@ QDate DateSerial(int year, int month, int day) {
   return first.addMonths(month - 1).addDays(qint64(day) - 1);
 }
 
+namespace {
+struct TAdded {
+  const char* name;
+  int nArg;
+  TFunction fn;
+};
+std::vector<TAdded>& added() {
+  static std::vector<TAdded> functions;
+  return functions;
+}
+}  // namespace
+
+void AddFunction(const char* name, int nArg, TFunction fn) { added().push_back({name, nArg, fn}); }
+
 void Register(sqlite3* db) {
+  for (const TAdded& f : added()) create(db, f.name, f.nArg, f.fn, false);
   sqlite3_create_collation_v2(db, "UNOCASE", SQLITE_UTF8, nullptr, collate, nullptr);
   create(db, "like", 2, likeFunc);
   create(db, "like", 3, likeFunc);

@@ -3,6 +3,8 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 // The SQL dialect of the program on top of SQLite: the Unicode case-insensitive
 // collation UNOCASE, a like() that folds Cyrillic case, Unicode upper()/lower(),
@@ -12,6 +14,11 @@ struct sqlite3;
 namespace SqlDialect {
 
 void Register(sqlite3* db);
+
+// A function of the rules' own, registered by Register on every connection
+// opened after this call (the rules add theirs once, before any connection).
+using TFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
+void AddFunction(const char* name, int nArg, TFunction fn);
 
 // Case-folded comparison used by the collation (<0, 0, >0); "ё" stays
 // distinct from "е" and sorts right after it.

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -401,6 +403,68 @@ void TDataSet::Open() {
   m_rowCount = int(m_rows.size());
   m_lastSql = SQL;
   m_state = TDataSetState::Browse;
+  setPosition(0);
+  emit Reset();
+}
+
+namespace {
+// The order of two stored values as SQLite orders them (a text by its bytes).
+template <typename Cell>
+int compareCells(const Cell& a, const Cell& b) {
+  const auto rank = [](const Cell& c) {
+    switch (c.type) {
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: return 1;
+      case SQLITE_TEXT: return 2;
+      case SQLITE_BLOB: return 3;
+      default: return 0;
+    }
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return 0;
+  if (ra == 1) {
+    if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+    const auto number = [](const Cell& c) {
+      return c.type == SQLITE_INTEGER ? static_cast<long double>(c.i) : static_cast<long double>(std::bit_cast<double>(c.i));
+    };
+    const long double x = number(a), y = number(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const int c = std::memcmp(a.p, b.p, std::min(a.len, b.len));
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.len < b.len ? -1 : a.len > b.len ? 1 : 0;
+}
+}  // namespace
+
+void TDataSet::SortRows(const std::vector<TSortKey>& keys) {
+  if (m_state != TDataSetState::Browse) throw TDbError(QStringLiteral("Набор данных не в режиме просмотра"), m_lastSql);
+  std::vector<int> columns;
+  for (const TSortKey& k : keys) columns.push_back(FieldIndexChecked(k.Field));
+  if (columns.empty() || m_rowCount < 2) return;
+  const size_t n = size_t(m_rowCount);
+  const size_t width = columns.size();
+  // The key cells of every row decoded once; their bytes stay in the row store.
+  std::vector<Cell> cells(n * width);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t k = 0; k < width; ++k) cells[r * width + k] = cellAt(int(r), columns[k]);
+  std::vector<int> order(n);
+  for (size_t r = 0; r < n; ++r) order[r] = int(r);
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    for (size_t k = 0; k < width; ++k) {
+      const int c = compareCells(cells[size_t(x) * width + k], cells[size_t(y) * width + k]);
+      if (c != 0) return keys[k].Descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  std::vector<const char*> rows(n);
+  for (size_t r = 0; r < n; ++r) rows[r] = m_rows[size_t(order[r])];
+  m_rows.swap(rows);
+  if (m_hiddenRowid && m_rowids.size() == n) {
+    std::vector<qint64> rowids(n);
+    for (size_t r = 0; r < n; ++r) rowids[r] = m_rowids[size_t(order[r])];
+    m_rowids.swap(rowids);
+  }
   setPosition(0);
   emit Reset();
 }

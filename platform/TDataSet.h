@@ -53,6 +53,14 @@ public:
   // opened them; other is left closed. Emits Reset.
   void TakeRows(TDataSet& other);
   TDataSetState State() const { return m_state; }
+  // Puts the rows in the order of the given columns (each ascending or
+  // descending), as ORDER BY puts them: nulls first, then numbers, texts by
+  // their bytes (no collation), blobs. Rows equal in every key keep their order.
+  struct TSortKey {
+    QString Field;
+    bool Descending = false;
+  };
+  void SortRows(const std::vector<TSortKey>& keys);  // throws when a field is missing
   // Gives back the memory kept for rows beyond those now held (a large
   // earlier result's), as when the rows are about to be replaced by a set
   // read elsewhere (TakeRows).

@@ -17,6 +17,7 @@ struct TStagedOpen::Read {
   QString path;
   QString sql;
   QString countSql;
+  std::vector<TDataSet::TSortKey> order;
   QVariantList params;
   int busyTimeoutMs = 0;
   std::unique_ptr<TConnection> connection;
@@ -72,7 +73,7 @@ QString TStagedOpen::FirstRowsStatement(const QString& sql, int firstRows) {
 }
 
 void TStagedOpen::Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql,
-                       const QString& firstSql) {
+                       const QString& firstSql, const TWholeRead& whole) {
   if (m_pending) m_pending->Drop();
   m_pending.reset();
   m_error.clear();
@@ -96,8 +97,9 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
   read->connection = std::make_unique<TConnection>(read->path);
   read->connection->BusyTimeoutMs = read->busyTimeoutMs;
   read->rows = std::make_unique<TDataSet>(read->connection.get());
-  read->rows->SQL = sql;
+  read->rows->SQL = whole.Sql.isEmpty() ? sql : whole.Sql;
   read->rows->Params = params;
+  if (!whole.Sql.isEmpty()) read->order = whole.Order;
   Read* r = read.get();
   QThread* thread = QThread::create([this, r] {
     const auto reading = [r] {
@@ -123,7 +125,13 @@ void TStagedOpen::Open(const QString& sql, const QVariantList& params, int first
               },
               Qt::QueuedConnection);
       }
-      if (reading()) r->rows->Open();
+      if (reading()) {
+        r->rows->Open();
+        if (!r->order.empty()) {
+          r->rows->SortRows(r->order);
+          r->rows->SQL = r->sql;  // the data set reads as if opened with sql
+        }
+      }
       if (!r->countSql.isEmpty() && r->connection->Connected() && !sqlite3_get_autocommit(r->connection->Handle()))
         r->connection->Exec(QStringLiteral("COMMIT"));
     } catch (const TAppError& e) {

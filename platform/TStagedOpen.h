@@ -3,9 +3,11 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
+
+#include "TDataSet.h"
 
 class QThread;
-class TDataSet;
 
 // Opens a data set over a large result in two steps, so that a window shows
 // its first screen at once and stays responsive while the rest is read:
@@ -30,8 +32,16 @@ public:
   // first rows instead of sql: the same rows in the same order, by a plan
   // that gives its first rows sooner (an index) where sql reads the whole
   // result faster (a sort).
+  // whole, when given, is how the whole result is read instead: sql without
+  // its ORDER BY, and that order's keys, in which the rows are then put
+  // (TDataSet::SortRows): a large result is sorted faster so than by SQLite,
+  // which copies every row into its sorter and out again.
+  struct TWholeRead {
+    QString Sql;
+    std::vector<TDataSet::TSortKey> Order;
+  };
   void Open(const QString& sql, const QVariantList& params, int firstRows, const QString& countSql = {},
-            const QString& firstSql = {});
+            const QString& firstSql = {}, const TWholeRead& whole = {});
   // The whole result is in the data set (or its read failed).
   bool Complete() const { return !m_pending; }
   // The number of rows of the statement: the data set's when it is complete,

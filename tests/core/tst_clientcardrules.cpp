@@ -237,6 +237,70 @@ private slots:
     QCOMPARE(q.Value(QStringLiteral("Value%1").arg(sale)).toDouble(), 2.5);
   }
 
+  // The parameter columns show what one sub-select per value showed: the
+  // first stored row of the owner and type (by its text), its list value read
+  // as text, date or number, nothing for a row whose value is no list value's
+  // number, and the database's own comparison for a stored text with blanks,
+  // a decimal point or an owner given as text. A value changed between two
+  // reads, by this connection or another, shows at once.
+  void parameterColumnsShowTheFirstStoredValue() {
+    db().Exec(QStringLiteral(
+        "INSERT INTO CollectionValue (f_Id, f_Collection, f_Value) VALUES (9001, 1, 'Первое'), (9002, 1, 'Второе'), "
+        "(9003, 1, 'Третье'), (9101, 2, '03.02.2024'), (9102, 2, 'не дата'), (9201, 3, '2,5'), (9202, 3, NULL)"));
+    db().Exec(QStringLiteral(
+        "INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (901, 1, '9001'), (902, 1, '9101'), (903, 1, '9201'), "
+        "(901, 2, '9003'), (901, 2, '9002'), (902, 2, '9102'), (903, 2, '9202'), "
+        "(901, 3, ' 9001'), (902, 3, '0'), (903, 3, NULL), (901, 5, 'abc'), (903, 5, '9201.0'), (902, 5, 9101)"));
+    for (qint64 sale : {1, 2, 3, 4, 5})
+      db().Exec(QStringLiteral("INSERT INTO Sales (f_Id, f_Client) VALUES (@0, 1)"), {sale});
+    QVector<TParamColumn> params(3);
+    params[0].Id = 901;
+    params[0].ValueType = QStringLiteral("String");
+    params[1].Id = 902;
+    params[1].ValueType = QStringLiteral("Date");
+    params[2].Id = 903;
+    params[2].ValueType = QStringLiteral("Float");
+    const QString sql = QStringLiteral("SELECT ") + ClientListSql::ParamColumns(params, ClientListSql::kSaleParamOwner) +
+                        QStringLiteral("f_Id FROM Sales ORDER BY f_Id");
+    const auto read = [&] {
+      TDataSet q(&db());
+      q.SQL = sql;
+      q.Open();
+      QStringList rows;
+      for (int r = 0; r < q.RecordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+          cells << (q.IsNullAt(r, c) ? QStringLiteral("null") : q.RawAt(r, c).toString());
+        rows << cells.join(QLatin1Char('|'));
+      }
+      return rows;
+    };
+    QCOMPARE(read(), (QStringList{QStringLiteral("Первое|2024-02-03 00:00:00|2.5"), QStringLiteral("Второе|null|0"),
+                                  QStringLiteral("Первое|null|null"), QStringLiteral("null|null|null"),
+                                  QStringLiteral("null|2024-02-03 00:00:00|2.5")}));
+
+    // Owners in any order, one after another, and given as text or null.
+    TDataSet direct(&db());
+    direct.SQL = QStringLiteral(
+        "SELECT ParamValue(901, 'S', column1) FROM (VALUES (2), (1), (2), (2), ('2'), (NULL), (3), (2.0))");
+    direct.Open();
+    QStringList shown;
+    for (int r = 0; r < direct.RecordCount(); ++r)
+      shown << (direct.IsNullAt(r, 0) ? QStringLiteral("null") : direct.RawAt(r, 0).toString());
+    QCOMPARE(shown, (QStringList{QStringLiteral("Второе"), QStringLiteral("Первое"), QStringLiteral("Второе"),
+                                 QStringLiteral("Второе"), QStringLiteral("Второе"), QStringLiteral("null"),
+                                 QStringLiteral("Первое"), QStringLiteral("Второе")}));
+
+    db().Exec(QStringLiteral("UPDATE OtherList SET f_Value = '9003' WHERE f_Client = 1 AND f_Type = 901"));
+    QCOMPARE(read().value(0), QStringLiteral("Третье|2024-02-03 00:00:00|2.5"));
+    {
+      TConnection other(db().Path());
+      other.Open();
+      other.Exec(QStringLiteral("UPDATE OtherList SET f_Value = '9002' WHERE f_Client = 1 AND f_Type = 901"));
+    }
+    QCOMPARE(read().value(0), QStringLiteral("Второе|2024-02-03 00:00:00|2.5"));
+  }
+
   void readsStoredValueTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");

@@ -592,6 +592,34 @@ private slots:
     QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(f_state) FROM K")).toString(), QStringLiteral("c"));
   }
 
+  // Rows read unsorted and put in order afterwards (as the client list reads
+  // a large result) stand as ORDER BY would put them: nulls, numbers, texts
+  // by their bytes, blobs, each key up or down; an edit then changes the row
+  // it shows, found by the rowid that went with it.
+  void sortedRowsKeepTheirOwnRows() {
+    db->Exec(QStringLiteral("CREATE TABLE M (a, b TEXT)"));
+    db->Exec(QStringLiteral("INSERT INTO M VALUES (NULL, 'x'), (2, 'b'), (1.5, 'c'), ('10', 'd'), ('9', 'e'), "
+                            "(X'00', 'f'), (2, 'a'), ('Б', 'g'), ('а', 'h'), (2.5, 'i')"));
+    TDataSet d(db.get());
+    d.SQL = QStringLiteral("SELECT a, b FROM M");
+    d.Open();
+    QSignalSpy resets(&d, &TDataSet::Reset);
+    d.SortRows({{QStringLiteral("A"), true}, {QStringLiteral("b"), false}});
+    QCOMPARE(resets.count(), 1);
+    QStringList order;
+    for (int r = 0; r < d.RecordCount(); ++r) order << d.RawAt(r, 1).toString();
+    QCOMPARE(order.join(QLatin1Char(',')), QStringLiteral("f,h,g,e,d,i,a,b,c,x"));
+    QCOMPARE(d.RecNo(), 1);
+    d.Edit();
+    d.SetFieldValue(QStringLiteral("b"), QStringLiteral("blob"));
+    d.Post();
+    d.MoveTo(6);
+    d.Delete();
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT group_concat(b) FROM (SELECT b FROM M ORDER BY rowid)")).toString(),
+             QStringLiteral("x,b,c,d,e,blob,g,h,i"));
+    QVERIFY_THROWS_EXCEPTION(TDbError, d.SortRows({{QStringLiteral("missing"), false}}));
+  }
+
   void twoProcessesWriteOneFile() {
     TestTree tree;
     auto c = tree.Connect();
