@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,27 +33,40 @@ constexpr sqlite3_int64 kChunk = 4 << 20;
   throw TFileError(QStringLiteral("Не удалось записать файл ") + target);
 }
 
-// The memory the system caches a file in is given back (the file stays as it
-// is): the copy that replaces an earlier one is then written into that memory
-// instead of taking more, and the database's own cached pages stay. Only for
-// a file no connection of this process has open.
-void releaseCachedPages(const QString& path) {
-#ifdef POSIX_FADV_DONTNEED
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
-#else
-  Q_UNUSED(path);
-#endif
+// The descriptor the database's own connection reads the file by, or -1.
+// SQLite's unix files begin with their methods, their VFS, their lock record
+// and the descriptor; the descriptor is taken only when the VFS is the one the
+// connection was opened with and the descriptor is open on that very file.
+int sourceDescriptor(sqlite3_file* file, const QString& path) {
+  struct TUnixFileHead {
+    const sqlite3_io_methods* methods;
+    sqlite3_vfs* vfs;
+    void* inode;
+    int h;
+  };
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs || !vfs->zName || std::strncmp(vfs->zName, "unix", 4) != 0) return -1;
+  const auto* head = reinterpret_cast<const TUnixFileHead*>(file);
+  if (head->vfs != vfs || head->h < 0) return -1;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(head->h, &opened) != 0 || ::stat(QFile::encodeName(path).constData(), &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+    return -1;
+  const int flags = ::fcntl(head->h, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return -1;
+  return head->h;
 }
 
 // Writes the chunks the copy reads on a thread of its own, so that the
 // reading of a chunk and the writing of the one before it overlap. Two
-// buffers: the reading fills one while the other is written.
+// buffers: the reading fills one while the other is written. Given the
+// source's descriptor, a chunk goes from file to file in the system
+// (copy_file_range): writing the buffer into the pages of a new file costs
+// several times more. Where the system does not copy so, the buffer is written.
 class TChunkWriter {
 public:
-  TChunkWriter(QFile& out, size_t capacity) : m_out(out) {
+  TChunkWriter(int out, int source, size_t capacity) : m_out(out), m_source(source) {
     for (auto& b : m_buffers) b.reset(new char[capacity]);
     m_thread = std::thread([this] { run(); });
   }
@@ -64,12 +81,13 @@ public:
     m_written.wait(g, [&] { return !m_busy[m_next] || m_failed; });
     return m_failed ? nullptr : m_buffers[m_next].get();
   }
-  // Writes the first `size` bytes of the buffer Next() gave.
-  void Write(qint64 size) {
+  // Writes at `offset` the first `size` bytes of the buffer Next() gave,
+  // read from the source at the same offset.
+  void Write(qint64 offset, qint64 size) {
     {
       std::lock_guard<std::mutex> g(m_lock);
       m_busy[m_next] = true;
-      m_queue.push_back({m_next, size});
+      m_queue.push_back({m_next, offset, size});
       m_next ^= 1;
     }
     m_work.notify_one();
@@ -89,9 +107,38 @@ public:
   }
 
 private:
+  struct TJob {
+    int buffer;
+    qint64 offset;
+    qint64 size;
+  };
+
+  bool write(const TJob& job) {
+    qint64 done = 0;
+    while (m_source >= 0 && done < job.size) {
+      loff_t in = job.offset + done;
+      loff_t at = in;
+      const ssize_t n = ::copy_file_range(m_source, &in, m_out, &at, size_t(job.size - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        m_source = -1;  // the buffer holds the same bytes: they are written instead
+        break;
+      }
+      done += n;
+    }
+    const char* bytes = m_buffers[job.buffer].get();
+    while (done < job.size) {
+      const ssize_t n = ::pwrite(m_out, bytes + done, size_t(job.size - done), job.offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += n;
+    }
+    return true;
+  }
+
   void run() {
     for (;;) {
-      std::pair<int, qint64> job;
+      TJob job{};
       bool failed = false;
       {
         std::unique_lock<std::mutex> g(m_lock);
@@ -101,21 +148,22 @@ private:
         m_queue.pop_front();
         failed = m_failed;
       }
-      const bool ok = !failed && m_out.write(m_buffers[job.first].get(), job.second) == job.second;
+      const bool ok = !failed && write(job);
       {
         std::lock_guard<std::mutex> g(m_lock);
         if (!ok) m_failed = true;
-        m_busy[job.first] = false;
+        m_busy[job.buffer] = false;
       }
       m_written.notify_one();
     }
   }
 
-  QFile& m_out;
+  const int m_out;
+  int m_source;  // -1 once the system does not copy (used by the writing thread only)
   std::unique_ptr<char[]> m_buffers[2];
   bool m_busy[2] = {false, false};
   int m_next = 0;
-  std::deque<std::pair<int, qint64>> m_queue;
+  std::deque<TJob> m_queue;
   bool m_closing = false;
   bool m_failed = false;
   std::mutex m_lock;
@@ -155,13 +203,12 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
   int rc = file->pMethods->xFileSize(file, &size);
   if (rc != SQLITE_OK) source.Fail(QStringLiteral("copy"), rc);
 
-  releaseCachedPages(target);
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) writeFailed(part, target);
   // The database's permissions before any byte is written: the copy is never
   // readable by more users than the database.
   out.setPermissions(QFile::permissions(database));
-  TChunkWriter writer(out, size_t(std::min(size, kChunk)) + 1);
+  TChunkWriter writer(out.handle(), sourceDescriptor(file, database), size_t(std::min(size, kChunk)) + 1);
   for (sqlite3_int64 offset = 0; offset < size; offset += kChunk) {
     const int amount = int(std::min(kChunk, size - offset));
     char* buffer = writer.Next();
@@ -174,7 +221,7 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
       source.Fail(QStringLiteral("copy"), rc);
     }
     if (feed) feed(buffer, offset, amount);
-    writer.Write(amount);
+    writer.Write(offset, amount);
   }
   if (!writer.Finish()) {
     out.close();
@@ -190,11 +237,16 @@ void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
     return;
   }
   if (!KeepDateAndMode(database, part)) writeFailed(part, target);
-  // The copy that is replaced stays open here while the new one is renamed
-  // over it: the rename then only changes the name, and the blocks of the old
-  // copy are given back when this last descriptor closes, on a thread of its
-  // own (for a large file that takes about as long as a second of copying).
-  const int previous = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+  // The copy that is replaced stays open here while its name is removed and
+  // the new one takes it: its blocks and cached pages are given back when this
+  // last descriptor closes, on a thread of its own (for a large file that takes
+  // about as long as a second of copying). Renamed onto a free name, the new
+  // copy is not written out first, as a rename over an existing file makes
+  // the file system do; where the old name cannot be removed, the rename
+  // replaces it.
+  const QByteArray targetName = QFile::encodeName(target);
+  const int previous = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
+  if (previous >= 0) ::unlink(targetName.constData());
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
                           std::filesystem::path(target.toStdU16String()), ec);

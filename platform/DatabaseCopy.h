@@ -9,10 +9,11 @@ namespace DatabaseCopy {
 // transaction holds the file: with the DELETE journal no other connection can
 // commit meanwhile, so the bytes are one consistent state of the database.
 // Other workstations' saves wait for the copy (they retry within their busy
-// timeout). The bytes are read through SQLite's own file handle, so no second
+// timeout). The bytes are read through SQLite's own file handle (and copied
+// from its descriptor where the system copies file to file), so no second
 // descriptor of the database file is opened or closed in this process (that
 // would drop SQLite's POSIX locks). The copy is written to target + ".part" and
-// renamed over target when complete; it keeps the database file's date and
+// takes target's name when complete (the old copy's name removed first); it keeps the database file's date and
 // mode. Throws TDbError when the database cannot be read, TFileError when the
 // copy cannot be written; target is left as it was then. When `keep` is given,
 // it is asked after the read transaction ended and before the rename: false

@@ -332,14 +332,19 @@ private slots:
 
   // A copy is the database byte for byte, also when the file is read in
   // several chunks (the next one read while the last is written) and ends in
-  // part of one; every chunk is handed to the feed once, in file order.
+  // part of one, and on another file system (in memory), which the system
+  // does not copy into from file to file; every chunk is handed to the feed
+  // once, in file order; the copy it replaces is gone.
   void copyIsTheFileByteForByte_data() {
     QTest::addColumn<int>("blobs");
-    QTest::newRow("одна часть") << 2;
-    QTest::newRow("несколько частей и остаток") << 40;
+    QTest::addColumn<bool>("inMemory");
+    QTest::newRow("одна часть") << 2 << false;
+    QTest::newRow("несколько частей и остаток") << 40 << false;
+    QTest::newRow("несколько частей, другая файловая система") << 40 << true;
   }
   void copyIsTheFileByteForByte() {
     QFETCH(int, blobs);
+    QFETCH(bool, inMemory);
     TestTree tree;
     const QString db = tree.Data() + QStringLiteral("/chunks.ovdb");
     {
@@ -349,8 +354,16 @@ private slots:
       for (int i = 0; i < blobs; ++i)
         c.Exec(QStringLiteral("INSERT INTO t VALUES (randomblob(250000 + @0))"), {i * 1111});
     }
-    const QString copy = tree.Data() + QStringLiteral("/chunks.copy");
+    std::unique_ptr<QTemporaryDir> memory;
+    if (inMemory) {
+      if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) QSKIP("no /dev/shm here");
+      memory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/orvanta-copy-XXXXXX"));
+      QVERIFY(memory->isValid());
+    }
+    const QString copy = (inMemory ? memory->path() : tree.Data()) + QStringLiteral("/chunks.copy");
     writeFile(copy, "old copy");
+    QFile old(copy);
+    QVERIFY(old.open(QIODevice::ReadOnly));  // a reader of the old copy keeps what it reads
     qint64 fed = 0;
     bool inOrder = true;
     DatabaseCopy::CopyLive(db, copy, 15000, {}, [&](const char*, qint64 offset, qint64 size) {
@@ -363,6 +376,7 @@ private slots:
     QVERIFY(inOrder);
     QVERIFY(readAll(copy) == original);
     QVERIFY(!QFileInfo::exists(copy + ".part"));
+    QCOMPARE(old.readAll(), QByteArray("old copy"));
   }
 
   void copyOfAMissingDatabaseLeavesTheTarget() {
