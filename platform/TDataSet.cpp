@@ -1,6 +1,7 @@
 #include "TDataSet.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -129,6 +131,41 @@ void TDataSet::clearRows() {
   m_pos = m_rowBegin = 0;
 }
 
+void TDataSet::TChunkFree::operator()(char* p) const {
+#ifdef MADV_HUGEPAGE
+  if (Mapped) {
+    ::munmap(p, Mapped);
+    return;
+  }
+#endif
+  delete[] p;
+}
+
+TDataSet::TChunk TDataSet::makeChunk(size_t bytes, bool large, size_t& size) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (large) {
+    size = (bytes + kHuge - 1) / kHuge * kHuge;
+    // Mapped one huge page longer, the part before the first boundary and
+    // after the chunk given back.
+    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      char* begin = static_cast<char*>(mapped);
+      char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + kHuge - 1) & ~uintptr_t(kHuge - 1));
+      if (aligned > begin) ::munmap(begin, size_t(aligned - begin));
+      const size_t tail = size_t(begin + size + kHuge - (aligned + size));
+      if (tail) ::munmap(aligned + size, tail);
+      ::madvise(aligned, size, MADV_HUGEPAGE);
+      return TChunk(aligned, TChunkFree{size});
+    }
+  }
+#else
+  Q_UNUSED(large);
+#endif
+  size = bytes;
+  return TChunk(new char[bytes]);
+}
+
 char* TDataSet::reserve(size_t bytes) {
   if (m_pos + bytes <= m_chunkSize) return m_chunkBase + m_pos;
   // The row moves to the next chunk, made or grown as needed.
@@ -136,11 +173,13 @@ char* TDataSet::reserve(size_t bytes) {
   const size_t need = std::max(kChunkBytes, written + bytes);
   const size_t next = m_chunkBase ? m_chunk + 1 : 0;
   if (next >= m_chunks.size()) {
-    m_chunks.emplace_back(new char[need]);
-    m_chunkSizes.push_back(need);
+    size_t size = 0;
+    m_chunks.push_back(makeChunk(need, next > 0, size));
+    m_chunkSizes.push_back(size);
   } else if (m_chunkSizes[next] < need) {
-    m_chunks[next].reset(new char[need]);
-    m_chunkSizes[next] = need;
+    size_t size = 0;
+    m_chunks[next] = makeChunk(need, next > 0, size);
+    m_chunkSizes[next] = size;
   }
   char* base = m_chunks[next].get();
   if (written) std::memcpy(base, m_chunkBase + m_rowBegin, written);
@@ -480,7 +519,7 @@ void TDataSet::TakeRows(TDataSet& other) {
   rows.swap(other.m_rows);
   std::vector<const char*> shared;
   shared.swap(other.m_shared);
-  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<TChunk> chunks;
   chunks.swap(other.m_chunks);
   std::vector<size_t> chunkSizes;
   chunkSizes.swap(other.m_chunkSizes);

@@ -162,7 +162,16 @@ private:
   std::vector<const char*> m_rows;  // the start of each row's bytes
   // Text cells (their tags) that later equal texts of the same column refer to.
   std::vector<const char*> m_shared;
-  std::vector<std::unique_ptr<char[]>> m_chunks;
+  // A chunk after the first is taken from the system in whole huge pages
+  // where it gives them: a large result then costs a page fault per 2 MB, not
+  // one per 4 KB.
+  struct TChunkFree {
+    size_t Mapped = 0;  // the length of a chunk mapped so, 0 for one of new[]
+    void operator()(char* p) const;
+  };
+  using TChunk = std::unique_ptr<char[], TChunkFree>;
+  static TChunk makeChunk(size_t bytes, bool large, size_t& size);
+  std::vector<TChunk> m_chunks;
   std::vector<size_t> m_chunkSizes;
   size_t m_chunk = 0;         // chunk being written
   char* m_chunkBase = nullptr;
