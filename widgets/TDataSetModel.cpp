@@ -169,9 +169,12 @@ QString TDataSetModel::DateFormat(int column) const {
 }
 
 void TDataSetModel::SetMoneyField(const QString& field, bool money) {
-  m_moneyFields.insert(lower(field), money);
   const int c = FieldColumn(field);
-  if (c >= 0 && m_rowCount > 0) emit dataChanged(index(0, c), index(m_rowCount - 1, c));
+  const bool was = c >= 0 && IsMoneyColumn(c);
+  m_moneyFields.insert(lower(field), money);
+  // Told only when the column's texts change: a list read again sets the same
+  // kinds, and every change makes the footer count the rows again.
+  if (c >= 0 && m_rowCount > 0 && was != IsMoneyColumn(c)) emit dataChanged(index(0, c), index(m_rowCount - 1, c));
 }
 
 bool TDataSetModel::IsMoneyColumn(int column) const {

@@ -327,6 +327,18 @@ private slots:
     ds->SetFieldValue(QStringLiteral("f_Summ"), 10.6);
     ds->Post();
     QCOMPARE(g->FooterText(QStringLiteral("f_Summ")), QStringLiteral("1 234 668.00"));
+    // A column's kind set again as it is (as a list read again sets its
+    // parameter columns) changes nothing and does not count the rows again.
+    QSignalSpy changed(g->Model(), &QAbstractItemModel::dataChanged);
+    g->Model()->SetMoneyField(QStringLiteral("f_Summ"), true);
+    QCOMPARE(changed.count(), 0);
+    g->Model()->SetMoneyField(QStringLiteral("f_Id"), true);
+    g->Model()->SetMoneyField(QStringLiteral("f_Id"), true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(g->FooterText(QStringLiteral("f_Id")), QStringLiteral("15.00"));
+    g->Model()->SetMoneyField(QStringLiteral("f_Id"), false);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(g->FooterText(QStringLiteral("f_Id")), QStringLiteral("15"));
   }
 
   void selectedKeysAndDragging() {
