@@ -1,12 +1,10 @@
 #include "TLookupWindow.h"
 
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -130,13 +128,7 @@ void TLookupWindow::searchClick() {
   m_searching = true;
   for (QWidget* w : std::initializer_list<QWidget*>{search, load, INNSTR}) w->setEnabled(false);
   waitPanel->show();
-  QThread* worker = QThread::create([&] { result = Suggestions::Search(client, lookup, query, values); });
-  QEventLoop loop;
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  delete worker;
+  RunWhileWindowsDraw([&] { result = Suggestions::Search(client, lookup, query, values); });
   waitPanel->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{search, load, INNSTR}) w->setEnabled(true);
   m_searching = false;

@@ -155,9 +155,7 @@ struct TColumn {
                              : kind == 'F' ? "CAST(REPLACE(IFNULL(f_Value, 0), ',', '.') AS REAL)"
                                            : "f_Value";
     const std::string convertSql = std::string("SELECT ") + expression + " FROM CollectionValue WHERE f_Id = ?1";
-    return sqlite3_prepare_v3(db, convertSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &convert, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(db, "SELECT f_Value FROM OtherList WHERE f_Type = ?1 AND f_Client = ?2 ORDER BY f_Value",
-                              -1, SQLITE_PREPARE_PERSISTENT, &seek, nullptr) == SQLITE_OK;
+    return sqlite3_prepare_v3(db, convertSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &convert, nullptr) == SQLITE_OK;
   }
 
   // A kept value as the result: its text stays where it is while the
@@ -227,6 +225,10 @@ struct TColumn {
       return Show(ctx, stored->number, stored->odd);
     }
     // A text or a real owner compares as the database compares it.
+    if (!seek &&
+        sqlite3_prepare_v3(db, "SELECT f_Value FROM OtherList WHERE f_Type = ?1 AND f_Client = ?2 ORDER BY f_Value", -1,
+                           SQLITE_PREPARE_PERSISTENT, &seek, nullptr) != SQLITE_OK)
+      return false;
     sqlite3_bind_int64(seek, 1, type);
     sqlite3_bind_value(seek, 2, owner);
     const int rc = sqlite3_step(seek);

@@ -1,12 +1,14 @@
 #include "ServiceWindows.h"
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -134,6 +136,16 @@ void TclientFolderForm::showEvent(QShowEvent* event) {
   btnSelect->setEnabled(false);
   addFolders(nullptr, 0);
   QDialog::showEvent(event);
+}
+
+void RunWhileWindowsDraw(const std::function<void()>& job) {
+  QThread* worker = QThread::create(job);
+  QEventLoop loop;
+  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  delete worker;
 }
 
 TWaitLine MakeWaitLine(QWidget* panel, const QString& text, const char* cancelName) {

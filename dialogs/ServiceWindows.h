@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,10 @@ struct TWaitLine {
   QPushButton* Cancel;
 };
 TWaitLine MakeWaitLine(QWidget* panel, const QString& text, const char* cancelName);
+// Runs `job` on a thread of its own and returns when it has ended; meanwhile
+// this thread keeps drawing the windows and answering their buttons (the wait
+// line's «Отмена»).
+void RunWhileWindowsDraw(const std::function<void()>& job);
 
 // Borderless "please wait" window: shows its caption as its text.
 class TWaitForm : public QDialog {

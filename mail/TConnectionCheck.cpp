@@ -1,8 +1,6 @@
 #include "TConnectionCheck.h"
 
-#include <QEventLoop>
 #include <QPushButton>
-#include <QThread>
 
 #include "Log.h"
 #include "ServiceWindows.h"
@@ -28,13 +26,7 @@ TSmtpResult TConnectionCheck::Run(const TSmtpAccount& given) {
   m_abort = false;
   m_checking = true;
   show();
-  QThread* worker = QThread::create([&] { result = TSmtpSender::TestConnect(account, &m_abort); });
-  QEventLoop loop;
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  delete worker;
+  RunWhileWindowsDraw([&] { result = TSmtpSender::TestConnect(account, &m_abort); });
   hide();
   m_checking = false;
   if (!result.Ok && result.Failure != TSmtpFailure::Cancelled)

@@ -72,8 +72,10 @@ TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 QString TMoneySpin::textFromValue(double value) const {
-  // The amount as the money type shows it, in the box's own number form.
-  QString s = locale().toString(DecimalRound::MoneyHundredths(value), 'f', 2);
-  if (!isGroupSeparatorShown()) s.remove(locale().groupSeparator());
+  // The money type's text, in the box's own number form: its group
+  // separator when shown, its decimal point (two decimals end the text).
+  const QString group = locale().groupSeparator();
+  QString s = DecimalRound::MoneyText(value, isGroupSeparatorShown() && group.size() == 1 ? group.at(0) : QChar());
+  if (s.size() >= 3) s.replace(s.size() - 3, 1, locale().decimalPoint());
   return s;
 }
