@@ -336,6 +336,11 @@ bool NamesDatabaseFile(const QString& database, const QString& target) {
           QFileInfo(t).canonicalFilePath() == QFileInfo(name).canonicalFilePath())
         return true;
     }
+  // The partial files of the start copy and the schema file (name.<workstation>.part).
+  for (const char* suffix : {".copy.", ".scheme."})
+    if (t.startsWith(db + QLatin1String(suffix), Qt::CaseInsensitive) &&
+        t.endsWith(QStringLiteral(".part"), Qt::CaseInsensitive))
+      return true;
   return false;
 }
 

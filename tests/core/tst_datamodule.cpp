@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "DatabaseCheck.h"
@@ -415,6 +417,12 @@ private slots:
     QVERIFY(QFileInfo(copy).isDir());
     QVERIFY2(readAll(log).contains(QStringLiteral("Не удалось создать копию базы данных ").toUtf8()),
              readAll(log).constData());
+    // With the system's reason, and no partial file is left beside it.
+    QVERIFY2(readAll(log).contains((QStringLiteral("Не удалось записать файл ") + copy + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(strerror(EISDIR)))
+                                       .toUtf8()),
+             readAll(log).constData());
+    QCOMPARE(QDir(tree.Data()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
   }
 
   void pendingBackup_data() {

@@ -452,6 +452,7 @@ private slots:
     QTest::newRow("through another path") << "../data/./TessalyDataBase.ovdb" << true;
     QTest::newRow("its start copy") << "TessalyDataBase.ovdb.copy" << true;
     QTest::newRow("its schema file") << "TessalyDataBase.ovdb.scheme" << true;
+    QTest::newRow("a partial start copy") << "TessalyDataBase.ovdb.copy.pc-12-1f.part" << true;
     QTest::newRow("its journal") << "TessalyDataBase.ovdb-journal" << true;
     QTest::newRow("another name") << "TessalyDataBase.ovdb.ovdb" << false;
   }
