@@ -17,8 +17,10 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "DatabaseCopy.h"
 #include "Errors.h"
@@ -131,6 +133,29 @@ private slots:
     QCOMPARE(said, QStringLiteral("Не удалось записать файл ") + copy + QStringLiteral(": File too large"));
     QVERIFY(readAll(copy) == good);
     QCOMPARE(partials(), QStringList());
+  }
+
+  // Copy after copy over the last: a reader looking all the while always
+  // finds a copy under the name.
+  void copyNameNeverLacks() {
+    {
+      TConnection c(db);
+      c.Open();
+      c.Exec(QStringLiteral("DELETE FROM t"));
+      c.Exec(QStringLiteral("VACUUM"));
+    }
+    DatabaseCopy::CopyLive(db, copy, 15000);
+    const QByteArray name = QFile::encodeName(copy);
+    std::atomic<bool> copying{true};
+    std::atomic<int> missed{0};
+    std::thread reader([&] {
+      while (copying)
+        if (::access(name.constData(), F_OK) != 0) ++missed;
+    });
+    for (int i = 0; i < 300; ++i) DatabaseCopy::CopyLive(db, copy, 15000);
+    copying = false;
+    reader.join();
+    QCOMPARE(missed.load(), 0);
   }
 
   // The partial file cannot take the copy's name (another program removed
