@@ -117,12 +117,11 @@ bool wholeDatabaseFile(const QString& path) {
 }
 
 // Partial copies of `target` that copies cut short left behind. One of this
-// computer goes once the process that wrote it is gone; one of another
-// workstation (or of an earlier version of the program, named target +
-// ".part") once nobody has written it for an hour: another workstation may
-// still be writing it. An earlier version removed the old copy before its
-// whole partial copy took the name: such a whole copy where target is missing
-// takes target's name.
+// computer goes once the process that wrote it is gone; any (one of another
+// workstation, which may still be writing it, or of an earlier version of the
+// program, named target + ".part") once nobody has written it for an hour.
+// An earlier version removed the old copy before its whole partial copy took
+// the name: such a whole copy where target is missing takes target's name.
 void tidyLeftovers(const QString& target) {
   const QFileInfo info(target);
   const QDir folder = info.absoluteDir();
@@ -136,16 +135,15 @@ void tidyLeftovers(const QString& target) {
     if (leftover == legacy && !QFileInfo::exists(target) && wholeDatabaseFile(path) &&
         ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
       continue;
-    bool stale = false;
-    // name.<computer>-<process>-<random>.part
-    const QStringList parts = leftover.mid(name.size() + 1).chopped(5).split(QLatin1Char('-'));
-    bool isNumber = false;
-    const qint64 pid = parts.value(1).toLongLong(&isNumber);
-    if (leftover != legacy && parts.size() == 3 && parts[0] == own && isNumber && pid > 0) {
-      stale = pid != qint64(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-    } else {
-      const QDateTime changed = QFileInfo(path).lastModified();
-      stale = changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) > kLeftoverSeconds;
+    const QDateTime changed = QFileInfo(path).lastModified();
+    bool stale = changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) > kLeftoverSeconds;
+    if (!stale && leftover != legacy) {
+      // name.<computer>-<process>-<random>.part
+      const QStringList parts = leftover.mid(prefix.size()).chopped(5).split(QLatin1Char('-'));
+      bool isNumber = false;
+      const qint64 pid = parts.value(1).toLongLong(&isNumber);
+      if (parts.size() == 3 && parts[0] == own && isNumber && pid > 0)
+        stale = pid != qint64(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
     }
     if (stale) ::unlink(QFile::encodeName(path).constData());
   }

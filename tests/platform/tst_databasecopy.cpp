@@ -245,15 +245,15 @@ private slots:
   }
 
   // Partial files that copies cut short left: one of this computer goes when
-  // its process is gone, one of another workstation or of an earlier version
-  // of the program when nobody wrote it for an hour; others' live ones and
-  // files of other names stay.
+  // its process is gone, any when nobody wrote it for an hour; live ones of
+  // other processes and files of other names stay.
   void leftoversOfCopiesCutShortAreRemoved_data() {
     QTest::addColumn<QString>("name");  // %host: this computer, %parent: a live process of it
     QTest::addColumn<int>("ageMinutes");
     QTest::addColumn<bool>("removed");
     QTest::newRow("этого компьютера, процесса нет") << "live.copy.%host-4194305-1f.part" << 0 << true;
-    QTest::newRow("этого компьютера, процесс жив") << "live.copy.%host-%parent-1f.part" << 90 << false;
+    QTest::newRow("этого компьютера, процесс жив") << "live.copy.%host-%parent-1f.part" << 50 << false;
+    QTest::newRow("этого компьютера, процесс жив, брошен") << "live.copy.%host-%parent-1f.part" << 70 << true;
     QTest::newRow("другого компьютера, пишется") << "live.copy.another_pc-12-1f.part" << 50 << false;
     QTest::newRow("другого компьютера, брошен") << "live.copy.another_pc-12-1f.part" << 70 << true;
     QTest::newRow("прежней версии, пишется") << "live.copy.part" << 50 << false;
