@@ -233,43 +233,62 @@ QString CleanKeyword(const QString& keyword) {
   return k;
 }
 
-QString KeywordPattern(const QString& keyword) { return SqlDialect::ContainsPattern(CleanKeyword(keyword)); }
+QVariantList KeywordPatterns(const QString& keyword) {
+  const QString stored = CleanKeyword(keyword);
+  QVariantList patterns{SqlDialect::ContainsPattern(stored)};
+  if (stored != keyword) patterns << SqlDialect::ContainsPattern(keyword);
+  return patterns;
+}
+
+QString KeywordMatch(const QString& value, int first, int count) {
+  QStringList each;
+  for (int i = 0; i < count; ++i)
+    each << value + QStringLiteral(" LIKE @") + QString::number(first + i) + QLatin1String(SqlDialect::kLikeEscapeClause);
+  return each.size() == 1 ? each.first() : QLatin1Char('(') + each.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
 
 TClientCondition SearchCondition(const QString& keyword, int mode) {
-  // Values of a reference list whose text matches.
-  const auto listIds = [](int collection) {
-    return QStringLiteral("(SELECT f_Id FROM CollectionValue WHERE f_Collection = %1 AND f_Value LIKE @0)").arg(collection);
+  TClientCondition condition;
+  condition.Values = KeywordPatterns(keyword);
+  // Every value below is matched literally against the key word.
+  const auto like = [n = int(condition.Values.size())](const char* value) {
+    return KeywordMatch(QLatin1String(value), 0, n);
   };
+  // Values of a reference list whose text matches.
+  const auto listIds = [&like](int collection) {
+    return QStringLiteral("(SELECT f_Id FROM CollectionValue WHERE f_Collection = %1 AND ").arg(collection) +
+           like("f_Value") + QLatin1Char(')');
+  };
+  const QString kOr = QStringLiteral(" OR ");
   QString c;
   switch (mode) {
-    case 0: c = QStringLiteral("f_INN LIKE @0"); break;
-    case 1: c = QStringLiteral("f_Name LIKE @0 OR f_ShortName LIKE @0"); break;
+    case 0: c = like("f_INN"); break;
+    case 1: c = like("f_Name") + kOr + like("f_ShortName"); break;
     case 2: c = QStringLiteral("f_Type IN ") + listIds(10); break;
     case 3:
-      c = QStringLiteral("f_InternalId IN (SELECT f_Client FROM Contacts WHERE Contacts.f_FirstName LIKE @0 OR "
-                         "Contacts.f_SecondName LIKE @0 OR Contacts.f_Patronymic LIKE @0)");
+      c = QStringLiteral("f_InternalId IN (SELECT f_Client FROM Contacts WHERE ") + like("Contacts.f_FirstName") + kOr +
+          like("Contacts.f_SecondName") + kOr + like("Contacts.f_Patronymic") + QLatin1Char(')');
       break;
     case 4:
-      c = QStringLiteral("f_EMail LIKE @0 OR f_InternalId IN (SELECT f_Client FROM Contacts WHERE Contacts.f_EMail LIKE @0)");
+      c = like("f_EMail") + QStringLiteral(" OR f_InternalId IN (SELECT f_Client FROM Contacts WHERE ") +
+          like("Contacts.f_EMail") + QLatin1Char(')');
       break;
     case 5:
-      c = QStringLiteral("f_Phone LIKE @0 OR f_Fax LIKE @0 OR EXISTS (SELECT 1 FROM Contacts WHERE Contacts.f_Client = "
-                         "Clients.f_InternalId AND (Contacts.f_WorkPhone LIKE @0 OR Contacts.f_MobilePhone LIKE @0))");
+      c = like("f_Phone") + kOr + like("f_Fax") +
+          QStringLiteral(" OR EXISTS (SELECT 1 FROM Contacts WHERE Contacts.f_Client = Clients.f_InternalId AND (") +
+          like("Contacts.f_WorkPhone") + kOr + like("Contacts.f_MobilePhone") + QStringLiteral("))");
       break;
     case 6: c = QStringLiteral("f_UrRegion IN ") + listIds(7); break;
     case 7: c = QStringLiteral("f_UrCity IN ") + listIds(6); break;
     case 8: c = QStringLiteral("f_Activity IN ") + listIds(1); break;
     case 9:
       c = QStringLiteral("f_InternalId IN (SELECT f_Client FROM Relations WHERE Relations.f_user IN "
-                         "(SELECT f_Id FROM Users WHERE f_Login LIKE @0))");
+                         "(SELECT f_Id FROM Users WHERE ") +
+          like("f_Login") + QStringLiteral("))");
       break;
     default: return {};
   }
-  // The keyword is matched literally: every LIKE above takes the escape.
-  c.replace(QStringLiteral("LIKE @0"), QStringLiteral("LIKE @0") + QLatin1String(SqlDialect::kLikeEscapeClause));
-  TClientCondition condition;
   condition.Sql = QStringLiteral(" (") + c + QStringLiteral(") AND ");
-  condition.Values = {KeywordPattern(keyword)};
   return condition;
 }
 

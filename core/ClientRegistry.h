@@ -115,11 +115,19 @@ QString FolderWithSubfolderIds(TConnection& db, int folder);
 
 // The key word as names are stored: apostrophes become double quotes.
 QString CleanKeyword(const QString& keyword);
-// The pattern that finds the key word literally anywhere in a value, for a
-// LIKE with the dialect's escape clause (the client list and the picker).
-QString KeywordPattern(const QString& keyword);
+// The patterns that find the key word literally anywhere in a value, each for
+// a LIKE with the dialect's escape clause: the word as the card stores names
+// (CleanKeyword) and, when it has an apostrophe, the word as typed too (a name
+// imported from a workbook keeps its apostrophes). Every search box that looks
+// for a typed word in the client's data uses them (the client list, the
+// picker, the sales and documents registers).
+QVariantList KeywordPatterns(const QString& keyword);
+// The match of a value against count such patterns bound from @first on:
+// "value LIKE @first ESCAPE '\'", or one such LIKE per pattern joined by OR
+// in brackets.
+QString KeywordMatch(const QString& value, int first, int count);
 // The condition of a search mode 0..9 (empty for any other mode). The key
-// word travels as the bound value KeywordPattern(word).
+// word travels as the bound values KeywordPatterns(word).
 TClientCondition SearchCondition(const QString& keyword, int mode);
 
 }  // namespace ClientListSql

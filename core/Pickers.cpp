@@ -5,7 +5,6 @@
 #include "ClientRegistry.h"
 #include "Errors.h"
 #include "Log.h"
-#include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TSession.h"
@@ -18,8 +17,8 @@ QString ClientListSql(const TSession& session, const QString& filter, QVariantLi
   params.clear();
   if (!filter.isEmpty()) {
     // The same text as the client list's search finds.
-    sql += QStringLiteral("like(@0, f_Name, '%1') AND ").arg(QLatin1Char(SqlDialect::kLikeEscape));
-    params << ClientListSql::KeywordPattern(filter);
+    params = ClientListSql::KeywordPatterns(filter);
+    sql += ClientListSql::KeywordMatch(QStringLiteral("f_Name"), 0, int(params.size())) + QStringLiteral(" AND ");
   }
   return sql + ClientVisibility::ClientEditCondition(session);
 }

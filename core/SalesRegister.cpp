@@ -31,17 +31,26 @@ QString stateCondition(const TFilter& f) {
   return code < 0 ? QString() : QStringLiteral(" AND Sales.f_CloseState = %1").arg(code);
 }
 
+// The search's patterns are bound from @2 on (after the period's bounds).
+constexpr int kFirstPattern = 2;
+
+// A value matched literally against the typed text, as every search box does.
+QString searchMatch(const QString& value, int patterns) {
+  return ClientListSql::KeywordMatch(value, kFirstPattern, patterns);
+}
+
 // The search on the client of a sale (client: the column holding its number).
-QString clientSearch(int mode, const QString& client, const QString& pattern) {
+QString clientSearch(int mode, const QString& client, int patterns) {
+  const auto like = [patterns](const char* value) { return searchMatch(QLatin1String(value), patterns); };
   const QString onClient = QStringLiteral(" EXISTS (SELECT 1 FROM Clients sc WHERE sc.f_InternalId = %1 AND %2)").arg(client);
   switch (mode) {
-    case 0: return onClient.arg(QStringLiteral("sc.f_Name LIKE ") + pattern);
-    case 2: return onClient.arg(QStringLiteral("(sc.f_Phone LIKE %1 OR sc.f_Fax LIKE %1)").arg(pattern));
-    case 3: return onClient.arg(QStringLiteral("sc.f_EMail LIKE ") + pattern);
+    case 0: return onClient.arg(like("sc.f_Name"));
+    case 2: return onClient.arg(QLatin1Char('(') + like("sc.f_Phone") + QStringLiteral(" OR ") + like("sc.f_Fax") + QLatin1Char(')'));
+    case 3: return onClient.arg(like("sc.f_EMail"));
     case 4:
-      return QStringLiteral(" EXISTS (SELECT 1 FROM Contacts sp WHERE sp.f_Client = %1 AND sp.f_FullName LIKE %2)")
-          .arg(client, pattern);
-    case 5: return onClient.arg(QStringLiteral("sc.f_INN LIKE ") + pattern);
+      return QStringLiteral(" EXISTS (SELECT 1 FROM Contacts sp WHERE sp.f_Client = %1 AND %2)")
+          .arg(client, like("sp.f_FullName"));
+    case 5: return onClient.arg(like("sc.f_INN"));
     default: return {};
   }
 }
@@ -119,13 +128,14 @@ TStatement SalesStatement(const TSession& s, const TFilter& f, const QString& pa
   st.Sql += stateCondition(f);
   st.Sql += QStringLiteral(" AND ") + ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales"));
   // The search always applies: an empty text still asks for a non-empty field.
-  const QString pattern = QStringLiteral("@2");
+  const QVariantList patterns = ClientListSql::KeywordPatterns(f.Text);
+  const int n = int(patterns.size());
   if (f.Mode == 1)
-    st.Sql += QStringLiteral(
-        " AND EXISTS (SELECT 1 FROM Docs sd WHERE sd.f_Sale = Sales.f_Id AND sd.f_DocNumber LIKE @2)");
-  else if (const QString c = clientSearch(f.Mode, QStringLiteral("Sales.f_Client"), pattern); !c.isEmpty())
+    st.Sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM Docs sd WHERE sd.f_Sale = Sales.f_Id AND ") +
+              searchMatch(QStringLiteral("sd.f_DocNumber"), n) + QLatin1Char(')');
+  else if (const QString c = clientSearch(f.Mode, QStringLiteral("Sales.f_Client"), n); !c.isEmpty())
     st.Sql += QStringLiteral(" AND") + c;
-  st.Params = {startOf(f), endOf(f), QStringLiteral("%") + f.Text + QStringLiteral("%")};
+  st.Params = QVariantList{startOf(f), endOf(f)} + patterns;
   return st;
 }
 
@@ -142,11 +152,13 @@ TStatement DocsStatement(const TSession& s, const TFilter& f) {
            docDate() + QStringLiteral(" <= @1) ");
   st.Params = {startOf(f), endOf(f)};
   if (!f.Text.trimmed().isEmpty()) {
+    const QVariantList patterns = ClientListSql::KeywordPatterns(f.Text);
+    const int n = int(patterns.size());
     if (f.Mode == 1)
-      st.Sql += QStringLiteral(" AND Docs.f_DocNumber LIKE @2");
-    else if (const QString c = clientSearch(f.Mode, QStringLiteral("Sales.f_Client"), QStringLiteral("@2")); !c.isEmpty())
+      st.Sql += QStringLiteral(" AND ") + searchMatch(QStringLiteral("Docs.f_DocNumber"), n);
+    else if (const QString c = clientSearch(f.Mode, QStringLiteral("Sales.f_Client"), n); !c.isEmpty())
       st.Sql += QStringLiteral(" AND") + c;
-    st.Params << QStringLiteral("%") + f.Text + QStringLiteral("%");
+    st.Params << patterns;
   }
   st.Sql += QStringLiteral(" ORDER BY ") + docDate() + QStringLiteral(" DESC");
   return st;

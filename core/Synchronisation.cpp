@@ -9,6 +9,7 @@
 #include "Synchronisation.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -29,6 +30,8 @@ QString WrongFileText() { return QStringLiteral("Невозможно подкл
 QString DamagedFileText() { return QStringLiteral("Файл базы данных повреждён."); }
 QString ForeignFileText() { return QStringLiteral("Файл не является базой данных программы."); }
 QString NewerFileText() { return QStringLiteral("База данных создана более новой версией программы."); }
+QString DamagedOrForeignFileText() { return QStringLiteral("Файл повреждён или не является базой данных программы."); }
+QString MissingFileText(const QString& path) { return QStringLiteral("Файл не найден: ") + path; }
 
 namespace {
 
@@ -688,6 +691,8 @@ TResult Run(TConnection& db, const TSession& session, const QString& sourcePath,
     result.Message = reason.isEmpty() ? WrongFileText() : WrongFileText() + QLatin1Char('\n') + reason;
     return result;
   };
+  // Attached read-only, a missing file would only be "unable to open".
+  if (!QFileInfo::exists(sourcePath)) return refuse(MissingFileText(sourcePath));
   try {
     merge.Attach(sourcePath);
     if (!merge.IsProgramFile()) return refuse(ForeignFileText());
@@ -703,7 +708,7 @@ TResult Run(TConnection& db, const TSession& session, const QString& sourcePath,
     Log::Write(QStringLiteral("Синхронизация: файл не прочитан ") + sourcePath, e.what());
     switch (e.Code & 0xff) {
       case SQLITE_CORRUPT: return refuse(DamagedFileText());
-      case SQLITE_NOTADB: return refuse(ForeignFileText());
+      case SQLITE_NOTADB: return refuse(DamagedOrForeignFileText());
       default: return refuse({});  // not found, not readable
     }
   } catch (const std::exception& e) {

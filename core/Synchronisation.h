@@ -38,6 +38,11 @@ QString WrongFileText();
 QString DamagedFileText();
 QString ForeignFileText();
 QString NewerFileText();
+// A file SQLite does not take for a database at all: its header is damaged or
+// it is some other file, which SQLite cannot tell apart.
+QString DamagedOrForeignFileText();
+// A file that does not exist.
+QString MissingFileText(const QString& path);
 
 // Runs the merge as the given administrator (his id takes the place of users
 // the other file names and this one does not know). A failure ends the run

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "Errors.h"
+#include "Log.h"
 #include "Seams.h"
 #include "TConnection.h"
 
@@ -39,6 +40,46 @@ bool isText(const QByteArray& bytes, QString* text) {
   if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
   return true;
 }
+
+// What a script may change beyond its own connection: SQLite's memory limits
+// and the folder of its temporary files hold for every connection of the
+// process. Read before the script, and put back when it changed them, also
+// after a script that failed as a whole (they are no part of a transaction).
+class TProcessSettings {
+public:
+  explicit TProcessSettings(TConnection& db)
+      : m_db(db),
+        m_softHeap(db.Scalar(QStringLiteral("PRAGMA soft_heap_limit")).toLongLong()),
+        m_hardHeap(db.Scalar(QStringLiteral("PRAGMA hard_heap_limit")).toLongLong()),
+        m_tempFolder(db.Scalar(QStringLiteral("PRAGMA temp_store_directory")).toString()) {}
+  TProcessSettings(const TProcessSettings&) = delete;
+  TProcessSettings& operator=(const TProcessSettings&) = delete;
+  ~TProcessSettings() {
+    try {
+      restore();
+    } catch (const std::exception& e) {
+      Log::Write(QStringLiteral("Настройки SQLite после файла обновления не восстановлены"), e.what());
+    }
+  }
+
+private:
+  void restore() {
+    if (m_db.Scalar(QStringLiteral("PRAGMA soft_heap_limit")).toLongLong() != m_softHeap)
+      sqlite3_soft_heap_limit64(m_softHeap);
+    if (m_db.Scalar(QStringLiteral("PRAGMA hard_heap_limit")).toLongLong() != m_hardHeap)
+      sqlite3_hard_heap_limit64(m_hardHeap);
+    if (m_db.Scalar(QStringLiteral("PRAGMA temp_store_directory")).toString() != m_tempFolder) {
+      QString quoted = m_tempFolder;
+      quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+      m_db.Exec(QStringLiteral("PRAGMA temp_store_directory = '") + quoted + QLatin1Char('\''));
+    }
+  }
+
+  TConnection& m_db;
+  qint64 m_softHeap;
+  qint64 m_hardHeap;
+  QString m_tempFolder;
+};
 
 }  // namespace
 
@@ -137,28 +178,41 @@ TOutcome Run(TConnection& db, const QString& path) {
     return outcome;
   }
 
+  // The script runs on a connection of its own, opened as the program's is
+  // and closed after it: whatever it sets for its connection (a writable
+  // schema, foreign keys, triggers, the journal, the busy wait, read-only,
+  // the LIKE of the dialect, temporary tables and triggers …) ends with it,
+  // and the program's connection goes on as it was.
+  TProcessSettings processSettings(db);
+  TConnection script(db.Path());
+  script.BusyTimeoutMs = db.BusyTimeoutMs;
+  script.Open(false);
   {
-    TTransaction transaction(db);
+    TTransaction transaction(script);
     for (QString line : text.split(QLatin1Char('\n'))) {
       line.remove(QLatin1Char('\r'));
       for (const QString& statement : SplitStatements(line)) {
-        // The script runs inside the program's transaction: a statement
-        // that would end it, open another or reach another file is refused.
+        // The script runs inside one transaction: a statement that would
+        // end it, open another or reach another file is refused.
         if (ControlsTransaction(statement)) {
           outcome.FailedStatements << statement;
           continue;
         }
         try {
-          db.Exec(statement);
+          script.Exec(statement);
         } catch (const TDbError&) {
           outcome.FailedStatements << statement;
         }
       }
     }
+    // The record of the run is written even after a script that made its
+    // connection read-only.
+    script.Exec(QStringLiteral("PRAGMA query_only = 0"));
     // A statement that ended the transaction itself leaves nothing to commit.
-    RecordNotice(db, hash, Ran);
-    if (InTransaction(db)) transaction.Commit();
+    RecordNotice(script, hash, Ran);
+    if (InTransaction(script)) transaction.Commit();
   }
+  script.Close();
   if (file.open(QIODevice::ReadWrite)) file.resize(0);
   return outcome;
 }

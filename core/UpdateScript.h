@@ -32,7 +32,9 @@ QStringList SplitStatements(const QString& line);
 // Runs the script at path once. A missing file is created empty. A script
 // that is not UTF-8 text, or whose file cannot be emptied afterwards, is not
 // run and yields a notice. The statements and the record of the run are
-// written in one transaction. Throws TDbError when the database refuses the
+// written in one transaction, on a connection of the script's own: db's
+// connection settings (and SQLite's settings for the whole process) are as
+// before once it has run. Throws TDbError when the database refuses the
 // transaction (busy): the script then stays for the next start.
 TOutcome Run(TConnection& db, const QString& path);
 

@@ -497,6 +497,69 @@ private slots:
     QCOMPARE(readAll(script), QByteArray());
   }
 
+  // Whatever a script sets for its connection, or for SQLite as a whole, the
+  // program's connection is as before once the script has run.
+  void updateScriptLeavesTheConnectionAsItWas_data() {
+    QTest::addColumn<QByteArray>("setting");  // the script's line that changes it
+    QTest::addColumn<QString>("probe");       // what reads it on the program's connection
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("writable schema") << QByteArray("PRAGMA writable_schema = 1") << "PRAGMA writable_schema" << "0";
+    QTest::newRow("foreign keys") << QByteArray("PRAGMA foreign_keys = 1") << "PRAGMA foreign_keys" << "0";
+    QTest::newRow("recursive triggers") << QByteArray("PRAGMA recursive_triggers = 1") << "PRAGMA recursive_triggers"
+                                        << "0";
+    QTest::newRow("journal") << QByteArray("PRAGMA journal_mode = MEMORY") << "PRAGMA journal_mode" << "delete";
+    QTest::newRow("synchronous") << QByteArray("PRAGMA synchronous = OFF") << "PRAGMA synchronous" << "2";
+    // The program waits with a handler of its own, which SQLite reads as 0.
+    QTest::newRow("busy wait") << QByteArray("PRAGMA busy_timeout = 5") << "PRAGMA busy_timeout" << "0";
+    QTest::newRow("read only") << QByteArray("PRAGMA query_only = 1") << "PRAGMA query_only" << "0";
+    QTest::newRow("trusted schema") << QByteArray("PRAGMA trusted_schema = 0") << "PRAGMA trusted_schema" << "1";
+    // SQLite's own LIKE folds Latin letters only; the dialect's folds every alphabet.
+    QTest::newRow("LIKE of the dialect") << QByteArray("PRAGMA case_sensitive_like = 1")
+                                         << "SELECT 'ЁЛКА' LIKE 'ёлка'" << "1";
+    QTest::newRow("page cache") << QByteArray("PRAGMA cache_size = 10") << "PRAGMA cache_size" << "-65536";
+    QTest::newRow("locking") << QByteArray("PRAGMA locking_mode = EXCLUSIVE") << "PRAGMA locking_mode" << "normal";
+    QTest::newRow("temporary store") << QByteArray("PRAGMA temp_store = MEMORY") << "PRAGMA temp_store" << "0";
+    QTest::newRow("check constraints") << QByteArray("PRAGMA ignore_check_constraints = 1")
+                                       << "PRAGMA ignore_check_constraints" << "0";
+    QTest::newRow("uncommitted reads") << QByteArray("PRAGMA read_uncommitted = 1") << "PRAGMA read_uncommitted"
+                                       << "0";
+    QTest::newRow("unordered selects") << QByteArray("PRAGMA reverse_unordered_selects = 1")
+                                       << "PRAGMA reverse_unordered_selects" << "0";
+    QTest::newRow("counted changes") << QByteArray("PRAGMA count_changes = 1") << "PRAGMA count_changes" << "0";
+    QTest::newRow("automatic indexes") << QByteArray("PRAGMA automatic_index = 0") << "PRAGMA automatic_index"
+                                       << "1";
+    QTest::newRow("temporary trigger")
+        << QByteArray("CREATE TEMP TRIGGER trEat AFTER INSERT ON HistoryJournal BEGIN DELETE FROM HistoryJournal "
+                      "WHERE rowid = new.rowid; END;")
+        << "SELECT count(*) FROM sqlite_temp_master" << "0";
+    QTest::newRow("memory limit of the process") << QByteArray("PRAGMA hard_heap_limit = 100000000")
+                                                 << "PRAGMA hard_heap_limit" << "0";
+    QTest::newRow("soft memory limit of the process") << QByteArray("PRAGMA soft_heap_limit = 50000000")
+                                                      << "PRAGMA soft_heap_limit" << "0";
+    QTest::newRow("folder of temporary files") << QByteArray("PRAGMA temp_store_directory = '/tmp'")
+                                               << "PRAGMA temp_store_directory" << "";
+  }
+  void updateScriptLeavesTheConnectionAsItWas() {
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, probe);
+    QFETCH(QString, expected);
+    ScriptedPrompter prompter;
+    TestTree tree;
+    const QString script = tree.Root() + QStringLiteral("/update.sql");
+    // The setting first: a journal can change only before the transaction writes.
+    writeFile(script, setting + "\nINSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
+    Start start(tree);
+    Tdata& d = start.run();
+    QVERIFY(!d.StartFailed);
+    QCOMPARE(d.adoConnection.Scalar(probe).toString(), expected);
+    // The script ran (and is known as run).
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM UpdateScripts WHERE f_state = 1")).toInt(), 1);
+    // The program's connection writes as before.
+    d.adoConnection.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('later')"));
+    QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'later'")).toInt(), 1);
+    QCOMPARE(readAll(script), QByteArray());
+  }
+
   // A script whose file cannot be emptied runs nowhere and is said once to an
   // administrator; a script that ran once never runs again, even when its
   // file comes back unchanged.

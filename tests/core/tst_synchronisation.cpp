@@ -352,8 +352,12 @@ private slots:
   void refusalReasons_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << "text" << "Файл не является базой данных программы.";
+    // SQLite cannot tell a file that is no database at all from one whose
+    // header is damaged.
+    QTest::newRow("text file") << "text" << "Файл повреждён или не является базой данных программы.";
+    QTest::newRow("header overwritten") << "header" << "Файл повреждён или не является базой данных программы.";
     QTest::newRow("database of another program") << "foreign" << "Файл не является базой данных программы.";
+    QTest::newRow("missing") << "missing" << "Файл не найден: ";  // the path follows
     QTest::newRow("newer version") << "newer" << "База данных создана более новой версией программы.";
     QTest::newRow("cut short") << "cut" << "Файл базы данных повреждён.";
     QTest::newRow("pages overwritten") << "overwritten" << "Файл базы данных повреждён.";
@@ -376,6 +380,9 @@ private slots:
       TConnection other(path);
       other.Open(true);
       other.Exec(QStringLiteral("CREATE TABLE Clients (id INTEGER)"));
+    } else if (kind == QLatin1String("missing")) {
+      path = m_tree->Data() + QStringLiteral("/нет такого.ovdb");
+      reason += path;
     } else if (kind == QLatin1String("newer")) {
       src().Exec(QStringLiteral("UPDATE Reg SET f_version = 100002"));
     } else {  // a damaged copy of the source
@@ -390,6 +397,10 @@ private slots:
       QVERIFY(size > 16 * 4096);
       if (kind == QLatin1String("cut")) {
         QVERIFY(f.resize(size / 2));
+      } else if (kind == QLatin1String("header")) {  // the first 100 bytes overwritten with noise
+        QByteArray noise(100, Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) & 0xff);
+        f.write(noise);
       } else {  // the second half of the file overwritten with noise
         QVERIFY(f.seek(size / 2));
         QByteArray noise(int(size - size / 2), Qt::Uninitialized);

@@ -113,7 +113,7 @@ private slots:
     p.Answer(notes);
     form->SettingsPage()->SynchButtonClick();
     QCOMPARE(p.Texts(), (QStringList{kOpenDialog, QStringLiteral("Невозможно подключиться к базе. Возможно указан неверный "
-                                                                 "файл.\nФайл не является базой данных программы.")}));
+                                                                 "файл.\nФайл повреждён или не является базой данных программы.")}));
   }
 
   void reserveFirst() {
