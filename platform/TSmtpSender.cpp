@@ -741,6 +741,37 @@ QByteArray MessageId(const QString& from) {
   return "<" + local.toLatin1() + "@" + domain.toLatin1() + ">";
 }
 
+namespace {
+
+// The HTML in windows-1251 names that character set in its <meta> (as
+// charset="…" or in the http-equiv Content-Type), whatever it named before:
+// a reader takes the document's own word over the part's header. Only the
+// head is changed, where Cp1251::HtmlCharset looks.
+QByteArray namingCp1251(const QByteArray& html) {
+  qsizetype end = html.indexOf("<body");
+  if (end < 0) end = html.indexOf("<BODY");
+  if (end < 0) end = qMin<qsizetype>(html.size(), 4096);
+  static const QRegularExpression meta(QStringLiteral("(<meta[^>]*charset\\s*=\\s*[\"']?)([A-Za-z0-9_.:-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  // Byte for byte: Latin-1 maps each byte to one character and back.
+  const QString head = QString::fromLatin1(html.left(end));
+  QString named;
+  qsizetype at = 0;
+  auto it = meta.globalMatch(head);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    const QString charset = m.captured(2).toLower();
+    if (charset == QLatin1String("windows-1251") || charset == QLatin1String("cp1251")) continue;
+    named += head.mid(at, m.capturedStart(2) - at) + QStringLiteral("windows-1251");
+    at = m.capturedEnd(2);
+  }
+  if (at == 0) return html;
+  named += head.mid(at);
+  return named.toLatin1() + html.mid(end);
+}
+
+}  // namespace
+
 TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   TLetterParts p;
   p.Subject = EncodeSubject(subject);
@@ -750,7 +781,7 @@ TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   p.TextPart = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
                QuotedPrintable(HtmlToText(text).toUtf8()) + "\r\n";
   p.HtmlPart = "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html) + "\r\n";
+               QuotedPrintable(namingCp1251(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html)) + "\r\n";
   return p;
 }
 

@@ -317,7 +317,8 @@ private slots:
 
   // The stored body is read as the letter editor reads it: windows-1251
   // unless it names UTF-8 or is valid UTF-8; the HTML part, labelled
-  // windows-1251, is in windows-1251 (a windows-1251 body unchanged).
+  // windows-1251, is in windows-1251 (a windows-1251 body unchanged), and
+  // the character set its own <meta> names is windows-1251 too.
   void bodyReadAsTheEditorReadsIt_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("htmlPart");
@@ -328,7 +329,16 @@ private slots:
     QTest::newRow("windows-1251, named") << meta1251 + cp + "</body></html>" << meta1251 + cp + "</body></html>";
     QTest::newRow("UTF-8, no charset named") << QStringLiteral("<p>ёлка и ёж</p>").toUtf8() << cp;
     QTest::newRow("UTF-8, named") << QStringLiteral("<meta charset=\"utf-8\"><p>ёлка и ёж</p>").toUtf8()
-                                  << QByteArray("<meta charset=\"utf-8\">") + cp;
+                                  << QByteArray("<meta charset=\"windows-1251\">") + cp;
+    QTest::newRow("UTF-8, named by http-equiv")
+        << QStringLiteral("<html><head><META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'></head>"
+                          "<body><p>ёлка и ёж</p></body></html>")
+               .toUtf8()
+        << QByteArray("<html><head><META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=windows-1251'></head>"
+                      "<body>") +
+               cp + "</body></html>";
+    QTest::newRow("windows-1251, named otherwise") << QByteArray("<meta charset=koi8-r>") + cp
+                                                   << QByteArray("<meta charset=windows-1251>") + cp;
   }
   void bodyReadAsTheEditorReadsIt() {
     QFETCH(QByteArray, stored);
