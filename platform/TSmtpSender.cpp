@@ -120,16 +120,36 @@ bool connectionBroke(CURLcode code) {
   return code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
 }
 
+}  // namespace
+
+// The connection's socket, for the watcher to cut. Taking its number and
+// shutting it down, and clearing the number and closing it, each happen
+// under the one lock: a cut never reaches a number the transfer has closed,
+// which the system may meanwhile have given to another socket.
+struct TSocketSlot {
+  std::mutex lock;
+  curl_socket_t fd = CURL_SOCKET_BAD;
+  void Shutdown() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (fd == CURL_SOCKET_BAD) return;
+    if (TSmtpSender::BeforeCutForTests) TSmtpSender::BeforeCutForTests(int(fd));
+    ::shutdown(fd, SHUT_RDWR);
+  }
+};
+
+namespace {
+
 curl_socket_t openSocket(void* user, curlsocktype, struct curl_sockaddr* address) {
-  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  static_cast<std::atomic<int>*>(user)->store(fd);
-  return fd;
+  auto* slot = static_cast<TSocketSlot*>(user);
+  std::lock_guard<std::mutex> hold(slot->lock);
+  slot->fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return slot->fd;
 }
 
 int closeSocket(void* user, curl_socket_t fd) {
-  auto* known = static_cast<std::atomic<int>*>(user);
-  int expected = fd;
-  known->compare_exchange_strong(expected, -1);
+  auto* slot = static_cast<TSocketSlot*>(user);
+  std::lock_guard<std::mutex> hold(slot->lock);
+  if (slot->fd == fd) slot->fd = CURL_SOCKET_BAD;
   return ::close(fd);
 }
 
@@ -158,7 +178,7 @@ struct TSmtpSender::Session {
   TSmtpReplies replies;
   char errorText[CURL_ERROR_SIZE] = {0};
   TSmtpUpload upload;
-  std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
+  TSocketSlot socket;  // the connection's socket, for a stop to cut
   // The watcher: armed while a letter is on its way.
   std::atomic<const std::atomic<bool>*> abort{nullptr};  // the stop request to read
   std::atomic<qint64> stepMs{0};     // the step limit; 0: no letter on its way
@@ -198,10 +218,7 @@ struct TSmtpSender::Session {
     return code;
   }
   // Ends the connection at once: whatever waits on it, or would write to it, fails.
-  void Cut() {
-    const int fd = socket.load();
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
+  void Cut() { socket.Shutdown(); }
   ~Session() {
     if (watcher.joinable()) {
       {
@@ -318,6 +335,8 @@ TSmtpResult TSmtpResult::Failed(TSmtpFailure failure, const QString& detail) {
   r.Detail = detail;
   return r;
 }
+
+std::function<void(int)> TSmtpSender::BeforeCutForTests;
 
 TSmtpSender::TSmtpSender() = default;
 TSmtpSender::~TSmtpSender() { Close(); }

@@ -14,9 +14,13 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QThread>
 #include <atomic>
 #include <thread>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Cp1251.h"
 #include "FakeHttpServer.h"
@@ -618,6 +622,50 @@ private slots:
     took.start();
     sender.Close();
     QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+  }
+
+  // The watcher's cut and the transfer's close of the socket are ordered: a
+  // number the transfer has closed, and the system has given to another
+  // socket meanwhile, is never shut down by the cut.
+  void cutNeverReachesAClosedSocket() {
+    FakeSmtpServer::Options o;
+    o.Hang = QStringLiteral("rcpt");
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 1000;  // the watcher cuts after a second; libcurl's own limit ends the letter later
+    std::atomic<bool> cutSeen{false};
+    int other[2] = {-1, -1};  // another part of the program's sockets
+    // The cut has the number: the transfer gets time to close it, and the
+    // number goes to another socket if it was closed.
+    TSmtpSender::BeforeCutForTests = [&](int fd) {
+      if (cutSeen.exchange(true)) return;
+      for (int i = 0; i < 500 && ::fcntl(fd, F_GETFD) != -1; ++i) QThread::msleep(10);
+      if (::fcntl(fd, F_GETFD) != -1) return;
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other) != 0) return;
+      if (other[1] == fd) std::swap(other[0], other[1]);
+      if (other[0] != fd) {
+        ::dup2(other[0], fd);
+        ::close(other[0]);
+        other[0] = fd;
+      }
+    };
+    TSmtpSender sender;
+    const QString to = QStringLiteral("c@x.ru");
+    const TSmtpResult r =
+        sender.Send(a, a.Login, to, MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
+    sender.Close();
+    TSmtpSender::BeforeCutForTests = {};
+    QCOMPARE(r.Failure, TSmtpFailure::Timeout);
+    QVERIFY(cutSeen.load());
+    if (other[0] < 0) return;  // the close waited for the cut: nobody else got the number
+    // The other socket still carries bytes both ways.
+    const ssize_t wrote = ::send(other[0], "x", 1, MSG_NOSIGNAL);
+    const ssize_t back = ::send(other[1], "y", 1, MSG_NOSIGNAL);
+    ::close(other[0]);
+    ::close(other[1]);
+    QCOMPARE(wrote, ssize_t(1));
+    QCOMPARE(back, ssize_t(1));
   }
 
   void unreachable() {
