@@ -624,6 +624,74 @@ private slots:
     QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
   }
 
+  // A word too long for one encoded word (no blank to break at), in the
+  // subject and in the sender's name: as the server received them, it is
+  // split between whole characters, never inside an "=XX", and every encoded
+  // word decodes on its own.
+  void longWordSplitBetweenCharacters() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    const QString word = QStringLiteral("Высококачественнейшихпереосвидетельствах");  // 40 letters
+    QCOMPARE(word.size(), 40);
+    const QString subject = QStringLiteral("Тема ") + word + QStringLiteral(" конец");
+    const TSmtpAccount a = accountOf(server);
+    const QString to = QStringLiteral("c@x.ru");
+    TSmtpSender sender;
+    const TSmtpResult r =
+        sender.Send(a, a.Login, to, MailMime::Compose(word, a.Login, to, subject, "x", QDateTime::currentDateTime()));
+    QVERIFY2(r.Ok, qPrintable(r.Detail));
+    QVERIFY(server.WaitForLetters(1));
+    const QByteArray data = server.Letters().at(0).Data;
+    static const QRegularExpression encodedWord(QStringLiteral("=\\?windows-1251\\?Q\\?([^?]*)\\?="));
+    // Whole characters only: letters, "_" and the like, or "=" with two hex digits.
+    static const QRegularExpression whole(QStringLiteral("^(?:[A-Za-z0-9!*+/_-]|=[0-9A-F]{2})*$"));
+    const QList<QPair<QByteArray, QString>> headers{{"Subject", subject}, {"From", word}};
+    for (const auto& [name, text] : headers) {
+      const QByteArray value = header(data, name);
+      QByteArray joined;
+      int words = 0;
+      auto it = encodedWord.globalMatch(QString::fromLatin1(value));
+      while (it.hasNext()) {
+        const auto m = it.next();
+        ++words;
+        QVERIFY2(m.capturedLength(0) <= 75, qPrintable(m.captured(0)));
+        QVERIFY2(whole.match(m.captured(1)).hasMatch(), qPrintable(m.captured(0)));
+        QByteArray q = m.captured(1).toLatin1();
+        q.replace('_', ' ');
+        const QByteArray bytes = MailMime::DecodeQuotedPrintable(q);
+        // On its own: whole windows-1251 characters, none of the escape left over.
+        QVERIFY2(!bytes.contains('='), qPrintable(m.captured(0)));
+        joined += bytes;
+      }
+      QVERIFY2(words >= 2, value.constData());
+      QCOMPARE(joined, Cp1251::EncodeHtml(text));
+    }
+  }
+
+  // A long letter that goes out steadily for longer than a step is not cut:
+  // the bytes going out count as movement, as replies do.
+  void steadyLongUploadIsNotCut() {
+    FakeSmtpServer::Options o;
+    o.ReadRate = 4 * 1024 * 1024;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 2000;
+    const QString to = QStringLiteral("c@x.ru");
+    // 16 MB: at 4 MB a second it takes longer than the step, whatever the buffers hold.
+    const QByteArray line = QByteArray(998, 'x') + "\r\n";
+    const QByteArray m = "From: " + a.Login.toLatin1() + "\r\nTo: c@x.ru\r\nSubject: x\r\n\r\n" + line.repeated(16 * 1024);
+    TSmtpSender sender;
+    QElapsedTimer took;
+    took.start();
+    const TSmtpResult r = sender.Send(a, a.Login, to, m);
+    const qint64 ms = took.elapsed();
+    QVERIFY2(r.Ok, qPrintable(r.Detail + QStringLiteral(" after %1 ms").arg(ms)));
+    QVERIFY2(ms > a.StepTimeoutMs, qPrintable(QString::number(ms)));
+    QVERIFY(server.WaitForLetters(1));
+    QCOMPARE(server.Letters().at(0).Data.size(), m.size());
+  }
+
   // The watcher's cut and the transfer's close of the socket are ordered: a
   // number the transfer has closed, and the system has given to another
   // socket meanwhile, is never shut down by the cut.
