@@ -184,11 +184,30 @@ TFileContents parseRunFile(const QByteArray& bytes) {
   return c;
 }
 
-void insertSendTask(TConnection& db, int task, int idst, const QString& address, const QString& state,
-                    const QString& day, qint64 eid) {
-  db.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) "
-                         "VALUES (@0, @1, @2, @3, @4, @5)"),
-          {task, idst, address, state, day, eid});
+// A recipient's row; again: the row of a letter to send again (f_retry)
+// is there already and now tells how the new try went.
+void writeSendTask(TConnection& db, int task, int idst, const QString& address, const QString& state,
+                   const QString& day, qint64 eid, bool again) {
+  if (again)
+    db.Exec(QStringLiteral("UPDATE SendTask SET f_idst = @1, f_email = @2, f_state = @3, f_date = @4, f_retry = 0 "
+                           "WHERE f_id = @0 AND f_eid = @5 AND f_retry <> 0"),
+            {task, idst, address, state, day, eid});
+  else
+    db.Exec(QStringLiteral("INSERT INTO SendTask (f_id, f_idst, f_email, f_state, f_date, f_eid) "
+                           "VALUES (@0, @1, @2, @3, @4, @5)"),
+            {task, idst, address, state, day, eid});
+}
+
+// The recipients of a task whose letters are to go again: those of the
+// failures that paused the run itself.
+QSet<qint64> retryRows(TConnection& db, int task) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry <> 0");
+  q.Params = {task};
+  q.Open();
+  QSet<qint64> out;
+  for (int r = 0; r < q.RecordCount(); ++r) out.insert(q.RawAt(r, 0).toLongLong());
+  return out;
 }
 
 // Writes the rows and relations a run file holds that the database lacks;
@@ -198,17 +217,20 @@ QStringList writeRunFile(TConnection& db, int task, const QByteArray& bytes) {
   QSet<qint64> have;
   {
     TDataSet q(&db);
-    q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL");
+    q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry = 0");
     q.Params = {task};
     q.Open();
     for (int r = 0; r < q.RecordCount(); ++r) have.insert(q.RawAt(r, 0).toLongLong());
   }
+  // A letter sent again has its row already.
+  QSet<qint64> again = retryRows(db, task);
   QStringList uncertain;
   for (const TFileEntry& e : c.Entries) {
     if (have.contains(e.Eid)) continue;
     const QString state = e.State.isEmpty() ? kStateUncertain : e.State;
     if (e.State.isEmpty()) uncertain << e.Address;
-    insertSendTask(db, task, e.Idst, e.Address, state, e.Day, e.Eid);
+    writeSendTask(db, task, e.Idst, e.Address, state, e.Day, e.Eid, again.remove(e.Eid));
+    have.insert(e.Eid);
     if (e.Relate && c.HasHeader && e.Client != 0)
       NewRelation(db, e.Client, c.Values.Relation, c.Values.UserId, c.Values.MayChangeCollections);
   }
@@ -455,6 +477,7 @@ void TMailRun::run(TConnection& db) {
   QVector<TRecipient> recipients;
   int nextIdst = 0;
   QSet<qint64> related;
+  QSet<qint64> again;  // recipients whose letters go again, with rows of their own already
   if (!resumed) {
     recipients = readRecipients(db,
                                 QStringLiteral("SELECT f_id, f_address, f_client FROM EMails WHERE f_group = @0 "
@@ -480,12 +503,17 @@ void TMailRun::run(TConnection& db) {
       group = db.Scalar(QStringLiteral("SELECT e.f_group FROM SendTask s JOIN EMails e ON e.f_id = s.f_eid "
                                        "WHERE s.f_id = @0 ORDER BY s.f_idst LIMIT 1"),
                         {m_task});
+    // Every address not tried yet, and those of the failures that paused the
+    // run itself (they never reached a server); not those sent, uncertain or
+    // refused by the server.
     if (group.isValid() && !group.isNull())
       recipients = readRecipients(db,
                                   QStringLiteral("SELECT f_id, f_address, f_client FROM EMails WHERE f_group = @0 AND "
-                                                 "f_id NOT IN (SELECT f_eid FROM SendTask WHERE f_id = @1 AND f_eid IS NOT NULL) "
+                                                 "f_id NOT IN (SELECT f_eid FROM SendTask WHERE f_id = @1 AND f_eid IS NOT NULL "
+                                                 "AND f_retry = 0) "
                                                  "ORDER BY f_client, f_id"),
                                   {group, m_task});
+    again = retryRows(db, m_task);
     nextIdst = db.Scalar(QStringLiteral("SELECT coalesce(max(f_idst), -1) FROM SendTask WHERE f_id = @0"), {m_task}).toInt() + 1;
     // A client reached earlier in this task has had its relation.
     TDataSet reached(&db);
@@ -509,19 +537,22 @@ void TMailRun::run(TConnection& db) {
     QString Address;
     QString State;
     qint64 RelateClient;
+    bool Again;
   };
   std::vector<TDone> pending;
   pending.reserve(size_t(qMax(1, m_v.BatchLetters)));
   QElapsedTimer batchAge;
   const QString day = Seams::Today().toString(QStringLiteral("dd.MM.yyyy"));
-  // The batch's rows and relations in one transaction; then the run file is emptied.
-  const auto flush = [&] {
-    if (pending.empty()) return;
+  // The batch's rows and relations in one transaction, with what also
+  // writes; then the run file is emptied.
+  const auto flush = [&](const std::function<void()>& also = {}) {
+    if (pending.empty() && !also) return;
     TTransaction t(db);
     for (const TDone& d : pending) {
-      insertSendTask(db, m_task, d.Idst, d.Address, d.State, day, d.Eid);
+      writeSendTask(db, m_task, d.Idst, d.Address, d.State, day, d.Eid, d.Again);
       if (d.RelateClient != 0) NewRelation(db, d.RelateClient, m_v.Relation, m_v.UserId, m_v.MayChangeCollections);
     }
+    if (also) also();
     t.Commit();
     pending.clear();
     file.Reset(header);
@@ -532,6 +563,8 @@ void TMailRun::run(TConnection& db) {
   m_transport.Abort = &StopRequested;
   TSmtpFailure lastKind = TSmtpFailure::None;
   int sameKind = 0;
+  // The letters of those failures in a row that never reached a server.
+  QVector<qint64> streak;
   int done = 0;
   for (const TRecipient& r : recipients) {
     const bool last = done + 1 == int(recipients.size());
@@ -541,11 +574,14 @@ void TMailRun::run(TConnection& db) {
     if (pending.empty()) batchAge.start();
     const QByteArray message = MailMime::ComposeLetter(m_v.SenderName, m_v.Account.Login, r.Address, parts, Seams::Now());
     const TSmtpResult result = m_transport.Send(m_v.Account, m_v.Account.Login, r.Address, message);
+    // A letter handed over whole whose answer never came may have gone: left to the user.
+    const QString state = result.Ok ? kStateSent : result.MayHaveGone ? kStateUncertain : kStateNotSent;
     qint64 relate = 0;
     if (result.Ok) {
       ++m_sent;
       sameKind = 0;
       lastKind = TSmtpFailure::None;
+      streak.clear();
       if (m_v.RelationMode == kRelationOk && r.Client != 0 && !related.contains(r.Client)) {
         relate = r.Client;
         related.insert(r.Client);
@@ -560,17 +596,18 @@ void TMailRun::run(TConnection& db) {
       m_failed << r.Address;
       if (pauseReason(result.Failure).isEmpty()) {
         sameKind = 0;
+        streak.clear();
       } else {
         // Unreachable and timed out are one kind: the server cannot be reached.
         const TSmtpFailure kind = result.Failure == TSmtpFailure::Timeout ? TSmtpFailure::Unreachable : result.Failure;
         sameKind = kind == lastKind ? sameKind + 1 : 1;
+        if (sameKind == 1) streak.clear();
+        if (state == kStateNotSent) streak << r.Id;
         lastKind = kind;
       }
     }
-    // A letter handed over whole whose answer never came may have gone: left to the user.
-    const QString state = result.Ok ? kStateSent : result.MayHaveGone ? kStateUncertain : kStateNotSent;
     file.Append("R\t" + QByteArray::number(r.Id) + '\t' + field(state) + '\t' + (relate ? "1" : "0") + '\n');
-    pending.push_back({r.Id, idst, r.Address, state, relate});
+    pending.push_back({r.Id, idst, r.Address, state, relate, again.contains(r.Id)});
     ++done;
     if (OnProgress) OnProgress(done);
     if (int(pending.size()) >= m_v.BatchLetters || batchAge.elapsed() >= m_v.BatchMs || Watched) flush();
@@ -599,10 +636,20 @@ void TMailRun::run(TConnection& db) {
       break;
     }
     if (sameKind >= kFailuresToPause) {
-      flush();
       m_pauseReason = pauseReason(lastKind);
-      if (last) break;
-      UpdateHistory(db, kStatePaused, QStringLiteral("Приостановлено: ") + m_pauseReason, m_task);
+      if (last) {
+        flush();
+        break;
+      }
+      // The run pauses for the user to mend the box: the letters that failed
+      // for that reason never reached a server, and a resume sends them.
+      // Marked with the rows and the pause, so that nothing is lost between.
+      flush([&] {
+        for (const qint64 eid : streak)
+          db.Exec(QStringLiteral("UPDATE SendTask SET f_retry = 1 WHERE f_id = @0 AND f_eid = @1 AND f_state = @2"),
+                  {m_task, eid, kStateNotSent});
+        UpdateHistory(db, kStatePaused, QStringLiteral("Приостановлено: ") + m_pauseReason, m_task);
+      });
       m_paused = true;
       break;
     }

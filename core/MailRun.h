@@ -25,6 +25,11 @@ struct TSession;
 // A run whose history row says "Идёт рассылка" while nobody holds its lock was
 // cut short: MarkInterrupted writes what its file tells and sets it to "Пауза",
 // so it can be resumed; a letter that was in flight is "Неизвестно".
+//
+// A resume sends to the group's addresses the task has no row for, and to
+// those whose rows are marked to go again (SendTask.f_retry): a run that
+// pauses itself after failures of one kind marks the letters of those
+// failures that never reached a server. Their rows then tell the new try.
 namespace MailRun {
 
 inline const QString kStateRunning = QStringLiteral("Идёт рассылка");

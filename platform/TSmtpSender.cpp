@@ -120,16 +120,36 @@ bool connectionBroke(CURLcode code) {
   return code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
 }
 
+}  // namespace
+
+// The connection's socket, for the watcher to cut. Taking its number and
+// shutting it down, and clearing the number and closing it, each happen
+// under the one lock: a cut never reaches a number the transfer has closed,
+// which the system may meanwhile have given to another socket.
+struct TSocketSlot {
+  std::mutex lock;
+  curl_socket_t fd = CURL_SOCKET_BAD;
+  void Shutdown() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (fd == CURL_SOCKET_BAD) return;
+    if (TSmtpSender::BeforeCutForTests) TSmtpSender::BeforeCutForTests(int(fd));
+    ::shutdown(fd, SHUT_RDWR);
+  }
+};
+
+namespace {
+
 curl_socket_t openSocket(void* user, curlsocktype, struct curl_sockaddr* address) {
-  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  static_cast<std::atomic<int>*>(user)->store(fd);
-  return fd;
+  auto* slot = static_cast<TSocketSlot*>(user);
+  std::lock_guard<std::mutex> hold(slot->lock);
+  slot->fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return slot->fd;
 }
 
 int closeSocket(void* user, curl_socket_t fd) {
-  auto* known = static_cast<std::atomic<int>*>(user);
-  int expected = fd;
-  known->compare_exchange_strong(expected, -1);
+  auto* slot = static_cast<TSocketSlot*>(user);
+  std::lock_guard<std::mutex> hold(slot->lock);
+  if (slot->fd == fd) slot->fd = CURL_SOCKET_BAD;
   return ::close(fd);
 }
 
@@ -158,7 +178,7 @@ struct TSmtpSender::Session {
   TSmtpReplies replies;
   char errorText[CURL_ERROR_SIZE] = {0};
   TSmtpUpload upload;
-  std::atomic<int> socket{-1};  // the connection's socket, for a stop to cut
+  TSocketSlot socket;  // the connection's socket, for a stop to cut
   // The watcher: armed while a letter is on its way.
   std::atomic<const std::atomic<bool>*> abort{nullptr};  // the stop request to read
   std::atomic<qint64> stepMs{0};     // the step limit; 0: no letter on its way
@@ -198,10 +218,7 @@ struct TSmtpSender::Session {
     return code;
   }
   // Ends the connection at once: whatever waits on it, or would write to it, fails.
-  void Cut() {
-    const int fd = socket.load();
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
+  void Cut() { socket.Shutdown(); }
   ~Session() {
     if (watcher.joinable()) {
       {
@@ -318,6 +335,8 @@ TSmtpResult TSmtpResult::Failed(TSmtpFailure failure, const QString& detail) {
   r.Detail = detail;
   return r;
 }
+
+std::function<void(int)> TSmtpSender::BeforeCutForTests;
 
 TSmtpSender::TSmtpSender() = default;
 TSmtpSender::~TSmtpSender() { Close(); }
@@ -741,6 +760,37 @@ QByteArray MessageId(const QString& from) {
   return "<" + local.toLatin1() + "@" + domain.toLatin1() + ">";
 }
 
+namespace {
+
+// The HTML in windows-1251 names that character set in its <meta> (as
+// charset="…" or in the http-equiv Content-Type), whatever it named before:
+// a reader takes the document's own word over the part's header. Only the
+// head is changed, where Cp1251::HtmlCharset looks.
+QByteArray namingCp1251(const QByteArray& html) {
+  qsizetype end = html.indexOf("<body");
+  if (end < 0) end = html.indexOf("<BODY");
+  if (end < 0) end = qMin<qsizetype>(html.size(), 4096);
+  static const QRegularExpression meta(QStringLiteral("(<meta[^>]*charset\\s*=\\s*[\"']?)([A-Za-z0-9_.:-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  // Byte for byte: Latin-1 maps each byte to one character and back.
+  const QString head = QString::fromLatin1(html.left(end));
+  QString named;
+  qsizetype at = 0;
+  auto it = meta.globalMatch(head);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    const QString charset = m.captured(2).toLower();
+    if (charset == QLatin1String("windows-1251") || charset == QLatin1String("cp1251")) continue;
+    named += head.mid(at, m.capturedStart(2) - at) + QStringLiteral("windows-1251");
+    at = m.capturedEnd(2);
+  }
+  if (at == 0) return html;
+  named += head.mid(at);
+  return named.toLatin1() + html.mid(end);
+}
+
+}  // namespace
+
 TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   TLetterParts p;
   p.Subject = EncodeSubject(subject);
@@ -750,7 +800,7 @@ TLetterParts PrepareLetter(const QString& subject, const QByteArray& html) {
   p.TextPart = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
                QuotedPrintable(HtmlToText(text).toUtf8()) + "\r\n";
   p.HtmlPart = "Content-Type: text/html; charset=Windows-1251\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               QuotedPrintable(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html) + "\r\n";
+               QuotedPrintable(namingCp1251(Cp1251::HtmlIsUtf8(html) ? Cp1251::EncodeHtml(text) : html)) + "\r\n";
   return p;
 }
 

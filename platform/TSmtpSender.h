@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // How the connection to the server is protected.
@@ -94,6 +95,9 @@ public:
   static bool AddressUsable(const QString& address);
   // The Russian text of a failure.
   static QString FailureText(TSmtpFailure failure);
+  // Tests of the order of a cut and a close: called with the socket's number
+  // just before a cut shuts it down. Set only while no sender works.
+  static std::function<void(int fd)> BeforeCutForTests;
 
 private:
   struct Session;

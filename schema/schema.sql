@@ -733,7 +733,8 @@ CREATE TABLE SendTask (
   f_email TEXT COLLATE UNOCASE,
   f_state TEXT COLLATE UNOCASE,             -- 'Не отправлено' or 'Отправлено'
   f_date TEXT COLLATE UNOCASE,              -- 'dd.MM.yyyy'
-  f_eid INTEGER                             -- EMails.f_id
+  f_eid INTEGER,                            -- EMails.f_id
+  f_retry BOOLEAN NOT NULL DEFAULT 0        -- a letter of the failures that paused the run itself; a resume sends it
 );
 
 -- stages of a sale

@@ -35,6 +35,8 @@ struct ScriptedTransport : TMailTransport {
   QVector<TSmtpFailure> failAll;
   int attempts = 0;
   std::function<void(const QString& to)> onSend;
+  // When set, it answers every letter.
+  std::function<TSmtpResult(const QString& to)> answer;
   QStringList sentTo;
   QVector<TSmtpAccount> accounts;
   QVector<QByteArray> messages;
@@ -42,6 +44,11 @@ struct ScriptedTransport : TMailTransport {
     accounts << a;
     ++attempts;
     if (onSend) onSend(to);
+    if (answer) {
+      const TSmtpResult r = answer(to);
+      if (r.Ok) sentTo << to;
+      return r;
+    }
     if (!failAll.isEmpty()) {
       const TSmtpFailure f = failAll[(attempts - 1) % failAll.size()];
       return TSmtpResult::Failed(f, QStringLiteral("scripted"));
@@ -52,6 +59,26 @@ struct ScriptedTransport : TMailTransport {
     return TSmtpResult::Sent();
   }
 };
+
+// The real sender, with a look before each letter (counted from 1).
+struct WatchedTransport : TMailTransport {
+  explicit WatchedTransport(TMailTransport& inner) : inner(inner) {}
+  TMailTransport& inner;
+  int letters = 0;
+  std::function<void(int letter)> before;
+  TSmtpResult Send(const TSmtpAccount& a, const QString& from, const QString& to, const QByteArray& message) override {
+    if (before) before(++letters);
+    inner.Abort = Abort;
+    return inner.Send(a, from, to, message);
+  }
+  void Close() override { inner.Close(); }
+};
+
+TSmtpResult failed(TSmtpFailure kind, bool mayHaveGone = false) {
+  TSmtpResult r = TSmtpResult::Failed(kind, QStringLiteral("scripted"));
+  r.MayHaveGone = mayHaveGone;
+  return r;
+}
 
 
 class TestMailRun : public QObject {
@@ -605,13 +632,127 @@ private slots:
     QCOMPARE(r->Summary(), QStringLiteral("Рассылка приостановлена: ") + descript.mid(16) +
                                QStringLiteral(". Проверьте настройки почтового ящика и возобновите рассылку. "
                                               "Отправлено писем: 0 из 6."));
-    // Mended, the run is resumed: the rest goes, the failed ones stay failed.
+    // Mended, the run is resumed: the letters that failed for the reason it
+    // paused for never reached a server, so they go too, then the rest.
     t.failAll.clear();
     auto resumed = run(t, start(MailRun::kRelationNone, 1));
-    QCOMPARE(t.sentTo, (QStringList{"m3@x.ru", "m4@x.ru", "m5@x.ru"}));
+    QCOMPARE(t.sentTo, (QStringList{"m0@x.ru", "m1@x.ru", "m2@x.ru", "m3@x.ru", "m4@x.ru", "m5@x.ru"}));
     QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
-    QCOMPARE(tasks(1).size(), 6);
-    QCOMPARE(resumed->Summary(), QStringLiteral("Рассылка завершена. Отправлено писем: 3 из 3."));
+    QCOMPARE(tasks(1), (QStringList{"1|m0@x.ru|Отправлено", "2|m1@x.ru|Отправлено", "3|m2@x.ru|Отправлено",
+                                    "4|m3@x.ru|Отправлено", "5|m4@x.ru|Отправлено", "6|m5@x.ru|Отправлено"}));
+    QCOMPARE(resumed->Summary(), QStringLiteral("Рассылка завершена. Отправлено писем: 6 из 6."));
+  }
+
+  // A resume sends again only the letters of the failures that paused the
+  // run, each once: not those sent, refused by the server on their own, or
+  // uncertain, whether before those failures or among them.
+  void resumeSendsTheLettersOfThePauseOnce() {
+    for (const char* a : {"a@x.ru", "b@x.ru", "c@x.ru", "d@x.ru", "e@x.ru", "f@x.ru", "g@x.ru", "h@x.ru", "i@x.ru"})
+      addAddress(QString::fromLatin1(a));
+    ScriptedTransport t;
+    const QHash<QString, TSmtpResult> first{
+        {QStringLiteral("b@x.ru"), failed(TSmtpFailure::Refused)},
+        {QStringLiteral("c@x.ru"), failed(TSmtpFailure::Unreachable, true)},
+        {QStringLiteral("e@x.ru"), failed(TSmtpFailure::Unreachable)},
+        {QStringLiteral("f@x.ru"), failed(TSmtpFailure::Timeout, true)},
+        {QStringLiteral("g@x.ru"), failed(TSmtpFailure::Unreachable)}};
+    t.answer = [&](const QString& to) { return first.value(to, TSmtpResult::Sent()); };
+    auto r = run(t, start());
+    QVERIFY(r->WasPaused());
+    QCOMPARE(t.sentTo, (QStringList{"a@x.ru", "d@x.ru"}));
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено: почтовый сервер недоступен|-1"));
+    // While paused, the history counts them as not sent.
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Неизвестно",
+                                    "1|d@x.ru|Отправлено", "2|e@x.ru|Не отправлено", "2|f@x.ru|Неизвестно",
+                                    "2|g@x.ru|Не отправлено"}));
+
+    // Resumed while the login is refused: the run pauses again on them.
+    t.sentTo.clear();
+    QStringList tried;
+    t.answer = [&](const QString& to) {
+      tried << to;
+      return failed(TSmtpFailure::Login);
+    };
+    r = run(t, start(MailRun::kRelationNone, 1));
+    QVERIFY(r->WasPaused());
+    QCOMPARE(tried, (QStringList{"e@x.ru", "g@x.ru", "h@x.ru"}));
+    QCOMPARE(history(1), QStringLiteral("Пауза|Приостановлено: почтовый сервер не принимает имя пользователя или пароль "
+                                        "почтового ящика|-1"));
+
+    // Mended and resumed: each of them once, and nobody else.
+    t.answer = [](const QString&) { return TSmtpResult::Sent(); };
+    r = run(t, start(MailRun::kRelationNone, 1));
+    QVERIFY(!r->WasPaused());
+    QCOMPARE(t.sentTo, (QStringList{"e@x.ru", "g@x.ru", "h@x.ru", "i@x.ru"}));
+    QCOMPARE(tasks(1), (QStringList{"0|a@x.ru|Отправлено", "1|b@x.ru|Не отправлено", "1|c@x.ru|Неизвестно",
+                                    "1|d@x.ru|Отправлено", "6|e@x.ru|Отправлено", "2|f@x.ru|Неизвестно",
+                                    "7|g@x.ru|Отправлено", "8|h@x.ru|Отправлено", "9|i@x.ru|Отправлено"}));
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(column(QStringLiteral("SELECT count(*) FROM SendTask WHERE f_retry <> 0")), QStringList{"0"});
+  }
+
+  // A server down for letters 180 to 182 of 300 (stopped, or refusing the
+  // login): the run pauses itself; mended and resumed, all 300 addresses
+  // have their letter, and nobody has two.
+  void resumeAfterTheServerWasDown_data() {
+    QTest::addColumn<QString>("down");
+    QTest::addColumn<QString>("descript");
+    QTest::newRow("server stopped") << "stopped" << "Приостановлено: почтовый сервер недоступен";
+    QTest::newRow("login refused") << "login"
+                                   << "Приостановлено: почтовый сервер не принимает имя пользователя или пароль почтового ящика";
+  }
+  void resumeAfterTheServerWasDown() {
+    QFETCH(QString, down);
+    QFETCH(QString, descript);
+    auto server = std::make_unique<FakeSmtpServer>();
+    QVERIFY(server->Started());
+    const quint16 port = server->Port();
+    useServer(*server);
+    QStringList expected;
+    for (int i = 1; i <= 300; ++i) {
+      expected << QStringLiteral("m%1@x.ru").arg(i, 3, 10, QLatin1Char('0'));
+      addAddress(expected.last());
+    }
+    QStringList delivered;
+    // The server is gone; with a password, it is up again on its port, taking only that one.
+    const auto replace = [&](const QString& password) {
+      if (server)
+        for (const FakeSmtpServer::Letter& l : server->Letters()) delivered << l.To;
+      server.reset();
+      if (password.isEmpty()) return;
+      FakeSmtpServer::Options o;
+      o.Port = port;
+      o.Password = password;
+      server = std::make_unique<FakeSmtpServer>(o);
+      QVERIFY(server->Started());
+    };
+    TSmtpSender sender;
+    WatchedTransport t(sender);
+    t.before = [&](int letter) {
+      if (letter == 180) replace(down == QLatin1String("login") ? QStringLiteral("другой-пароль") : QString());
+    };
+    auto r = run(t, start());
+    QVERIFY(r->WasPaused());
+    QCOMPARE(t.letters, 182);
+    QCOMPARE(history(1), QStringLiteral("Пауза|%1|-1").arg(descript));
+    QCOMPARE(delivered.size(), 179);
+    QCOMPARE(column(QStringLiteral("SELECT f_email FROM SendTask WHERE f_state = 'Не отправлено' ORDER BY rowid")),
+             (QStringList{"m180@x.ru", "m181@x.ru", "m182@x.ru"}));
+
+    // Up again as it was; the run is resumed.
+    replace(FakeSmtpServer::Options().Password);
+    t.before = {};
+    r = run(t, start(MailRun::kRelationNone, 1));
+    QVERIFY(!r->WasPaused());
+    QVERIFY(server->WaitForLetters(121));
+    replace({});
+    QCOMPARE(history(1), QStringLiteral("Отправлено||-1"));
+    QCOMPARE(delivered.size(), 300);
+    delivered.sort();
+    QCOMPARE(delivered, expected);
+    QCOMPARE(column(QStringLiteral("SELECT f_state, count(*) FROM SendTask GROUP BY f_state")),
+             QStringList{"Отправлено|300"});
+    QVERIFY(m_errors.isEmpty());
   }
 
   void progressAndBatches() {

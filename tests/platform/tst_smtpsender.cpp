@@ -14,9 +14,13 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QThread>
 #include <atomic>
 #include <thread>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Cp1251.h"
 #include "FakeHttpServer.h"
@@ -317,7 +321,8 @@ private slots:
 
   // The stored body is read as the letter editor reads it: windows-1251
   // unless it names UTF-8 or is valid UTF-8; the HTML part, labelled
-  // windows-1251, is in windows-1251 (a windows-1251 body unchanged).
+  // windows-1251, is in windows-1251 (a windows-1251 body unchanged), and
+  // the character set its own <meta> names is windows-1251 too.
   void bodyReadAsTheEditorReadsIt_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("htmlPart");
@@ -328,7 +333,16 @@ private slots:
     QTest::newRow("windows-1251, named") << meta1251 + cp + "</body></html>" << meta1251 + cp + "</body></html>";
     QTest::newRow("UTF-8, no charset named") << QStringLiteral("<p>ёлка и ёж</p>").toUtf8() << cp;
     QTest::newRow("UTF-8, named") << QStringLiteral("<meta charset=\"utf-8\"><p>ёлка и ёж</p>").toUtf8()
-                                  << QByteArray("<meta charset=\"utf-8\">") + cp;
+                                  << QByteArray("<meta charset=\"windows-1251\">") + cp;
+    QTest::newRow("UTF-8, named by http-equiv")
+        << QStringLiteral("<html><head><META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'></head>"
+                          "<body><p>ёлка и ёж</p></body></html>")
+               .toUtf8()
+        << QByteArray("<html><head><META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=windows-1251'></head>"
+                      "<body>") +
+               cp + "</body></html>";
+    QTest::newRow("windows-1251, named otherwise") << QByteArray("<meta charset=koi8-r>") + cp
+                                                   << QByteArray("<meta charset=windows-1251>") + cp;
   }
   void bodyReadAsTheEditorReadsIt() {
     QFETCH(QByteArray, stored);
@@ -608,6 +622,118 @@ private slots:
     took.start();
     sender.Close();
     QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+  }
+
+  // A word too long for one encoded word (no blank to break at), in the
+  // subject and in the sender's name: as the server received them, it is
+  // split between whole characters, never inside an "=XX", and every encoded
+  // word decodes on its own.
+  void longWordSplitBetweenCharacters() {
+    FakeSmtpServer server;
+    QVERIFY(server.Started());
+    const QString word = QStringLiteral("Высококачественнейшихпереосвидетельствах");  // 40 letters
+    QCOMPARE(word.size(), 40);
+    const QString subject = QStringLiteral("Тема ") + word + QStringLiteral(" конец");
+    const TSmtpAccount a = accountOf(server);
+    const QString to = QStringLiteral("c@x.ru");
+    TSmtpSender sender;
+    const TSmtpResult r =
+        sender.Send(a, a.Login, to, MailMime::Compose(word, a.Login, to, subject, "x", QDateTime::currentDateTime()));
+    QVERIFY2(r.Ok, qPrintable(r.Detail));
+    QVERIFY(server.WaitForLetters(1));
+    const QByteArray data = server.Letters().at(0).Data;
+    static const QRegularExpression encodedWord(QStringLiteral("=\\?windows-1251\\?Q\\?([^?]*)\\?="));
+    // Whole characters only: letters, "_" and the like, or "=" with two hex digits.
+    static const QRegularExpression whole(QStringLiteral("^(?:[A-Za-z0-9!*+/_-]|=[0-9A-F]{2})*$"));
+    const QList<QPair<QByteArray, QString>> headers{{"Subject", subject}, {"From", word}};
+    for (const auto& [name, text] : headers) {
+      const QByteArray value = header(data, name);
+      QByteArray joined;
+      int words = 0;
+      auto it = encodedWord.globalMatch(QString::fromLatin1(value));
+      while (it.hasNext()) {
+        const auto m = it.next();
+        ++words;
+        QVERIFY2(m.capturedLength(0) <= 75, qPrintable(m.captured(0)));
+        QVERIFY2(whole.match(m.captured(1)).hasMatch(), qPrintable(m.captured(0)));
+        QByteArray q = m.captured(1).toLatin1();
+        q.replace('_', ' ');
+        const QByteArray bytes = MailMime::DecodeQuotedPrintable(q);
+        // On its own: whole windows-1251 characters, none of the escape left over.
+        QVERIFY2(!bytes.contains('='), qPrintable(m.captured(0)));
+        joined += bytes;
+      }
+      QVERIFY2(words >= 2, value.constData());
+      QCOMPARE(joined, Cp1251::EncodeHtml(text));
+    }
+  }
+
+  // A long letter that goes out steadily for longer than a step is not cut:
+  // the bytes going out count as movement, as replies do.
+  void steadyLongUploadIsNotCut() {
+    FakeSmtpServer::Options o;
+    o.ReadRate = 4 * 1024 * 1024;
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 2000;
+    const QString to = QStringLiteral("c@x.ru");
+    // 16 MB: at 4 MB a second it takes longer than the step, whatever the buffers hold.
+    const QByteArray line = QByteArray(998, 'x') + "\r\n";
+    const QByteArray m = "From: " + a.Login.toLatin1() + "\r\nTo: c@x.ru\r\nSubject: x\r\n\r\n" + line.repeated(16 * 1024);
+    TSmtpSender sender;
+    QElapsedTimer took;
+    took.start();
+    const TSmtpResult r = sender.Send(a, a.Login, to, m);
+    const qint64 ms = took.elapsed();
+    QVERIFY2(r.Ok, qPrintable(r.Detail + QStringLiteral(" after %1 ms").arg(ms)));
+    QVERIFY2(ms > a.StepTimeoutMs, qPrintable(QString::number(ms)));
+    QVERIFY(server.WaitForLetters(1));
+    QCOMPARE(server.Letters().at(0).Data.size(), m.size());
+  }
+
+  // The watcher's cut and the transfer's close of the socket are ordered: a
+  // number the transfer has closed, and the system has given to another
+  // socket meanwhile, is never shut down by the cut.
+  void cutNeverReachesAClosedSocket() {
+    FakeSmtpServer::Options o;
+    o.Hang = QStringLiteral("rcpt");
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 1000;  // the watcher cuts after a second; libcurl's own limit ends the letter later
+    std::atomic<bool> cutSeen{false};
+    int other[2] = {-1, -1};  // another part of the program's sockets
+    // The cut has the number: the transfer gets time to close it, and the
+    // number goes to another socket if it was closed.
+    TSmtpSender::BeforeCutForTests = [&](int fd) {
+      if (cutSeen.exchange(true)) return;
+      for (int i = 0; i < 500 && ::fcntl(fd, F_GETFD) != -1; ++i) QThread::msleep(10);
+      if (::fcntl(fd, F_GETFD) != -1) return;
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other) != 0) return;
+      if (other[1] == fd) std::swap(other[0], other[1]);
+      if (other[0] != fd) {
+        ::dup2(other[0], fd);
+        ::close(other[0]);
+        other[0] = fd;
+      }
+    };
+    TSmtpSender sender;
+    const QString to = QStringLiteral("c@x.ru");
+    const TSmtpResult r =
+        sender.Send(a, a.Login, to, MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime()));
+    sender.Close();
+    TSmtpSender::BeforeCutForTests = {};
+    QCOMPARE(r.Failure, TSmtpFailure::Timeout);
+    QVERIFY(cutSeen.load());
+    if (other[0] < 0) return;  // the close waited for the cut: nobody else got the number
+    // The other socket still carries bytes both ways.
+    const ssize_t wrote = ::send(other[0], "x", 1, MSG_NOSIGNAL);
+    const ssize_t back = ::send(other[1], "y", 1, MSG_NOSIGNAL);
+    ::close(other[0]);
+    ::close(other[1]);
+    QCOMPARE(wrote, ssize_t(1));
+    QCOMPARE(back, ssize_t(1));
   }
 
   void unreachable() {

@@ -18,7 +18,9 @@ FakeSmtpServer::FakeSmtpServer(const Options& options) : m_options(options) {
                      {QStringLiteral("starttls"), options.StartTls},
                      {QStringLiteral("drop_every"), options.DropEvery},
                      {QStringLiteral("hang"), options.Hang},
-                     {QStringLiteral("drop_after_data"), QJsonArray::fromStringList(options.DropAfterData)}};
+                     {QStringLiteral("drop_after_data"), QJsonArray::fromStringList(options.DropAfterData)},
+                     {QStringLiteral("port"), int(options.Port)},
+                     {QStringLiteral("read_rate"), options.ReadRate}};
   if (options.Tls || options.StartTls) {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
@@ -50,7 +52,10 @@ FakeSmtpServer::FakeSmtpServer(const Options& options) : m_options(options) {
   }
 }
 
-FakeSmtpServer::~FakeSmtpServer() {
+FakeSmtpServer::~FakeSmtpServer() { Stop(); }
+
+void FakeSmtpServer::Stop() {
+  if (m_process.state() == QProcess::NotRunning) return;
   m_process.kill();
   m_process.waitForFinished(5000);
 }

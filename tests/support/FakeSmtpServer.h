@@ -13,8 +13,10 @@
 // requires STARTTLS, with a throw-away certificate for 127.0.0.1 made by
 // openssl. It can hang up after every n-th letter, stop answering at RCPT,
 // at DATA (no 354) or after a letter's data (a long delay), and take the
-// letters to chosen recipients and then hang up without an answer. Every
+// letters to chosen recipients and then hang up without an answer, and read
+// slowly. Every
 // accepted letter is kept, with the number of the connection it came over.
+// Stop ends it (as the destructor does); its letters stay readable.
 class FakeSmtpServer {
 public:
   struct Options {
@@ -28,6 +30,8 @@ public:
     int DropEvery = 0;
     QString Hang;                // "rcpt" or "data": that command gets no answer
     QStringList DropAfterData;  // letters to these are kept, then the connection is cut unanswered
+    quint16 Port = 0;           // 0: a free one (a server started again takes its old port)
+    int ReadRate = 0;           // bytes a second it reads, with a small receive buffer; 0: as fast as it can
   };
   struct Letter {
     QString From;
@@ -46,6 +50,7 @@ public:
   const Options& Settings() const { return m_options; }
   QVector<Letter> Letters() const;
   bool WaitForLetters(int count, int timeoutMs = 10000) const;
+  void Stop();
 
 private:
   Options m_options;

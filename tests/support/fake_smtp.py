@@ -13,8 +13,11 @@ CONFIG is a JSON file read once at start:
    "drop_every": 0,                         # close the connection after every n-th letter
    "hang": "",                              # "rcpt": no answer to RCPT; "data": none to DATA
                                             # (no 354); with "delay", none after the data
-   "drop_after_data": ["a@x.ru"]}           # letters to these: kept, then the server hangs up
+   "drop_after_data": ["a@x.ru"],           # letters to these: kept, then the server hangs up
                                             # without an answer
+   "port": 0,                               # the port to listen on; 0: a free one
+   "read_rate": 0}                          # bytes a second it reads (a small receive buffer);
+                                            # 0: as fast as it can
 Logging in is required before MAIL. It prints "PORT <n>" once it listens.
 Each accepted letter is written to OUTDIR as <n>.json (sender, recipients,
 login, the connection's number, whether it was protected, the message in
@@ -25,8 +28,10 @@ import base64
 import json
 import logging
 import os
+import socket
 import ssl
 import sys
+import time
 import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult
@@ -92,6 +97,14 @@ class Handler:
 
 
 class OurSMTP(SMTP):
+    def data_received(self, data):
+        super().data_received(data)
+        rate = float(config.get("read_rate", 0) or 0)
+        if rate:
+            # What came is taken at the given rate: nothing more is read meanwhile.
+            # (The tests of a slow server talk to it over one connection.)
+            time.sleep(len(data) / rate)
+
     async def smtp_DATA(self, arg):
         if config.get("hang") == "data":
             await asyncio.sleep(3600)
@@ -115,8 +128,12 @@ async def main():
         return OurSMTP(handler, hostname="fake.local", authenticator=authenticator,
                        auth_required=True, auth_require_tls=False, decode_data=False)
 
-    server = await loop.create_server(make, host="127.0.0.1", port=0,
+    server = await loop.create_server(make, host="127.0.0.1", port=int(config.get("port", 0) or 0),
                                       ssl=None if starttls else context)
+    if config.get("read_rate"):
+        # Accepted connections take the listener's small buffer: the sender's bytes wait on its side.
+        for sock in server.sockets:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     async with server:
         await server.serve_forever()
