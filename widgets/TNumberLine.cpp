@@ -72,13 +72,13 @@ void ShowRefusal(QWidget* box, const QString& message) {
 namespace {
 
 // The key a box saw: the text it would insert, and whether it pasted.
-struct TKey {
+struct TTypedKey {
   QString Typed;
   bool Pasted = false;
   bool Inserts() const { return Pasted || (!Typed.isEmpty() && Typed.at(0).isPrint()); }
 };
 
-TKey keyOf(const QKeyEvent* event) { return {event->text(), event->matches(QKeySequence::Paste)}; }
+TTypedKey typedKeyOf(const QKeyEvent* event) { return {event->text(), event->matches(QKeySequence::Paste)}; }
 
 }  // namespace
 
@@ -109,7 +109,7 @@ void TNumberLine::keyPressEvent(QKeyEvent* event) {
   const QString before = text();
   const bool selected = hasSelectedText();
   m_validator->LastRefusal = TypedNumber::TRefusal::None;
-  const TKey key = keyOf(event);
+  const TTypedKey key = typedKeyOf(event);
   QLineEdit::keyPressEvent(event);
   if (!key.Inserts() || text() != before) return;
   TypedNumber::TRefusal why = m_validator->LastRefusal;
@@ -155,7 +155,7 @@ double TDecimalSpin::valueFromText(const QString& text) const {
 void TDecimalSpin::keyPressEvent(QKeyEvent* event) {
   const QString before = lineEdit()->text();
   m_refusal = TypedNumber::TRefusal::None;
-  const TKey key = keyOf(event);
+  const TTypedKey key = typedKeyOf(event);
   QDoubleSpinBox::keyPressEvent(event);
   if (!key.Inserts() || lineEdit()->text() != before || m_refusal == TypedNumber::TRefusal::None) return;
   const QString message = TypedNumber::RefusalText(key.Typed, m_refusal, key.Pasted);
