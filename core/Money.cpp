@@ -20,7 +20,10 @@ using DecimalRound::DivideHalfAway;
 QString shownNumber(double value) {
   if (std::isnan(value)) return QStringLiteral("nan");
   if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-  return QString::number(value, 'g', 17);
+  // As an amount is written everywhere (two decimals, thousands set apart),
+  // not as the binary double: 123456788999.99998 is "123 456 789 000.00".
+  if (std::fabs(value) < 1e18) return DecimalRound::MoneyText(value, QLatin1Char(' '));
+  return QString::number(value, 'g', 15);
 }
 
 TMoney checked(Wide units, const QString& shown) {

@@ -1,14 +1,23 @@
 #include "TNumberEdit.h"
 
 #include <QLocale>
-#include <QRegularExpressionValidator>
 
 #include "DecimalRound.h"
 #include "Money.h"
 #include "SaleStore.h"
 
-TNumberEdit::TNumberEdit(QWidget* parent, const QString& suffix) : QLineEdit(parent), m_suffix(suffix) {
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,11}\\.?[0-9]*")), this));
+namespace {
+
+// Every amount an amount column keeps and the words spell, either sign:
+// up to 99 999 999 999.9999.
+double moneyBound() { return double(TMoney::kMaxUnits) / double(TMoney::kScale); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ number edit
+
+TNumberEdit::TNumberEdit(QWidget* parent, const QString& suffix)
+    : TNumberLine({-1, moneyBound(), true}, parent), m_suffix(suffix) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(this, &QLineEdit::textEdited, this, &TNumberEdit::edited);
   showValue();
@@ -32,11 +41,8 @@ void TNumberEdit::showValue() {
   setText(DecimalRound::MoneyText(m_value, QLatin1Char(' ')) + m_suffix);
 }
 
-void TNumberEdit::edited(const QString& text) {
-  if (!Money::CheckText(text).isEmpty()) return;  // beyond what an amount may hold
-  bool ok = false;
-  const double v = text.toDouble(&ok);  // "", "-" and "." read as 0
-  const double value = ok ? v : 0;
+void TNumberEdit::edited(const QString&) {
+  const double value = TypedValue();  // "", "-" and "," read as 0
   if (value == m_value) return;
   m_value = value;
   emit ValueChanged(m_value);
@@ -52,7 +58,7 @@ void TNumberEdit::focusOutEvent(QFocusEvent* event) {
   showValue();
 }
 
-TQuantitySpin::TQuantitySpin(QWidget* parent) : QDoubleSpinBox(parent) {
+TQuantitySpin::TQuantitySpin(QWidget* parent) : TDecimalSpin(parent) {
   QLocale c = QLocale::c();
   c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
   setLocale(c);
@@ -63,11 +69,9 @@ TQuantitySpin::TQuantitySpin(QWidget* parent) : QDoubleSpinBox(parent) {
 
 QString TQuantitySpin::textFromValue(double value) const { return SaleStore::DecimalText(value); }
 
-TMoneySpin::TMoneySpin(QWidget* parent) : QDoubleSpinBox(parent) {
+TMoneySpin::TMoneySpin(QWidget* parent) : TDecimalSpin(parent) {
   setDecimals(4);
-  // Every amount an amount column keeps and the words spell, either sign:
-  // up to 99 999 999 999.9999.
-  const double bound = double(TMoney::kMaxUnits) / double(TMoney::kScale);
+  const double bound = moneyBound();
   setRange(-bound, bound);
 }
 

@@ -2,11 +2,13 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
+#include "TNumberLine.h"
+
 // A number field of the sale dialogs: it holds the exact value (no rounding),
 // shows it as "1 234.50" (with a suffix such as "%") while it has no focus and
-// as plain decimal text while it is edited. Only a number written with "." is
-// accepted: a typed or pasted text that is no number is refused by the field.
-class TNumberEdit : public QLineEdit {
+// as plain decimal text while it is edited. It takes what TNumberLine takes,
+// of either sign, below 100 000 000 000 by absolute size.
+class TNumberEdit : public TNumberLine {
   Q_OBJECT
 public:
   explicit TNumberEdit(QWidget* parent = nullptr, const QString& suffix = {});
@@ -32,7 +34,7 @@ private:
 
 // The quantity field: a fractional spin field without limits whose text is
 // the plain decimal text of its value ("2.5", "3").
-class TQuantitySpin : public QDoubleSpinBox {
+class TQuantitySpin : public TDecimalSpin {
   Q_OBJECT
 public:
   explicit TQuantitySpin(QWidget* parent = nullptr);
@@ -41,7 +43,7 @@ public:
 
 // A money total of a window: it keeps four decimals, as money is stored, and
 // shows two (",0.00"). It takes every amount money may hold, of either sign.
-class TMoneySpin : public QDoubleSpinBox {
+class TMoneySpin : public TDecimalSpin {
   Q_OBJECT
 public:
   explicit TMoneySpin(QWidget* parent = nullptr);

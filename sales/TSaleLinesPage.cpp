@@ -151,7 +151,7 @@ TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession&
   rbCurrent = new QRadioButton(QStringLiteral("Для выделенной позиции"), discount);
   rbCurrent->setObjectName(QStringLiteral("rbCurrent"));
   rbCurrent->setToolTip(QStringLiteral("Выделите позицию в списке товаров и укажите скидку"));
-  nDiscount = new QDoubleSpinBox(discount);
+  nDiscount = new TDecimalSpin(discount);
   nDiscount->setObjectName(QStringLiteral("nDiscount"));
   nDiscount->setLocale(QLocale::c());
   nDiscount->setDecimals(4);

@@ -16,6 +16,7 @@
 
 #include "ApplyRights.h"
 #include "Errors.h"
+#include "Money.h"
 #include "SaleLines.h"
 #include "SaleStore.h"
 #include "TConnection.h"
@@ -309,6 +310,15 @@ void TfmNewProduct::btnOkClick() {
   if (m_session.IsGuest()) return;
   if (ProductId == 0) {
     TPrompter::Instance().Info(QStringLiteral("Необходимо выбрать товар(услугу)"));
+    return;
+  }
+  // An amount money cannot hold is refused here, while the dialog still has
+  // everything the user typed.
+  for (TNumberEdit* e : {textPrice, textSumm, textNDSSumm, textTotalSumm, textExcise}) {
+    const QString refusal = Money::Check(e->Value());
+    if (refusal.isEmpty()) continue;
+    TPrompter::Instance().Warning(refusal);
+    e->setFocus();
     return;
   }
   try {

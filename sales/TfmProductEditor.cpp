@@ -8,12 +8,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "Collections.h"
 #include "Errors.h"
 #include "Log.h"
+#include "Money.h"
+#include "TNumberEdit.h"
 #include "TConnection.h"
 #include "TPrompter.h"
 #include "TSession.h"
@@ -26,10 +27,8 @@ namespace {
 const QString kEmptyNameText = QStringLiteral("Необходимо заполнить поле \"Наименование\".");
 
 double amount(const QLineEdit* e) {
-  QString t = e->text().trimmed();
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  t.remove(QLatin1Char(' '));
-  return t.toDouble();
+  const auto* line = qobject_cast<const TNumberLine*>(e);
+  return line ? line->TypedValue() : 0;
 }
 
 }  // namespace
@@ -77,11 +76,12 @@ TfmProductEditor::TfmProductEditor(TConnection* db, TSession& session, QWidget* 
   txtProdNom = line("txtProdNom");
   form->addRow(QStringLiteral("Номенклатурный номер:"), txtProdNom);
   const auto spin = [this](const char* name) {
-    auto* s = new QDoubleSpinBox(this);
+    auto* s = new TDecimalSpin(this);
     s->setObjectName(QString::fromLatin1(name));
     s->setDecimals(3);
-    s->setRange(-1e12, 1e12);
-    // A negative quantity becomes 0 at once.
+    // A stock is never negative: a minus is refused as it is typed, and a
+    // negative quantity becomes 0 at once.
+    s->setRange(0, 1e12);
     connect(s, &QDoubleSpinBox::valueChanged, s, [s](double v) {
       if (v < 0) s->setValue(0);
     });
@@ -124,11 +124,11 @@ TfmProductEditor::~TfmProductEditor() {
 }
 
 QLineEdit* TfmProductEditor::amountEdit(const QString& name) {
-  auto* e = new QLineEdit(this);
+  // Four decimals, as money is stored, up to the largest amount.
+  auto* e = new TNumberLine({4, double(TMoney::kMaxUnits) / double(TMoney::kScale), true}, this);
   e->setObjectName(name);
   // No further character once the text is longer than 15 characters.
   e->setMaxLength(16);
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9 ]*([.,][0-9]{0,4})?")), e));
   return e;
 }
 

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
@@ -25,6 +24,7 @@
 #include "DecimalRound.h"
 #include "FileOpener.h"
 #include "TDateEdit.h"
+#include "TNumberLine.h"
 #include "TPrompter.h"
 
 namespace {
@@ -127,10 +127,10 @@ void TPropertyRow::buildEditor() {
     case TEditorKind::Link:
     case TEditorKind::Number:
     case TEditorKind::Money: {
-      auto* e = new QLineEdit(this);
-      if (m_kind == TEditorKind::Number || m_kind == TEditorKind::Money)
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9 \\x{00A0}.,]*")), e));
+      // A number takes "," and "." and group blanks; a character it cannot
+      // take is refused with a word beside the row.
+      auto* e = m_kind == TEditorKind::Number || m_kind == TEditorKind::Money ? new TNumberLine({}, this)
+                                                                              : new QLineEdit(this);
       if (m_kind == TEditorKind::Link) {
         QAction* open = e->addAction(style()->standardIcon(QStyle::SP_ArrowRight), QLineEdit::TrailingPosition);
         open->setObjectName(QStringLiteral("openLinkAction"));

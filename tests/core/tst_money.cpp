@@ -113,6 +113,22 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(TMoneyError, Money::Require(value));
   }
 
+  // A refused amount is named as amounts are written, not as a binary double.
+  void refusalNamesTheAmount_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const QString rule = QStringLiteral("\": сумма должна быть числом меньше 100 000 000 000 по модулю.");
+    QTest::newRow("price x quantity") << 1234567.89 * 100000 << "Недопустимая сумма \"123 456 789 000.00" + rule;
+    QTest::newRow("10^11") << 1e11 << "Недопустимая сумма \"100 000 000 000.00" + rule;
+    QTest::newRow("-10^11") << -1e11 << "Недопустимая сумма \"-100 000 000 000.00" + rule;
+    QTest::newRow("1e308") << 1e308 << "Недопустимая сумма \"1e+308" + rule;
+  }
+  void refusalNamesTheAmount() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Money::Check(value), text);
+  }
+
   void fieldTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");

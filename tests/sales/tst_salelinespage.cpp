@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -193,15 +194,18 @@ private slots:
       dlg.textProductNameButton->trigger();
       QCOMPARE(dlg.ProductId, 0);
       QVERIFY(dlg.textProductName->text().isEmpty());
-      // Number fields take numbers with "." only; sums follow what is typed.
+      // Number fields take "," and "." alike and refuse a letter; sums
+      // follow what is typed.
       dlg.PickProduct = [this] { return int(product); };
       dlg.textProductNameButton->trigger();
       QCOMPARE(dlg.textPrice->Value(), 100.0);
       QCOMPARE(dlg.cxCalcEdit1->Value(), 9.0);
       dlg.textPrice->setFocus();
       dlg.textPrice->selectAll();
+      QSignalSpy refused(dlg.textPrice, &TNumberEdit::Refused);
       QTest::keyClicks(dlg.textPrice, QStringLiteral("12,5x"));
-      QCOMPARE(dlg.textPrice->Value(), 125.0);
+      QCOMPARE(dlg.textPrice->Value(), 12.5);
+      QCOMPARE(refused.size(), 1);
       dlg.textPrice->selectAll();
       QTest::keyClicks(dlg.textPrice, QStringLiteral("12.5"));
       QCOMPARE(dlg.textPrice->Value(), 12.5);
@@ -268,6 +272,38 @@ private slots:
     Control<QToolButton>(*editor, "btnProdEdit")->click();
     QCOMPARE(prompter.Texts().last(), QStringLiteral("Товар продажи не найден: он удален другим пользователем."));
     QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView2")->RowCount(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
+  }
+
+  // A line whose sum money cannot hold is refused by the dialog, which stays
+  // open with everything typed; the message names the sum as amounts are
+  // written, and nothing is stored.
+  void lineBeyondMoneyStaysInTheDialog() {
+    ScriptedPrompter prompter;
+    open();
+    bool openAfterOk = false;
+    double price = 0, quantity = 0;
+    QString name;
+    onDialog([&](TfmNewProduct& d) {
+      fillNew(d, product, 0, 0, 18, 100000);
+      d.textPrice->setFocus();
+      d.textPrice->selectAll();
+      QTest::keyClicks(d.textPrice, QStringLiteral("1234567,89"));
+      d.btnOk->click();
+      openAfterOk = d.isVisible() && d.result() != QDialog::Accepted;
+      price = d.textPrice->Value();
+      quantity = d.spinSize->value();
+      name = d.textProductName->text();
+      d.btnCancel->click();
+    });
+    Control<QToolButton>(*editor, "btnProdAdd")->click();
+    QVERIFY(openAfterOk);
+    QCOMPARE(price, 1234567.89);
+    QCOMPARE(quantity, 100000.0);
+    QCOMPARE(name, QStringLiteral("Стол"));
+    QCOMPARE(prompter.Texts(), QStringList{QStringLiteral(
+                                   "Недопустимая сумма \"123 456 789 000.00\": сумма должна быть числом меньше "
+                                   "100 000 000 000 по модулю.")});
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleProducts")), 0);
   }
 

@@ -536,6 +536,33 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(TFileError, TXlsxReader::ReadSheet(path, 3));
   }
 
+  // A stored amount goes out in kopecks as the grid shows it, halves away
+  // from zero (never cut to kopecks, never by the binary double).
+  void exportRoundsMoneyAsShown_data() {
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("2.675") << 2.675 << "2.68" << 2.68;
+    QTest::newRow("10.005") << 10.005 << "10.01" << 10.01;
+    QTest::newRow("-2.675") << -2.675 << "-2.68" << -2.68;
+    QTest::newRow("1.0049") << 1.0049 << "1.00" << 1.0;
+  }
+  void exportRoundsMoneyAsShown() {
+    QFETCH(double, stored);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    db->Exec(QStringLiteral("UPDATE T SET f_Summ = @0 WHERE f_Name = 'Бета'"), {stored});
+    open();
+    auto g = makeGrid();
+    const QString path = dir.filePath(QStringLiteral("Суммы.xlsx"));
+    g->ExportToExcel(path);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    QCOMPARE(sheet.Text(0, 2), QStringLiteral("Сумма"));
+    QCOMPARE(sheet.Text(3, 1), QStringLiteral("Бета"));
+    QCOMPARE(sheet.Text(3, 2), text);
+    QCOMPARE(sheet.Value(3, 2).toDouble(), value);
+  }
+
   void readerNumberFormats_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("format");

@@ -498,6 +498,48 @@ private slots:
     QCOMPARE(TPropertyGrid::FormatMoney(value), text);
   }
 
+  // A number or money row takes "," and "." and group blanks as typed; a
+  // character it cannot take is refused with a word beside the row.
+  void typedNumbers_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("refusal");
+    const int money = int(TEditorKind::Money);
+    const QString letter =
+        QStringLiteral("Символ «x» не принят: число пишется цифрами, дробная часть — после запятой или точки.");
+    QTest::newRow("money 1 234.56") << money << "1 234.56" << 1234.56 << "1 234.56" << QString();
+    QTest::newRow("money 1 234,56") << money << "1 234,56" << 1234.56 << "1 234.56" << QString();
+    QTest::newRow("money no-break") << money << "1\u00a0234,56" << 1234.56 << "1 234.56" << QString();
+    QTest::newRow("money 1234567,89") << money << "1234567,89" << 1234567.89 << "1 234 567.89" << QString();
+    QTest::newRow("money 0,5") << money << "0,5" << 0.5 << "0.50" << QString();
+    QTest::newRow("money -24,075") << money << "-24,075" << -24.08 << "-24.08" << QString();
+    QTest::newRow("money 5x") << money << "5x" << 5.0 << "5.00" << letter;
+    QTest::newRow("money 1,2,3") << money << "1,2,3" << 1.23 << "1.23"
+                                 << QStringLiteral("Символ «,» не принят: число пишется цифрами, дробная часть — после "
+                                                   "запятой или точки.");
+    QTest::newRow("number 0,5") << int(TEditorKind::Number) << "0,5" << 0.5 << "0.5" << QString();
+  }
+  void typedNumbers() {
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, refusal);
+    TPropertyGrid grid;
+    TPropertyRow* row = grid.AddRow(QStringLiteral("sum"), QStringLiteral("Сумма"), TEditorKind(kind));
+    QSignalSpy refusals(row->Editor(), SIGNAL(Refused(QString)));
+    QVERIFY(refusals.isValid());
+    typeInto(row->Editor(), typed);
+    row->Commit();
+    QCOMPARE(row->Value().toDouble(), value);
+    QCOMPARE(lineOf(row)->text(), shown);
+    QStringList told;
+    for (const QList<QVariant>& r : refusals) told << r.at(0).toString();
+    QCOMPARE(told, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+  }
+
   void invalidNumberKeepsTheValue() {
     TPropertyGrid grid;
     TPropertyRow* row = grid.AddRow(QStringLiteral("sum"), QStringLiteral("Сумма"), TEditorKind::Number);
