@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
@@ -616,9 +617,72 @@ public:
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw TFileError(QStringLiteral("нет доступа к файлу"));
     if (file.size() > qint64(kMaxEntrySize)) throw TFileError(QStringLiteral("файл слишком велик"));
-    m_stream = workbookStream(file.readAll());
+    m_stream = workbookStream(file.readAll(), m_name, m_scattered);
     if (m_stream.isEmpty()) damaged();
     readGlobals();
+  }
+
+  // Whether the stream is short and its small blocks are not one after the
+  // other in the file. FreeXL reads a short stream's blocks in a row, so it
+  // is given PlainCopy() instead.
+  bool Scattered() const { return m_scattered; }
+  // A compound file holding the workbook stream alone, its small blocks in order.
+  QByteArray PlainCopy() const {
+    constexpr qint64 kSector = 512, kBlock = 64;
+    constexpr quint32 kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu, kFatSector = 0xFFFFFFFDu;
+    const qint64 blocks = (m_stream.size() + kBlock - 1) / kBlock;  // at most 64: the stream is short
+    const qint64 dataSectors = (blocks * kBlock + kSector - 1) / kSector;
+    QByteArray out((4 + dataSectors) * kSector, '\0');  // header, FAT, directory, mini FAT, data
+    const auto put32 = [&](qint64 at, quint32 v) {
+      for (int i = 0; i < 4; ++i) out[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const auto put16 = [&](qint64 at, quint16 v) {
+      out[at] = char(v & 0xFF);
+      out[at + 1] = char(v >> 8);
+    };
+    out.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    put32(0x2C, 1);     // FAT sectors
+    put32(0x30, 1);     // the directory
+    put32(0x38, 4096);  // the short-stream cutoff
+    put32(0x3C, 2);     // the mini FAT
+    put32(0x40, 1);
+    put32(0x44, kEnd);  // no DIFAT
+    put32(0x4C, 0);     // the FAT is sector 0
+    for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, kFree);
+    const qint64 fat = kSector, dir = 2 * kSector, miniFat = 3 * kSector, data = 4 * kSector;
+    for (qint64 i = 0; i < kSector / 4; ++i) put32(fat + 4 * i, kFree);
+    put32(fat, kFatSector);
+    put32(fat + 4, kEnd);
+    put32(fat + 8, kEnd);
+    for (qint64 s = 0; s < dataSectors; ++s) put32(fat + 4 * (3 + s), s + 1 < dataSectors ? quint32(4 + s) : kEnd);
+    for (qint64 i = 0; i < kSector / 4; ++i) put32(miniFat + 4 * i, kFree);
+    for (qint64 b = 0; b < blocks; ++b) put32(miniFat + 4 * b, b + 1 < blocks ? quint32(b + 1) : kEnd);
+    const auto entry = [&](int index, const QString& name, char type, quint32 child, quint32 start, quint32 size) {
+      const qint64 at = dir + 128 * index;
+      for (int i = 0; i < name.size(); ++i) put16(at + 2 * i, name[i].unicode());
+      put16(at + 0x40, quint16(2 * (name.size() + 1)));
+      out[at + 0x42] = type;
+      out[at + 0x43] = 1;  // black
+      put32(at + 0x44, kFree);
+      put32(at + 0x48, kFree);
+      put32(at + 0x4C, child);
+      put32(at + 0x74, start);
+      put32(at + 0x78, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, 3, quint32(blocks * kBlock));
+    entry(1, m_name, 2, kFree, 0, quint32(m_stream.size()));
+    for (int i = 2; i < 4; ++i) {
+      put32(dir + 128 * i + 0x44, kFree);
+      put32(dir + 128 * i + 0x48, kFree);
+      put32(dir + 128 * i + 0x4C, kFree);
+    }
+    out.replace(data, m_stream.size(), m_stream);
+    return out;
   }
 
   int SheetCount() const { return int(m_offsets.size()); }
@@ -869,7 +933,9 @@ private:
     damaged();
   }
 
-  static QByteArray workbookStream(const QByteArray& f) {
+  // The workbook stream, its name, and whether it is short with its small
+  // blocks out of their order; empty when the file cannot be read whole.
+  static QByteArray workbookStream(const QByteArray& f, QString& streamName, bool& scattered) {
     static const QByteArray magic = QByteArray::fromHex("D0CF11E0A1B11AE1");
     if (!f.startsWith(magic)) return {};
     const int shift = u16(f, 0x1E);
@@ -917,6 +983,7 @@ private:
           QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.constData() + at), std::max(0, nameBytes / 2 - 1));
       if (directory[at + 0x42] != 2) continue;  // a stream
       if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
+      streamName = name;
       const qint64 length = u32(directory, at + 0x78);
       const quint32 cutoff = u32(f, 0x38);
       if (length >= (cutoff ? cutoff : 4096)) return chain(u32(directory, at + 0x74), length);
@@ -933,7 +1000,9 @@ private:
       for (qint64 guard = 0; block < 0xFFFFFFFAu && guard < blocks && out.size() < length; ++guard) {
         if (qint64(block) >= blocks || (qint64(block) + 1) * miniSize > mini.size()) return {};
         out += mini.mid(qint64(block) * miniSize, miniSize);
-        block = u32(miniFatBytes, 4 * qint64(block));
+        const quint32 next = u32(miniFatBytes, 4 * qint64(block));
+        if (out.size() < length && next != block + 1) scattered = true;
+        block = next;
       }
       if (out.size() < length) return {};
       return out.left(length);
@@ -942,6 +1011,8 @@ private:
   }
 
   QByteArray m_stream;
+  QString m_name;
+  bool m_scattered = false;
   QVector<quint32> m_offsets;  // the sheets' BOF records
   QVector<int> m_xfFormat;     // number format by cell style
   QHash<int, QString> m_formats;
@@ -951,7 +1022,14 @@ private:
 class XlsBook {
 public:
   explicit XlsBook(const QString& path) : m_path(path), m_records(path) {
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+    QString readPath = path;
+    if (m_records.Scattered()) {
+      m_plain = std::make_unique<QTemporaryFile>();
+      if (!m_plain->open() || m_plain->write(m_records.PlainCopy()) < 0 || !m_plain->flush())
+        throw TFileError(QStringLiteral("не удалось записать временный файл"));
+      readPath = m_plain->fileName();
+    }
+    const int rc = freexl_open(QFile::encodeName(readPath).constData(), &m_handle);
     if (rc != FREEXL_OK) fail(rc);
     unsigned int info = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
@@ -1091,6 +1169,7 @@ private:
   }
   QString m_path;
   XlsRecords m_records;
+  std::unique_ptr<QTemporaryFile> m_plain;  // what FreeXL reads of a scattered short stream
   const void* m_handle = nullptr;
   int m_sheetCount = 0;
   bool m_date1904 = false;
