@@ -63,9 +63,13 @@ private:
 // extension: .xlsx and .xlsm (Office Open XML) with the system minizip and
 // QXmlStreamReader, .xls (BIFF) with FreeXL. Sheet names, shared, inline and
 // rich strings, numbers, dates by their number format in both date systems,
-// Booleans; formulas give their cached values. Every failure throws
-// TFileError whose text is the reason in lower case ("файл повреждён"); a
-// sheet of more than kMaxCells cells is refused so.
+// Booleans; formulas give their cached values (in an .xls file read from
+// its FORMULA, STRING and BOOLERR records, which FreeXL does not give). Every
+// failure throws TFileError whose text is the reason in lower case ("файл
+// повреждён"); a sheet of more than kMaxCells cells is refused so, and so is
+// an .xls file whose records cannot be read whole. No XML token of a part is
+// held past a bound (a huge tag or instruction refuses the file); a cell's
+// text past kMaxXlsxCellText characters is cut and the cell marked Cut.
 inline constexpr qsizetype kMaxXlsxCells = 20000000;
 class TXlsxReader {
 public:
