@@ -131,19 +131,32 @@ private slots:
     QCOMPARE(w.ClientRows().Rows.size(), 0);
   }
 
-  // A file that is no workbook: the reason is told and nothing changes.
+  // A file that is no workbook, or a short .xls whose small-block table or
+  // workbook start is damaged: the reason is told and nothing changes.
+  void brokenFile_data() {
+    QTest::addColumn<QString>("path");  // empty: a text file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << QString() << "файл не является книгой Excel";
+    QTest::newRow("small-block table") << QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-badminifat.xls")
+                                       << "файл повреждён";
+    QTest::newRow("workbook start") << QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-badstart.xls")
+                                    << "файл повреждён";
+  }
   void brokenFile() {
-    const QString path = tree->Root() + QStringLiteral("/list.xlsx");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("ИНН;Название\n");
-    f.close();
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    if (path.isEmpty()) {
+      path = tree->Root() + QStringLiteral("/list.xlsx");
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("ИНН;Название\n");
+      f.close();
+    }
     TfmExcelExport w(db.get(), Tests::Session());
     w.show();
     prompter->Answer(path);
     w.btnGetFile->click();
-    QCOMPARE(messages(),
-             QStringList{QStringLiteral("Не удалось прочитать файл Excel: файл не является книгой Excel")});
+    QCOMPARE(messages(), QStringList{QStringLiteral("Не удалось прочитать файл Excel: ") + reason});
     QCOMPARE(w.paramsUser->count(), 0);
     prompter->Clear();
     prompter->Answer(path);
