@@ -65,6 +65,15 @@ private:
   void putAll(const QByteArray& b) {
     for (const char ch : b) put(ch);
   }
+  // A byte of a tag or an instruction; false (and the part refused) past the bound.
+  bool tagByte(char ch) {
+    if (++m_tagBytes > kMaxTagBytes) {
+      m_failed = true;
+      return false;
+    }
+    put(ch);
+    return true;
+  }
   // A byte of a text or of a CDATA section, kept while the run is short.
   void content(char ch, bool entities) {
     if (m_dropping) return;
@@ -129,11 +138,7 @@ private:
           m_failed = true;  // a declaration
         return;
       case State::Tag:
-        if (++m_tagBytes > kMaxTagBytes) {
-          m_failed = true;
-          return;
-        }
-        put(ch);
+        if (!tagByte(ch)) return;
         if (m_quote) {
           if (ch == m_quote) m_quote = 0;
         } else if (ch == '"' || ch == '\'') {
@@ -147,11 +152,7 @@ private:
         m_dashes = ch == '-' ? m_dashes + 1 : 0;
         return;
       case State::PI:
-        if (++m_tagBytes > kMaxTagBytes) {
-          m_failed = true;
-          return;
-        }
-        put(ch);
+        if (!tagByte(ch)) return;
         if (ch == '>' && m_question) m_state = State::Text;
         m_question = ch == '?';
         return;

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QVector>
-#include <utility>
 
 namespace HostileXlsx {
 
@@ -29,6 +28,16 @@ bool add(zipFile zf, const char* name, const QVector<QByteArray>& pieces, const 
 }
 
 }  // namespace
+
+QVector<QPair<QString, QByteArray>> BookParts() {
+  return {{QStringLiteral("xl/_rels/workbook.xml.rels"),
+           "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+          {QStringLiteral("xl/workbook.xml"),
+           "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+           "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"}};
+}
 
 QString Name(Kind kind) {
   switch (kind) {
@@ -78,19 +87,11 @@ bool Write(const QString& path, Kind kind, int megabytes) {
   if (kind == Kind::LongInstruction) sheet << "<?filler " << fill << "?>";
   sheet << "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\"><v>42</v></c></row></sheetData></worksheet>";
 
-  const std::pair<const char*, QByteArray> small[] = {
-      {"xl/_rels/workbook.xml.rels",
-       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-      {"xl/workbook.xml",
-       "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-       "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"}};
   QFile::remove(path);
   zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
   if (!zf) return false;
   bool ok = true;
-  for (const auto& [name, content] : small) ok = ok && add(zf, name, {content}, filler, 0);
+  for (const auto& [name, content] : BookParts()) ok = ok && add(zf, name.toUtf8().constData(), {content}, filler, 0);
   ok = ok && add(zf, "xl/sharedStrings.xml", strings, filler, megabytes);
   ok = ok && add(zf, "xl/worksheets/sheet1.xml", sheet, filler, megabytes);
   return zipClose(zf, nullptr) == ZIP_OK && ok;

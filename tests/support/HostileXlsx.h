@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 // Workbooks that unpack to a huge token around a few plain cells, written at
 // run time (a few hundred kilobytes on disk): the reader must stay small on
@@ -24,6 +27,10 @@ enum class Kind {
 // Writes the workbook with a filler of `megabytes` MB as the huge token;
 // false when it could not be written.
 bool Write(const QString& path, Kind kind, int megabytes);
+
+// The parts every such workbook has besides its sheet and shared strings:
+// the relationships and the workbook naming one sheet, "Лист1".
+QVector<QPair<QString, QByteArray>> BookParts();
 
 // A short name of the kind ("comment in sheet").
 QString Name(Kind kind);
