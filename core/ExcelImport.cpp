@@ -236,6 +236,15 @@ QString captionKey(const QString& text) { return text.simplified().toCaseFolded(
 // below it are empty (a stated dimension may reach far past the data).
 int usedRows(const TXlsxSheet& sheet) { return std::min(sheet.LastRowCount(), sheet.RowCount()); }
 
+// Counts a cell read that the file did not give whole.
+template <typename T>
+void countRead(const TXlsxSheet& sheet, int row, int column, T& into) {
+  const TXlsxCell* cell = sheet.Cell(row, column);
+  if (!cell) return;
+  if (cell->Unread) ++into.UnreadCells;
+  if (cell->Cut) ++into.CutCells;
+}
+
 // A grid is held cell by cell, empty ones too: a sheet whose few cells lie
 // far apart (A1 and XFD1048576) would need more than any machine has, and is
 // refused before anything is held.
@@ -285,13 +294,25 @@ int HeaderRows(const TGrid& grid) {
   return 0;
 }
 
-QString LoadedMessage(const TResult& result) {
-  if (result.Skipped <= 0 && result.Unread <= 0) return kLoaded;
-  QString text = result.Unread > 0 ? QStringLiteral("Данные загружены.") : QStringLiteral("Данные успешно загружены.");
-  if (result.Skipped > 0) text += QStringLiteral(" Пропущено строк заголовка: %1.").arg(result.Skipped);
+QString ReadNotes(const TResult& result) {
+  QString text;
   if (result.Unread > 0)
     text += QStringLiteral(" Не удалось прочитать числа в ячейках: %1, эти значения не изменены.").arg(result.Unread);
-  return text + QStringLiteral(" Закрыть окно загрузки?");
+  if (result.UnreadCells > 0)
+    text += QStringLiteral(" Не удалось прочитать ячейки: %1, они загружены пустыми.").arg(result.UnreadCells);
+  if (result.CutCells > 0)
+    text += QStringLiteral(" Текст длиннее %1 символов обрезан в ячейках: %2.")
+                .arg(kMaxXlsxCellText)
+                .arg(result.CutCells);
+  return text;
+}
+
+QString LoadedMessage(const TResult& result) {
+  const QString notes = ReadNotes(result);
+  if (result.Skipped <= 0 && notes.isEmpty()) return kLoaded;
+  QString text = !notes.isEmpty() ? QStringLiteral("Данные загружены.") : QStringLiteral("Данные успешно загружены.");
+  if (result.Skipped > 0) text += QStringLiteral(" Пропущено строк заголовка: %1.").arg(result.Skipped);
+  return text + notes + QStringLiteral(" Закрыть окно загрузки?");
 }
 
 // ---- Clients ---------------------------------------------------------------
@@ -365,7 +386,10 @@ TGrid ReadLinked(const TXlsxSheet& sheet, const QStringList& links) {
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
     cells.reserve(links.size());
-    for (int i = 0; i < links.size(); ++i) cells << sheet.ImportText(r, columns[i] - 1);
+    for (int i = 0; i < links.size(); ++i) {
+      cells << sheet.ImportText(r, columns[i] - 1);
+      countRead(sheet, r, columns[i] - 1, grid);
+    }
     grid.Rows << cells;
   }
   return grid;
@@ -433,6 +457,8 @@ TResult ImportClients(TConnection& db, const TSession& s, int folder, const TGri
   TResult result = runRows(db, runKey(QStringLiteral("clients"), folder, grid.Rows), int(grid.Rows.size()) - skipped,
                            row, [skipped](int i) { return i + skipped + 1; }, progress);
   result.Skipped = skipped;
+  result.UnreadCells = grid.UnreadCells;
+  result.CutCells = grid.CutCells;
   return result;
 }
 
@@ -464,7 +490,10 @@ TGrid ReadProducts(const TXlsxSheet& sheet) {
   for (int r = 0; r < rows; ++r) {
     QStringList cells;
     cells.reserve(grid.Captions.size());
-    for (int c = 0; c < grid.Captions.size(); ++c) cells << sheet.ImportText(r, c);
+    for (int c = 0; c < grid.Captions.size(); ++c) {
+      cells << sheet.ImportText(r, c);
+      countRead(sheet, r, c, grid);
+    }
     grid.Rows << cells;
   }
   return grid;
@@ -528,6 +557,8 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
                            row, [skipped](int i) { return i + skipped + 1; }, progress);
   result.Skipped = skipped;
   result.Unread = unread;
+  result.UnreadCells = grid.UnreadCells;
+  result.CutCells = grid.CutCells;
   return result;
 }
 
@@ -539,11 +570,15 @@ TTable ReadTable(const TXlsxSheet& sheet) {
   checkGridSize(usedRows(sheet), columns);
   for (int c = 0; c < columns; ++c) {
     const QString name = sheet.ImportText(0, c);
+    countRead(sheet, 0, c, table);
     table.Columns << (name.isEmpty() ? QStringLiteral("F") + QString::number(c + 1) : name);
   }
   for (int r = 1; r < usedRows(sheet); ++r) {
     QVector<QVariant> cells(columns);
-    for (int c = 0; c < columns; ++c) cells[c] = sheet.Value(r, c);
+    for (int c = 0; c < columns; ++c) {
+      cells[c] = sheet.Value(r, c);
+      countRead(sheet, r, c, table);
+    }
     table.Rows << cells;
   }
   return table;
@@ -635,8 +670,11 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
     for (const QVariant& v : r) texts << TXlsxReader::ImportText(v);
     cells << texts;
   }
-  return runRows(db, runKey(QStringLiteral("goods"), sale, cells), int(table.Rows.size()), row,
-                 [](int r) { return r + 2; }, progress);
+  TResult result = runRows(db, runKey(QStringLiteral("goods"), sale, cells), int(table.Rows.size()), row,
+                           [](int r) { return r + 2; }, progress);
+  result.UnreadCells = table.UnreadCells;
+  result.CutCells = table.CutCells;
+  return result;
 }
 
 }  // namespace ExcelImport

@@ -30,6 +30,8 @@ struct TResult {
   int Resumed = 0;  // rows an earlier run, cut short, had written already
   int Skipped = 0;  // leading rows left out: the captions row and title rows above it
   int Unread = 0;   // number cells that held a text that is no number, left unread
+  int UnreadCells = 0;  // cells of the file whose value could not be read, taken as empty
+  int CutCells = 0;     // cells whose text was longer than a cell holds, cut
   int FailedRow = 0;
   QString Error;
 };
@@ -39,6 +41,7 @@ struct TResult {
 struct TGrid {
   QStringList Captions;
   QVector<QStringList> Rows;
+  int UnreadCells = 0, CutCells = 0;  // of the cells read (TXlsxCell::Unread, Cut)
   QString Cell(int row, int column) const {
     return row >= 0 && row < Rows.size() && column >= 0 && column < Rows[row].size() ? Rows[row][column]
                                                                                     : QString();
@@ -59,6 +62,9 @@ int HeaderRows(const TGrid& grid);
 // The closing question of an import: kLoaded, saying how many leading rows
 // were left out and how many number cells could not be read when there were any.
 QString LoadedMessage(const TResult& result);
+// What an import could not take whole (" Не удалось прочитать ячейки: 2…",
+// each sentence after a blank); "" when it took every cell.
+QString ReadNotes(const TResult& result);
 
 // ---- Clients ---------------------------------------------------------------
 
@@ -117,6 +123,7 @@ TResult ImportProducts(TConnection& db, const TSession& s, int group, const TGri
 struct TTable {
   QStringList Columns;
   QVector<QVector<QVariant>> Rows;
+  int UnreadCells = 0, CutCells = 0;  // of the cells read (TXlsxCell::Unread, Cut)
 };
 TTable ReadTable(const TXlsxSheet& sheet);
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
@@ -21,19 +23,173 @@ namespace {
 
 // No part of a workbook we read is allowed to unpack to more than this.
 constexpr quint64 kMaxEntrySize = 512ull * 1024 * 1024;
-// A run of blanks longer than this is no cell's text (a cell holds at most
-// 32767 characters), and the XML reader would keep it whole as one token:
-// the rest of such a run is left out as it is unpacked.
-constexpr qint64 kMaxBlankRun = 65536;
 
 [[noreturn]] void notAWorkbook(const QString&) {
   throw TFileError(QStringLiteral("файл повреждён или не является книгой Excel"));
 }
 
+// The XML of a part as it is unpacked, before the XML reader sees it. The
+// reader keeps a whole token (a text, a comment, a tag) in memory, however
+// long: here no token grows past a bound. Comments are left out (nothing of
+// them is read); a run of text or CDATA between two tags is kept up to
+// kMaxTextRun bytes and the rest left out, which still leaves more than a
+// cell's kMaxXlsxCellText characters, so a cut cell still shows as cut; a
+// tag or a processing instruction longer than kMaxTagBytes, or a document
+// type declaration (no workbook holds one), makes the part unreadable.
+class XmlGuard {
+public:
+  static constexpr qint64 kMaxTextRun = 1024 * 1024;
+  static constexpr qint64 kMaxTagBytes = 1024 * 1024;
+  static constexpr int kMaxEntity = 32;  // "&#x10FFFF;" with leading zeros
+
+  // Appends what the reader may see of the next bytes; false when the part is refused.
+  bool Feed(const char* in, qint64 n, QByteArray& out) {
+    const qsizetype base = out.size();
+    out.resize(base + n + 32);
+    m_out = out.data() + base;
+    m_used = 0;
+    for (qint64 i = 0; i < n && !m_failed; ++i) step(in[i]);
+    out.resize(base + m_used);
+    return !m_failed;
+  }
+  // The end of the part: what was held back.
+  void Finish(QByteArray& out) {
+    if (m_state == State::Lt) out += m_pending;
+    if (m_state == State::CData) out += QByteArray(m_brackets, ']');
+  }
+
+private:
+  enum class State { Text, Lt, Tag, Comment, CData, PI };
+
+  void put(char ch) { m_out[m_used++] = ch; }
+  void putAll(const QByteArray& b) {
+    for (const char ch : b) put(ch);
+  }
+  // A byte of a tag or an instruction; false (and the part refused) past the bound.
+  bool tagByte(char ch) {
+    if (++m_tagBytes > kMaxTagBytes) {
+      m_failed = true;
+      return false;
+    }
+    put(ch);
+    return true;
+  }
+  // A byte of a text or of a CDATA section, kept while the run is short.
+  void content(char ch, bool entities) {
+    if (m_dropping) return;
+    if (entities && m_entity >= 0) {  // an entity is never cut in two
+      put(ch);
+      ++m_run;
+      if (ch == ';') m_entity = -1;
+      else if (++m_entity > kMaxEntity) m_failed = true;
+      return;
+    }
+    // Cut only before the first byte of a character.
+    if (m_run >= kMaxTextRun && (quint8(ch) & 0xC0) != 0x80) {
+      m_dropping = true;
+      return;
+    }
+    if (entities && ch == '&') m_entity = 0;
+    put(ch);
+    ++m_run;
+  }
+  void step(char ch) {
+    switch (m_state) {
+      case State::Text:
+        if (ch == '<') {
+          m_state = State::Lt;
+          m_pending = "<";
+        } else {
+          content(ch, true);
+        }
+        return;
+      case State::Lt:
+        m_pending += ch;
+        if (m_pending.size() == 2 && ch == '?') {
+          m_state = State::PI;
+          m_tagBytes = 2;
+          m_question = false;
+          putAll(m_pending);
+          return;
+        }
+        if (m_pending.size() == 2 && ch != '!') {  // a start or an end tag
+          m_state = State::Tag;
+          m_tagBytes = 1;
+          m_run = 0;
+          m_dropping = false;
+          m_entity = -1;
+          m_quote = 0;
+          put('<');
+          step(ch);
+          return;
+        }
+        if (m_pending == "<!--") {
+          m_state = State::Comment;
+          m_dashes = 0;
+          return;
+        }
+        if (m_pending == "<![CDATA[") {
+          m_state = State::CData;
+          m_brackets = 0;
+          putAll(m_pending);
+          return;
+        }
+        if (!QByteArray("<!--").startsWith(m_pending) && !QByteArray("<![CDATA[").startsWith(m_pending))
+          m_failed = true;  // a declaration
+        return;
+      case State::Tag:
+        if (!tagByte(ch)) return;
+        if (m_quote) {
+          if (ch == m_quote) m_quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+          m_quote = ch;
+        } else if (ch == '>') {
+          m_state = State::Text;
+        }
+        return;
+      case State::Comment:
+        if (ch == '>' && m_dashes >= 2) m_state = State::Text;
+        m_dashes = ch == '-' ? m_dashes + 1 : 0;
+        return;
+      case State::PI:
+        if (!tagByte(ch)) return;
+        if (ch == '>' && m_question) m_state = State::Text;
+        m_question = ch == '?';
+        return;
+      case State::CData:
+        if (ch == ']') {
+          if (++m_brackets > 2) {
+            content(']', false);
+            m_brackets = 2;
+          }
+        } else if (ch == '>' && m_brackets == 2) {
+          putAll("]]>");
+          m_brackets = 0;
+          m_state = State::Text;
+        } else {
+          for (; m_brackets > 0; --m_brackets) content(']', false);
+          content(ch, false);
+        }
+        return;
+    }
+  }
+
+  State m_state = State::Text;
+  QByteArray m_pending;
+  char* m_out = nullptr;
+  qsizetype m_used = 0;
+  qint64 m_run = 0;  // bytes of text and CDATA since the last tag
+  qint64 m_tagBytes = 0;
+  int m_entity = -1;  // bytes of the entity being read, -1 outside one
+  int m_dashes = 0, m_brackets = 0;
+  char m_quote = 0;
+  bool m_question = false, m_dropping = false, m_failed = false;
+};
+
 // The entry of the package that minizip has open, unpacked a piece at a time
-// as the XML reader asks for it: a part costs memory by what the reader keeps
-// of it, not by its size. Failed() tells a broken or oversized entry from
-// XML that ends early.
+// as the XML reader asks for it and passed through XmlGuard: a part costs
+// memory by what the reader keeps of it, not by its size. Failed() tells a
+// broken, oversized or refused entry from XML that ends early.
 class ZipEntryStream : public QIODevice {
 public:
   explicit ZipEntryStream(unzFile zip) : m_zip(zip) { open(QIODevice::ReadOnly); }
@@ -42,33 +198,34 @@ public:
   }
   bool isSequential() const override { return true; }
   bool Failed() const { return m_failed; }
-  // The most bytes one read hands out; the reader's own buffers follow it.
+  // The most bytes one read unpacks; the reader's own buffers follow it.
   static constexpr qint64 kPiece = 65536;
 
 protected:
   qint64 readData(char* data, qint64 maxSize) override {
-    if (m_closed || m_failed) return m_failed ? -1 : 0;
+    if (m_failed) return -1;
     if (maxSize <= 0) return 0;  // minizip would take a read of nothing for the end
-    maxSize = std::min(maxSize, kPiece);
-    for (;;) {
-      const int n = unzReadCurrentFile(m_zip, data, unsigned(maxSize));
+    while (m_ready.size() - m_readAt <= 0) {
+      if (m_closed) return 0;
+      m_ready.clear();
+      m_readAt = 0;
+      char piece[kPiece];
+      const int n = unzReadCurrentFile(m_zip, piece, unsigned(kPiece));
       if (n < 0) return fail();
       if (n == 0) {  // the end: the entry's checksum is tested on closing
         m_closed = true;
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) return fail();
-        return 0;
+        m_guard.Finish(m_ready);
+        continue;
       }
       m_unpacked += quint64(n);
       if (m_unpacked > kMaxEntrySize) return fail();
-      qint64 kept = 0;
-      for (int i = 0; i < n; ++i) {
-        const char ch = data[i];
-        const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
-        m_blankRun = blank ? m_blankRun + 1 : 0;
-        if (m_blankRun <= kMaxBlankRun) data[kept++] = ch;
-      }
-      if (kept > 0) return kept;
+      if (!m_guard.Feed(piece, n, m_ready)) return fail();
     }
+    const qint64 n = std::min<qint64>(maxSize, m_ready.size() - m_readAt);
+    std::memcpy(data, m_ready.constData() + m_readAt, size_t(n));
+    m_readAt += n;
+    return n;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -78,8 +235,10 @@ private:
     return -1;
   }
   unzFile m_zip;
+  XmlGuard m_guard;
+  QByteArray m_ready;  // guarded bytes not yet handed out
+  qsizetype m_readAt = 0;
   quint64 m_unpacked = 0;
-  qint64 m_blankRun = 0;
   bool m_closed = false;
   bool m_failed = false;
 };
@@ -149,7 +308,8 @@ struct SheetRef {
 
 struct Book {
   QVector<SheetRef> sheets;
-  QStringList sharedStrings;
+  QStringList sharedStrings;  // each cut to a cell's length
+  QSet<int> cutStrings;       // the shared strings that were longer
   QVector<QString> styleFormats;  // format code by cell style index ("" = General)
   QVector<bool> styleIsDate;
   bool date1904 = false;
@@ -177,6 +337,8 @@ QString collectText(QXmlStreamReader& xml) {
       if (xml.name() == QLatin1String("rPh")) inPhonetic = true;
       else if (xml.name() == QLatin1String("t") && !inPhonetic) {
         text += xml.readElementText();
+        // Past a cell's length nothing more is kept: the caller cuts and says so.
+        if (text.size() > kMaxXlsxCellText) text.truncate(kMaxXlsxCellText + 1);
         --depth;
       }
     } else if (token == QXmlStreamReader::EndElement) {
@@ -222,8 +384,12 @@ Book readBook(Zip& zip) {
     const auto part = zip.Open(QStringLiteral("xl/sharedStrings.xml"), false);
     QXmlStreamReader xml(part.get());
     while (!xml.atEnd()) {
-      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-        book.sharedStrings << collectText(xml);
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+        TXlsxCell cell;
+        cell.SetText(collectText(xml));
+        if (cell.Cut) book.cutStrings.insert(int(book.sharedStrings.size()));
+        book.sharedStrings << cell.Text;
+      }
     }
     if (part && part->Failed()) notAWorkbook(zip.Path());
   }
@@ -367,14 +533,17 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
       if (type == QLatin1String("s")) {
         bool ok = false;
         const int k = raw.toInt(&ok);
-        if (ok && k >= 0 && k < book.sharedStrings.size()) cell.Text = book.sharedStrings[k];
+        if (ok && k >= 0 && k < book.sharedStrings.size()) {
+          cell.Text = book.sharedStrings[k];
+          cell.Cut = book.cutStrings.contains(k);
+        } else {
+          cell.Unread = true;  // no such string
+        }
         cell.Value = cell.Text;
       } else if (type == QLatin1String("inlineStr")) {
-        cell.Text = inlineText;
-        cell.Value = cell.Text;
+        cell.SetText(inlineText);
       } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-        cell.Text = hasInline ? inlineText : raw;
-        cell.Value = cell.Text;
+        cell.SetText(hasInline ? inlineText : raw);
       } else if (type == QLatin1String("b")) {
         const bool b = raw.trimmed() == QLatin1String("1");
         cell.Text = b ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
@@ -428,23 +597,191 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
 
 // ---- .xls (BIFF) through FreeXL ------------------------------------------
 
-// The stored numbers of one sheet of an .xls file, by row << 16 | column.
-// FreeXL gives a number under a date-only format as its day alone; the
-// stored number keeps the time. Read from the compound file's "Workbook"
-// stream (in its sectors, or in its small blocks when it is short): NUMBER,
-// RK and MULRK records. Anything unexpected gives what was
-// read so far (the day FreeXL gave then stays).
-class XlsNumbers {
+// What the program's own reading of an .xls file's records finds in one
+// sheet, by row << 16 | column. FreeXL gives no cell for a formula or a
+// Boolean, and a number under a date-only format as its day alone: the
+// records keep a formula's last computed value, a Boolean, and the stored
+// number with its time.
+struct XlsSheetRecords {
+  QHash<quint32, double> numbers;      // NUMBER, RK and MULRK
+  QHash<quint32, TXlsxCell> computed;  // formula results and BOOLERR cells
+  QSet<quint32> valued;                // every cell whose record holds a value
+};
+
+// The compound file's "Workbook" stream (in its sectors, or in its small
+// blocks when it is short) and its records. A file whose stream or records
+// cannot be read whole is refused as damaged: FreeXL reads on past damage,
+// and would give a part of the file as if it were all of it.
+class XlsRecords {
 public:
-  static QHash<quint32, double> Read(const QString& path, int sheetIndex) {
+  explicit XlsRecords(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(kMaxEntrySize)) return {};
-    const QByteArray bytes = file.readAll();
-    const QByteArray stream = workbookStream(bytes);
-    return sheetNumbers(stream, sheetIndex);
+    if (!file.open(QIODevice::ReadOnly)) throw TFileError(QStringLiteral("нет доступа к файлу"));
+    if (file.size() > qint64(kMaxEntrySize)) throw TFileError(QStringLiteral("файл слишком велик"));
+    m_stream = workbookStream(file.readAll(), m_name, m_scattered);
+    if (m_stream.isEmpty()) damaged();
+    readGlobals();
+  }
+
+  // Whether the stream is short and its small blocks are not one after the
+  // other in the file. FreeXL reads a short stream's blocks in a row, so it
+  // is given PlainCopy() instead.
+  bool Scattered() const { return m_scattered; }
+  // A compound file holding the workbook stream alone, its small blocks in order.
+  QByteArray PlainCopy() const {
+    constexpr qint64 kSector = 512, kBlock = 64;
+    constexpr quint32 kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu, kFatSector = 0xFFFFFFFDu;
+    const qint64 blocks = (m_stream.size() + kBlock - 1) / kBlock;  // at most 64: the stream is short
+    const qint64 dataSectors = (blocks * kBlock + kSector - 1) / kSector;
+    QByteArray out((4 + dataSectors) * kSector, '\0');  // header, FAT, directory, mini FAT, data
+    const auto put32 = [&](qint64 at, quint32 v) {
+      for (int i = 0; i < 4; ++i) out[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const auto put16 = [&](qint64 at, quint16 v) {
+      out[at] = char(v & 0xFF);
+      out[at + 1] = char(v >> 8);
+    };
+    out.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    put32(0x2C, 1);     // FAT sectors
+    put32(0x30, 1);     // the directory
+    put32(0x38, 4096);  // the short-stream cutoff
+    put32(0x3C, 2);     // the mini FAT
+    put32(0x40, 1);
+    put32(0x44, kEnd);  // no DIFAT
+    put32(0x4C, 0);     // the FAT is sector 0
+    for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, kFree);
+    const qint64 fat = kSector, dir = 2 * kSector, miniFat = 3 * kSector, data = 4 * kSector;
+    for (qint64 i = 0; i < kSector / 4; ++i) put32(fat + 4 * i, kFree);
+    put32(fat, kFatSector);
+    put32(fat + 4, kEnd);
+    put32(fat + 8, kEnd);
+    for (qint64 s = 0; s < dataSectors; ++s) put32(fat + 4 * (3 + s), s + 1 < dataSectors ? quint32(4 + s) : kEnd);
+    for (qint64 i = 0; i < kSector / 4; ++i) put32(miniFat + 4 * i, kFree);
+    for (qint64 b = 0; b < blocks; ++b) put32(miniFat + 4 * b, b + 1 < blocks ? quint32(b + 1) : kEnd);
+    const auto entry = [&](int index, const QString& name, char type, quint32 child, quint32 start, quint32 size) {
+      const qint64 at = dir + 128 * index;
+      for (int i = 0; i < name.size(); ++i) put16(at + 2 * i, name[i].unicode());
+      put16(at + 0x40, quint16(2 * (name.size() + 1)));
+      out[at + 0x42] = type;
+      out[at + 0x43] = 1;  // black
+      put32(at + 0x44, kFree);
+      put32(at + 0x48, kFree);
+      put32(at + 0x4C, child);
+      put32(at + 0x74, start);
+      put32(at + 0x78, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, 3, quint32(blocks * kBlock));
+    entry(1, m_name, 2, kFree, 0, quint32(m_stream.size()));
+    for (int i = 2; i < 4; ++i) {
+      put32(dir + 128 * i + 0x44, kFree);
+      put32(dir + 128 * i + 0x48, kFree);
+      put32(dir + 128 * i + 0x4C, kFree);
+    }
+    out.replace(data, m_stream.size(), m_stream);
+    return out;
+  }
+
+  int SheetCount() const { return int(m_offsets.size()); }
+
+  XlsSheetRecords Sheet(int index, bool date1904) const {
+    XlsSheetRecords out;
+    if (index < 0 || index >= m_offsets.size()) damaged();
+    const QByteArray& w = m_stream;
+    qint64 at = m_offsets[index];
+    int depth = 0;  // BOF and EOF pairs: a sheet may hold a chart's records
+    qint64 pending = -1;  // a formula whose text follows in a STRING record
+    while (at + 4 <= w.size()) {
+      const quint16 type = u16(w, at), length = u16(w, at + 2);
+      const qint64 data = at + 4, next = data + length;
+      if (next > w.size()) damaged();
+      if (depth == 0 && type != 0x0809) damaged();  // the sheet's BOF
+      const quint32 key = length >= 4 ? quint32(u16(w, data)) << 16 | u16(w, data + 2) : 0;
+      switch (type) {
+        case 0x0809: ++depth; break;
+        case 0x000A: --depth; break;
+        case 0x0203:  // NUMBER
+          if (length >= 14) {
+            out.numbers.insert(key, f64(w, data + 6));
+            out.valued.insert(key);
+          }
+          break;
+        case 0x027E:  // RK
+          if (length >= 10) {
+            out.numbers.insert(key, rk(u32(w, data + 6)));
+            out.valued.insert(key);
+          }
+          break;
+        case 0x00BD:  // MULRK
+          if (length >= 6) {
+            const quint32 row = u16(w, data);
+            const quint16 firstColumn = u16(w, data + 2);
+            const int count = (length - 6) / 6;
+            for (int i = 0; i < count; ++i) {
+              const quint32 k = row << 16 | quint16(firstColumn + i);
+              out.numbers.insert(k, rk(u32(w, data + 4 + 6 * i + 2)));
+              out.valued.insert(k);
+            }
+          }
+          break;
+        case 0x00FD:  // LABELSST
+        case 0x0204:  // LABEL
+        case 0x00D6:  // RSTRING
+          if (length >= 6) out.valued.insert(key);
+          break;
+        case 0x0205:  // BOOLERR
+          if (length >= 8) {
+            out.valued.insert(key);
+            out.computed.insert(key, quint8(w[data + 7]) ? errorCell(quint8(w[data + 6]))
+                                                          : boolCell(quint8(w[data + 6]) != 0));
+          }
+          break;
+        case 0x0006:  // FORMULA: its last computed value
+          if (length >= 20) {
+            out.valued.insert(key);
+            pending = -1;
+            if (u16(w, data + 12) != 0xFFFF) {
+              out.computed.insert(key, numberCell(f64(w, data + 6), u16(w, data + 4), date1904));
+            } else {
+              switch (quint8(w[data + 6])) {
+                case 0: pending = key; break;  // a text: the STRING record follows
+                case 1: out.computed.insert(key, boolCell(quint8(w[data + 8]) != 0)); break;
+                case 2: out.computed.insert(key, errorCell(quint8(w[data + 8]))); break;
+                case 3: out.computed.insert(key, textCell(QString(QLatin1String("")))); break;
+                default: break;  // unknown: the cell stays unread
+              }
+            }
+          }
+          break;
+        case 0x0207:  // STRING: the text of the formula before it
+          if (pending >= 0 && m_biff8) {
+            QVector<QPair<qint64, qint64>> pieces{{data, next}};
+            for (qint64 c = next; c + 4 <= w.size() && u16(w, c) == 0x003C; c += 4 + u16(w, c + 2)) {
+              if (c + 4 + u16(w, c + 2) > w.size()) damaged();
+              pieces.append({c + 4, c + 4 + u16(w, c + 2)});
+            }
+            bool ok = true;
+            const QString text = length >= 3 ? chars(w, pieces, data + 2, u16(w, data), ok) : QString();
+            if (ok && length >= 3) out.computed.insert(quint32(pending), textCell(text));
+          }
+          pending = -1;
+          break;
+        default:
+          break;
+      }
+      at = next;
+      if (depth == 0) return out;
+    }
+    damaged();
   }
 
 private:
+  [[noreturn]] static void damaged() { throw TFileError(QStringLiteral("файл повреждён")); }
+
   static quint16 u16(const QByteArray& b, qint64 at) {
     if (at < 0 || at + 2 > b.size()) return 0;
     return quint16(quint8(b[at])) | quint16(quint8(b[at + 1])) << 8;
@@ -452,6 +789,11 @@ private:
   static quint32 u32(const QByteArray& b, qint64 at) {
     if (at < 0 || at + 4 > b.size()) return 0;
     return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16;
+  }
+  static double f64(const QByteArray& b, qint64 at) {
+    double d = 0;
+    if (at >= 0 && at + 8 <= b.size()) std::memcpy(&d, b.constData() + at, sizeof d);
+    return d;
   }
   static double rk(quint32 v) {
     double d = 0;
@@ -464,7 +806,137 @@ private:
     return (v & 0x01) ? d / 100.0 : d;
   }
 
-  static QByteArray workbookStream(const QByteArray& f) {
+  // count characters of a BIFF8 string whose flags byte is at `at` in the
+  // first piece; a CONTINUE record (a further piece) starts with flags of its own.
+  static QString chars(const QByteArray& w, const QVector<QPair<qint64, qint64>>& pieces, qint64 at, int count,
+                       bool& ok) {
+    QString text;
+    text.reserve(count);
+    qsizetype piece = 0;
+    qint64 end = pieces[0].second;
+    if (at >= end) {
+      ok = false;
+      return {};
+    }
+    bool wide = quint8(w[at++]) & 0x01;
+    while (text.size() < count) {
+      if (at >= end) {
+        if (++piece >= pieces.size() || pieces[piece].first >= pieces[piece].second) {
+          ok = false;
+          return {};
+        }
+        at = pieces[piece].first;
+        end = pieces[piece].second;
+        wide = quint8(w[at++]) & 0x01;
+        continue;
+      }
+      if (wide) {
+        if (at + 2 > end) {
+          ok = false;
+          return {};
+        }
+        text += QChar(u16(w, at));
+        at += 2;
+      } else {
+        text += QChar(quint8(w[at++]));
+      }
+    }
+    return text;
+  }
+
+  static TXlsxCell textCell(const QString& text) {
+    TXlsxCell cell;
+    cell.SetText(text);
+    return cell;
+  }
+  static TXlsxCell boolCell(bool b) {
+    TXlsxCell cell;
+    cell.Text = b ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+    cell.Value = b;
+    return cell;
+  }
+  static TXlsxCell errorCell(quint8 code) {
+    switch (code) {
+      case 0x00: return textCell(QStringLiteral("#NULL!"));
+      case 0x07: return textCell(QStringLiteral("#DIV/0!"));
+      case 0x0F: return textCell(QStringLiteral("#VALUE!"));
+      case 0x17: return textCell(QStringLiteral("#REF!"));
+      case 0x1D: return textCell(QStringLiteral("#NAME?"));
+      case 0x24: return textCell(QStringLiteral("#NUM!"));
+      case 0x2A: return textCell(QStringLiteral("#N/A"));
+      default: return textCell(QStringLiteral("#ERR!"));
+    }
+  }
+  // A number under its cell style's format: a date or a time by its format.
+  TXlsxCell numberCell(double d, int xf, bool date1904) const {
+    TXlsxCell cell;
+    const int id = xf >= 0 && xf < m_xfFormat.size() ? m_xfFormat[xf] : 0;
+    const QString code = m_formats.value(id);
+    if (!std::isfinite(d)) return cell;
+    if (!TXlsxReader::IsDateFormat(id, code)) {
+      cell.Value = d;
+      cell.Text = TXlsxReader::ImportText(cell.Value);
+      return cell;
+    }
+    const QDateTime dt = fromSerial(d, date1904);
+    cell.Value = dt;
+    const QString c = code.toLower();
+    bool hasDate = c.contains(QLatin1Char('d')) || c.contains(QLatin1Char('y'));
+    bool hasTime = c.contains(QLatin1Char('h')) || c.contains(QLatin1Char('s'));
+    if (code.isEmpty()) {  // a built-in format
+      hasDate = (id >= 14 && id <= 17) || id == 22;
+      hasTime = (id >= 18 && id <= 22) || (id >= 45 && id <= 47);
+    }
+    if (hasDate && hasTime)
+      cell.Text = dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    else if (!hasDate && hasTime)
+      cell.Text = dt.time().toString(QStringLiteral("HH:mm:ss"));
+    else
+      cell.Text = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    return cell;
+  }
+
+  // The workbook globals: the sheets' BOF offsets, the number formats and
+  // the cell styles' formats, up to their EOF.
+  void readGlobals() {
+    const QByteArray& w = m_stream;
+    qint64 at = 0;
+    bool first = true;
+    while (at + 4 <= w.size()) {
+      const quint16 type = u16(w, at), length = u16(w, at + 2);
+      const qint64 data = at + 4, next = data + length;
+      if (next > w.size()) damaged();
+      if (first) {
+        if (type != 0x0809 || length < 4) damaged();
+        m_biff8 = u16(w, data) == 0x0600;
+        first = false;
+      } else if (type == 0x0085 && length >= 6) {
+        const quint32 offset = u32(w, data);
+        if (qint64(offset) + 4 > w.size()) damaged();
+        m_offsets << offset;
+      } else if (type == 0x041E && length >= 3) {
+        const int id = u16(w, data);
+        if (m_biff8 && length >= 5) {
+          bool ok = true;
+          const QString code = chars(w, {{data, next}}, data + 4, u16(w, data + 2), ok);
+          if (ok) m_formats.insert(id, code);
+        } else if (!m_biff8) {
+          const int n = std::min<int>(quint8(w[data + 2]), length - 3);
+          m_formats.insert(id, QString::fromLatin1(w.constData() + data + 3, n));
+        }
+      } else if (type == 0x00E0 && length >= 4) {
+        m_xfFormat << u16(w, data + 2);
+      } else if (type == 0x000A) {
+        return;
+      }
+      at = next;
+    }
+    damaged();
+  }
+
+  // The workbook stream, its name, and whether it is short with its small
+  // blocks out of their order; empty when the file cannot be read whole.
+  static QByteArray workbookStream(const QByteArray& f, QString& streamName, bool& scattered) {
     static const QByteArray magic = QByteArray::fromHex("D0CF11E0A1B11AE1");
     if (!f.startsWith(magic)) return {};
     const int shift = u16(f, 0x1E);
@@ -492,13 +964,17 @@ private:
       if (qint64(s) >= sectors) return {};
       for (qint64 i = 0; i < size / 4; ++i) fat << u32(f, sectorAt(s) + 4 * i);
     }
+    // A chain of sectors up to its end; empty when it leaves the file, loops
+    // or ends before `limit` bytes.
     const auto chain = [&](quint32 start, qint64 limit) {
       QByteArray out;
       for (qint64 guard = 0; start < 0xFFFFFFFAu && guard < sectors && out.size() < limit; ++guard) {
-        if (qint64(start) >= sectors || start >= quint32(fat.size())) return QByteArray();
+        if (qint64(start) >= sectors || start >= quint32(fat.size()) || sectorAt(start) + size > f.size())
+          return QByteArray();
         out += f.mid(sectorAt(start), size);
         start = fat[start];
       }
+      if (out.size() < limit && limit != f.size()) return QByteArray();
       return out.left(limit);
     };
     const QByteArray directory = chain(u32(f, 0x30), f.size());
@@ -508,6 +984,7 @@ private:
           QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.constData() + at), std::max(0, nameBytes / 2 - 1));
       if (directory[at + 0x42] != 2) continue;  // a stream
       if (name != QLatin1String("Workbook") && name != QLatin1String("Book")) continue;
+      streamName = name;
       const qint64 length = u32(directory, at + 0x78);
       const quint32 cutoff = u32(f, 0x38);
       if (length >= (cutoff ? cutoff : 4096)) return chain(u32(directory, at + 0x74), length);
@@ -524,7 +1001,9 @@ private:
       for (qint64 guard = 0; block < 0xFFFFFFFAu && guard < blocks && out.size() < length; ++guard) {
         if (qint64(block) >= blocks || (qint64(block) + 1) * miniSize > mini.size()) return {};
         out += mini.mid(qint64(block) * miniSize, miniSize);
-        block = u32(miniFatBytes, 4 * qint64(block));
+        const quint32 next = u32(miniFatBytes, 4 * qint64(block));
+        if (out.size() < length && next != block + 1) scattered = true;
+        block = next;
       }
       if (out.size() < length) return {};
       return out.left(length);
@@ -532,51 +1011,26 @@ private:
     return {};
   }
 
-  static QHash<quint32, double> sheetNumbers(const QByteArray& w, int sheetIndex) {
-    QHash<quint32, double> out;
-    // The workbook globals name the sheets with their BOF offsets.
-    QVector<quint32> offsets;
-    qint64 at = 0;
-    while (at + 4 <= w.size()) {
-      const quint16 type = u16(w, at), length = u16(w, at + 2);
-      if (type == 0x0085) offsets << u32(w, at + 4);
-      at += 4 + length;
-      if (type == 0x000A) break;  // EOF of the globals
-    }
-    if (sheetIndex < 0 || sheetIndex >= offsets.size()) return out;
-    at = offsets[sheetIndex];
-    bool first = true;
-    while (at + 4 <= w.size()) {
-      const quint16 type = u16(w, at), length = u16(w, at + 2);
-      const qint64 data = at + 4;
-      if (data + length > w.size()) break;
-      if (first && type != 0x0809) break;  // the sheet's BOF
-      first = false;
-      if (type == 0x0203 && length >= 14) {
-        double d = 0;
-        std::memcpy(&d, w.constData() + data + 6, sizeof d);
-        out.insert(quint32(u16(w, data)) << 16 | u16(w, data + 2), d);
-      } else if (type == 0x027E && length >= 10) {
-        out.insert(quint32(u16(w, data)) << 16 | u16(w, data + 2), rk(u32(w, data + 6)));
-      } else if (type == 0x00BD && length >= 6) {
-        const quint32 row = u16(w, data);
-        const quint16 firstColumn = u16(w, data + 2);
-        const int count = (length - 6) / 6;
-        for (int i = 0; i < count; ++i)
-          out.insert(row << 16 | quint16(firstColumn + i), rk(u32(w, data + 4 + 6 * i + 2)));
-      } else if (type == 0x000A) {
-        break;
-      }
-      at = data + length;
-    }
-    return out;
-  }
+  QByteArray m_stream;
+  QString m_name;
+  bool m_scattered = false;
+  QVector<quint32> m_offsets;  // the sheets' BOF records
+  QVector<int> m_xfFormat;     // number format by cell style
+  QHash<int, QString> m_formats;
+  bool m_biff8 = true;
 };
 
 class XlsBook {
 public:
-  explicit XlsBook(const QString& path) : m_path(path) {
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+  explicit XlsBook(const QString& path) : m_path(path), m_records(path) {
+    QString readPath = path;
+    if (m_records.Scattered()) {
+      m_plain = std::make_unique<QTemporaryFile>();
+      if (!m_plain->open() || m_plain->write(m_records.PlainCopy()) < 0 || !m_plain->flush())
+        throw TFileError(QStringLiteral("не удалось записать временный файл"));
+      readPath = m_plain->fileName();
+    }
+    const int rc = freexl_open(QFile::encodeName(readPath).constData(), &m_handle);
     if (rc != FREEXL_OK) fail(rc);
     unsigned int info = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
@@ -584,6 +1038,8 @@ public:
     if (freexl_get_info(m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK) m_date1904 = info == FREEXL_BIFF_DATEMODE_1904;
     if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK) fail(FREEXL_BIFF_WORKBOOK_NOT_FOUND);
     m_sheetCount = int(info);
+    // The library and the records must see the same sheets.
+    if (m_sheetCount > m_records.SheetCount()) throw TFileError(QStringLiteral("файл повреждён"));
   }
   ~XlsBook() {
     if (m_handle) freexl_close(m_handle);
@@ -609,11 +1065,22 @@ public:
     unsigned short columns = 0;
     rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
     if (rc != FREEXL_OK) fail(rc);
+    const XlsSheetRecords records = m_records.Sheet(index, m_date1904);
     qsizetype cellCount = 0;
-    QHash<quint32, double> numbers;
-    bool numbersRead = false;
+    const auto put = [&](int r, int c, const TXlsxCell& cell) {
+      if (++cellCount > kMaxXlsxCells) throw tooManyCells(sheet.Name);
+      sheet.SetCell(r, c, cell);
+    };
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < columns; ++c) {
+        const quint32 key = quint32(r) << 16 | c;
+        // A formula's result and a Boolean (the library gives it as 0 or 1)
+        // come from the records.
+        const auto computed = records.computed.constFind(key);
+        if (computed != records.computed.cend() && computed->Value.isValid()) {
+          put(int(r), c, *computed);
+          continue;
+        }
         FreeXL_CellValue v;
         rc = freexl_get_cell_value(m_handle, r, c, &v);
         if (rc != FREEXL_OK) fail(rc);
@@ -628,17 +1095,14 @@ public:
             break;
           case FREEXL_CELL_TEXT:
           case FREEXL_CELL_SST_TEXT:
-            cell.Value = QString::fromUtf8(v.value.text_value);
-            break;
+            cell.SetText(QString::fromUtf8(v.value.text_value));
+            put(int(r), c, cell);
+            continue;
           case FREEXL_CELL_DATE: {
             // The stored number keeps a time a date-only format does not show.
-            if (!numbersRead) {
-              numbers = XlsNumbers::Read(m_path, index);
-              numbersRead = true;
-            }
-            const auto stored = numbers.constFind(quint32(r) << 16 | c);
+            const auto stored = records.numbers.constFind(key);
             const QDate day = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
-            const QDateTime whole = stored != numbers.cend() ? fromSerial(*stored, m_date1904) : QDateTime();
+            const QDateTime whole = stored != records.numbers.cend() ? fromSerial(*stored, m_date1904) : QDateTime();
             cell.Value = whole.isValid() && whole.date() == day ? whole : QDateTime(day, QTime(0, 0));
             dayOnly = true;  // shown as its format shows it
             break;
@@ -652,14 +1116,37 @@ public:
                                    QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss")));
             break;
           default:
+            // No value from the library where the records hold one.
+            if (records.valued.contains(key)) {
+              cell.Unread = true;
+              put(int(r), c, cell);
+            }
             continue;
         }
-        if (cell.Value.typeId() == QMetaType::QDateTime && !cell.Value.toDateTime().isValid()) continue;
+        if (cell.Value.typeId() == QMetaType::QDateTime && !cell.Value.toDateTime().isValid()) {
+          cell = TXlsxCell();
+          cell.Unread = true;
+          put(int(r), c, cell);
+          continue;
+        }
         cell.Text = dayOnly ? cell.Value.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"))
                             : TXlsxReader::ImportText(cell.Value);
-        if (++cellCount > kMaxXlsxCells) throw tooManyCells(sheet.Name);
-        sheet.SetCell(int(r), c, cell);
+        put(int(r), c, cell);
       }
+    }
+    // Cells the records hold beyond the range the library read.
+    QVector<quint32> outside;
+    for (const quint32 key : records.valued)
+      if ((key >> 16) >= rows || (key & 0xFFFF) >= columns) outside << key;
+    std::sort(outside.begin(), outside.end());
+    for (const quint32 key : outside) {
+      const auto computed = records.computed.constFind(key);
+      TXlsxCell cell;
+      if (computed != records.computed.cend() && computed->Value.isValid())
+        cell = *computed;
+      else
+        cell.Unread = true;
+      put(int(key >> 16), int(key & 0xFFFF), cell);
     }
     if (rows > 0 && columns > 0) {
       sheet.UsedFirstRow = 0;
@@ -682,6 +1169,8 @@ private:
     }
   }
   QString m_path;
+  XlsRecords m_records;
+  std::unique_ptr<QTemporaryFile> m_plain;  // what FreeXL reads of a scattered short stream
   const void* m_handle = nullptr;
   int m_sheetCount = 0;
   bool m_date1904 = false;
@@ -708,6 +1197,14 @@ Format checkedFormat(const QString& path) {
 }
 
 }  // namespace
+
+void TXlsxCell::SetText(const QString& text) {
+  Cut = text.size() > kMaxXlsxCellText;
+  qsizetype keep = Cut ? kMaxXlsxCellText : text.size();
+  if (Cut && text[keep - 1].isHighSurrogate()) --keep;  // no half of a character
+  Text = Cut ? text.left(keep) : text;
+  Value = Text;
+}
 
 void TXlsxSheet::SetCell(int row, int column, const TXlsxCell& cell) {
   // Rows and cells come in order as a rule: the end is tried first.

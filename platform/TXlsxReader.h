@@ -4,12 +4,20 @@
 #include <QVariant>
 #include <QVector>
 
+// Excel keeps at most this many characters in a cell: a longer text read
+// from a file is cut there, and its cell says so.
+inline constexpr qsizetype kMaxXlsxCellText = 32767;
+
 // One cell of a read workbook: the text as the program shows such a value
 // (dates "dd.MM.yyyy", numbers with "." and the cell's decimals) and the value
 // itself (double, QDateTime, bool or QString; invalid for an empty cell).
 struct TXlsxCell {
   QString Text;
   QVariant Value;
+  bool Unread = false;  // the file holds a value here that could not be read
+  bool Cut = false;     // its text was longer than kMaxXlsxCellText and is cut there
+  // Makes the cell the text, cut to kMaxXlsxCellText characters.
+  void SetText(const QString& text);
 };
 
 // The cells present in one row of a sheet, by column (ascending).
@@ -42,6 +50,8 @@ struct TXlsxSheet {
   int ColumnCount() const;  // up to the rightmost cell
   QString Text(int row, int column) const;
   QVariant Value(int row, int column) const;
+  // The cell, or null where the sheet has none.
+  const TXlsxCell* Cell(int row, int column) const { return find(row, column); }
   // The cell's text for the imports (TXlsxReader::ImportText of its value).
   QString ImportText(int row, int column) const;
 
@@ -53,9 +63,13 @@ private:
 // extension: .xlsx and .xlsm (Office Open XML) with the system minizip and
 // QXmlStreamReader, .xls (BIFF) with FreeXL. Sheet names, shared, inline and
 // rich strings, numbers, dates by their number format in both date systems,
-// Booleans; formulas give their cached values. Every failure throws
-// TFileError whose text is the reason in lower case ("файл повреждён"); a
-// sheet of more than kMaxCells cells is refused so.
+// Booleans; formulas give their cached values (in an .xls file read from
+// its FORMULA, STRING and BOOLERR records, which FreeXL does not give). Every
+// failure throws TFileError whose text is the reason in lower case ("файл
+// повреждён"); a sheet of more than kMaxCells cells is refused so, and so is
+// an .xls file whose records cannot be read whole. No XML token of a part is
+// held past a bound (a huge tag or instruction refuses the file); a cell's
+// text past kMaxXlsxCellText characters is cut and the cell marked Cut.
 inline constexpr qsizetype kMaxXlsxCells = 20000000;
 class TXlsxReader {
 public:

@@ -189,7 +189,7 @@ void TSpecifImportExcel::btnExitClick() {
   }
   cxProgressBar1->setValue(0);
   if (!result.Error.isEmpty()) p.Warning(result.Error);
-  else p.Info(QStringLiteral("Загрузка завершена!"));
+  else p.Info(QStringLiteral("Загрузка завершена!") + ReadNotes(result));
 }
 
 void TSpecifImportExcel::btnCancelClick() { reject(); }

@@ -331,6 +331,7 @@ private slots:
     QTest::newRow("classifier") << "ОКДП" << "2930000" << QVariant() << "2930000";
     QTest::newRow("leading zeros") << "Название" << "007701" << QVariant() << "007701";
     QTest::newRow("long digits") << "Название" << "7701234567" << QVariant() << "7701234567";
+    QTest::newRow("ten digits, no code's name") << "Договор" << "1234567890" << QVariant() << "1234567890";
     QTest::newRow("with unit") << "Количество" << "2.5 кг" << QVariant() << "2.5 кг";
     QTest::newRow("decimal comma") << "Количество" << "2,5" << QVariant() << "2,5";
   }
@@ -363,6 +364,8 @@ private slots:
       QCOMPARE(sheet.Value(2, 1).typeId(), int(QMetaType::Double));
       QCOMPARE(sheet.Value(2, 1).toDouble() + sheet.Value(1, 1).toDouble(), 1 + number.toDouble());
     } else {
+      // A text cell (a number would compare equal to its text).
+      QCOMPARE(sheet.Value(1, 1).typeId(), int(QMetaType::QString));
       QCOMPARE(sheet.Value(1, 1), QVariant(shown));
     }
   }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "Errors.h"
+#include "HostileXlsx.h"
 #include "TXlsxReader.h"
 #include "TXlsxWriter.h"
 #include "TestRegistry.h"
@@ -290,9 +291,16 @@ private slots:
   }
 
   // A short .xls written by LibreOffice keeps its workbook in the small
-  // blocks of the compound file: the times of its dates are read from there.
+  // blocks of the compound file: the times of its dates are read from there,
+  // also when its chain of small blocks is not in their order.
+  void shortXlsKeepsTimes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as written") << "short-datetime.xls";
+    QTest::newRow("blocks backwards") << "short-shuffled.xls";
+  }
   void shortXlsKeepsTimes() {
-    const QString path = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-datetime.xls");
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/") + name;
     QVERIFY(QFileInfo(path).size() < 8192);
     const TXlsxSheet s = TXlsxReader::ReadSheet(path);
     QCOMPARE(s.Text(0, 0), QStringLiteral("Отгрузка"));
@@ -301,6 +309,63 @@ private slots:
     // Under a date-only format: shown as the day, its time kept.
     QCOMPARE(s.Text(1, 1), QStringLiteral("01.03.2024"));
     QCOMPARE(s.Value(1, 1), QVariant(QDateTime(QDate(2024, 3, 1), QTime(17, 45, 10))));
+  }
+
+  // A short .xls whose small-block table or workbook start is damaged: the
+  // library would read on and give a part of it, so the file is refused whole.
+  void shortXlsDamaged_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("small-block table") << "short-badminifat.xls";
+    QTest::newRow("workbook start") << "short-badstart.xls";
+  }
+  void shortXlsDamaged() {
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/") + name;
+    try {
+      TXlsxReader::ReadSheet(path);
+      QFAIL("read");
+    } catch (const TFileError& e) {
+      QCOMPARE(e.Text(), QStringLiteral("файл повреждён"));
+    }
+  }
+
+  // Formulas of an .xls file give their last computed values, Booleans
+  // their values, as the same cells of an .xlsx do (LibreOffice's files,
+  // values as xlrd reads them).
+  void xlsFormulasAndBooleans_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    // =ROUND(10*1.25;2), ="Щёт"&"ка", =DATE(2024;5;1), the same +TIME(13;45;10),
+    // =1>0, a Boolean FALSE, =1/0, ="", and below a text and a Boolean TRUE.
+    QTest::newRow("LibreOffice") << "formulas.xls"
+                                 << QStringList{"12.5", "Щётка", "01.05.2024", "01.05.2024 13:45:10", "1", "False",
+                                                "#DIV/0!", ""}
+                                 << QStringList{"после", "True"};
+    // =1>0 keeping its result as a Boolean, as Excel writes it.
+    QTest::newRow("Boolean result") << "formula-boolean.xls"
+                                    << QStringList{"12.5", "Щётка", "01.05.2024", "01.05.2024 13:45:10", "True",
+                                                   "False", "#DIV/0!", ""}
+                                    << QStringList{"после", "True"};
+  }
+  void xlsFormulasAndBooleans() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    const TXlsxSheet s = TXlsxReader::ReadSheet(QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/") + name);
+    QCOMPARE(rowTexts(s, 0, 8), first);
+    QCOMPARE(rowTexts(s, 1, 2), second);
+    QCOMPARE(s.Value(0, 0), QVariant(12.5));
+    QCOMPARE(s.Value(0, 1), QVariant(QStringLiteral("Щётка")));
+    QCOMPARE(s.Value(0, 2), QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))));
+    QCOMPARE(s.Text(0, 2), QStringLiteral("01.05.2024"));
+    QCOMPARE(s.Value(0, 3), QVariant(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10))));
+    QCOMPARE(s.Value(0, 5), QVariant(false));
+    QCOMPARE(s.Value(1, 1), QVariant(true));
+    // ="" is a cell holding an empty text.
+    QVERIFY(s.Cell(0, 7));
+    QCOMPARE(s.Value(0, 7), QVariant(QString()));
+    for (int c = 0; c < 8; ++c) QVERIFY(!s.Cell(0, c)->Unread);
   }
 
   void broken_data() {
@@ -349,15 +414,7 @@ private slots:
     const QByteArray chunk = filler.repeated((1 << 20) / filler.size());
     zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     QVERIFY(zf);
-    const QVector<QPair<QString, QByteArray>> small = {
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-         "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"}};
-    for (const auto& [name, content] : small) {
+    for (const auto& [name, content] : HostileXlsx::BookParts()) {
       QCOMPARE(zipOpenNewFileInZip64(zf, name.toUtf8().constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
                                      Z_DEFLATED, Z_BEST_COMPRESSION, 0),
                ZIP_OK);
@@ -386,6 +443,93 @@ private slots:
     QVERIFY(lines[2].startsWith(QLatin1String("peak=")));
     const int peakKb = lines[2].mid(5).toInt();
     QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(lines[2]));
+  }
+
+  // Workbooks holding one huge token (64 MB unpacked, a few hundred KB on
+  // disk): a comment, a CDATA section, text between elements, a cell's text,
+  // an attribute, a processing instruction. Nothing of them is held whole: a
+  // cell's text is cut to 32767 characters and says so, a huge tag or
+  // instruction refuses the file; the reader's peak in a process of its own
+  // stays far below the token's size.
+  void hostileTokens_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("cells");
+    const QStringList plain{"0,0=Первая", "1,0=Вторая", "1,1=42"};
+    const QStringList cut{"0,0 cut=32767:Я", "1,0=Вторая", "1,1=42"};
+    const QStringList refused{"error=файл повреждён или не является книгой Excel"};
+    using K = HostileXlsx::Kind;
+    QTest::newRow("comment in sheet") << int(K::CommentInSheet) << plain;
+    QTest::newRow("comment in sharedStrings") << int(K::CommentInStrings) << plain;
+    QTest::newRow("CDATA in a cell") << int(K::CDataInCell) << cut;
+    QTest::newRow("CDATA in sharedStrings") << int(K::CDataInStrings) << cut;
+    QTest::newRow("text between elements in a cell") << int(K::TextInCell) << plain;
+    QTest::newRow("text between elements in sharedStrings") << int(K::TextInStrings) << plain;
+    QTest::newRow("long cell") << int(K::LongCell) << cut;
+    QTest::newRow("long shared string") << int(K::LongString) << cut;
+    QTest::newRow("long attribute") << int(K::LongAttribute) << refused;
+    QTest::newRow("long processing instruction") << int(K::LongInstruction) << refused;
+  }
+  void hostileTokens() {
+    QFETCH(int, kind);
+    QFETCH(QStringList, cells);
+    const QString path = file(QStringLiteral("tokens_%1.xlsx").arg(kind));
+    QVERIFY(HostileXlsx::Write(path, HostileXlsx::Kind(kind), 64));
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+    QProcess worker;
+    worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xlsxworker"), {path});
+    QVERIFY(worker.waitForFinished(300000));
+    QCOMPARE(worker.exitCode(), 0);
+    QStringList lines = QString::fromUtf8(worker.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty() && lines.last().startsWith(QLatin1String("peak=")));
+    const int peakKb = lines.takeLast().mid(5).toInt();
+    QCOMPARE(lines, cells);
+    QVERIFY2(peakKb > 0 && peakKb < 100 * 1024, qPrintable(QString::number(peakKb)));
+  }
+
+  // A package entry whose header tells a small size but which unpacks past
+  // the bound of a part is refused, not read on.
+  void entryPastItsBound() {
+    const QString path = file("liar.xlsx");
+    QVERIFY(HostileXlsx::Write(path, HostileXlsx::Kind::CommentInSheet, 2));
+    // The sheet's local header and the central directory claim 1000 bytes.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    int patched = 0;
+    for (const QByteArray& signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+      const bool central = signature[2] == '\x01';
+      const qsizetype nameAt = central ? 46 : 30, sizeAt = central ? 24 : 22, lengthAt = central ? 28 : 26;
+      for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+        const int nameLength = quint8(bytes[at + lengthAt]) | quint8(bytes[at + lengthAt + 1]) << 8;
+        if (bytes.mid(at + nameAt, nameLength) != name) continue;
+        const quint32 small = 1000;
+        // A zip64 entry keeps its sizes in its extra field too: both are told so.
+        if (quint32(quint8(bytes[at + sizeAt]) | quint8(bytes[at + sizeAt + 1]) << 8 |
+                    quint8(bytes[at + sizeAt + 2]) << 16 | quint32(quint8(bytes[at + sizeAt + 3])) << 24) != 0xFFFFFFFFu)
+          for (int i = 0; i < 4; ++i) bytes[at + sizeAt + i] = char((small >> (8 * i)) & 0xFF);
+        const int extraLength = quint8(bytes[at + lengthAt + 2]) | quint8(bytes[at + lengthAt + 3]) << 8;
+        const qsizetype extra = at + nameAt + nameLength;
+        for (qsizetype e = extra; e + 4 <= extra + extraLength;) {
+          const int id = quint8(bytes[e]) | quint8(bytes[e + 1]) << 8;
+          const int size = quint8(bytes[e + 2]) | quint8(bytes[e + 3]) << 8;
+          if (id == 1 && size >= 8)
+            for (int i = 0; i < 8; ++i) bytes[e + 4 + i] = char(i < 4 ? (small >> (8 * i)) & 0xFF : 0);
+          e += 4 + size;
+        }
+        ++patched;
+      }
+    }
+    QCOMPARE(patched, 2);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    try {
+      TXlsxReader::ReadSheet(path);
+      QFAIL("read");
+    } catch (const TFileError& e) {
+      QCOMPARE(e.Text(), QStringLiteral("файл повреждён или не является книгой Excel"));
+    }
   }
 
   // A package whose sheet XML is damaged.

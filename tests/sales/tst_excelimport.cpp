@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "ExcelImport.h"
+#include "HostileXlsx.h"
 #include "Seams.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -554,6 +555,109 @@ private slots:
                                           "Закрыть окно загрузки?")
                          : QStringLiteral("Данные загружены. Пропущено строк заголовка: 1. Не удалось прочитать "
                                           "числа в ячейках: 2, эти значения не изменены. Закрыть окно загрузки?"));
+  }
+
+  // .xls workbooks written by LibreOffice whose cells are formulas (and a
+  // Boolean): each import takes the formulas' computed values, as xlrd reads
+  // them, and says nothing was left out.
+  void xlsFormulasAreImported() {
+    const QString data = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/sales/data/");
+    // Goods list: "Цена" =ROUND(10*1.25;2), "Наименование" ="Кра"&"ска", "Количество" =2*1.5.
+    const TTable t = ReadTable(TXlsxReader::ReadSheet(data + QStringLiteral("goods-formulas.xls")));
+    const qint64 id = sale();
+    const TResult goods = ImportGoodsList(*db, session(kRoleUser, true, true), id, t,
+                                          TSpecMap{"Код", "Наименование", "Цена", "Количество", "", ""});
+    QCOMPARE(goods.Error, QString());
+    QCOMPARE(goods.Done, 2);
+    QCOMPARE(ReadNotes(goods), QString());
+    TDataSet q(db.get());
+    q.SQL = "SELECT f_Name, f_Size, f_PriceFloat, f_TotalSummFloat FROM SaleProducts WHERE f_Sale = @0 ORDER BY f_Id";
+    q.Params = {id};
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QStringList lines;
+    for (int i = 0; i < 2; ++i)
+      lines << QStringList{q.RawAt(i, 0).toString(), q.RawAt(i, 1).toString(), q.RawAt(i, 2).toString(),
+                           q.RawAt(i, 3).toString()}
+                   .join('|');
+    QCOMPARE(lines, (QStringList{"Щётка|2|12.5|25", "Краска|3|300|900"}));
+
+    // Products: "Наименование" ="Стол "&"офисный", "Цена" =E1*1.2 of "Себестоимость" 1000.
+    const TResult products = ImportProducts(*db, session(kRoleUser, true, true), 0,
+                                            ReadProducts(TXlsxReader::ReadSheet(data + QStringLiteral("products-formulas.xls"))));
+    QCOMPARE(products.Error, QString());
+    QCOMPARE(LoadedMessage(products), kLoaded);
+    QCOMPARE(scalar("SELECT f_Price FROM Products WHERE f_IdentNum = 'СТ-1'").toDouble(), 1200.0);
+    QCOMPARE(scalar("SELECT f_PriceStart FROM Products WHERE f_IdentNum = 'СТ-1'").toDouble(), 1000.0);
+    QCOMPARE(scalar("SELECT f_Name FROM Products WHERE f_IdentNum = 'СТ-1'").toString(), QStringLiteral("Стол офисный"));
+
+    // Clients: a name ="ООО "&"Ромашка", a tax number =7701234567, a Boolean TRUE as the relation.
+    const TGrid g = ReadLinked(TXlsxReader::ReadSheet(data + QStringLiteral("clients-formulas.xls")),
+                               {LinkText(QStringLiteral("Полное наименование"), "1"), LinkText(QStringLiteral("ИНН"), "2"),
+                                LinkText(QStringLiteral("Отношения"), "3")});
+    const TResult clients = ImportClients(*db, admin, 0, g);
+    QCOMPARE(clients.Error, QString());
+    QCOMPARE(LoadedMessage(clients), kLoaded);
+    QCOMPARE(client(QStringLiteral("ООО Ромашка"), QStringLiteral("f_INN")).toString(), QStringLiteral("7701234567"));
+    QCOMPARE(scalar("SELECT r.f_Note FROM Relations r JOIN Clients c ON c.f_InternalId = r.f_Client "
+                    "WHERE c.f_Name = 'ООО Ромашка'")
+                 .toString(),
+             QStringLiteral("True"));
+  }
+
+  // Cells the file did not give whole (a value that could not be read, a
+  // text cut to a cell's length) are counted by each import and said in its
+  // closing message.
+  void unreadAndCutCellsAreSaid() {
+    TXlsxSheet sheet;
+    TXlsxCell unread;
+    unread.Unread = true;
+    TXlsxCell cut;
+    cut.SetText(QString(40000, QChar(u'Я')));
+    QVERIFY(cut.Cut);
+    QCOMPARE(cut.Text.size(), 32767);
+    auto text = [](const QString& s) {
+      TXlsxCell c;
+      c.SetText(s);
+      return c;
+    };
+    sheet.SetRow(0, {text("Код"), text("Наименование"), text("Цена")});
+    sheet.SetRow(1, {text("A-1"), cut, unread});
+    sheet.UsedLastRow = 1;
+    sheet.UsedLastColumn = 2;
+    const QString notes = QStringLiteral(" Не удалось прочитать ячейки: 1, они загружены пустыми. Текст длиннее 32767 "
+                                         "символов обрезан в ячейках: 1.");
+
+    const TTable t = ReadTable(sheet);
+    const TResult goods = ImportGoodsList(*db, session(kRoleUser, true, true), sale(), t,
+                                          TSpecMap{"Код", "Наименование", "Цена", "", "", ""});
+    QCOMPARE(goods.Error, QString());
+    QCOMPARE(ReadNotes(goods), notes);
+
+    const TResult products = ImportProducts(*db, session(kRoleUser, true, true), 0, ReadProducts(sheet));
+    QCOMPARE(products.Error, QString());
+    QCOMPARE(LoadedMessage(products), QStringLiteral("Данные загружены.") + notes + QStringLiteral(" Закрыть окно загрузки?"));
+
+    const TResult clients =
+        ImportClients(*db, admin, 0,
+                      ReadLinked(sheet, {LinkText(QStringLiteral("Полное наименование"), "2"),
+                                         LinkText(QStringLiteral("Краткое наименование"), "3")}));
+    QCOMPARE(clients.Error, QString());
+    QCOMPARE(LoadedMessage(clients), QStringLiteral("Данные загружены.") + notes + QStringLiteral(" Закрыть окно загрузки?"));
+  }
+
+  // A workbook whose one cell unpacks to 50 MB of text: the client's name is
+  // the cell's first 32767 characters, and the import says so.
+  void longCellIsCut() {
+    const QString path = tree->Root() + QStringLiteral("/long.xlsx");
+    QVERIFY(HostileXlsx::Write(path, HostileXlsx::Kind::LongCell, 50));
+    const TGrid g = ReadLinked(TXlsxReader::ReadSheet(path), {LinkText(QStringLiteral("Полное наименование"), "1")});
+    const TResult r = ImportClients(*db, admin, 0, g);
+    QCOMPARE(r.Error, QString());
+    QCOMPARE(r.Done, 2);
+    QCOMPARE(LoadedMessage(r), QStringLiteral("Данные загружены. Текст длиннее 32767 символов обрезан в ячейках: 1. "
+                                              "Закрыть окно загрузки?"));
+    QCOMPARE(scalar("SELECT f_Name FROM Clients WHERE f_Name LIKE 'Я%'").toString(), QString(32767, QChar(u'Я')));
   }
 
   // A failing row after a captions row is named by its sheet row.

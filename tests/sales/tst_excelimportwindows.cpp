@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ExcelImport.h"
+#include "HostileXlsx.h"
 #include "SaleStore.h"
 #include "ScriptedPrompter.h"
 #include "Seams.h"
@@ -130,19 +131,32 @@ private slots:
     QCOMPARE(w.ClientRows().Rows.size(), 0);
   }
 
-  // A file that is no workbook: the reason is told and nothing changes.
+  // A file that is no workbook, or a short .xls whose small-block table or
+  // workbook start is damaged: the reason is told and nothing changes.
+  void brokenFile_data() {
+    QTest::addColumn<QString>("path");  // empty: a text file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << QString() << "файл не является книгой Excel";
+    QTest::newRow("small-block table") << QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-badminifat.xls")
+                                       << "файл повреждён";
+    QTest::newRow("workbook start") << QStringLiteral(ORVANTA_SOURCE_DIR "/tests/platform/data/short-badstart.xls")
+                                    << "файл повреждён";
+  }
   void brokenFile() {
-    const QString path = tree->Root() + QStringLiteral("/list.xlsx");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("ИНН;Название\n");
-    f.close();
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    if (path.isEmpty()) {
+      path = tree->Root() + QStringLiteral("/list.xlsx");
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("ИНН;Название\n");
+      f.close();
+    }
     TfmExcelExport w(db.get(), Tests::Session());
     w.show();
     prompter->Answer(path);
     w.btnGetFile->click();
-    QCOMPARE(messages(),
-             QStringList{QStringLiteral("Не удалось прочитать файл Excel: файл не является книгой Excel")});
+    QCOMPARE(messages(), QStringList{QStringLiteral("Не удалось прочитать файл Excel: ") + reason});
     QCOMPARE(w.paramsUser->count(), 0);
     prompter->Clear();
     prompter->Answer(path);
@@ -300,6 +314,33 @@ private slots:
     };
     Control<QToolButton>(editor, "btnLoadSpecif")->click();
     QVERIFY(!opened);
+  }
+
+  // A goods list whose first cell unpacks to a megabyte of text: the
+  // column's name is cut to 32767 characters, and the closing message says so.
+  void goodsListSaysCutCells() {
+    Tests::Session().CanSklad = true;
+    db->Exec("INSERT INTO Clients (f_InternalId, f_Name) VALUES (7001, 'Клиент')");
+    const qint64 sale = SaleStore::CreateSale(*db, Tests::Session(), 7001, QString()).SaleId;
+    const QString path = tree->Root() + QStringLiteral("/long.xlsx");
+    QVERIFY(HostileXlsx::Write(path, HostileXlsx::Kind::LongString, 1));
+    TfmSaleEditor editor(db.get(), Tests::Session());
+    editor.Tag = int(sale);
+    editor.ClientId = 7001;
+    editor.show();
+    editor.Lines().ExecSpecifDialog = [&](TSpecifImportExcel& d) {
+      d.show();
+      prompter->Answer(path);
+      d.btnOk->click();
+      d.CODE->setCurrentText(QString(32767, QChar(u'Я')));
+      d.PRODUCT->setCurrentText("F2");
+      d.btnExit->click();
+      d.btnCancel->click();
+      return d.result();
+    };
+    Control<QToolButton>(editor, "btnLoadSpecif")->click();
+    QCOMPARE(messages(), QStringList{"Загрузка завершена! Текст длиннее 32767 символов обрезан в ячейках: 1."});
+    QCOMPARE(count("SELECT COUNT(*) FROM SaleProducts WHERE f_Sale = @0 AND f_Name = '42'", {sale}), 1);
   }
 };
 

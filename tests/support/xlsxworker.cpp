@@ -1,5 +1,6 @@
 // Test helper: reads the first sheet of a workbook as the imports do, prints
-// each cell as "row,column=text" and then the process's peak resident size
+// each cell as "row,column=text" (a cut one as "row,column cut=length:first
+// character") and then the process's peak resident size
 // as "peak=<KB>" (VmHWM), so a test measures the reader alone.
 #include <QCoreApplication>
 #include <QFile>
@@ -14,8 +15,12 @@ int main(int argc, char** argv) {
   try {
     const TXlsxSheet sheet = TXlsxReader::ReadSheet(QString::fromLocal8Bit(argv[1]), 0);
     for (const TXlsxRow& row : sheet.Rows)
-      for (const auto& [column, cell] : row.Cells)
-        std::printf("%d,%d=%s\n", row.Row, column, cell.Text.toUtf8().constData());
+      for (const auto& [column, cell] : row.Cells) {
+        if (cell.Cut)  // its length and its first character
+          std::printf("%d,%d cut=%d:%s\n", row.Row, column, int(cell.Text.size()), cell.Text.left(1).toUtf8().constData());
+        else
+          std::printf("%d,%d=%s\n", row.Row, column, cell.Text.toUtf8().constData());
+      }
   } catch (const TAppError& e) {
     std::printf("error=%s\n", e.Text().toUtf8().constData());
   }

@@ -563,6 +563,22 @@ private slots:
     QCOMPARE(sheet.Value(3, 2).toDouble(), value);
   }
 
+  // A column declared as text keeps a text that looks like a date as it was
+  // typed, in the grid and in its export.
+  void declaredTextKeepsDateLikeTexts() {
+    db->Exec(QStringLiteral("INSERT INTO T (f_Name, f_Summ) VALUES ('2024-05-01', 1)"));
+    open();
+    auto g = makeGrid();
+    QCOMPARE(column(*g, QStringLiteral("f_Name")).last(), QStringLiteral("2024-05-01"));
+    const QString path = dir.filePath(QStringLiteral("typed.xlsx"));
+    g->ExportToExcel(path);
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(path);
+    const int c = g->Model()->FieldColumn(QStringLiteral("f_Name"));
+    QCOMPARE(sheet.Text(0, c), QStringLiteral("Наименование"));
+    QCOMPARE(sheet.Text(6, c), QStringLiteral("2024-05-01"));
+    QCOMPARE(sheet.Value(6, c), QVariant(QStringLiteral("2024-05-01")));
+  }
+
   void readerNumberFormats_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("format");
