@@ -11,6 +11,7 @@
 
 #include "Errors.h"
 #include "CardToolButton.h"
+#include "Money.h"
 #include "SalePays.h"
 #include "SaleStore.h"
 #include "TConnection.h"
@@ -101,13 +102,19 @@ void TSalePaysPage::OpenPays() {
   layoutColumns(otherGridDBTableView, kPayColumns);
 }
 
-double TSalePaysPage::CurrentDebt() { return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum()); }
+double TSalePaysPage::CurrentDebt() {
+  try {
+    return SaleStore::Debt(*m_db, m_editor.Tag, m_editor.Total()).Debt;
+  } catch (const TMoneyError&) {
+    return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum());
+  }
+}
 
 bool TSalePaysPage::PayDialog(qint64 payId) {
   fmPayEditor->SaleId = m_editor.Tag;
   fmPayEditor->PayId = payId;
   fmPayEditor->SaleNumber = m_editor.SaleNumberText();
-  fmPayEditor->textSumm->SetValue(m_editor.Total());  // a new payment proposes the whole total
+  fmPayEditor->textSumm->SetValue(Money::Kopecks(m_editor.Total()));  // a new payment proposes the whole total
   ExecPayDialog(*fmPayEditor);
   if (!fmPayEditor->Confirmed) return false;
   const QVariant current = otherGridDBTableView->CurrentKey();
