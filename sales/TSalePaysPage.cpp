@@ -110,6 +110,18 @@ double TSalePaysPage::CurrentDebt() {
   }
 }
 
+// The stored paid sum and debt are brought in step with the stored total
+// and payments after every payment command (the total as typed does not count).
+namespace {
+void storeSaleDebt(TConnection& db, qint64 sale) {
+  try {
+    SaleStore::StoreDebt(db, sale);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить долг по продаже: ") + e.Message);
+  }
+}
+}  // namespace
+
 bool TSalePaysPage::PayDialog(qint64 payId) {
   fmPayEditor->SaleId = m_editor.Tag;
   fmPayEditor->PayId = payId;
@@ -140,6 +152,7 @@ void TSalePaysPage::btnPayAddClick() {
   m_editor.RefreshDebt();
   // Paying points the sale towards "Закрыта (оплата)"; it is stored with the sale.
   m_editor.CheckStatus(1);
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 void TSalePaysPage::btnPayEdit_Click() {
@@ -157,6 +170,7 @@ void TSalePaysPage::btnPayEdit_Click() {
                          "Перейти на вкладку статуса продажи?"),
           QStringLiteral("Статус")))
     m_editor.ShowPage(TfmSaleEditor::kStatus);
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 void TSalePaysPage::btnPayDelete_Click() {
@@ -176,6 +190,7 @@ void TSalePaysPage::btnPayDelete_Click() {
     m_editor.TouchClient();
   }
   m_editor.RefreshDebt();
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 QList<QWidget*> TSalePaysPage::Commands() const { return {btnPayAdd, btnPayEdit, btnPayDelete}; }

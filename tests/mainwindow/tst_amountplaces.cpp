@@ -107,18 +107,18 @@ class TestAmountPlaces : public QObject {
       m_editor->show();
       TGrid* lines = Control<TGrid>(*m_editor, "cxGridDBTableView2");
       QString text;
-      if (place == QLatin1String("editor: Сумма со скидкой")) text = cell(lines, QStringLiteral("f_TotalSumm"));
-      if (place == QLatin1String("editor: Цена со скидкой")) text = cell(lines, QStringLiteral("f_Price"));
-      if (place == QLatin1String("editor: Сумма скидки")) text = cell(lines, QStringLiteral("f_SummDiscount"));
-      if (place == QLatin1String("editor: Сумма оплаты")) text = Control<QLabel>(*m_editor, "PaySumLbl")->text();
-      if (place == QLatin1String("editor: Оплачено")) text = Control<QLabel>(*m_editor, "cxLabel_oplata")->text();
-      if (place == QLatin1String("editor: Долг")) text = Control<QLabel>(*m_editor, "cxLabel_Dolg")->text();
-      if (place == QLatin1String("editor: Затраты"))
+      if (place == QStringLiteral("editor: Сумма со скидкой")) text = cell(lines, QStringLiteral("f_TotalSumm"));
+      if (place == QStringLiteral("editor: Цена со скидкой")) text = cell(lines, QStringLiteral("f_Price"));
+      if (place == QStringLiteral("editor: Сумма скидки")) text = cell(lines, QStringLiteral("f_SummDiscount"));
+      if (place == QStringLiteral("editor: Сумма оплаты")) text = Control<QLabel>(*m_editor, "PaySumLbl")->text();
+      if (place == QStringLiteral("editor: Оплачено")) text = Control<QLabel>(*m_editor, "cxLabel_oplata")->text();
+      if (place == QStringLiteral("editor: Долг")) text = Control<QLabel>(*m_editor, "cxLabel_Dolg")->text();
+      if (place == QStringLiteral("editor: Затраты"))
         text = Control<QTabWidget>(*m_editor, "PageControl")->tabText(TfmSaleEditor::kExpenses);
       m_editor->hide();
       return text;
     }
-    if (place == QLatin1String("earlier sales: Сумма")) {
+    if (place == QStringLiteral("earlier sales: Сумма")) {
       TSaleInteresForm form(m_db.get());
       QString text;
       QTimer::singleShot(0, &form, [&] {
@@ -136,11 +136,11 @@ class TestAmountPlaces : public QObject {
       if (!grid->LocateKey(sale)) return QStringLiteral("sale not listed");
       f->SalesPage()->DocGrid2DBTableView1CellClick();
       auto* lines = f->DocsTabSheet->findChild<TGrid*>(QStringLiteral("saleProd"));
-      if (place == QLatin1String("register: lines Всего")) return cell(lines, QStringLiteral("f_TotalSumm"));
-      if (place == QLatin1String("register: lines Цена")) return cell(lines, QStringLiteral("f_price"));
-      if (place == QLatin1String("register: Общий долг по клиенту"))
+      if (place == QStringLiteral("register: lines Всего")) return cell(lines, QStringLiteral("f_TotalSumm"));
+      if (place == QStringLiteral("register: lines Цена")) return cell(lines, QStringLiteral("f_price"));
+      if (place == QStringLiteral("register: Общий долг по клиенту"))
         return f->DocsTabSheet->findChild<QLineEdit*>(QStringLiteral("ClientDolg"))->text();
-      if (place == QLatin1String("register: Общая сумма продаж"))
+      if (place == QStringLiteral("register: Общая сумма продаж"))
         return f->DocsTabSheet->findChild<QLineEdit*>(QStringLiteral("ClientSales"))->text();
       return {};
     }
@@ -153,11 +153,11 @@ class TestAmountPlaces : public QObject {
       card->pageControl->setCurrentIndex(ClientCardTabs::kSales);
       QCoreApplication::processEvents();
       TGrid* grid = TClientSalesTab::Of(card.get())->DocGrid;
-      if (place == QLatin1String("card: Сумма продажи")) return cell(grid, QStringLiteral("f_summ"));
-      if (place == QLatin1String("card: Сумма Оплаты")) return cell(grid, QStringLiteral("f_payment"));
-      if (place == QLatin1String("card: Долг")) return cell(grid, QStringLiteral("f_dept"));
-      if (place == QLatin1String("card: caption Долг")) return caption(grid, QStringLiteral("f_dept"));
-      if (place == QLatin1String("card: caption Сумма Оплаты")) return caption(grid, QStringLiteral("f_payment"));
+      if (place == QStringLiteral("card: Сумма продажи")) return cell(grid, QStringLiteral("f_summ"));
+      if (place == QStringLiteral("card: Сумма Оплаты")) return cell(grid, QStringLiteral("f_payment"));
+      if (place == QStringLiteral("card: Долг")) return cell(grid, QStringLiteral("f_dept"));
+      if (place == QStringLiteral("card: caption Долг")) return caption(grid, QStringLiteral("f_dept"));
+      if (place == QStringLiteral("card: caption Сумма Оплаты")) return caption(grid, QStringLiteral("f_payment"));
       return {};
     }
     if (place.startsWith(QLatin1String("report"))) {
@@ -173,9 +173,9 @@ class TestAmountPlaces : public QObject {
       f->ReportsPage()->BtnViewDetailsClick();
       auto* grid = f->ReportsTabSheet->findChild<TGrid*>(QStringLiteral("chartGrid"));
       if (grid->RowCount() != 1) return QStringLiteral("rows: %1").arg(grid->RowCount());
-      if (place == QLatin1String("report: Сумма продаж")) return cell(grid, QStringLiteral("Сумма продаж"));
-      if (place == QLatin1String("report: Оплачено на сумму")) return cell(grid, QStringLiteral("Оплачено на сумму"));
-      if (place == QLatin1String("report: Долг за месяц")) return cell(grid, QStringLiteral("Долг за месяц"));
+      if (place == QStringLiteral("report: Сумма продаж")) return cell(grid, QStringLiteral("Сумма продаж"));
+      if (place == QStringLiteral("report: Оплачено на сумму")) return cell(grid, QStringLiteral("Оплачено на сумму"));
+      if (place == QStringLiteral("report: Долг за месяц")) return cell(grid, QStringLiteral("Долг за месяц"));
       return {};
     }
     return QStringLiteral("unknown place");

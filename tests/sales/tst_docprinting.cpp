@@ -271,7 +271,7 @@ private slots:
     const QString flat = QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     QVERIFY2(flat.contains(words), qPrintable(text));
 
-    // The workbook: the lines' sums are numbers that add up to the total cell.
+    // The workbook: the lines' sums are numbers that add up to the total's cell.
     const QString xlsx = out.filePath(QStringLiteral("lines-%1-%2.xlsx").arg(typeIndex, QTest::currentDataTag()));
     form->ShowPreview = [&](TReportEngine& engine) { engine.ExportXlsx(xlsx); };
     form->PrintDocument();
@@ -297,7 +297,8 @@ private slots:
     bool totalCell = false;
     for (int r = rows.last() + 1; r < sheet.RowCount(); ++r)
       for (int c = 0; c < sheet.ColumnCount(); ++c)
-        if (sheet.Value(r, c).typeId() == QMetaType::Double && qRound64(sheet.Value(r, c).toDouble() * 100) == kopecks)
+        if ((sheet.Value(r, c).typeId() == QMetaType::Double && qRound64(sheet.Value(r, c).toDouble() * 100) == kopecks) ||
+            sheet.Text(r, c) == QStringLiteral("Итого: ") + totalText)  // the invoice's total stands in its line
           totalCell = true;
     QVERIFY2(totalCell, qPrintable(totalText));
   }
