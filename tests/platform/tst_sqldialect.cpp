@@ -140,6 +140,33 @@ private slots:
     QCOMPARE(eval(QStringLiteral("lcase('ЁЛКА')")).toString(), QStringLiteral("ёлка"));
   }
 
+  // Kopecks(): an amount in whole kopecks as the money texts show it; null
+  // stays null, a text that is no number comes back as it is.
+  void kopecks_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QVariant>("result");
+    QTest::newRow("24.075") << "Kopecks(24.075)" << QVariant(24.08);
+    QTest::newRow("25.825") << "Kopecks(2.5 * 10.33)" << QVariant(25.83);
+    QTest::newRow("2.675") << "Kopecks(2.675)" << QVariant(2.68);
+    QTest::newRow("-1.005") << "Kopecks(-1.005)" << QVariant(-1.01);
+    QTest::newRow("text") << "Kopecks('100.005')" << QVariant(100.01);
+    QTest::newRow("integer") << "Kopecks(400)" << QVariant(400.0);
+    QTest::newRow("sum of kopecks") << "total(Kopecks(v)) FROM (SELECT 24.075 AS v UNION ALL SELECT 1.005 UNION ALL "
+                                       "SELECT 2.675)"
+                                    << QVariant(27.77);
+    QTest::newRow("empty text") << "Kopecks('')" << QVariant(QString());
+    QTest::newRow("null") << "Kopecks(NULL) IS NULL" << QVariant(1);
+  }
+  void kopecks() {
+    QFETCH(QString, expr);
+    QFETCH(QVariant, result);
+    const QVariant v = eval(expr);
+    if (result.typeId() == QMetaType::Double)
+      QCOMPARE(v.toDouble(), result.toDouble());
+    else
+      QCOMPARE(v.toString(), result.toString());
+  }
+
   void dates_data() {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QVariant>("expected");
