@@ -310,6 +310,18 @@ void kopecksFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   } else {
     v = sqlite3_value_double(argv[0]);
   }
+  // Most stored amounts are whole kopecks already: below 10^7 the hundredths
+  // of such a value lie within 10^-6 of a whole number (an amount with other
+  // decimals lies at least 0.01 away), and the answer is that number / 100,
+  // as the exact reading below gives it. Lists sum this over every row.
+  const double hundredths = v * 100;
+  if (std::fabs(hundredths) < 1e9) {
+    const double whole = std::nearbyint(hundredths);
+    if (std::fabs(hundredths - whole) < 1e-6) {
+      sqlite3_result_double(ctx, whole / 100.0 + 0.0);  // never a negative zero
+      return;
+    }
+  }
   sqlite3_result_double(ctx, DecimalRound::MoneyHundredths(v));
 }
 

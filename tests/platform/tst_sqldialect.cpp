@@ -156,6 +156,11 @@ private slots:
                                     << QVariant(27.77);
     QTest::newRow("empty text") << "Kopecks('')" << QVariant(QString());
     QTest::newRow("null") << "Kopecks(NULL) IS NULL" << QVariant(1);
+    QTest::newRow("whole kopecks") << "Kopecks(24.08)" << QVariant(24.08);
+    QTest::newRow("kopecks, large") << "Kopecks(9999999.99)" << QVariant(9999999.99);
+    QTest::newRow("half kopeck, large") << "Kopecks(1234567.005)" << QVariant(1234567.01);
+    QTest::newRow("beyond the quick path") << "Kopecks(123456789012.345)" << QVariant(123456789012.35);
+    QTest::newRow("negative zero") << "CAST(Kopecks(-0.0) AS TEXT)" << QVariant(QStringLiteral("0.0"));
   }
   void kopecks() {
     QFETCH(QString, expr);
