@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
                                "FROM SaleProducts sp WHERE f_Sale = @0");
     lines.Params = {sale};
     lines.Open();
-    SaleStore::RefreshDebt(c, sale, 30000);
+    SaleStore::StoredTotals(c, sale);
+    SaleStore::Debt(c, sale, 30000);
+    SaleStore::StoreDebt(c, sale);
   });
   Bench::Emit(QStringLiteral("save into \"Оплачено с отгрузкой\", 1,000 lines"), save, 200);
   Bench::Emit(QStringLiteral("opening rows (sale, 1,000 lines, 200 payments, debt)"), open, 300);

@@ -121,6 +121,7 @@ TClientSalesTab::TClientSalesTab(TclientEditorForm* card, TSession& session)
   DocGrid->SetDataSet(SaleQuery1);
   DocGrid->SetKeyField(QStringLiteral("f_Id"));
   DocGrid->SetFilterRowVisible(true);
+  for (const char* money : {"f_summ", "f_payment", "f_dept"}) DocGrid->Model()->SetMoneyField(QString::fromLatin1(money));
   letterPages(DocGrid);
   AddEmptyListLabel(DocGrid);
   prods->addWidget(DocGrid, 3);

@@ -6,6 +6,7 @@
 #include "ClientMainInfo.h"
 #include "ClientRegistry.h"
 #include "Journal.h"
+#include "Money.h"
 #include "OtherParams.h"
 #include "SaleStore.h"
 #include "Errors.h"
@@ -53,8 +54,10 @@ QString StagesSql() {
 
 TSums Sums(TConnection& db, const TSession& s, qint64 client) {
   TDataSet q(&db);
-  q.SQL = QStringLiteral(
-              "SELECT SUM(f_SummToGrid) AS SummAll, SUM(f_dept) AS DeptAll, SUM(f_payment) AS PaymentAll "
+  // Each sale counts with its amounts in kopecks, as its row shows them.
+  q.SQL = QStringLiteral("SELECT SUM(") + SaleStore::GridTotalSql(QStringLiteral("Sales")) +
+          QStringLiteral(
+              ") AS SummAll, SUM(Kopecks(f_dept)) AS DeptAll, SUM(Kopecks(f_payment)) AS PaymentAll "
               "FROM Sales WHERE ") +
           ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales")) + QStringLiteral(" AND f_Client = @0");
   q.Params = {client};
@@ -70,7 +73,7 @@ TSums Sums(TConnection& db, const TSession& s, qint64 client) {
 namespace {
 QString sumText(const QVariant& sum) {
   if (!sum.isValid() || sum.isNull()) return {};
-  return SaleStore::DecimalText(sum.toDouble());
+  return Money::Text(sum.toDouble());
 }
 }  // namespace
 

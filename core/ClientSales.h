@@ -32,7 +32,7 @@ struct TSums {
   QVariant Summ, Debt, Payment;
 };
 TSums Sums(TConnection& db, const TSession& s, qint64 client);
-// "Сумма продажи: ", "Долг: ", "Сумма Оплаты: " with the sum as decimal text
+// "Сумма продажи: ", "Долг: ", "Сумма Оплаты: " with the sum's money text
 // (nothing after the caption for a null sum).
 QString SummCaption(const QVariant& sum);
 QString DebtCaption(const QVariant& sum);

@@ -18,6 +18,7 @@
 #include "Collections.h"
 #include "Errors.h"
 #include "Log.h"
+#include "Money.h"
 #include "Products.h"
 #include "SaleStore.h"
 #include "Seams.h"
@@ -643,7 +644,8 @@ TResult ImportGoodsList(TConnection& db, const TSession& s, qint64 sale, const T
     }
     const double quantity = given(amount) ? numberOf(cells[amount]) : 0;
     const double unitPrice = given(price) ? numberOf(cells[price]) : productPrice.toDouble();
-    const double total = given(summ) ? numberOf(cells[summ]) : unitPrice * quantity;
+    // A line's sum is an amount in kopecks; the unit price keeps what was given.
+    const double total = Money::Kopecks(given(summ) ? numberOf(cells[summ]) : unitPrice * quantity);
     QString units;
     if (given(unit)) {
       units = text(unit);

@@ -151,4 +151,11 @@ double Round4(double value) {
   }
 }
 
+double Kopecks(double value) { return DecimalRound::MoneyHundredths(value); }
+
+QString Text(double value) {
+  if (!Check(value).isEmpty()) return DecimalRound::MoneyText(value);
+  return TMoney::FromDouble(value).Text2();
+}
+
 }  // namespace Money

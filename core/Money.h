@@ -83,4 +83,13 @@ void Require(double value);
 // cannot be kept is returned unchanged (callers check with Check/Require).
 double Round4(double value);
 
+// An amount a customer owes or pays in whole kopecks: value kept with four
+// decimals, then rounded to hundredths, halves away from zero (24.075 →
+// 24.08, 25.825 → 25.83); what Text shows. A value that is no number is
+// returned unchanged.
+double Kopecks(double value);
+// The text of an amount as every list and caption shows it: two decimals,
+// "." as separator, no thousands separator (24.075 → "24.08", 0 → "0.00").
+QString Text(double value);
+
 }  // namespace Money

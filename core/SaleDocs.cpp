@@ -201,6 +201,29 @@ const char* const kLineColumns =
     "f_OKDP, f_City, f_NTD, f_TotalSummFloat, f_NDSSummFloat, f_TypePrice, f_TypePriceId, f_Discount, "
     "f_PriceNoDiscount, f_TotalSummNoDiscount, f_SummDiscount";
 
+// The lines' columns as a document keeps them: value for value, but a sum
+// that an earlier version kept with fractions of a kopeck is copied in
+// kopecks, so that the lines add up to the document's total.
+QString lineValues() {
+  static const QStringList texts = {QStringLiteral("f_Summ"), QStringLiteral("f_NDSSumm"),
+                                    QStringLiteral("f_TotalSumm")};
+  static const QStringList numbers = {QStringLiteral("f_TotalSummFloat"), QStringLiteral("f_NDSSummFloat"),
+                                      QStringLiteral("f_TotalSummNoDiscount"), QStringLiteral("f_SummDiscount")};
+  QStringList out;
+  for (const QString& c : QString::fromLatin1(kLineColumns).split(QLatin1Char(','))) {
+    const QString column = c.trimmed();
+    if (texts.contains(column))
+      out << QStringLiteral("(CASE WHEN typeof(Kopecks(%1)) = 'real' AND abs(CAST(%1 AS REAL) - Kopecks(%1)) > 0.00005 "
+                            "THEN CAST(Kopecks(%1) AS TEXT) ELSE %1 END)")
+                 .arg(column);
+    else if (numbers.contains(column))
+      out << QStringLiteral("Kopecks(%1)").arg(column);
+    else
+      out << column;
+  }
+  return out.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 client, const THeader& h,
@@ -269,10 +292,11 @@ TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 cl
 
   const double retabl = f.Total - f.Expenses;
   ins.Add("f_TotalSumm", f.TotalText);
-  ins.Add("f_SummText", TotalInWords(f.Total));
+  // The words spell the total as it prints: in kopecks.
+  ins.Add("f_SummText", TotalInWords(Money::Kopecks(f.Total)));
   ins.Add("f_TotalNDS", f.NdsText);
   ins.Add("f_SummNDS", SaleStore::RoundMoney(f.Nds));
-  ins.Add("f_SummNDSText", TUtility::MoneyToWords(f.Nds));
+  ins.Add("f_SummNDSText", TUtility::MoneyToWords(Money::Kopecks(f.Nds)));
   ins.Add("f_SummNoDiscount", SaleStore::RoundMoney(f.NoDiscount));
   ins.Add("f_SummNoDiscountText", TUtility::MoneyToWords(f.NoDiscount));
   ins.Add("f_SummExpenses", SaleStore::RoundMoney(f.Expenses));
@@ -285,7 +309,7 @@ TCreated Create(TConnection& db, const TSession& session, qint64 sale, qint64 cl
   out.DocId = db.LastInsertId();
   const QString lines = QString::fromLatin1(kLineColumns);
   db.Exec(QStringLiteral("INSERT INTO DocProducts (f_Doc, f_Index, ") + lines +
-              QStringLiteral(") SELECT @0, ROW_NUMBER() OVER (ORDER BY f_Id), ") + lines +
+              QStringLiteral(") SELECT @0, ROW_NUMBER() OVER (ORDER BY f_Id), ") + lineValues() +
               QStringLiteral(" FROM SaleProducts WHERE f_Sale = @1 ORDER BY f_Id"),
           {out.DocId, sale});
   DocNumbering::Advance(db, h.TypeName);

@@ -91,7 +91,7 @@ double ExpensesTotal(TConnection& db, qint64 saleId) {
 }
 
 QString ExpensesCaption(double total) {
-  return QStringLiteral("Затраты (") + SaleStore::DecimalText(total) + QStringLiteral(")");
+  return QStringLiteral("Затраты (") + Money::Text(total) + QStringLiteral(")");
 }
 
 QVector<TPerson> PersonChoices(TConnection& db, qint64 clientId) {

@@ -65,21 +65,23 @@ double RoundHalfEven(double value) {
 }
 
 TLineAmounts Amounts(const TLineInput& in, double d) {
+  // The sums are what the customer owes: each is rounded to kopecks once,
+  // here, from the unrounded figures. Prices keep what was typed.
   TLineAmounts a;
   a.PriceNoDiscount = in.Price;
-  a.TotalNoDiscount = in.Summ;
+  a.TotalNoDiscount = Money::Kopecks(in.Summ);
   if (d != 0) {
     a.Discount = d;
     a.Price = Discounted(in.Price, d);
-    a.Summ = Discounted(in.Summ, d);
-    a.NdsSumm = Discounted(in.NdsSumm, d);
-    a.Total = Discounted(in.Total, d);
-    a.SummDiscount = in.Total - a.Total;
+    a.Summ = Money::Kopecks(Discounted(in.Summ, d));
+    a.NdsSumm = Money::Kopecks(Discounted(in.NdsSumm, d));
+    a.Total = Money::Kopecks(Discounted(in.Total, d));
+    a.SummDiscount = Money::Kopecks(Money::Kopecks(in.Total) - a.Total);
   } else {
     a.Price = in.Price;
-    a.Summ = in.Summ;
-    a.NdsSumm = in.NdsSumm;
-    a.Total = in.Total;
+    a.Summ = Money::Kopecks(in.Summ);
+    a.NdsSumm = Money::Kopecks(in.NdsSumm);
+    a.Total = Money::Kopecks(in.Total);
   }
   return a;
 }
@@ -162,9 +164,10 @@ qint64 AddLine(TConnection& db, const TSession& session, qint64 sale, const QStr
   history(db, session, sale,
           QStringLiteral("Для продажи  ") + quoted(saleNumber) + QStringLiteral(" добавлен товар ") + quoted(in.Name) +
               QStringLiteral(" в кол-ве ") + quoted(in.SizeText) + QStringLiteral(" на сумму ") +
-              quoted(DecimalText(in.Total)));
+              quoted(DecimalText(Money::Kopecks(in.Total))));
   const TTotals t = Totals(db, sale);
   db.Exec(QStringLiteral("UPDATE Sales SET f_Summ = @0 WHERE f_Id = @1"), {RoundMoney(t.Summ), sale});
+  SaleStore::StoreDebt(db, sale);
   StockMoves::InsertSaleLineRow(db, sale, line, in.ProductId, in.Size, in.Price);
   touchClient(db, sale);
   tr.Commit();
@@ -211,7 +214,7 @@ bool EditLine(TConnection& db, const TSession& session, qint64 sale, qint64 line
     fragments.push_back({RoundMoney(a.Total) != storedTotal, "Сумма на ", DecimalText(a.Total)});
   } else {
     fragments.push_back({in.Price != stored("f_Price").toDouble(), "Цена на ", DecimalText(in.Price)});
-    fragments.push_back({RoundMoney(in.Total) != storedTotal, "Сумма на ", DecimalText(in.Total)});
+    fragments.push_back({a.Total != storedTotal, "Сумма на ", DecimalText(a.Total)});
   }
   QString sentence = QStringLiteral("Для продажи  ") + quoted(saleNumber) + QStringLiteral(" изменен товар ") +
                      stored("f_Name") + QStringLiteral(": ");
@@ -273,8 +276,9 @@ int ApplyDiscount(TConnection& db, const TSession& session, qint64 sale, double 
       p = rows.Value(QStringLiteral("f_PriceFloat")).toDouble();
       t = rows.Value(QStringLiteral("f_TotalSummFloat")).toDouble();
     }
+    t = Money::Kopecks(t);
     const double price = p - p * (d / 100);
-    const double total = t - t * (d / 100);
+    const double total = Money::Kopecks(t - t * (d / 100));
     db.Exec(QStringLiteral(
                 "UPDATE SaleProducts SET f_Discount = @0, f_PriceNoDiscount = @1, f_TotalSummNoDiscount = @2, "
                 "f_PriceFloat = @3, f_Price = @4, f_TotalSummFloat = @5, f_TotalSumm = @6, f_Summ = @6, "
@@ -288,17 +292,24 @@ int ApplyDiscount(TConnection& db, const TSession& session, qint64 sale, double 
 }
 
 TTotals Totals(TConnection& db, qint64 sale) {
+  // Each line counts with its amounts in kopecks, also a line stored by an
+  // earlier version with fractions of a kopeck: the total is what its
+  // printed lines add up to.
   TDataSet q(&db);
   q.SQL = QStringLiteral(
-      "SELECT total(f_TotalSummFloat) AS s, total(f_NDSSummFloat) AS n, total(f_TotalSummNoDiscount) AS d "
-      "FROM SaleProducts WHERE f_Sale = @0");
+      "SELECT total(Kopecks(f_TotalSummFloat)) AS s, total(Kopecks(f_NDSSummFloat)) AS n, "
+      "total(Kopecks(f_TotalSummNoDiscount)) AS d FROM SaleProducts WHERE f_Sale = @0");
   q.Params = {sale};
   q.Open();
   TTotals t;
-  t.Summ = q.Value(QStringLiteral("s")).toDouble();
-  t.SummNDS = q.Value(QStringLiteral("n")).toDouble();
-  t.SummNoDiscount = q.Value(QStringLiteral("d")).toDouble();
+  t.Summ = Money::Kopecks(q.Value(QStringLiteral("s")).toDouble());
+  t.SummNDS = Money::Kopecks(q.Value(QStringLiteral("n")).toDouble());
+  t.SummNoDiscount = Money::Kopecks(q.Value(QStringLiteral("d")).toDouble());
   return t;
+}
+
+double LinesTotal(double sum, double lineAmount) {
+  return Money::Kopecks(sum + Money::Kopecks(lineAmount));
 }
 
 void RememberCountry(TConnection& db, const TSession& session, const QString& country) {

@@ -10,8 +10,10 @@ struct TSession;
 // The lines of a sale (SaleProducts): their arithmetic, adding, editing,
 // deleting, the discount walk and the sale's totals. Each change is one
 // transaction with its history line, its stock movement row and the client's
-// change stamp. Amounts are computed unrounded; text columns hold the decimal
-// text of SaleStore::DecimalText, number columns money with four decimals.
+// change stamp. A line's sums (before and after the discount, its VAT, its
+// discount) are whole kopecks, rounded once where they are computed; prices
+// keep what was typed. Text columns hold the decimal text of
+// SaleStore::DecimalText, number columns money with four decimals.
 namespace SaleLines {
 
 inline const QString kHistoryKind = QStringLiteral("Товары продажи");
@@ -96,12 +98,16 @@ int DeleteLines(TConnection& db, const TSession& session, qint64 sale, const QSt
 int ApplyDiscount(TConnection& db, const TSession& session, qint64 sale, double percent,
                   const QString* name = nullptr);
 
+// The sale's totals: the sums of its lines' amounts, each line's amount in
+// kopecks (a line stored with fractions of a kopeck counts as it prints).
 struct TTotals {
   double Summ = 0;            // sum of f_TotalSummFloat
   double SummNDS = 0;         // sum of f_NDSSummFloat
   double SummNoDiscount = 0;  // sum of f_TotalSummNoDiscount
 };
 TTotals Totals(TConnection& db, qint64 sale);
+// sum with one more line's amount added as that line counts in the totals.
+double LinesTotal(double sum, double lineAmount);
 
 // A country typed into a line becomes a value of list 4 when the user may
 // change reference lists (an empty text or a known value adds nothing).

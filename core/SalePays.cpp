@@ -64,7 +64,8 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
   }
   out.Error = Money::Check(in.Summ);
   if (!out.Error.isEmpty()) return out;
-  const double summ = SaleStore::RoundMoney(in.Summ);
+  // A payment is an amount in kopecks.
+  const double summ = Money::Kopecks(SaleStore::RoundMoney(in.Summ));
 
   TTransaction tr(db);
   TDataSet row(&db);
@@ -103,6 +104,8 @@ TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qin
             {saleId, date, in.Note, methodId.toLongLong(), summ});
     out.PayId = db.LastInsertId();
   }
+  // The stored paid sum and debt follow the stored payments.
+  SaleStore::StoreDebt(db, saleId);
   tr.Commit();
   out.Saved = true;
   return out;
@@ -121,6 +124,7 @@ bool DeletePay(TConnection& db, const TSession& session, qint64 saleId, qint64 p
           QStringLiteral("удалена оплата от ") + (date.isValid() ? date.toString(kShown) : QString()) +
               QStringLiteral(" на сумму ") + SaleStore::DecimalText(row.Value(QStringLiteral("f_Summ")).toDouble()));
   db.Exec(QStringLiteral("DELETE FROM Pays WHERE f_Id = @0"), {payId});
+  SaleStore::StoreDebt(db, saleId);
   tr.Commit();
   return true;
 }

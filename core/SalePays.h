@@ -37,11 +37,13 @@ struct TSaveResult {
 
 // Stores the payment payId (a new one when no row has that id) of the sale,
 // writing one history line per changed field; saleNumber is the sale's
-// number as its field shows it. A date that is no date writes nothing.
+// number as its field shows it. The amount is kept in kopecks; the sale's
+// f_payment and f_dept follow. A date that is no date writes nothing.
 TSaveResult SavePay(TConnection& db, const TSession& session, qint64 saleId, qint64 payId,
                     const QString& saleNumber, const TPayInput& input);
 
-// Deletes the payment with its history line. False when it was gone already.
+// Deletes the payment with its history line; the sale's f_payment and f_dept
+// follow. False when it was gone already.
 bool DeletePay(TConnection& db, const TSession& session, qint64 saleId, qint64 payId, const QString& saleNumber);
 
 }  // namespace SalePays

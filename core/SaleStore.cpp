@@ -215,7 +215,8 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
   QString statusName;
   if (in.StatusCode >= 0) {
     closeResult = SaleStatus::CloseResultAfter(code, closeResult);
-    statusName = SaleStatus::StoredName(code, closeResult, SaleStatus::DebtText(in.Summ, in.Paid));
+    statusName = SaleStatus::StoredName(code, closeResult,
+                                        SaleStatus::DebtText(Money::Kopecks(in.Summ), Money::Kopecks(in.Paid)));
   } else {
     statusName = exists ? text(row.Value(QStringLiteral("f_StatusText"))) : QString();
   }
@@ -245,7 +246,9 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
   const QString storedNumber = text(row.Value(QStringLiteral("f_Number")));
   const QString currencyId =
       Collections::GetValueId(db, QStringLiteral("16"), in.Currency, Collections::MayChangeCollections(session));
-  const QString summShown = SummToGrid(in.Summ);
+  // The amounts the customer owes are kept in kopecks.
+  const double summ = Money::Kopecks(RoundMoney(in.Summ));
+  const QString summShown = SummToGrid(summ);
   const QString shownDateText = date->toString(kShown);
   const QString shownShipment = shipment->isValid() ? shipment->toString(kShown) : QString();
   struct TChange {
@@ -257,7 +260,7 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
       {storedNumber != QString::number(number), "Изменен номер на", QString::number(number)},
       {shownDate(row.Value(QStringLiteral("f_Date"))) != shownDateText, "Изменена дата на", shownDateText},
       {text(row.Value(QStringLiteral("f_Currency"))) != currencyId, "Изменена валюта на", in.Currency},
-      {RoundMoney(row.Value(QStringLiteral("f_Summ")).toDouble()) != RoundMoney(in.Summ), "Изменена сумма на",
+      {RoundMoney(row.Value(QStringLiteral("f_Summ")).toDouble()) != summ, "Изменена сумма на",
        summShown},
       {text(row.Value(QStringLiteral("f_Note"))) != in.Note, "Изменен комментарий на", in.Note},
       {storedCode != code, "Изменен статус на", statusName},
@@ -273,11 +276,10 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
                              QString::fromUtf8(c.Phrase) + QStringLiteral(" \"") + c.Value + QStringLiteral("\""));
   }
 
-  const double summ = RoundMoney(in.Summ);
   const double expenses = RoundMoney(in.ExpensesSum);
-  const double retabl = RoundMoney(in.Summ - in.ExpensesSum);
-  const double noDiscount = RoundMoney(in.SummNoDiscount);
-  const double nds = RoundMoney(in.SummNDS);
+  const double retabl = RoundMoney(summ - expenses);
+  const double noDiscount = Money::Kopecks(RoundMoney(in.SummNoDiscount));
+  const double nds = Money::Kopecks(RoundMoney(in.SummNDS));
   db.Exec(QStringLiteral(
               "UPDATE Sales SET f_Client = @0, f_Number = @1, f_NumberToGrid = @2, f_Date = @3, f_Currency = @4, "
               "f_Summ = @5, f_SummTextStr = @6, f_SummExpenses = @7, f_SummExpensesText = @8, f_SummRetabl = @9, "
@@ -292,6 +294,8 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
            dateValue(*shipment), statusName, in.StatusComment, id});
   if (db.Changes() != 1) throw TDbError(QStringLiteral("Запись изменена или удалена другим пользователем"));
   if (in.IsNew) db.Exec(QStringLiteral("UPDATE Sales SET f_user = @0 WHERE f_Id = @1"), {session.UserId, id});
+  // The stored debt follows the stored total.
+  StoreDebt(db, id);
 
   // The sale's first stock movement takes the sale's date.
   db.Exec(QStringLiteral("UPDATE ProductOperations SET f_date = @0 WHERE f_Id = "
@@ -320,16 +324,74 @@ TSaveResult CreateSale(TConnection& db, const TSession& session, qint64 client, 
   return out;
 }
 
-double PaidSum(TConnection& db, qint64 sale) {
-  return db.Scalar(QStringLiteral("SELECT Sum(f_Summ) FROM Pays WHERE f_Sale = @0"), {sale}).toDouble();
+namespace {
+
+// A stored amount of the sale in kopecks; one that an earlier version stored
+// as the unrounded sum of the lines' column lineColumn reads as the sum of
+// the lines' kopeck amounts. otherwise: what is read in every other case.
+QString storedAmountSql(const QString& sales, const QString& column, const QString& lineColumn,
+                        const QString& otherwise = {}) {
+  const QString lines = QStringLiteral("FROM SaleProducts WHERE SaleProducts.f_Sale = %1.f_Id").arg(sales);
+  const QString stored = sales + QLatin1Char('.') + column;
+  return QStringLiteral(
+             "(CASE WHEN abs(%1 - Kopecks(%1)) > 0.00005 AND abs(%1 - (SELECT total(%3) %2)) < 0.00005 "
+             "THEN Kopecks((SELECT total(Kopecks(%3)) %2)) ELSE Kopecks(%4) END)")
+      .arg(stored, lines, lineColumn, otherwise.isEmpty() ? stored : otherwise);
 }
 
-TDebt RefreshDebt(TConnection& db, qint64 sale, double total) {
+}  // namespace
+
+QString TotalSql(const QString& sales) {
+  return storedAmountSql(sales, QStringLiteral("f_Summ"), QStringLiteral("f_TotalSummFloat"));
+}
+
+QString GridTotalSql(const QString& sales) {
+  return storedAmountSql(sales, QStringLiteral("f_Summ"), QStringLiteral("f_TotalSummFloat"),
+                         QStringLiteral("CAST(%1.f_SummToGrid AS REAL)").arg(sales));
+}
+
+double StoredTotal(TConnection& db, qint64 sale) {
+  return db.Scalar(QStringLiteral("SELECT ") + TotalSql(QStringLiteral("Sales")) +
+                       QStringLiteral(" FROM Sales WHERE f_Id = @0"),
+                   {sale})
+      .toDouble();
+}
+
+TStoredTotals StoredTotals(TConnection& db, qint64 sale) {
+  TDataSet q(&db);
+  q.SQL = QStringLiteral("SELECT ") + TotalSql(QStringLiteral("Sales")) + QStringLiteral(", ") +
+          storedAmountSql(QStringLiteral("Sales"), QStringLiteral("f_SummNDS"), QStringLiteral("f_NDSSummFloat")) +
+          QStringLiteral(", ") +
+          storedAmountSql(QStringLiteral("Sales"), QStringLiteral("f_SummNoDiscount"),
+                          QStringLiteral("f_TotalSummNoDiscount")) +
+          QStringLiteral(" FROM Sales WHERE f_Id = @0");
+  q.Params = {sale};
+  q.Open();
+  TStoredTotals t;
+  if (q.IsEmpty()) return t;
+  t.Summ = q.Value(0).toDouble();
+  t.SummNDS = q.Value(1).toDouble();
+  t.SummNoDiscount = q.Value(2).toDouble();
+  return t;
+}
+
+double PaidSum(TConnection& db, qint64 sale) {
+  return Money::Kopecks(
+      db.Scalar(QStringLiteral("SELECT total(Kopecks(f_Summ)) FROM Pays WHERE f_Sale = @0"), {sale}).toDouble());
+}
+
+TDebt Debt(TConnection& db, qint64 sale, double total) {
   Money::Require(total);
   TDebt d;
-  d.Paid = RoundMoney(PaidSum(db, sale));
-  d.Debt = RoundMoney(total - d.Paid);
-  db.Exec(QStringLiteral("UPDATE Sales SET f_dept = @0, f_payment = @1 WHERE f_Id = @2"),
+  d.Paid = PaidSum(db, sale);
+  d.Debt = Money::Kopecks(Money::Kopecks(total) - d.Paid);
+  return d;
+}
+
+TDebt StoreDebt(TConnection& db, qint64 sale) {
+  const TDebt d = Debt(db, sale, StoredTotal(db, sale));
+  db.Exec(QStringLiteral("UPDATE Sales SET f_dept = @0, f_payment = @1 WHERE f_Id = @2 AND "
+                         "(f_dept IS NOT @0 OR f_payment IS NOT @1)"),
           {DecimalText(d.Debt), DecimalText(d.Paid), sale});
   return d;
 }
@@ -377,9 +439,10 @@ QString ReplaceApostrophes(const QString& text) { return QString(text).replace(Q
 
 QVector<TOpenSale> OpenSales(TConnection& db, qint64 client) {
   TDataSet q(&db);
-  q.SQL = QStringLiteral(
-      "SELECT f_rel, f_id, f_Number, f_date, f_Summ, f_StatusText FROM Sales WHERE f_client = @0 "
-      "AND (f_CloseState = 2 OR f_CloseState = 0) ORDER BY f_id");
+  q.SQL = QStringLiteral("SELECT f_rel, f_id, f_Number, f_date, ") + TotalSql(QStringLiteral("Sales")) +
+          QStringLiteral(
+              " AS f_Summ, f_StatusText FROM Sales WHERE f_client = @0 "
+              "AND (f_CloseState = 2 OR f_CloseState = 0) ORDER BY f_id");
   q.Params = {client};
   q.Open();
   QVector<TOpenSale> out;

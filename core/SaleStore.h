@@ -105,15 +105,39 @@ TSaveResult SaveSale(TConnection& db, const TSession& session, qint64 saleId, co
 // the number and the insert in one transaction. Returns the saved outcome.
 TSaveResult CreateSale(TConnection& db, const TSession& session, qint64 client, const QString& date);
 
-// The sum of the sale's payments (0 without payments).
+// The sale's total as it is owed, an SQL expression over the Sales row of
+// the alias sales: f_Summ in kopecks; a total stored by an earlier version as
+// the unrounded sum of lines with fractions of a kopeck reads as the sum of
+// its lines' kopeck amounts (what its documents print). Null for no total.
+QString TotalSql(const QString& sales);
+// The total as the lists show it: f_SummToGrid, or for a total stored by an
+// earlier version with fractions of a kopeck the sum of its lines' kopeck
+// amounts (as TotalSql).
+QString GridTotalSql(const QString& sales);
+// The same for one sale (0 when it has none).
+double StoredTotal(TConnection& db, qint64 sale);
+// The total, the VAT total and the total before discount of the sale as the
+// editor shows them, each read as TotalSql reads the total.
+struct TStoredTotals {
+  double Summ = 0;
+  double SummNDS = 0;
+  double SummNoDiscount = 0;
+};
+TStoredTotals StoredTotals(TConnection& db, qint64 sale);
+
+// The sum of the sale's payments, each in kopecks (0 without payments).
 double PaidSum(TConnection& db, qint64 sale);
 struct TDebt {
   double Paid = 0;
   double Debt = 0;
 };
-// The paid sum and the debt (total less paid), written to f_payment and
-// f_dept of the sale as decimal text.
-TDebt RefreshDebt(TConnection& db, qint64 sale, double total);
+// The paid sum and the debt of a total (the total in kopecks less paid);
+// writes nothing.
+TDebt Debt(TConnection& db, qint64 sale, double total);
+// Keeps f_dept and f_payment of the sale in step with its stored total and
+// its stored payments (decimal text); writes only when they differ. Returns
+// what they hold.
+TDebt StoreDebt(TConnection& db, qint64 sale);
 
 // Removes a sale that its opening created, with the relation in its f_rel,
 // in one transaction. Its lines, payments and other rows stay.

@@ -66,9 +66,10 @@ QString docDate() {
 
 TSums readSums(TConnection& db, const QString& where, const QVariantList& params) {
   TDataSet q(&db);
-  q.SQL = QStringLiteral(
-              "SELECT SUM(CAST(f_SummToGrid AS REAL)), SUM(f_dept), SUM(f_payment), SUM(f_SummExpenses), "
-              "SUM(f_SummRetabl) FROM Sales WHERE ") +
+  // Each sale counts with its amounts in kopecks, as its row shows them.
+  q.SQL = QStringLiteral("SELECT SUM(") + SaleStore::GridTotalSql(QStringLiteral("Sales")) +
+          QStringLiteral("), SUM(Kopecks(f_dept)), SUM(Kopecks(f_payment)), SUM(f_SummExpenses), "
+                         "SUM(f_SummRetabl) FROM Sales WHERE ") +
           where;
   q.Params = params;
   q.Open();
@@ -111,9 +112,10 @@ TStatement SalesStatement(const TSession& s, const TFilter& f, const QString& pa
   TStatement st;
   // The paid sum is read again where the debt needs it: an alias of the
   // select list cannot be used inside it.
-  st.Sql = QStringLiteral("SELECT ") + paramColumns +
+  const QString total = SaleStore::GridTotalSql(QStringLiteral("Sales"));
+  st.Sql = QStringLiteral("SELECT ") + paramColumns + QStringLiteral(" Sales.*, ") + total +
            QStringLiteral(
-               " Sales.*, CAST(f_SummToGrid AS REAL) AS f_SummToGrid_cur, CAST(f_SummNoDiscount AS REAL) AS f_SummNoDiscountShown, "
+               " AS f_SummToGrid_cur, CAST(f_SummNoDiscount AS REAL) AS f_SummNoDiscountShown, "
                " (SELECT f_Login FROM Users WHERE f_id = Sales.f_user) AS f_user2, "
                " (SELECT f_Name FROM CloseStates WHERE f_Index = Sales.f_CloseState) AS f_StatusName, "
                " (SELECT f_CreateDate FROM Clients WHERE f_InternalId = Sales.f_Client) AS f_CreateDate, "
@@ -121,7 +123,7 @@ TStatement SalesStatement(const TSession& s, const TFilter& f, const QString& pa
                " (SELECT f_Name FROM Clients WHERE f_InternalId = Sales.f_Client) AS f_ClientName, "
                " (SELECT Sum(f_Summ) FROM Pays WHERE f_Sale = Sales.f_Id) AS f_PaySumm, "
                " (SELECT MAX(f_Date) FROM Pays WHERE f_Sale = Sales.f_Id) AS f_PayDate, "
-               " (CAST(f_SummToGrid AS REAL) - (SELECT Sum(f_Summ) FROM Pays WHERE f_Sale = Sales.f_Id)) AS f_Dolg "
+               " Kopecks(") + total + QStringLiteral(" - (SELECT Sum(Kopecks(f_Summ)) FROM Pays WHERE f_Sale = Sales.f_Id)) AS f_Dolg "
                " FROM Sales WHERE (Sales.f_Date >= @0 AND Sales.f_Date <= @1) ");
   if (f.Templates) st.Sql += QStringLiteral(" AND Sales.f_docmatr <> 0 ");
   if (f.AutoCopies) st.Sql += QStringLiteral(" AND Sales.f_avtodoc <> 0 ");
@@ -180,16 +182,19 @@ QString RoundedText(double value) {
   return TMoney::FromDouble(value).RoundedToHundredths().Decimal();
 }
 
-QString PlainText(double value) { return SaleStore::DecimalText(value); }
+QString PlainText(double value) { return Money::Text(value); }
 
 TSaleCard ReadCard(TConnection& db, qint64 sale) {
   TSaleCard card;
   TDataSet q(&db);
   q.SQL = QStringLiteral(
-      "SELECT c.f_Name, c.f_Id, c.f_InternalId, c.f_CreateDate, c.f_Phone, c.f_EMail, c.f_Web, "
-      " (SELECT SUM(CAST(f_SummToGrid AS REAL)) FROM Sales t WHERE t.f_Client = s.f_Client) AS f_Prod, "
-      " (SELECT SUM(f_dept) FROM Sales t WHERE t.f_Client = s.f_Client) AS f_Dolg "
-      "FROM Sales s LEFT JOIN Clients c ON c.f_InternalId = s.f_Client WHERE s.f_Id = @0");
+              "SELECT c.f_Name, c.f_Id, c.f_InternalId, c.f_CreateDate, c.f_Phone, c.f_EMail, c.f_Web, "
+              " (SELECT SUM(") +
+          SaleStore::GridTotalSql(QStringLiteral("t")) +
+          QStringLiteral(
+              ") FROM Sales t WHERE t.f_Client = s.f_Client) AS f_Prod, "
+              " (SELECT SUM(Kopecks(f_dept)) FROM Sales t WHERE t.f_Client = s.f_Client) AS f_Dolg "
+              "FROM Sales s LEFT JOIN Clients c ON c.f_InternalId = s.f_Client WHERE s.f_Id = @0");
   q.Params = {sale};
   q.Open();
   if (q.IsEmpty()) return card;

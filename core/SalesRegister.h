@@ -58,7 +58,7 @@ TSums PeriodSums(TConnection& db, const TSession& s, const TFilter& f);
 TSums AllSums(TConnection& db, const TSession& s);
 // A caption's sum: trunc(x × 100 + 0.5) / 100 in the shortest text with ".".
 QString RoundedText(double value);
-// A sum as the status line shows it (unrounded, "." separator).
+// A sum as the status line and the side card show it: the money text.
 QString PlainText(double value);
 
 // The side card of a sale: its client's figures.

@@ -5,6 +5,7 @@
 
 #include "ClientRegistry.h"
 #include "DecimalRound.h"
+#include "SaleStore.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -229,9 +230,13 @@ TReport salesReport(TConnection& db, const TSession& s, int kind, const TPeriod&
                                               period.B.isValid() ? period.B : kDefaultTo) +
                                       QStringLiteral(" AND ");
       r.Title = S("Количество и суммы продаж по месяцам.");
-      r.TableSql = S("select year(f_date) as Год, month(f_date) as Месяц, Count(f_id) as [Кол-во продаж], Sum(f_summ)  "
-                     "as[Сумма продаж], Sum(f_payment) as [Оплачено на сумму], Sum(f_dept) as [Долг за месяц] from sales ") +
+      // Each sale counts with its amounts in kopecks; the sums are amounts.
+      r.TableSql = S("select year(f_date) as Год, month(f_date) as Месяц, Count(f_id) as [Кол-во продаж], Sum(") +
+                   SaleStore::TotalSql(S("sales")) +
+                   S(")  as[Сумма продаж], Sum(Kopecks(f_payment)) as [Оплачено на сумму], Sum(Kopecks(f_dept)) as "
+                     "[Долг за месяц] from sales ") +
                    where + V + S(" group by month(f_date), year(f_date)");
+      r.MoneyColumns = {S("Сумма продаж"), S("Оплачено на сумму"), S("Долг за месяц")};
       break;
     }
     default:

@@ -30,6 +30,7 @@ struct TReport {
   QString Title;                   // the title above the table
   QString TableSql;                // empty: no table (the table is emptied)
   QHash<QString, QString> Captions;  // column alias -> caption, for generated aliases
+  QStringList MoneyColumns;          // columns shown as amounts
   TChart Chart = TChart::None;
   QString ChartSql;    // day chart (f_D, f_Y), month chart (f_Date, f_Count), pie (f_n, f_v)
   QStringList SeriesSql;  // monthly charts: payment, open, interest; or the income alone

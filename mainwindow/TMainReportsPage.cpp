@@ -219,7 +219,8 @@ TStaticAnalisisForm* TMainReportsPage::ReportCatalogue() {
   return StaticAnalisisForm;
 }
 
-void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QString, QString>& captions) {
+void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QString, QString>& captions,
+                                       const QStringList& moneyColumns) {
   if (statement.isEmpty()) {
     reportQuery->Close();
     BtnChatrTableToExcel->hide();
@@ -266,6 +267,7 @@ void TMainReportsPage::ShowReportTable(const QString& statement, const QHash<QSt
     }
     chartGrid->SetColumnWidth(f.Name, width);
     chartGrid->SetSummary(f.Name, TGrid::TSummaryKind::None);
+    chartGrid->Model()->SetMoneyField(f.Name, moneyColumns.contains(f.Name) || f.Kind == TFieldKind::Money);
   }
   if (reportQuery->FieldCount() > 1)
     chartGrid->SetSummary(reportQuery->Field(1).Name, TGrid::TSummaryKind::Rows);
@@ -445,7 +447,7 @@ void TMainReportsPage::RunReport(int category) {
     rbGist->setVisible(drawn && r.ChartButtons);
     AxGrid->setVisible(drawn);
     // Reports without a table empty it.
-    ShowReportTable(r.TableSql, r.Captions);
+    ShowReportTable(r.TableSql, r.Captions, r.MoneyColumns);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});

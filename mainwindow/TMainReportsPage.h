@@ -34,7 +34,8 @@ public:
   void RunReport(int category);
   // The table of a statement (empty: the table is emptied); captions maps a
   // column alias to its caption, other columns are captioned from their names.
-  void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {});
+  void ShowReportTable(const QString& statement, const QHash<QString, QString>& captions = {},
+                       const QStringList& moneyColumns = {});
   // The free report builder's statement as the report shown, without a chart.
   void ShowFreeReport(const QString& statement, const QHash<QString, QString>& captions);
   // "Формирование произвольного отчёта": the builder in report mode, then its statement shown.

@@ -231,6 +231,7 @@ TMainSalesPage::TMainSalesPage(TMainForm& main, TSession& session, QWidget* shee
   saleProd->setObjectName(QStringLiteral("saleProd"));
   saleProd->SetDataSet(saleProdQuery);
   SetGridCaptions(saleProd, kLineColumns);
+  for (const char* money : {"f_price", "f_TotalSumm"}) saleProd->Model()->SetMoneyField(QString::fromLatin1(money));
   cardLayout->addWidget(saleProd, 1);
   auto* form = new QFormLayout;
   FullNameClient = cardEdit(form, saleCard, "FullNameClient", QStringLiteral("Полное наименование организации:"));

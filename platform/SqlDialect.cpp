@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DecimalRound.h"
 #include "Seams.h"
 
 namespace SqlDialect {
@@ -293,6 +294,37 @@ void ccurFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, std::round(v * 10000.0) / 10000.0);
 }
 
+// An amount in whole kopecks: the value kept with four decimals, then
+// rounded to hundredths (halves away from zero), as the money texts show it.
+// Null stays null; a text that is no number is given back as it is.
+void kopecksFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  double v = 0;
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed();
+    text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) { sqlite3_result_value(ctx, argv[0]); return; }
+  } else {
+    v = sqlite3_value_double(argv[0]);
+  }
+  // Most stored amounts are whole kopecks already: below 10^7 the hundredths
+  // of such a value lie within 10^-6 of a whole number (an amount with other
+  // decimals lies at least 0.01 away), and the answer is that number / 100,
+  // as the exact reading below gives it. Lists sum this over every row.
+  const double hundredths = v * 100;
+  if (std::fabs(hundredths) < 1e9) {
+    const double whole = std::nearbyint(hundredths);
+    if (std::fabs(hundredths - whole) < 1e-6) {
+      sqlite3_result_double(ctx, whole / 100.0 + 0.0);  // never a negative zero
+      return;
+    }
+  }
+  sqlite3_result_double(ctx, DecimalRound::MoneyHundredths(v));
+}
+
 void todayFunc(sqlite3_context* ctx, int, sqlite3_value**) {
   resultStamp(ctx, Seams::Today(), QTime(0, 0));
 }
@@ -465,6 +497,7 @@ void Register(sqlite3* db) {
   create(db, "CDate", 1, cdateFunc);
   create(db, "isDate", 1, isDateFunc);
   create(db, "CCur", 1, ccurFunc);
+  create(db, "Kopecks", 1, kopecksFunc);
   create(db, "dateserial", 3, dateSerialFunc);
   create(db, "year", 1, datePartFunc<0>);
   create(db, "month", 1, datePartFunc<1>);

@@ -9,7 +9,8 @@ struct sqlite3_value;
 // The SQL dialect of the program on top of SQLite: the Unicode case-insensitive
 // collation UNOCASE, a like() that folds Cyrillic case, Unicode upper()/lower(),
 // and the date functions the statements use (DateValue, CDate, isDate,
-// dateserial, year, month, day, a local-time date() and now()).
+// dateserial, year, month, day, a local-time date() and now()) and Kopecks(x),
+// an amount rounded to whole kopecks as the money texts show it.
 // Dates travel as ISO text "yyyy-MM-dd HH:mm:ss".
 namespace SqlDialect {
 

@@ -1012,7 +1012,8 @@ void writeTyped(TXlsxWriter& xlsx, int row, int column, const TTypedText& cell) 
   if (v.isValid() && !v.isNull()) {
     double number = 0;
     if (f == QLatin1String("money") && toNumber(v, number)) {
-      xlsx.WriteNumber(row, column, number, QStringLiteral("#,##0.00"));
+      // The amount the document prints, so that a column adds up to its total.
+      xlsx.WriteNumber(row, column, DecimalRound::MoneyHundredths(number), QStringLiteral("#,##0.00"));
       return;
     }
     if (f == QLatin1String("int") && toNumber(v, number)) {

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "Money.h"
 #include "SaleStore.h"
 #include "TConnection.h"
 
@@ -56,7 +57,7 @@ bool TSaleInteresForm::ChooseSale(qint64 clientId, qint64 relationId, const QDat
   tv->setRowCount(int(sales.size()));
   for (int r = 0; r < sales.size(); ++r) {
     const auto& s = sales[r];
-    const QStringList cells = {QString::number(s.Number), s.Date, SaleStore::DecimalText(s.Summ), s.StatusText};
+    const QStringList cells = {QString::number(s.Number), s.Date, Money::Text(s.Summ), s.StatusText};
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setData(Qt::UserRole, s.Id);

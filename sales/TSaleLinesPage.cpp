@@ -139,6 +139,9 @@ TSaleLinesPage::TSaleLinesPage(TfmSaleEditor& editor, TConnection* db, TSession&
   cxGridDBTableView2->SetDataSet(prodQuery);
   cxGridDBTableView2->SetKeyField(QStringLiteral("f_Id"));
   cxGridDBTableView2->SetMultiSelect(true);
+  // Prices and sums show as amounts, also those kept as decimal text.
+  for (const char* money : {"f_SummDiscount", "f_PriceNoDiscount", "f_Price", "f_TotalSummNoDiscount", "f_TotalSumm"})
+    cxGridDBTableView2->Model()->SetMoneyField(QString::fromLatin1(money));
   addEmptyText(cxGridDBTableView2);
   col->addWidget(cxGridDBTableView2, 1);
 
@@ -217,6 +220,7 @@ void TSaleLinesPage::buildOperationsPanel(QWidget* page, QFormLayout* form) {
   spisGrid->setObjectName(QStringLiteral("spisGrid"));
   spisGrid->SetDataSet(prodQuery);
   spisGrid->SetKeyField(QStringLiteral("f_Id"));
+  for (const char* money : {"f_Price", "f_TotalSumm"}) spisGrid->Model()->SetMoneyField(QString::fromLatin1(money));
   (new QVBoxLayout(tsProds))->addWidget(spisGrid);
   spisMenu = new QMenu(spisGrid);
   cmShowS = spisMenu->addAction(QStringLiteral("Показать историю списаний"));
@@ -270,10 +274,11 @@ void TSaleLinesPage::RecalcSaleTotals() {
     const int s = prodQuery->FieldIndex(QStringLiteral("f_TotalSummFloat"));
     const int n = prodQuery->FieldIndex(QStringLiteral("f_NDSSummFloat"));
     const int d = prodQuery->FieldIndex(QStringLiteral("f_TotalSummNoDiscount"));
+    // Each line counts with its amounts in kopecks, as it prints.
     for (int row = 0; row < prodQuery->RecordCount(); ++row) {
-      summ += prodQuery->ValueAt(row, s).toDouble();
-      nds += prodQuery->ValueAt(row, n).toDouble();
-      noDiscount += prodQuery->ValueAt(row, d).toDouble();
+      summ = SaleLines::LinesTotal(summ, prodQuery->ValueAt(row, s).toDouble());
+      nds = SaleLines::LinesTotal(nds, prodQuery->ValueAt(row, n).toDouble());
+      noDiscount = SaleLines::LinesTotal(noDiscount, prodQuery->ValueAt(row, d).toDouble());
     }
   }
   m_editor.SetTotals(summ, nds, noDiscount);

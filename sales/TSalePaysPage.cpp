@@ -11,6 +11,7 @@
 
 #include "Errors.h"
 #include "CardToolButton.h"
+#include "Money.h"
 #include "SalePays.h"
 #include "SaleStore.h"
 #include "TConnection.h"
@@ -101,13 +102,31 @@ void TSalePaysPage::OpenPays() {
   layoutColumns(otherGridDBTableView, kPayColumns);
 }
 
-double TSalePaysPage::CurrentDebt() { return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum()); }
+double TSalePaysPage::CurrentDebt() {
+  try {
+    return SaleStore::Debt(*m_db, m_editor.Tag, m_editor.Total()).Debt;
+  } catch (const TMoneyError&) {
+    return SaleStore::RoundMoney(m_editor.Total() - m_editor.PaidSum());
+  }
+}
+
+// The stored paid sum and debt are brought in step with the stored total
+// and payments after every payment command (the total as typed does not count).
+namespace {
+void storeSaleDebt(TConnection& db, qint64 sale) {
+  try {
+    SaleStore::StoreDebt(db, sale);
+  } catch (const TAppError& e) {
+    TPrompter::Instance().Error(QStringLiteral("Не удалось сохранить долг по продаже: ") + e.Message);
+  }
+}
+}  // namespace
 
 bool TSalePaysPage::PayDialog(qint64 payId) {
   fmPayEditor->SaleId = m_editor.Tag;
   fmPayEditor->PayId = payId;
   fmPayEditor->SaleNumber = m_editor.SaleNumberText();
-  fmPayEditor->textSumm->SetValue(m_editor.Total());  // a new payment proposes the whole total
+  fmPayEditor->textSumm->SetValue(Money::Kopecks(m_editor.Total()));  // a new payment proposes the whole total
   ExecPayDialog(*fmPayEditor);
   if (!fmPayEditor->Confirmed) return false;
   const QVariant current = otherGridDBTableView->CurrentKey();
@@ -133,6 +152,7 @@ void TSalePaysPage::btnPayAddClick() {
   m_editor.RefreshDebt();
   // Paying points the sale towards "Закрыта (оплата)"; it is stored with the sale.
   m_editor.CheckStatus(1);
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 void TSalePaysPage::btnPayEdit_Click() {
@@ -150,6 +170,7 @@ void TSalePaysPage::btnPayEdit_Click() {
                          "Перейти на вкладку статуса продажи?"),
           QStringLiteral("Статус")))
     m_editor.ShowPage(TfmSaleEditor::kStatus);
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 void TSalePaysPage::btnPayDelete_Click() {
@@ -169,6 +190,7 @@ void TSalePaysPage::btnPayDelete_Click() {
     m_editor.TouchClient();
   }
   m_editor.RefreshDebt();
+  storeSaleDebt(*m_db, m_editor.Tag);
 }
 
 QList<QWidget*> TSalePaysPage::Commands() const { return {btnPayAdd, btnPayEdit, btnPayDelete}; }

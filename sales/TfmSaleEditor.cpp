@@ -30,6 +30,7 @@
 #include "ApplyRights.h"
 #include "Collections.h"
 #include "Errors.h"
+#include "Money.h"
 #include "SaleStore.h"
 #include "SqlDialect.h"
 #include "TConnection.h"
@@ -293,6 +294,9 @@ void TfmSaleEditor::FormShow() {
   else
     m_persons->ClearClientMenu();
   m_persons->BuildPersonMenus(0);
+  // A user who may change the sale keeps its stored debt in step with its
+  // stored total and payments; anyone else writes nothing by opening it.
+  if (SaleRights::MayChangeSale(*m_db, m_session, Tag)) SaleStore::StoreDebt(*m_db, Tag);
   RefreshDebt();
   m_expenses->OpenExpenses();
   m_expenses->ExpensesTotal();
@@ -335,9 +339,12 @@ void TfmSaleEditor::loadRow() {
   cbDate->setValue(date("f_Date"));
   cbCurrency->clear();
   cbCurrency->setEditText(q.Value(QStringLiteral("f_CurrencyName")).toString());
-  textSumm->setValue(q.Value(QStringLiteral("f_Summ")).toDouble());
-  textSummNDS->setValue(q.Value(QStringLiteral("f_SummNDS")).toDouble());
-  textSummNoDiscount->setValue(q.Value(QStringLiteral("f_SummNoDiscount")).toDouble());
+  // The totals as they are owed: a total an earlier version kept with
+  // fractions of a kopeck reads as its lines print it. Nothing is written.
+  const SaleStore::TStoredTotals totals = SaleStore::StoredTotals(*m_db, Tag);
+  textSumm->setValue(totals.Summ);
+  textSummNDS->setValue(totals.SummNDS);
+  textSummNoDiscount->setValue(totals.SummNoDiscount);
   mmNote->setPlainText(q.Value(QStringLiteral("f_Note")).toString());
   m_storedStatusName = q.Value(QStringLiteral("f_StatusText")).toString();
   checkRadio(int(q.Value(QStringLiteral("f_CloseState")).toLongLong()), m_storedStatusName);
@@ -572,10 +579,16 @@ void TfmSaleEditor::TouchClient() { SaleStore::TouchClient(*m_db, ClientId); }
 
 void TfmSaleEditor::RefreshDebt() {
   if (!Tag) return;
-  const auto d = SaleStore::RefreshDebt(*m_db, Tag, textSumm->value());
-  PaySumLbl->setText(QStringLiteral("Сумма оплаты: ") + SaleStore::DecimalText(d.Paid));
-  m_pays->ShowDebt(QStringLiteral("Долг: ") + SaleStore::DecimalText(d.Debt),
-                   QStringLiteral("Оплачено: ") + SaleStore::DecimalText(d.Paid));
+  // The labels follow the total as typed; the stored debt follows only the
+  // stored total and payments.
+  SaleStore::TDebt d;
+  try {
+    d = SaleStore::Debt(*m_db, Tag, textSumm->value());
+  } catch (const TMoneyError&) {
+    return;
+  }
+  PaySumLbl->setText(QStringLiteral("Сумма оплаты: ") + Money::Text(d.Paid));
+  m_pays->ShowDebt(QStringLiteral("Долг: ") + Money::Text(d.Debt), QStringLiteral("Оплачено: ") + Money::Text(d.Paid));
 }
 
 // ------------------------------------------------------------------ ways out

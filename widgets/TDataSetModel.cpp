@@ -275,6 +275,12 @@ QString TDataSetModel::DisplayText(const QVariant& v, int column) const {
     if (FieldKind(column) == TFieldKind::Blob) return QStringLiteral("(двоичные данные)");
     return QString::fromUtf8(v.toByteArray());
   }
+  if (t == QMetaType::QString && IsMoneyColumn(column)) {
+    // An amount kept as decimal text ("24.075") shows as the amount it is.
+    bool ok = false;
+    const double number = v.toString().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(number)) return FormatMoney(number);
+  }
   return v.toString();
 }
 

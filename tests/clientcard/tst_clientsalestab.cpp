@@ -183,9 +183,9 @@ private slots:
     const auto caption = [&](const QString& field) {
       return tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(field));
     };
-    QCOMPARE(caption(QStringLiteral("f_summ")), QStringLiteral("Сумма продажи: 700"));
-    QCOMPARE(caption(QStringLiteral("f_dept")), QStringLiteral("Долг: 550"));
-    QCOMPARE(caption(QStringLiteral("f_payment")), QStringLiteral("Сумма Оплаты: 150"));
+    QCOMPARE(caption(QStringLiteral("f_summ")), QStringLiteral("Сумма продажи: 700.00"));
+    QCOMPARE(caption(QStringLiteral("f_dept")), QStringLiteral("Долг: 550.00"));
+    QCOMPARE(caption(QStringLiteral("f_payment")), QStringLiteral("Сумма Оплаты: 150.00"));
     QCOMPARE(caption(QStringLiteral("Value%1").arg(type)), QStringLiteral("Регион"));
     QVERIFY(tab->DocGrid->IsColumnVisible(QStringLiteral("Value%1").arg(type)));
     QVERIFY(!tab->DocGrid->IsColumnVisible(QStringLiteral("f_SummText")));
@@ -310,7 +310,7 @@ private slots:
     QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("Удаляемая продажа №2 связана с клиентом Ромашка. Продолжить?"));
     QCOMPARE(tab->DocGrid->RowCount(), 1);
     QCOMPARE(tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_summ"))),
-             QStringLiteral("Сумма продажи: 100"));
+             QStringLiteral("Сумма продажи: 100.00"));
     tab->pageControlSalesDocs->setCurrentIndex(1);
     m_prompter->Answer(true);
     tab->DocDelete->click();
@@ -466,7 +466,7 @@ private slots:
     QCOMPARE(sheet.Text(1, 1), QStringLiteral("ООО Ромашка и партнёры"));
     QCOMPARE(sheet.Text(12, 0), QStringLiteral("Дополнительная информация"));
     QCOMPARE(sheet.Text(14, 0), QStringLiteral("Номер продажи"));
-    QCOMPARE(sheet.Text(14, 2), QStringLiteral("Сумма продажи: 350"));
+    QCOMPARE(sheet.Text(14, 2), QStringLiteral("Сумма продажи: 350.00"));
     QCOMPARE(sheet.Text(14, 8), QStringLiteral("Создан пользователем"));  // hidden in the list
     QCOMPARE(sheet.Text(15, 0), QStringLiteral("2"));
     QCOMPARE(sheet.Text(16, 0), QStringLiteral("1"));  // filtered out of the list

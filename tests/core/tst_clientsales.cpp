@@ -103,9 +103,9 @@ private slots:
     QTest::addColumn<int>("listedUser");  // 0: nobody listed for the client
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("summ");
-    QTest::newRow("administrator") << kAdmin << 99 << 2 << QStringLiteral("Сумма продажи: 700");
-    QTest::newRow("nobody listed") << kUser << 0 << 2 << QStringLiteral("Сумма продажи: 700");
-    QTest::newRow("user listed") << kUser << 7 << 2 << QStringLiteral("Сумма продажи: 700");
+    QTest::newRow("administrator") << kAdmin << 99 << 2 << QStringLiteral("Сумма продажи: 700.00");
+    QTest::newRow("nobody listed") << kUser << 0 << 2 << QStringLiteral("Сумма продажи: 700.00");
+    QTest::newRow("user listed") << kUser << 7 << 2 << QStringLiteral("Сумма продажи: 700.00");
     QTest::newRow("another listed") << kUser << 99 << 0 << QStringLiteral("Сумма продажи: ");
   }
   void listAndSumsFollowVisibility() {
@@ -123,8 +123,8 @@ private slots:
     const ClientSales::TSums sums = ClientSales::Sums(db(), s, 501);
     QCOMPARE(ClientSales::SummCaption(sums.Summ), summ);
     if (rows) {
-      QCOMPARE(ClientSales::DebtCaption(sums.Debt), QStringLiteral("Долг: 550"));
-      QCOMPARE(ClientSales::PaymentCaption(sums.Payment), QStringLiteral("Сумма Оплаты: 150"));
+      QCOMPARE(ClientSales::DebtCaption(sums.Debt), QStringLiteral("Долг: 550.00"));
+      QCOMPARE(ClientSales::PaymentCaption(sums.Payment), QStringLiteral("Сумма Оплаты: 150.00"));
     } else {
       QCOMPARE(ClientSales::DebtCaption(sums.Debt), QStringLiteral("Долг: "));
       QCOMPARE(ClientSales::PaymentCaption(sums.Payment), QStringLiteral("Сумма Оплаты: "));

@@ -173,6 +173,24 @@ private slots:
     QCOMPARE(TMoney::FromDouble(amount).LessPercent(percent).Decimal(), result);
   }
 
+  // An amount a customer owes or pays, in whole kopecks, and its text.
+  void kopecksAndText_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("kopecks");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("24.075") << 24.075 << 24.08 << "24.08";
+    QTest::newRow("2.5 × 10.33") << 2.5 * 10.33 << 25.83 << "25.83";
+    QTest::newRow("100.005") << 100.005 << 100.01 << "100.01";
+    QTest::newRow("-2.675") << -2.675 << -2.68 << "-2.68";
+    QTest::newRow("0") << 0.0 << 0.0 << "0.00";
+    QTest::newRow("1234567.5") << 1234567.5 << 1234567.5 << "1234567.50";
+  }
+  void kopecksAndText() {
+    QFETCH(double, amount);
+    QTEST(Money::Kopecks(amount), "kopecks");
+    QTEST(Money::Text(amount), "text");
+  }
+
   void sumsStayInTheBound() {
     const TMoney top = TMoney::FromUnits(TMoney::kMaxUnits);
     QVERIFY_THROWS_EXCEPTION(TMoneyError, top + TMoney::FromUnits(1));

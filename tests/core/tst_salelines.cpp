@@ -107,13 +107,11 @@ private slots:
     QTest::addColumn<QString>("sentenceTotal");
     // price 100, quantity 2, rate 18
     QTest::newRow("no VAT") << 0 << 0.0 << "0" << 0.0 << 200.0 << "200" << "100" << 0.0 << "200";
-    QTest::newRow("VAT included") << 1 << 0.0 << "30.5084745762712" << 30.5085 << 200.0 << "200" << "100" << 0.0
-                                  << "200";
+    QTest::newRow("VAT included") << 1 << 0.0 << "30.51" << 30.51 << 200.0 << "200" << "100" << 0.0 << "200";
     QTest::newRow("VAT added") << 2 << 0.0 << "36" << 36.0 << 236.0 << "236" << "100" << 0.0 << "236";
     QTest::newRow("no VAT, 10%") << 0 << 10.0 << "0" << 0.0 << 180.0 << "180" << "90" << 20.0 << "200";
     QTest::newRow("VAT added, 10%") << 2 << 10.0 << "32.4" << 32.4 << 212.4 << "212.4" << "90" << 23.6 << "236";
-    QTest::newRow("VAT included, 2.5%") << 1 << 2.5 << "29.7457627118644" << 29.7458 << 195.0 << "195" << "97.5"
-                                        << 5.0 << "200";
+    QTest::newRow("VAT included, 2.5%") << 1 << 2.5 << "29.75" << 29.75 << 195.0 << "195" << "97.5" << 5.0 << "200";
   }
   void vatAndDiscountArithmetic() {
     QFETCH(int, method);
@@ -131,7 +129,7 @@ private slots:
     QCOMPARE(line(id, QStringLiteral("f_Price")).toString(), priceText);
     QCOMPARE(line(id, QStringLiteral("f_PriceNoDiscount")).toDouble(), 100.0);
     QCOMPARE(line(id, QStringLiteral("f_TotalSummNoDiscount")).toDouble(), 200.0);
-    // Text columns keep the unrounded amount, number columns four decimals.
+    // The line's sums are whole kopecks in the text and the number columns alike.
     QCOMPARE(line(id, QStringLiteral("f_NDSSumm")).toString(), vatText);
     QCOMPARE(line(id, QStringLiteral("f_NDSSummFloat")).toDouble(), vat);
     QCOMPARE(line(id, QStringLiteral("f_TotalSumm")).toString(), totalText);
@@ -392,6 +390,74 @@ private slots:
     db->Exec(QStringLiteral("DELETE FROM Products WHERE f_Id = @0"), {product});
     QVERIFY(!StockMoves::WriteOffOrReserve(*db, sale, client, id, false, 1, QDate(2026, 5, 21)).Done);
     QCOMPARE(StockMoves::CountWriteOffsAndReserves(*db, sale), 0);
+  }
+
+  // A line's sums are the kopecks the customer pays, rounded once where the
+  // line is computed (halves away from zero); the price keeps what was typed.
+  void lineSumsAreKopecks_data() {
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("totalText");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("summDiscount");
+    QTest::newRow("2.5 × 10.33") << 2.5 << 10.33 << 0.0 << "10.33" << "25.83" << 25.83 << 0.0;
+    QTest::newRow("26.75 less 10 %") << 1.0 << 26.75 << 10.0 << "24.075" << "24.08" << 24.08 << 2.67;
+    QTest::newRow("1.005") << 1.0 << 1.005 << 0.0 << "1.005" << "1.01" << 1.01 << 0.0;
+    QTest::newRow("2.675") << 1.0 << 2.675 << 0.0 << "2.675" << "2.68" << 2.68 << 0.0;
+    QTest::newRow("100.005") << 1.0 << 100.005 << 0.0 << "100.005" << "100.01" << 100.01 << 0.0;
+  }
+  void lineSumsAreKopecks() {
+    QFETCH(double, quantity);
+    QFETCH(double, price);
+    QFETCH(double, discount);
+    const qint64 id =
+        SaleLines::AddLine(*db, admin, sale, QStringLiteral("5"), input(product, QStringLiteral("Стол"), quantity, price), discount);
+    QTEST(line(id, QStringLiteral("f_Price")).toString(), "priceText");
+    QTEST(line(id, QStringLiteral("f_TotalSumm")).toString(), "totalText");
+    QTEST(line(id, QStringLiteral("f_Summ")).toString(), "totalText");
+    QTEST(line(id, QStringLiteral("f_TotalSummFloat")).toDouble(), "total");
+    QTEST(line(id, QStringLiteral("f_SummDiscount")).toDouble(), "summDiscount");
+    QTEST(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), "total");
+    QTEST(SaleLines::Totals(*db, sale).Summ, "total");
+  }
+
+  // The discount walk gives the same kopecks.
+  void discountWalkKeepsKopecks() {
+    const qint64 id =
+        SaleLines::AddLine(*db, admin, sale, QStringLiteral("5"), input(product, QStringLiteral("Стол"), 1, 26.75), 0);
+    QCOMPARE(SaleLines::ApplyDiscount(*db, admin, sale, 10), 1);
+    QCOMPARE(line(id, QStringLiteral("f_TotalSumm")).toString(), QStringLiteral("24.08"));
+    QCOMPARE(line(id, QStringLiteral("f_TotalSummFloat")).toDouble(), 24.08);
+    QCOMPARE(line(id, QStringLiteral("f_SummDiscount")).toDouble(), 2.67);
+    QCOMPARE(line(id, QStringLiteral("f_PriceFloat")).toDouble(), 24.075);
+  }
+
+  // Lines stored by an earlier version with fractions of a kopeck count in
+  // the totals as they print: 24.08 + 1.01 + 2.68 = 27.77, not 27.755.
+  void earlierLinesCountAsTheyPrint() {
+    for (const char* amount : {"24.075", "1.005", "2.675"})
+      db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_TotalSumm, f_TotalSummFloat, f_NDSSummFloat, "
+                              "f_TotalSummNoDiscount) VALUES (@0, @1, @1, @1, @1)"),
+               {sale, QString::fromLatin1(amount)});
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 27.755, f_SummNDS = 27.755, f_SummNoDiscount = 27.755, "
+                            "f_SummToGrid = '27.76' WHERE f_Id = @0"),
+             {sale});
+    const SaleLines::TTotals t = SaleLines::Totals(*db, sale);
+    QCOMPARE(t.Summ, 27.77);
+    QCOMPARE(t.SummNDS, 27.77);
+    QCOMPARE(t.SummNoDiscount, 27.77);
+    // The stored total reads the same way, and nothing is rewritten by reading it.
+    QCOMPARE(SaleStore::StoredTotal(*db, sale), 27.77);
+    const SaleStore::TStoredTotals stored = SaleStore::StoredTotals(*db, sale);
+    QCOMPARE(stored.Summ, 27.77);
+    QCOMPARE(stored.SummNDS, 27.77);
+    QCOMPARE(stored.SummNoDiscount, 27.77);
+    QCOMPARE(db->Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {sale}).toDouble(), 27.755);
+    // A total that is not the sum of its lines is the one stored, in kopecks.
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 30.005 WHERE f_Id = @0"), {sale});
+    QCOMPARE(SaleStore::StoredTotal(*db, sale), 30.01);
   }
 
   void roundHalfUp2_data() {

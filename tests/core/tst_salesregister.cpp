@@ -6,6 +6,9 @@
 
 #include "DocNumbering.h"
 #include "Errors.h"
+#include "SaleLines.h"
+#include "SalePays.h"
+#include "SaleStore.h"
 #include "SalesRegister.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -196,6 +199,82 @@ private slots:
     QCOMPARE(ids(DocsStatement(Tests::Session(), TFilter()), QStringLiteral("f_DocNumber")), (QList<qint64>{3, 15}));
     QCOMPARE(RoundedText(0), QStringLiteral("0"));
     QCOMPARE(RoundedText(2.344), QStringLiteral("2.34"));
+  }
+
+  // Two sales of 26.75 less 10 %, each paid what its invoice says (and one
+  // paid the 24.075 its line once was): the footers read 48.16 sold, 48.16
+  // paid, nothing owed, and sales less payments is the debt.
+  void footersOfSalesPaidExactly_data() {
+    QTest::addColumn<double>("secondPayment");
+    QTest::newRow("paid 24.08 each") << 24.08;
+    QTest::newRow("one paid 24.075") << 24.075;
+  }
+  void footersOfSalesPaidExactly() {
+    QFETCH(double, secondPayment);
+    const TSession& admin = Tests::Session();
+    for (int i = 0; i < 2; ++i) {
+      const qint64 sale = SaleStore::CreateSale(db(), admin, 101, QStringLiteral("10.01.2027")).SaleId;
+      SaleLines::TLineInput line;
+      line.Name = QStringLiteral("Скрепки");
+      line.SizeText = QStringLiteral("1");
+      line.Size = 1;
+      line.Price = line.Summ = line.Total = 26.75;
+      QVERIFY(SaleLines::AddLine(db(), admin, sale, QStringLiteral("1"), line, 10) > 0);
+      SaleStore::TSaleInput in;
+      in.ClientId = 101;
+      in.Number = QStringLiteral("1");
+      in.Date = QStringLiteral("10.01.2027");
+      in.Summ = SaleLines::Totals(db(), sale).Summ;
+      in.StatusCode = 1;
+      QVERIFY(SaleStore::SaveSale(db(), admin, sale, in).Saved);
+      SalePays::TPayInput pay;
+      pay.Date = QStringLiteral("11.01.2027");
+      pay.Summ = i == 0 ? 24.08 : secondPayment;
+      QVERIFY(SalePays::SavePay(db(), admin, sale, 0, QStringLiteral("1"), pay).Saved);
+    }
+    TFilter f;
+    f.From = QDate(2027, 1, 1);
+    f.To = QDate(2027, 1, 31);
+    const TSums sums = PeriodSums(db(), admin, f);
+    QCOMPARE(RoundedText(sums.Summ), QStringLiteral("48.16"));
+    QCOMPARE(RoundedText(sums.Payment), QStringLiteral("48.16"));
+    QCOMPARE(RoundedText(sums.Dept), QStringLiteral("0"));
+    // Each row of the register agrees with the footers.
+    TStatement st = SalesStatement(admin, f);
+    TDataSet q(&db());
+    q.SQL = st.Sql;
+    q.Params = st.Params;
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+      QCOMPARE(q.ValueAt(r, q.FieldIndex(QStringLiteral("f_SummToGrid_cur"))).toDouble(), 24.08);
+      QCOMPARE(q.ValueAt(r, q.FieldIndex(QStringLiteral("f_payment"))).toDouble(), 24.08);
+      QCOMPARE(q.ValueAt(r, q.FieldIndex(QStringLiteral("f_dept"))).toDouble(), 0.0);
+    }
+  }
+
+  // A sale an earlier version stored with fractions of a kopeck (lines 24.075,
+  // 1.005, 2.675, total 27.755) is listed with the total its lines print,
+  // 27.77, and is not rewritten by being listed.
+  void earlierSaleIsListedAsItPrints() {
+    db().Exec(QStringLiteral("UPDATE Sales SET f_Summ = 27.755, f_SummToGrid = '27.76', f_dept = 27.755, f_payment = 0 "
+                             "WHERE f_Id = @0"),
+              {s4});
+    for (const char* amount : {"24.075", "1.005", "2.675"})
+      db().Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_TotalSumm, f_TotalSummFloat) VALUES (@0, @1, @1)"),
+                {s4, QString::fromLatin1(amount)});
+    TFilter f;
+    f.From = QDate(2026, 4, 1);
+    f.To = QDate(2026, 4, 30);
+    TStatement st = SalesStatement(Tests::Session(), f);
+    TDataSet q(&db());
+    q.SQL = st.Sql;
+    q.Params = st.Params;
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.ValueAt(0, q.FieldIndex(QStringLiteral("f_SummToGrid_cur"))).toDouble(), 27.77);
+    QCOMPARE(RoundedText(PeriodSums(db(), Tests::Session(), f).Summ), QStringLiteral("27.77"));
+    QCOMPARE(db().Scalar(QStringLiteral("SELECT f_Summ FROM Sales WHERE f_Id = @0"), {s4}).toDouble(), 27.755);
   }
 
   // "Сумма без скидки" shows the stored sum before the discount (it was bound to nothing).

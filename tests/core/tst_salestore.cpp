@@ -157,8 +157,8 @@ private slots:
     QCOMPARE(SaleStore::SummText(total), text);
   }
 
-  // 26.75 less 10 % is kept as 24.075 and every text of it agrees: shown
-  // 24.08, eight kopecks in both word columns.
+  // 26.75 less 10 % is 24.075, kept as the 24.08 the customer pays, and
+  // every text of it agrees: eight kopecks in both word columns.
   void discountedLineIsExactEverywhere() {
     const TSession admin = session(kRoleAdmin);
     const qint64 sale = SaleStore::CreateSale(*db, admin, client, QStringLiteral("01.02.2026")).SaleId;
@@ -170,13 +170,13 @@ private slots:
     const qint64 id = SaleLines::AddLine(*db, admin, sale, QStringLiteral("1"), line, 10);
     QVERIFY(id > 0);
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TotalSumm FROM SaleProducts WHERE f_Id = @0"), {id}).toString(),
-             QStringLiteral("24.075"));
+             QStringLiteral("24.08"));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT f_TotalSummFloat FROM SaleProducts WHERE f_Id = @0"), {id}).toDouble(),
-             24.075);
+             24.08);
     SaleStore::TSaleInput in = opened(sale);
     in.Summ = SaleLines::Totals(*db, sale).Summ;
     QVERIFY(SaleStore::SaveSale(*db, admin, sale, in).Saved);
-    QCOMPARE(column(sale, QStringLiteral("f_Summ")).toDouble(), 24.075);
+    QCOMPARE(column(sale, QStringLiteral("f_Summ")).toDouble(), 24.08);
     QCOMPARE(column(sale, QStringLiteral("f_SummToGrid")).toString(), QStringLiteral("24.08"));
     QCOMPARE(column(sale, QStringLiteral("f_SummText")).toString(), QStringLiteral("двадцать четыре  руб. восемь  коп."));
     QCOMPARE(column(sale, QStringLiteral("f_SummTextStr")).toString(), QStringLiteral("двадцать четыре руб. 8 коп."));
@@ -214,8 +214,8 @@ private slots:
     QVERIFY(!paid.Saved);
     QVERIFY(paid.Error.startsWith(QStringLiteral("Недопустимая сумма")));
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Pays")).toInt(), 0);
-    QVERIFY_THROWS_EXCEPTION(TMoneyError, SaleStore::RefreshDebt(*db, sale, amount));
-    QCOMPARE(column(sale, QStringLiteral("f_dept")).toString(), QString());
+    QVERIFY_THROWS_EXCEPTION(TMoneyError, SaleStore::Debt(*db, sale, amount));
+    QCOMPARE(column(sale, QStringLiteral("f_dept")).toString(), QStringLiteral("0"));
   }
 
   // A payment stored without a method and saved again without touching the
@@ -384,13 +384,18 @@ private slots:
 
   void paidSumAndDebt() {
     const qint64 sale = SaleStore::CreateSale(*db, session(kRoleAdmin), client, QString()).SaleId;
-    auto d = SaleStore::RefreshDebt(*db, sale, 1000);
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 1000 WHERE f_Id = @0"), {sale});
+    auto d = SaleStore::StoreDebt(*db, sale);
     QCOMPARE(d.Paid, 0.0);
     QCOMPARE(d.Debt, 1000.0);
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600.1), (@0, 500)"), {sale});
-    d = SaleStore::RefreshDebt(*db, sale, 1000);
+    d = SaleStore::StoreDebt(*db, sale);
     QCOMPARE(d.Debt, -100.1);
     QCOMPARE(column(sale, QStringLiteral("f_payment")).toDouble(), 1100.1);
+    QCOMPARE(column(sale, QStringLiteral("f_dept")).toDouble(), -100.1);
+    // The debt of a total as typed is only worked out, never stored.
+    d = SaleStore::Debt(*db, sale, 2000);
+    QCOMPARE(d.Debt, 899.9);
     QCOMPARE(column(sale, QStringLiteral("f_dept")).toDouble(), -100.1);
   }
 

@@ -141,7 +141,7 @@ private slots:
                                               Qt::Horizontal)
                  .toString(),
              QStringLiteral("Сумма продажи: 600.5"));
-    QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 3 на сумму: 600.5"));
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 3 на сумму: 600.50"));
     QCOMPARE(salesControl<QToolButton>(*f, "btnDocCreate")->text(), QStringLiteral("Новая продажа"));
     salesControl<QTabWidget>(*f, "pageControlSalesDocs")->setCurrentWidget(salesControl<QWidget>(*f, "tabDocs"));
     QCOMPARE(salesControl<QToolButton>(*f, "btnDocCreate")->text(), QStringLiteral("Новый документ"));
@@ -164,7 +164,7 @@ private slots:
     LogInAs(m_user, kRoleUser, QStringLiteral("ivanov"));
     f->SalesPage()->LoadSalesDocs();
     QCOMPARE(f->SalesPage()->Sales()->RecordCount(), 2);
-    QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 2 на сумму: 400.5"));
+    QCOMPARE(f->textSize->text(), QStringLiteral("Количество продаж: 2 на сумму: 400.50"));
     f->SalesPage()->UpdateSaleColumnSums();
     QCOMPARE(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->headerData(salesControl<TGrid>(*f, "DocGrid2DBTableView1")->Model()->FieldColumn(QStringLiteral("f_SummToGrid_cur")),
                                               Qt::Horizontal)
@@ -217,7 +217,7 @@ private slots:
     QCOMPARE(f->GotoClientId, 101);
     QCOMPARE(salesControl<QLineEdit>(*f, "FullNameClient")->text(), QStringLiteral("ООО Ромашка"));
     QCOMPARE(salesControl<QLineEdit>(*f, "Telefon")->text(), QStringLiteral("111"));
-    QCOMPARE(salesControl<QLineEdit>(*f, "ClientSales")->text(), QStringLiteral("400.5"));
+    QCOMPARE(salesControl<QLineEdit>(*f, "ClientSales")->text(), QStringLiteral("400.50"));
     QCOMPARE(f->SalesPage()->SaleLines()->RecordCount(), 1);
     f->SalesPage()->bHideSaleCardClick();
     QCOMPARE(salesControl<QToolButton>(*f, "bHideSaleCard")->text(), QStringLiteral("Скрыть подробности"));

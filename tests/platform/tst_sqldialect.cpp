@@ -140,6 +140,38 @@ private slots:
     QCOMPARE(eval(QStringLiteral("lcase('ЁЛКА')")).toString(), QStringLiteral("ёлка"));
   }
 
+  // Kopecks(): an amount in whole kopecks as the money texts show it; null
+  // stays null, a text that is no number comes back as it is.
+  void kopecks_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QVariant>("result");
+    QTest::newRow("24.075") << "Kopecks(24.075)" << QVariant(24.08);
+    QTest::newRow("25.825") << "Kopecks(2.5 * 10.33)" << QVariant(25.83);
+    QTest::newRow("2.675") << "Kopecks(2.675)" << QVariant(2.68);
+    QTest::newRow("-1.005") << "Kopecks(-1.005)" << QVariant(-1.01);
+    QTest::newRow("text") << "Kopecks('100.005')" << QVariant(100.01);
+    QTest::newRow("integer") << "Kopecks(400)" << QVariant(400.0);
+    QTest::newRow("sum of kopecks") << "total(Kopecks(v)) FROM (SELECT 24.075 AS v UNION ALL SELECT 1.005 UNION ALL "
+                                       "SELECT 2.675)"
+                                    << QVariant(27.77);
+    QTest::newRow("empty text") << "Kopecks('')" << QVariant(QString());
+    QTest::newRow("null") << "Kopecks(NULL) IS NULL" << QVariant(1);
+    QTest::newRow("whole kopecks") << "Kopecks(24.08)" << QVariant(24.08);
+    QTest::newRow("kopecks, large") << "Kopecks(9999999.99)" << QVariant(9999999.99);
+    QTest::newRow("half kopeck, large") << "Kopecks(1234567.005)" << QVariant(1234567.01);
+    QTest::newRow("beyond the quick path") << "Kopecks(123456789012.345)" << QVariant(123456789012.35);
+    QTest::newRow("negative zero") << "CAST(Kopecks(-0.0) AS TEXT)" << QVariant(QStringLiteral("0.0"));
+  }
+  void kopecks() {
+    QFETCH(QString, expr);
+    QFETCH(QVariant, result);
+    const QVariant v = eval(expr);
+    if (result.typeId() == QMetaType::Double)
+      QCOMPARE(v.toDouble(), result.toDouble());
+    else
+      QCOMPARE(v.toString(), result.toString());
+  }
+
   void dates_data() {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QVariant>("expected");

@@ -165,40 +165,73 @@ private slots:
              qPrintable(pdfText(pdf)));
   }
 
-  // A sale of three lines on half kopecks (26.75 less 10 % is 24.075, then
-  // 1.005 and 2.675) made into documents through the sale's own routines:
-  // every line prints its price and sum as the amount's two-decimal text, the
-  // invoice's total agrees with its words.
-  void halfKopecksPrintAsTheAmounts_data() {
+  // A sale of three lines on half kopecks made into documents: each line's
+  // sum is the kopecks it prints (26.75 less 10 % is 24.08, 1.005 is 1.01,
+  // 2.675 is 2.68), the lines add up to the printed total in the PDF and in
+  // the workbook, and the amount in words is that total. A sale whose lines
+  // an earlier version kept with fractions of a kopeck prints the same way.
+  void linesAddUpToTheTotal_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("typeIndex");
-    QTest::newRow("Счет") << QStringLiteral("Счет") << QStringLiteral("1001");
-    QTest::newRow("Счет-фактура") << QStringLiteral("Счет-фактура") << QStringLiteral("1004");
-    QTest::newRow("Товарная накладная") << QStringLiteral("Товарная накладная") << QStringLiteral("1005");
+    QTest::addColumn<bool>("earlier");   // the lines as an earlier version kept them
+    QTest::addColumn<double>("first");   // the first line's price (less 10 % when 26.75)
+    QTest::addColumn<QStringList>("printed");  // the three lines' sums as printed
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("totalText");
+    QTest::addColumn<QString>("words");
+    const QList<std::pair<QString, QString>> types = {{QStringLiteral("Счет"), QStringLiteral("1001")},
+                                                      {QStringLiteral("Счет-фактура"), QStringLiteral("1004")},
+                                                      {QStringLiteral("Товарная накладная"), QStringLiteral("1005")}};
+    for (const auto& [type, index] : types) {
+      QTest::newRow(qPrintable(type + QStringLiteral(", 24.075 + 1.005 + 2.675")))
+          << type << index << false << 1.005 << QStringList{QStringLiteral("24.08"), QStringLiteral("1.01"), QStringLiteral("2.68")}
+          << 27.77 << QStringLiteral("27.77") << QStringLiteral("двадцать семь руб. семьдесят семь коп.");
+      QTest::newRow(qPrintable(type + QStringLiteral(", 100.005 + 24.075 + 2.675")))
+          << type << index << false << 100.005
+          << QStringList{QStringLiteral("24.08"), QStringLiteral("100.01"), QStringLiteral("2.68")} << 126.77
+          << QStringLiteral("126.77") << QStringLiteral("сто двадцать шесть руб. семьдесят семь коп.");
+      QTest::newRow(qPrintable(type + QStringLiteral(", kept by an earlier version")))
+          << type << index << true << 1.005 << QStringList{QStringLiteral("24.08"), QStringLiteral("1.01"), QStringLiteral("2.68")}
+          << 27.77 << QStringLiteral("27.77") << QStringLiteral("двадцать семь руб. семьдесят семь коп.");
+    }
   }
-  void halfKopecksPrintAsTheAmounts() {
+  void linesAddUpToTheTotal() {
     QFETCH(QString, type);
     QFETCH(QString, typeIndex);
+    QFETCH(bool, earlier);
+    QFETCH(double, first);
+    QFETCH(QStringList, printed);
+    QFETCH(double, total);
+    QFETCH(QString, totalText);
+    QFETCH(QString, words);
     ScriptedPrompter prompter;
     QCOMPARE(db->Scalar(QStringLiteral("SELECT DocFormName FROM DocForms WHERE DocFormIndex = @0"), {typeIndex})
                  .toString(),
              type);
     const TSession& session = Tests::Session();
-    auto line = [&](const QString& name, double price, double discount) {
+    const QStringList names = {QStringLiteral("Болт"), QStringLiteral("Гайка"), QStringLiteral("Шайба")};
+    const QList<std::pair<double, double>> lines = {{26.75, 10}, {first, 0}, {2.675, 0}};
+    for (int i = 0; i < 3; ++i) {
+      const double price = lines[i].first;
+      const double discount = lines[i].second;
+      if (earlier) {
+        const double kept = price - price * discount / 100;  // 24.075, 1.005, 2.675
+        db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_Units, f_Size, f_SizeInt, f_Price, "
+                                "f_PriceFloat, f_Summ, f_NDS, f_NDSSumm, f_NDSSummFloat, f_TotalSumm, f_TotalSummFloat) "
+                                "VALUES (1, @0, 'шт', '1', 1, @1, @2, @1, '0', '0', 0, @1, @2)"),
+                 {names[i], SaleStore::DecimalText(kept), kept});
+        continue;
+      }
       SaleLines::TLineInput in;
-      in.Name = name;
+      in.Name = names[i];
       in.Units = QStringLiteral("шт");
       in.SizeText = QStringLiteral("1");
       in.Size = 1;
-      in.Price = price;
-      in.Summ = price;
-      in.Total = price;
+      in.Price = in.Summ = in.Total = price;
       QVERIFY(SaleLines::AddLine(*db, session, 1, QStringLiteral("1"), in, discount) > 0);
-    };
-    line(QStringLiteral("Болт"), 26.75, 10);
-    line(QStringLiteral("Гайка"), 1.005, 0);
-    line(QStringLiteral("Шайба"), 2.675, 0);
+    }
     const SaleLines::TTotals totals = SaleLines::Totals(*db, 1);
+    QCOMPARE(totals.Summ, total);
     SaleDocs::THeader h;
     h.Number = QStringLiteral("41");
     h.Date = QStringLiteral("05.03.2026");
@@ -215,32 +248,59 @@ private slots:
     form->Tag = int(doc);
     form->SaleId = 1;
     form->ClientId = client;
-    const QString pdf = out.filePath(QStringLiteral("half-%1.pdf").arg(typeIndex));
+
+    // The PDF: every line prints its sum, the total is their sum, in words too.
+    const QString pdf = out.filePath(QStringLiteral("lines-%1-%2.pdf").arg(typeIndex, QTest::currentDataTag()));
     form->ShowPreview = [&](TReportEngine& engine) { engine.ExportPdf(pdf); };
     form->PrintDocument();
     const QString text = pdfText(pdf);
-    const QRegularExpression blanks(QStringLiteral("\\s+"));
-    auto lineOf = [&](const QString& name) {
+    const auto lineOf = [&](const QString& name) {
       for (const QString& l : text.split(QLatin1Char('\n')))
-        if (l.contains(name)) return l.simplified();
-      return QString();
+        if (l.contains(name)) return l.simplified().split(QLatin1Char(' '));
+      return QStringList();
     };
-    const QStringList bolt = lineOf(QStringLiteral("Болт")).split(QLatin1Char(' '));
-    const QStringList nut = lineOf(QStringLiteral("Гайка")).split(QLatin1Char(' '));
-    const QStringList washer = lineOf(QStringLiteral("Шайба")).split(QLatin1Char(' '));
-    QVERIFY2(bolt.count(QStringLiteral("24.08")) >= 2, qPrintable(text));
-    QVERIFY2(nut.count(QStringLiteral("1.01")) >= 2, qPrintable(text));
-    QVERIFY2(washer.count(QStringLiteral("2.68")) >= 2, qPrintable(text));
-    for (const QString& wrong : {QStringLiteral("24.07"), QStringLiteral("1.00"), QStringLiteral("2.67")})
-      QVERIFY2(!(bolt + nut + washer).contains(wrong), qPrintable(text));
-    if (type == QStringLiteral("Счет")) {
-      // 24.075 + 1.005 + 2.675 = 27.755: the total and its words read 27.76.
-      QVERIFY2(text.contains(QStringLiteral("27.76")), qPrintable(text));
-      QVERIFY2(!text.contains(QStringLiteral("27.75")), qPrintable(text));
-      QVERIFY2(QString(text).replace(blanks, QStringLiteral(" "))
-                   .contains(QStringLiteral("двадцать семь руб. семьдесят шесть коп.")),
-               qPrintable(text));
+    // Quantity 1: the price and the sum of each line print the same amount,
+    // never the binary neighbour's truncation.
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY2(lineOf(names[i]).count(printed[i]) >= 2, qPrintable(text));
+      for (const QString& wrong : {QStringLiteral("24.07"), QStringLiteral("1.00"), QStringLiteral("2.67"),
+                                   QStringLiteral("100.00")})
+        QVERIFY2(!lineOf(names[i]).contains(wrong), qPrintable(text));
     }
+    QVERIFY2(text.contains(totalText), qPrintable(text));
+    const QString flat = QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    QVERIFY2(flat.contains(words), qPrintable(text));
+
+    // The workbook: the lines' sums are numbers that add up to the total's cell.
+    const QString xlsx = out.filePath(QStringLiteral("lines-%1-%2.xlsx").arg(typeIndex, QTest::currentDataTag()));
+    form->ShowPreview = [&](TReportEngine& engine) { engine.ExportXlsx(xlsx); };
+    form->PrintDocument();
+    const TXlsxSheet sheet = TXlsxReader::ReadSheet(xlsx);
+    QList<int> rows;
+    for (const QString& name : names)
+      for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColumnCount(); ++c)
+          if (sheet.Text(r, c).contains(name) && !rows.contains(r)) rows << r;
+    QCOMPARE(rows.size(), 3);
+    // The line's total is the rightmost number of its row.
+    int totalColumn = -1;
+    for (int c = 0; c < sheet.ColumnCount(); ++c)
+      if (sheet.Value(rows[0], c).typeId() == QMetaType::Double) totalColumn = c;
+    QVERIFY(totalColumn >= 0);
+    qint64 kopecks = 0;
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(sheet.Value(rows[i], totalColumn).typeId(), int(QMetaType::Double));
+      QCOMPARE(sheet.Text(rows[i], totalColumn), printed[i]);
+      kopecks += qRound64(sheet.Value(rows[i], totalColumn).toDouble() * 100);
+    }
+    QCOMPARE(kopecks, qRound64(total * 100));
+    bool totalCell = false;
+    for (int r = rows.last() + 1; r < sheet.RowCount(); ++r)
+      for (int c = 0; c < sheet.ColumnCount(); ++c)
+        if ((sheet.Value(r, c).typeId() == QMetaType::Double && qRound64(sheet.Value(r, c).toDouble() * 100) == kopecks) ||
+            sheet.Text(r, c) == QStringLiteral("Итого: ") + totalText)  // the invoice's total stands in its line
+          totalCell = true;
+    QVERIFY2(totalCell, qPrintable(totalText));
   }
 
   void everyShippedTemplateKnowsItsFields() {

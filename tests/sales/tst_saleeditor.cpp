@@ -92,7 +92,7 @@ private slots:
     QVERIFY(Control<QRadioButton>(*editor, "R0")->isChecked());
     QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Заинтересованность"));
     QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->currentIndex(), int(TfmSaleEditor::kRelations));
-    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: 0"));
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: 0.00"));
 
     Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
     Control<QRadioButton>(*editor, "R5")->click();  // "Оплачено с отгрузкой"
@@ -216,12 +216,71 @@ private slots:
     db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Summ) VALUES (@0, 600)"), {sale});
     open(int(sale));
     Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(1000);
-    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400"));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400.00"));
     Control<QRadioButton>(*editor, "R2")->click();  // "Закрыта (оплата)"
     QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kStatus), QStringLiteral("Статус: Закрыта"));
     Control<QPushButton>(*editor, "btnOk")->click();
     QCOMPARE(column(sale, QStringLiteral("f_StatusText")).toString(), QStringLiteral("Закрыта (оплата, долг: 400)"));
     QCOMPARE(column(sale, QStringLiteral("f_CloseResult")).toInt(), 1);
+  }
+
+  // A paid, closed sale of 24.075: typing 100 as its total moves the labels
+  // only; leaving without saving keeps the stored total, debt and paid sum.
+  void typedTotalLeavesTheStoredDebt() {
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 24.075, f_SummToGrid = '24.08', f_CloseState = 1, "
+                            "f_CloseResult = 1, f_StatusText = 'Закрыта (оплата)', f_dept = 0, f_payment = 24.075 "
+                            "WHERE f_Id = @0"),
+             {sale});
+    db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) VALUES (@0, '2026-03-20 00:00:00', 24.075)"), {sale});
+    open(int(sale));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 0.00"));
+    Control<QDoubleSpinBox>(*editor, "textSumm")->setValue(100);
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 75.92"));
+    Control<QPushButton>(*editor, "btnExit")->click();
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(column(sale, QStringLiteral("f_Summ")).toDouble(), 24.075);
+    QCOMPARE(column(sale, QStringLiteral("f_dept")).toDouble(), 0.0);
+    QCOMPARE(column(sale, QStringLiteral("f_payment")).toDouble(), 24.08);
+    QVERIFY(prompter.shown.isEmpty());
+  }
+
+  // A user who may only view the sale writes nothing by opening it, not even
+  // a debt that is out of step; the labels show the sale's figures.
+  void viewingWritesNothing_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("allowEdit");  // -1: nobody listed
+    QTest::newRow("user, view only") << kRoleUser << 0;
+    QTest::newRow("guest") << kRoleGuest << -1;
+  }
+  void viewingWritesNothing() {
+    QFETCH(QString, role);
+    QFETCH(int, allowEdit);
+    ScriptedPrompter prompter;
+    const qint64 sale = SaleStore::CreateSale(*db, session, client, QString()).SaleId;
+    db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 500, f_SummToGrid = '500.00', f_dept = 7, f_payment = NULL "
+                            "WHERE f_Id = @0"),
+             {sale});
+    db->Exec(QStringLiteral("INSERT INTO Pays (f_Sale, f_Date, f_Summ) VALUES (@0, '2026-03-20 00:00:00', 100)"), {sale});
+    if (allowEdit >= 0)
+      db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user, f_allowEdit) VALUES (@0, 2, @1)"),
+               {client, allowEdit});
+    const auto row = [&] {
+      return db->Scalar(QStringLiteral("SELECT quote(f_Summ) || '|' || quote(f_dept) || '|' || quote(f_payment) || '|' || "
+                                       "quote(f_SummToGrid) || '|' || quote(f_CloseState) FROM Sales WHERE f_Id = @0"),
+                        {sale})
+          .toString();
+    };
+    const QString before = row();
+    session = SessionAs(2, role);
+    editor = std::make_unique<TfmSaleEditor>(db.get(), session);
+    open(int(sale));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 400.00"));
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: 100.00"));
+    editor->close();
+    QCOMPARE(row(), before);
+    QCOMPARE(column(sale, QStringLiteral("f_dept")).toDouble(), 7.0);
   }
 
   void guestCreatesAndSavesNothing() {

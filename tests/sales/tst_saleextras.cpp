@@ -102,7 +102,7 @@ private slots:
   void expenses() {
     ScriptedPrompter prompter;
     open(1000);
-    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (0.00)"));
     QCOMPARE(editor->ExpensesSum, 0.0);
     // "Сохранить изменения" on an empty list adds.
     typeExpense(QStringLiteral("Доставка"), 100);
@@ -110,7 +110,7 @@ private slots:
     typeExpense(QStringLiteral("Монтаж"), 250.5);
     Control<QToolButton>(*editor, "RzToolButton17")->click();
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SaleExpenses WHERE f_Sale = %1 AND f_client = %2").arg(sale).arg(client)), 2);
-    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (350.50)"));
     QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 649.5);
     QCOMPARE(Control<TGrid>(*editor, "cxGridDBTableView7")->FooterText(QStringLiteral("f_summ")).remove(QChar(' ')).remove(QChar(0xA0)),
              QStringLiteral("350.50"));
@@ -131,7 +131,7 @@ private slots:
     Control<QToolButton>(*editor, "RzToolButton18")->click();
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" изменена сумма затраты на \"120\""));
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).size(), 3);
-    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (370.50)"));
 
     // Deleting asks, writes its line and updates the caption.
     prompter.Answer(true);
@@ -139,7 +139,7 @@ private slots:
     Control<QToolButton>(*editor, "RzToolButton19")->click();
     QCOMPARE(prompter.Texts(), QStringList{QStringLiteral("Удалить выбранную запись?")});
     QCOMPARE(lines(SaleExtras::kExpenseHistoryKind).last(), QStringLiteral("Для продажи  \"1\" удалена затарат на сумму 120"));
-    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.5)"));
+    QCOMPARE(Control<QTabWidget>(*editor, "PageControl")->tabText(TfmSaleEditor::kExpenses), QStringLiteral("Затраты (250.50)"));
     QCOMPARE(Control<QDoubleSpinBox>(*editor, "cxCurrencyEdit1")->value(), 749.5);
 
     // The sale's save stores the expenses and the profitability.

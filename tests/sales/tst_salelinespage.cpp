@@ -125,16 +125,14 @@ private slots:
     QTest::addColumn<double>("noDiscount");
     QTest::newRow("Цена продажи, VAT added") << 0 << 2 << 18.0 << 2.0 << 0.0 << false << "100" << "36" << "236" << 200.0;
     QTest::newRow("Цена ОПТ, VAT included")
-        << 1 << 1 << 18.0 << 1.0 << 0.0 << false << "200" << SaleStore::DecimalText(200.0 / 118 * 18) << "200"
-        << 200.0;
+        << 1 << 1 << 18.0 << 1.0 << 0.0 << false << "200" << "30.51" << "200" << 200.0;
     QTest::newRow("Цена ОПТ1, no VAT, discount taken")
         << 2 << 0 << 18.0 << 1.0 << 10.0 << true << "270" << "0" << "270" << 300.0;
     QTest::newRow("Цена ОПТ2, discount declined") << 3 << 0 << 0.0 << 2.0 << 10.0 << false << "400" << "0" << "800" << 800.0;
     QTest::newRow("Цена РОЗНИЦА, VAT added 10%") << 4 << 2 << 10.0 << 3.0 << 0.0 << false << "500" << "150" << "1650" << 1500.0;
-    const double third = 600 - 600 * 33.3333 / 100;
+    // The price keeps its four decimals; the sums are kopecks.
     QTest::newRow("Цена ОПТ3, VAT included, discount taken")
-        << 5 << 1 << 20.0 << 1.0 << 33.3333 << true << SaleStore::DecimalText(third)
-        << SaleStore::DecimalText(100 - 100 * 33.3333 / 100) << SaleStore::DecimalText(third) << 600.0;
+        << 5 << 1 << 20.0 << 1.0 << 33.3333 << true << "400.0002" << "66.67" << "400" << 600.0;
     QTest::newRow("Цена Razodure") << 6 << 0 << 0.0 << 1.0 << 0.0 << false << "700" << "0" << "700" << 700.0;
     QTest::newRow("Цена себестоимость, fractional quantity")
         << 7 << 2 << 20.0 << 1.5 << 0.0 << false << "50" << "15" << "90" << 75.0;

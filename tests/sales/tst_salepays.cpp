@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "SaleLines.h"
 #include "SalePays.h"
 #include "SaleStore.h"
 #include "ScriptedPrompter.h"
@@ -120,6 +121,7 @@ private slots:
     QTest::addColumn<int>("payments");
     QTest::addColumn<QString>("dept");
     QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("paidLabel");  // the paid sum as the labels show it
     QTest::addColumn<QStringList>("history");
     const QStringList added = {
         QStringLiteral("Для продажи \"1\" изменена сумма оплаты на \"%1\""),
@@ -131,13 +133,16 @@ private slots:
       for (const QString& l : added) out << (l.contains(QLatin1String("%1")) ? l.arg(amount) : l);
       return out;
     };
-    QTest::newRow("equal to the debt") << 1000.0 << true << QVariant() << 1 << "0" << "1000" << lines("1000");
-    QTest::newRow("below the debt") << 400.25 << true << QVariant() << 1 << "599.75" << "400.25" << lines("400.25");
-    QTest::newRow("above the debt, kept") << 1500.0 << true << QVariant(true) << 1 << "-500" << "1500" << lines("1500");
+    QTest::newRow("equal to the debt") << 1000.0 << true << QVariant() << 1 << "0" << "1000" << "1000.00"
+                                       << lines("1000");
+    QTest::newRow("below the debt") << 400.25 << true << QVariant() << 1 << "599.75" << "400.25" << "400.25"
+                                    << lines("400.25");
+    QTest::newRow("above the debt, kept") << 1500.0 << true << QVariant(true) << 1 << "-500" << "1500" << "1500.00"
+                                          << lines("1500");
     QTest::newRow("above the debt, taken back")
-        << 1500.0 << true << QVariant(false) << 0 << "1000" << "0"
+        << 1500.0 << true << QVariant(false) << 0 << "1000" << "0" << "0.00"
         << (lines("1500") << QStringLiteral("Для продажи \"1\" удалена оплата от 03.06.2026 на сумму 1500"));
-    QTest::newRow("dialog cancelled") << 1500.0 << false << QVariant() << 0 << "1000" << "0" << QStringList();
+    QTest::newRow("dialog cancelled") << 1500.0 << false << QVariant() << 0 << "1000" << "0" << "0.00" << QStringList();
   }
   void addPayment() {
     QFETCH(double, amount);
@@ -160,8 +165,8 @@ private slots:
     QTEST(Control<TGrid>(*editor, "otherGridDBTableView")->RowCount(), "payments");
     QTEST(sales(QStringLiteral("f_dept")), "dept");
     QTEST(sales(QStringLiteral("f_payment")), "paid");
-    QFETCH(QString, paid);
-    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: ") + paid);
+    QFETCH(QString, paidLabel);
+    QCOMPARE(Control<QLabel>(*editor, "PaySumLbl")->text(), QStringLiteral("Сумма оплаты: ") + paidLabel);
     QTEST(lines(), "history");
     // Every use of the button points the status at "Закрыта (оплата)", stored only with the sale.
     QVERIFY(r2());
@@ -182,6 +187,54 @@ private slots:
     QCOMPARE(grid->RowCount(), 1);
     QCOMPARE(grid->Model()->Text(0, grid->Model()->FieldColumn(QStringLiteral("f_Summ"))), QStringLiteral("24.08"));
     QCOMPARE(grid->Model()->Text(0, grid->Model()->FieldColumn(QStringLiteral("f_Date"))), QStringLiteral("03.06.2026"));
+  }
+
+  // A sale of 26.75 less 10 % shows and prints 24.08; a payment of 24.08
+  // closes it with no question, whether its line was added now or kept by an
+  // earlier version as 24.075 (which the payment does not rewrite).
+  void paymentOfThePrintedTotalCloses_data() {
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("line added now") << false;
+    QTest::newRow("line of an earlier version") << true;
+  }
+  void paymentOfThePrintedTotalCloses() {
+    QFETCH(bool, earlier);
+    ScriptedPrompter prompter;
+    if (earlier) {
+      db->Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_Size, f_SizeInt, f_Price, f_PriceFloat, "
+                              "f_PriceNoDiscount, f_Discount, f_Summ, f_TotalSumm, f_TotalSummFloat, "
+                              "f_TotalSummNoDiscount, f_SummDiscount) VALUES (@0, 'Скрепки', '1', 1, '24.075', 24.075, "
+                              "26.75, 10, '24.075', '24.075', 24.075, 26.75, 2.675)"),
+               {sale});
+      db->Exec(QStringLiteral("UPDATE Sales SET f_Summ = 24.075, f_SummToGrid = '24.08' WHERE f_Id = @0"), {sale});
+    } else {
+      SaleLines::TLineInput line;
+      line.Name = QStringLiteral("Скрепки");
+      line.SizeText = QStringLiteral("1");
+      line.Size = 1;
+      line.Price = line.Summ = line.Total = 26.75;
+      QVERIFY(SaleLines::AddLine(*db, session, sale, QStringLiteral("1"), line, 10) > 0);
+    }
+    editor->Tag = int(sale);
+    editor->ClientId = client;
+    editor->show();
+    Control<QTabWidget>(*editor, "PageControl")->setCurrentIndex(TfmSaleEditor::kPays);
+    QCOMPARE(Control<QDoubleSpinBox>(*editor, "textSumm")->value(), 24.08);
+    onDialog([](TfmPayEditor& d) {
+      QCOMPARE(d.textSumm->Value(), 24.08);  // the total proposed is the one printed
+      d.textSumm->SetValue(24.08);
+      d.btnOk->click();
+    });
+    Control<QToolButton>(*editor, "btnPayAdd")->click();
+    QVERIFY(dialogShown);
+    QVERIFY(!prompter.Saw(QStringLiteral("Сумма оплат превысила задолженность!")));
+    QCOMPARE(prompter.Pending(), 0);
+    QCOMPARE(sales(QStringLiteral("f_dept")), QStringLiteral("0"));
+    QCOMPARE(sales(QStringLiteral("f_payment")), QStringLiteral("24.08"));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_Dolg")->text(), QStringLiteral("Долг: 0.00"));
+    QCOMPARE(Control<QLabel>(*editor, "cxLabel_oplata")->text(), QStringLiteral("Оплачено: 24.08"));
+    QVERIFY(r2());
+    if (earlier) QCOMPARE(sales(QStringLiteral("f_Summ")), QStringLiteral("24.075"));
   }
 
   void newPaymentStoresItsFields() {

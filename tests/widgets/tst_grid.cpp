@@ -167,6 +167,29 @@ private slots:
     QCOMPARE(TDataSetModel::FormatMoney(value), text);
   }
 
+  // A money column shows an amount kept as decimal text as the amount it is;
+  // a text that is no number stays as it is.
+  void moneyColumnOfTexts_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("24.075") << "24.075" << "24.08";
+    QTest::newRow("2.675") << "2.675" << "2.68";
+    QTest::newRow("100") << "100" << "100.00";
+    QTest::newRow("no number") << "нет" << "нет";
+    QTest::newRow("empty") << "" << "";
+  }
+  void moneyColumnOfTexts() {
+    QFETCH(QString, stored);
+    ds->Params = {stored};
+    open(QStringLiteral("SELECT f_Id, CAST(@0 AS TEXT) AS f_Text FROM T ORDER BY f_Id LIMIT 1"));
+    ds->Params.clear();
+    TDataSetModel m(ds.get());
+    const int column = m.FieldColumn(QStringLiteral("f_Text"));
+    QCOMPARE(m.Text(0, column), stored);
+    m.SetMoneyField(QStringLiteral("f_Text"));
+    QTEST(m.Text(0, column), "text");
+  }
+
   void followsTheDataSet() {
     open();
     TDataSetModel m(ds.get());
