@@ -42,7 +42,7 @@ namespace {
 const TGridColumns kSaleColumns = {
     {"f_number", "Номер продажи"},
     {"f_date", "Дата открытия"},
-    {"f_summ", "Сумма продажи"},
+    {"f_SummShown", "Сумма продажи"},
     {"f_payment", "Сумма оплаты"},
     {"f_PayDate", "Дата последней оплаты"},
     {"f_dept", "Долг"},
@@ -121,7 +121,7 @@ TClientSalesTab::TClientSalesTab(TclientEditorForm* card, TSession& session)
   DocGrid->SetDataSet(SaleQuery1);
   DocGrid->SetKeyField(QStringLiteral("f_Id"));
   DocGrid->SetFilterRowVisible(true);
-  for (const char* money : {"f_summ", "f_payment", "f_dept"}) DocGrid->Model()->SetMoneyField(QString::fromLatin1(money));
+  for (const char* money : {"f_SummShown", "f_payment", "f_dept"}) DocGrid->Model()->SetMoneyField(QString::fromLatin1(money));
   letterPages(DocGrid);
   AddEmptyListLabel(DocGrid);
   prods->addWidget(DocGrid, 3);
@@ -257,7 +257,7 @@ void TClientSalesTab::LoadSales() {
   arrangeDocColumns();
 
   const CS::TSums sums = CS::Sums(db(), session, client);
-  DocGrid->SetCaption(QStringLiteral("f_summ"), CS::SummCaption(sums.Summ));
+  DocGrid->SetCaption(QStringLiteral("f_SummShown"), CS::SummCaption(sums.Summ));
   DocGrid->SetCaption(QStringLiteral("f_dept"), CS::DebtCaption(sums.Debt));
   DocGrid->SetCaption(QStringLiteral("f_payment"), CS::PaymentCaption(sums.Payment));
 

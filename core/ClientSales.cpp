@@ -25,8 +25,8 @@ QString SalesListSql(const TSession& s, const QString& paramColumns) {
              " *, (SELECT f_ShortName FROM Clients WHERE Clients.f_InternalId = Sales.f_Client) AS f_ClientName, "
              "(SELECT f_Login FROM Users WHERE Users.f_id = Sales.f_user) AS f_user2, "
              "(SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState) AS f_StatusName, "
-             "(SELECT MAX(f_Date) FROM Pays WHERE Pays.f_Sale = Sales.f_Id) AS f_PayDate "
-             "FROM Sales WHERE ") +
+             "(SELECT MAX(f_Date) FROM Pays WHERE Pays.f_Sale = Sales.f_Id) AS f_PayDate, ") +
+         SaleStore::TotalSql(QStringLiteral("Sales")) + QStringLiteral(" AS f_SummShown FROM Sales WHERE ") +
          ClientVisibility::ClientAccessConditionOn(s, QStringLiteral("Sales")) +
          QStringLiteral(" AND (f_Date IS NOT NULL AND f_Client = @0) ORDER BY f_Date DESC, f_Id DESC");
 }

@@ -183,7 +183,7 @@ private slots:
     const auto caption = [&](const QString& field) {
       return tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(field));
     };
-    QCOMPARE(caption(QStringLiteral("f_summ")), QStringLiteral("Сумма продажи: 700.00"));
+    QCOMPARE(caption(QStringLiteral("f_SummShown")), QStringLiteral("Сумма продажи: 700.00"));
     QCOMPARE(caption(QStringLiteral("f_dept")), QStringLiteral("Долг: 550.00"));
     QCOMPARE(caption(QStringLiteral("f_payment")), QStringLiteral("Сумма Оплаты: 150.00"));
     QCOMPARE(caption(QStringLiteral("Value%1").arg(type)), QStringLiteral("Регион"));
@@ -195,11 +195,28 @@ private slots:
     QCOMPARE(tab->DocCreate->text(), QStringLiteral("Новый документ"));
   }
 
+  // A sale kept by an earlier version with fractions of a kopeck (lines of
+  // 24.075, 1.005 and 2.675, its total 27.755) shows the total its lines
+  // print, 27.77, in the list and in the sum caption.
+  void earlierSaleShowsTheTotalItsLinesPrint() {
+    const qint64 sale = addSale(501, 1, QStringLiteral("2024-01-10"), 27.755);
+    for (const double sum : {24.075, 1.005, 2.675})
+      db().Exec(QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_TotalSumm, f_TotalSummFloat) "
+                               "VALUES (@0, 'Товар', @1, @1)"),
+                {sale, QString::number(sum, 'f', 3)});
+    auto card = openTab(501);
+    TClientSalesTab* tab = TClientSalesTab::Of(card.get());
+    QCOMPARE(tab->DocGrid->RowCount(), 1);
+    const int column = tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_SummShown"));
+    QCOMPARE(tab->DocGrid->Model()->Text(0, column), QStringLiteral("27.77"));
+    QCOMPARE(tab->DocGrid->Model()->Caption(column), QStringLiteral("Сумма продажи: 27.77"));
+  }
+
   // A client without sales: empty sums; edit, delete and double clicks do nothing.
   void clientWithoutSales() {
     auto card = openTab(501);
     TClientSalesTab* tab = TClientSalesTab::Of(card.get());
-    QCOMPARE(tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_summ"))),
+    QCOMPARE(tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_SummShown"))),
              QStringLiteral("Сумма продажи: "));
     for (int page : {0, 1}) {
       tab->pageControlSalesDocs->setCurrentIndex(page);
@@ -309,7 +326,7 @@ private slots:
     tab->DocDelete->click();
     QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("Удаляемая продажа №2 связана с клиентом Ромашка. Продолжить?"));
     QCOMPARE(tab->DocGrid->RowCount(), 1);
-    QCOMPARE(tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_summ"))),
+    QCOMPARE(tab->DocGrid->Model()->Caption(tab->DocGrid->Model()->FieldColumn(QStringLiteral("f_SummShown"))),
              QStringLiteral("Сумма продажи: 100.00"));
     tab->pageControlSalesDocs->setCurrentIndex(1);
     m_prompter->Answer(true);

@@ -153,7 +153,7 @@ class TestAmountPlaces : public QObject {
       card->pageControl->setCurrentIndex(ClientCardTabs::kSales);
       QCoreApplication::processEvents();
       TGrid* grid = TClientSalesTab::Of(card.get())->DocGrid;
-      if (place == QStringLiteral("card: Сумма продажи")) return cell(grid, QStringLiteral("f_summ"));
+      if (place == QStringLiteral("card: Сумма продажи")) return cell(grid, QStringLiteral("f_SummShown"));
       if (place == QStringLiteral("card: Сумма Оплаты")) return cell(grid, QStringLiteral("f_payment"));
       if (place == QStringLiteral("card: Долг")) return cell(grid, QStringLiteral("f_dept"));
       if (place == QStringLiteral("card: caption Долг")) return caption(grid, QStringLiteral("f_dept"));
