@@ -46,19 +46,39 @@ QString ClientAccessCondition(const TSession& s) {
 }
 
 namespace {
-// His openings by the index on the user, and the clients without any opening
-// as the difference of two index scans merged in the number order.
+// His openings by the index on the user, and the clients nobody is listed for
+// from their own table (kept by the database's triggers): both grow with what
+// he sees, not with the file.
 QString visibleSet(const TSession& s, const QString& column) {
-  if (s.IsAdmin()) return kTrue;
+  return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
+                        " UNION ALL SELECT UnlistedClients.f_client FROM UnlistedClients) ")
+      .arg(column)
+      .arg(s.UserId);
+}
+
+// The same set in a database without that table's triggers (one the start
+// could not bring up to date): the clients nobody is listed for as the
+// difference of two index scans merged in the number order.
+QString visibleSetByScan(const TSession& s, const QString& column) {
   return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
                         " UNION ALL SELECT f_InternalId FROM (SELECT AnyClient.f_InternalId FROM Clients AS AnyClient"
                         " EXCEPT SELECT Listed.f_client FROM ClientUsers AS Listed ORDER BY 1)) ")
       .arg(column)
       .arg(s.UserId);
 }
+
+bool unlistedKept(TConnection& db) {
+  return db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                  "('trUnlistedClientAdded', 'trUnlistedClientDeleted', 'trUnlistedClientRenumbered', "
+                                  "'trUnlistedClientOpened', 'trUnlistedClientClosed', 'trUnlistedClientMoved')"))
+             .toInt() == 6;
+}
 }  // namespace
 
-QString ClientListAccessCondition(const TSession& s) { return visibleSet(s, kClientsColumn); }
+QString ClientListAccessCondition(TConnection& db, const TSession& s) {
+  if (s.IsAdmin()) return kTrue;
+  return unlistedKept(db) ? visibleSet(s, kClientsColumn) : visibleSetByScan(s, kClientsColumn);
+}
 
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

@@ -29,10 +29,11 @@ QString ClientEditCondition(const TSession& s);
 // Clients the user may see: he is listed, or nobody is listed.
 QString ClientAccessCondition(const TSession& s);
 // The same clients for a whole list: the set of them is read once, from the
-// user's own openings and the clients nobody is listed for, instead of two
-// look-ups for every client of the file (a statement about one client is
-// cheaper with the fragment above).
-QString ClientListAccessCondition(const TSession& s);
+// user's own openings and the clients nobody is listed for (table
+// UnlistedClients, or a scan of every client in a database without its
+// triggers), instead of two look-ups for every client of the file (a
+// statement about one client is cheaper with the fragment above).
+QString ClientListAccessCondition(TConnection& db, const TSession& s);
 // The same for rows whose client number is prefix.f_client (a table name or
 // alias; anything else throws TAppError).
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix);
