@@ -79,6 +79,8 @@ private slots:
   void visibility();
   void restrictedUserGroupedReports_data();
   void restrictedUserGroupedReports();
+  void relationsOfMissingClientsLeftOut_data();
+  void relationsOfMissingClientsLeftOut();
   void lastDayIncluded();
   void brokenStatementThrows();
   void funnel();
@@ -373,6 +375,37 @@ void TestStandardReports::restrictedUserGroupedReports() {
              {sale});
   const TReport r = Build(*f.db, f.Ivan(), category, kind, {from, QDate(2024, 12, 31)});
   QCOMPARE(Rows(*f.db, r.TableSql), rows);
+}
+
+void TestStandardReports::relationsOfMissingClientsLeftOut_data() {
+  QTest::addColumn<int>("category");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("rows");
+  QTest::newRow("contact methods") << int(Diagrams) << 3 << "|20\nПочта|1";
+  QTest::newRow("relations counted") << int(Relations) << 1 << "Альфа||11|ivan\nБета||10|ivan";
+}
+
+// Relations whose client number no client has (deleted, or none at all) are
+// in no report of the administrator.
+void TestStandardReports::relationsOfMissingClientsLeftOut() {
+  QFETCH(int, category);
+  QFETCH(int, kind);
+  QFETCH(QString, rows);
+  ReportsFixture f;
+  const int call = f.AddValue(3, QStringLiteral("Звонок"));
+  const int mail = f.AddValue(3, QStringLiteral("Почта"));
+  f.db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Type, f_Method, f_Date, f_user) VALUES "
+                            "(909, 0, @0, '2024-01-12 00:00:00', @2), (NULL, 0, @0, '2024-01-12 00:00:00', @2), "
+                            "(101, 0, @1, '2024-01-12 00:00:00', @2)"),
+             {call, mail, f.ivan});
+  const TReport r = Build(*f.db, f.Admin(), category, kind, {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+  QCOMPARE(Rows(*f.db, r.TableSql), rows);
+  if (r.Chart == TChart::Pie) {
+    const auto slices = PieSlices(*f.db, r.ChartSql);
+    QCOMPARE(slices.size(), 2);
+    QCOMPARE(slices[1].Label, QStringLiteral("Почта"));
+    QCOMPARE(slices[1].Value, 1.0);
+  }
 }
 
 void TestStandardReports::lastDayIncluded() {
