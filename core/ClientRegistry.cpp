@@ -180,9 +180,9 @@ QString LastRelationSelect() {
 }
 
 namespace {
-QString head(const QString& paramColumns) {
+QString head(const QString& paramColumns, const QString& from = QStringLiteral(" FROM Clients WHERE  ")) {
   return QStringLiteral("SELECT ") + paramColumns + ListColumns() + NameSelects() + QStringLiteral(" , ") +
-         LastRelationSelect() + QStringLiteral(" FROM Clients WHERE  ");
+         LastRelationSelect() + from;
 }
 }  // namespace
 
@@ -221,8 +221,19 @@ QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const 
   return head(paramColumns) + clientsWhere(group, condition, check) + kByIndex;
 }
 
-QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
-  return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access, bool fromAccess) {
+  if (!fromAccess) return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
+  // The user's clients are taken from his set, each one's folder read in the
+  // index of the numbers with their folders ("+": the folders' own index is
+  // not walked), and only the rows of the folders read from the table.
+  return head(paramColumns, QStringLiteral(" FROM Clients INDEXED BY ixClientsNumberFolder WHERE  +")) +
+         folderWhere(folderIds, access) + kSorted;
+}
+
+bool CanListFromAccess(TConnection& db, const TSession& s) {
+  return !s.IsAdmin() && db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                                  "'ixClientsNumberFolder'"))
+                                 .toInt() > 0;
 }
 
 TStagedOpen::TWholeRead WholeRead(const QString& statement) {

@@ -100,7 +100,15 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
 // the first rows).
 QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check);
 // The visible clients filed in the folders of the id list ("3,7,12").
-QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
+// fromAccess: found from the user's set of clients (access from
+// ClientVisibility::ClientListAccessCondition), not from the folders; see
+// CanListFromAccess.
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access,
+                        bool fromAccess = false);
+// A user's folder list may start from his clients: the session is not an
+// administrator's and the database has the index of the numbers with their
+// folders.
+bool CanListFromAccess(TConnection& db, const TSession& s);
 // How a list's whole result (a statement made above) is read: without its
 // order, the rows then put in it by the reader.
 TStagedOpen::TWholeRead WholeRead(const QString& statement);

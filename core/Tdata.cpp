@@ -284,6 +284,8 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
   // The relations reports: a client's short name by his number.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName)"));
+  // A user's folder list: the folder of each of his clients by its number.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberFolder ON Clients (f_InternalId, f_folder)"));
   // A user's openings, where his client list starts.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientUsersUser ON ClientUsers (f_user, f_client)"));
   // The lists' parameter columns read a client's value from the index alone;

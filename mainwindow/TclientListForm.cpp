@@ -302,7 +302,7 @@ void TclientListForm::LoadFolderClients(int folder) {
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
   const QString access = ClientVisibility::ClientListAccessCondition(*m_db, m_session);
-  const QString sql = ClientListSql::FolderStatement(params, ids, access);
+  const QString sql = ClientListSql::FolderStatement(params, ids, access, ClientListSql::CanListFromAccess(*m_db, m_session));
   open(sql, countStatement(ClientListSql::FolderCountStatement(ids, access)), {}, {}, ClientListSql::WholeRead(sql));
   setStatus(true);  // the folder tree adds to this text at once
 }

@@ -872,6 +872,8 @@ CREATE INDEX ixClientsCreateDate ON Clients (f_createDate);
 CREATE INDEX ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId);
 -- the relations reports find a client's short name by his number in the index
 CREATE INDEX ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName);
+-- a user's folder list checks the folder of each of his clients in the index
+CREATE INDEX ixClientsNumberFolder ON Clients (f_InternalId, f_folder);
 CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);

@@ -560,17 +560,19 @@ private slots:
     QVERIFY(columnInfo(c, QStringLiteral("ProductTypes"), QStringLiteral("f_Order")).found);
   }
 
-  // Indexes of the reports that an older database gets at start: the
-  // product reports find a sale line's product by its name, the relations
-  // reports a client's short name by his number.
-  void reportIndexesReachOlderDatabases_data() {
+  // Indexes that an older database gets at start: the product reports find
+  // a sale line's product by its name, the relations reports a client's short
+  // name by his number, a user's folder list a client's folder by his number.
+  void indexesReachOlderDatabases_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("sql");
     QTest::newRow("товары") << "ixProductsName" << "CREATE INDEX ixProductsName ON Products (f_Name)";
     QTest::newRow("отношения") << "ixClientsNumberShortName"
                                << "CREATE INDEX ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName)";
+    QTest::newRow("папки пользователя") << "ixClientsNumberFolder"
+                                        << "CREATE INDEX ixClientsNumberFolder ON Clients (f_InternalId, f_folder)";
   }
-  void reportIndexesReachOlderDatabases() {
+  void indexesReachOlderDatabases() {
     QFETCH(QString, name);
     QFETCH(QString, sql);
     ScriptedPrompter prompter;
