@@ -409,11 +409,19 @@ TReport diagramReport(const TSession& s, int kind, const TPeriod& period) {
   auto statement = [&](const QString& name, const QString& count) {
     const QString head = QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + column +
                          QStringLiteral(") AS ") + name + QStringLiteral(", Count(f_id) AS ") + count;
-    if (kind == 3 && s.IsAdmin()) {
+    if (kind == 3) {
       // Every relation of an existing client: all relations counted in their
-      // stored order, less those of numbers no client has (found by merging
-      // the two number indexes, not by a look-up per relation).
+      // stored order, less those of numbers no client has and, for a user,
+      // less those of the clients listed for others but not for him (each set
+      // found by merging number indexes, not by a look-up per relation).
       const QString P = periodCondition(QStringLiteral("f_Date"), period, kOthersFrom);
+      QString hidden;
+      if (!s.IsAdmin())
+        hidden = QStringLiteral(" UNION ALL SELECT f_Method, -Count(f_id) FROM Relations NOT INDEXED WHERE ") + P +
+                 QStringLiteral("f_client IN (SELECT f_client FROM ClientUsers WHERE f_client IS NOT NULL EXCEPT SELECT "
+                                "f_client FROM ClientUsers WHERE f_user = %1 INTERSECT SELECT f_InternalId FROM Clients "
+                                "ORDER BY 1) GROUP BY f_Method")
+                     .arg(s.UserId);
       return QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Method) AS ") + name +
              QStringLiteral(", Sum(n) AS ") + count +
              QStringLiteral(" FROM (SELECT f_Method, Count(f_id) AS n FROM Relations NOT INDEXED WHERE ") + P +
@@ -421,16 +429,9 @@ TReport diagramReport(const TSession& s, int kind, const TPeriod& period) {
                             "Relations WHERE ") +
              P +
              QStringLiteral("f_client IN (SELECT f_client FROM Relations WHERE f_client IS NOT NULL EXCEPT SELECT "
-                            "f_InternalId FROM Clients ORDER BY 1) GROUP BY f_Method) GROUP BY f_Method HAVING Sum(n) > 0");
+                            "f_InternalId FROM Clients ORDER BY 1) GROUP BY f_Method") +
+             hidden + QStringLiteral(") GROUP BY f_Method HAVING Sum(n) > 0");
     }
-    if (kind == 3)
-      // The relations are read in stored order and each client looked up in the
-      // list of those the user may see: through the client index every
-      // relation was fetched from elsewhere in the file.
-      return head + QStringLiteral("  FROM Relations NOT INDEXED  WHERE ") +
-             periodCondition(QStringLiteral("f_Date"), period, kOthersFrom) +
-             QStringLiteral("f_client IN (SELECT f_InternalId FROM Clients WHERE ") + V + QStringLiteral(") ") +
-             QStringLiteral(" GROUP BY ") + column;
     // Read in stored order, as the geography's clients (the rows are grouped).
     return head + QStringLiteral("  FROM Clients NOT INDEXED  WHERE ") +
            periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom) + V + QStringLiteral(" GROUP BY ") +
