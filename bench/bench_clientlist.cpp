@@ -298,6 +298,8 @@ int main(int argc, char** argv) {
     TConnection c(path);
     c.Open();
     c.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientUsersUser ON ClientUsers (f_user, f_client)"));
+    c.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberFolder ON Clients (f_InternalId, f_folder)"));
+    DatabaseFactory::AddUnlistedClients(c);
   }
   const int runs = Bench::Runs(5);
   std::printf("%d clients in %d folders (%s); %d fresh processes for each figure\n", clients, kFolders, qPrintable(path), runs);

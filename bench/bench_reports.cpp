@@ -1,17 +1,23 @@
 // The standard reports over 100,000 clients, 100,000 sales with 300,000 lines,
-// 50,000 payments and 200,000 relations spread over five years (times the
-// scale given as arguments: "bench_reports 1 10" runs 100,000 and 1,000,000):
-// every report of the catalogue for the whole period, its table read and its
-// chart built and drawn, then the sales funnel and the statistics, as the
-// administrator and as a user with 20,000 openings (times the scale). Goals:
-// 1 s each at 100,000 clients, 12 s at 1,000,000 (growth at most 12x for ten
-// times the data). Each category of reports is a fresh process per run, so
-// its first report meets cold caches of the program.
-// BENCH_DB=<file> keeps the database of scale k in <file>.<k> and reuses it on
-// the next run; BENCH_DIGEST=<file> writes every report's rows, chart rows,
-// funnel bars and statistics lines there (the data is the same in every
-// build), so that two builds can be compared.
+// 50,000 payments and 200,000 relations spread over five years, or over as
+// many clients as given with the rest in proportion ("bench_reports 100000
+// 1000000" runs both sizes and prints their figures side by side): every
+// report of the catalogue for the whole period, its table read and its chart
+// built and drawn, then the sales funnel and the statistics, as the
+// administrator and as a user with 20,000 openings (in proportion too).
+// Goals: 1 s each at 100,000 clients, 12 s at 1,000,000, and at most 12x the
+// figure of the smallest size given for ten times the data. Each category of
+// reports is a fresh process per run, so its first report meets cold caches
+// of the program.
+// The database of a size is filled once and kept beside the program
+// (data/reports-<clients>.ovdb; a million clients take a few minutes);
+// BENCH_DB=<file> keeps it in <file>.<scale> instead. BENCH_DIGEST=<file>
+// writes every report's rows, chart rows, funnel bars and statistics lines
+// there (the data is the same in every build), so that two builds can be
+// compared. BENCH_PARTS=3,4,5 runs only those categories ("funnel": the
+// funnel and the statistics).
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QFile>
@@ -109,8 +115,8 @@ double run(TConnection& c, const TSession& s, TReportChart& chart, int category,
   t.start();
   const TReport r = Build(c, s, category, kind, period);
   rows = 0;
+  TDataSet q(&c);
   if (!r.TableSql.isEmpty()) {
-    TDataSet q(&c);
     q.SQL = r.TableSql;
     q.Open();
     rows = q.RecordCount();
@@ -141,7 +147,8 @@ double run(TConnection& c, const TSession& s, TReportChart& chart, int category,
     }
     case TChart::Pie: {
       QVector<QPair<QString, double>> slices;
-      for (const auto& p : PieSlices(c, r.ChartSql)) slices.append({p.Label, p.Value});
+      // A pie of the table's own rows is drawn from them, as the reports page does.
+      for (const auto& p : r.ChartSql == r.TableSql ? PieSlices(q) : PieSlices(c, r.ChartSql)) slices.append({p.Label, p.Value});
       chart.DrawPie(slices);
       break;
     }
@@ -153,7 +160,7 @@ double run(TConnection& c, const TSession& s, TReportChart& chart, int category,
   if (gDigest) {
     QTextStream(gDigest) << "# " << category << " " << kind << " " << r.Title << "\n";
     digest(c, r.TableSql);
-    digest(c, r.ChartSql);
+    if (r.ChartSql != r.TableSql) digest(c, r.ChartSql);
     for (const QString& sql : r.SeriesSql) digest(c, sql);
     digest(c, r.RangeSql);
   }
@@ -233,27 +240,54 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
   if (Bench::IsChild(argc, argv)) return child(Bench::ChildArgs(argc, argv));
 
+  // Sizes in clients, whole multiples of 100,000 (a scale under 100 is read
+  // as a scale, as this bench took them before).
   QList<int> scales;
-  for (const QString& a : Bench::ChildArgs(argc, argv))
-    if (a.toInt() > 0) scales << a.toInt();
+  for (const QString& a : Bench::ChildArgs(argc, argv)) {
+    const qint64 n = a.toLongLong();
+    if (n <= 0) continue;
+    if (n >= 100 && n % 100000 != 0) {
+      std::fprintf(stderr, "usage: bench_reports [clients, a multiple of 100000 ...]\n");
+      return 2;
+    }
+    scales << int(n >= 100 ? n / 100000 : n);
+  }
   if (scales.isEmpty()) scales << 1;
+  std::sort(scales.begin(), scales.end());
   const QString keep = qEnvironmentVariable("BENCH_DB");
   const QString digest = qEnvironmentVariable("BENCH_DIGEST");
   const int runs = Bench::Runs(3);
   QMap<int, Bench::TFigures> byScale;
   bool failed = false;
   for (int scale : scales) {
-    const QString dbPath = keep.isEmpty() ? dir.filePath(QStringLiteral("bench%1.ovdb").arg(scale))
-                                          : keep + QStringLiteral(".%1").arg(scale);
+    QString dbPath = keep + QStringLiteral(".%1").arg(scale);
+    if (keep.isEmpty()) {
+      const QString data = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+      QDir().mkpath(data);
+      dbPath = data + QStringLiteral("/reports-%1.ovdb").arg(100000LL * scale);
+    }
     if (!QFile::exists(dbPath)) {
       QElapsedTimer t;
       t.start();
-      DatabaseFactory::CreateDatabase(dbPath, QStringLiteral("admin"));
-      TConnection c(dbPath);
-      c.Open();
-      fill(c, scale);
+      // Filled under a temporary name and renamed when complete.
+      const QString part = dbPath + QStringLiteral(".part");
+      QFile::remove(part);
+      DatabaseFactory::CreateDatabase(part, QStringLiteral("admin"));
+      {
+        TConnection c(part);
+        c.Open();
+        fill(c, scale);
+      }
+      QFile::rename(part, dbPath);
       std::printf("data of scale %d (%lld clients) made in %.1f s\n", scale, 100000LL * scale, t.elapsed() / 1000.0);
       std::fflush(stdout);
+    }
+    {
+      // What the program adds to a file it opens, for a file filled before it.
+      TConnection c(dbPath);
+      c.Open();
+      c.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName)"));
+      DatabaseFactory::AddUnlistedClients(c);
     }
     if (!digest.isEmpty()) {
       QFile::remove(digest + QStringLiteral(".%1").arg(scale));
@@ -265,12 +299,16 @@ int main(int argc, char** argv) {
                            1, &digestFailed);
       failed = failed || digestFailed;
     }
-    QList<QStringList> argSets;
-    for (const char* role : {"admin", "user"}) {
-      for (int category = 0; category < CategoryNames().size(); ++category)
-        argSets << QStringList{dbPath, QString::number(scale), QString::fromLatin1(role), QString::number(category)};
-      argSets << QStringList{dbPath, QString::number(scale), QString::fromLatin1(role), QStringLiteral("funnel")};
+    // BENCH_PARTS=3,4,5 (categories, or "funnel") runs those parts only.
+    QStringList parts = qEnvironmentVariable("BENCH_PARTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+      for (int category = 0; category < CategoryNames().size(); ++category) parts << QString::number(category);
+      parts << QStringLiteral("funnel");
     }
+    QList<QStringList> argSets;
+    for (const char* role : {"admin", "user"})
+      for (const QString& part : parts)
+        argSets << QStringList{dbPath, QString::number(scale), QString::fromLatin1(role), part};
     byScale[scale] = Bench::RunChildren(argSets, runs, &failed);
   }
   std::printf("\nfigures of %d fresh processes per category and role (wall time):\n", runs);
@@ -294,9 +332,16 @@ int main(int argc, char** argv) {
         for (const Bench::TFigure& g : byScale[small])
           if (key(f.What) == key(g.What) && f.What.section(QStringLiteral(": "), 0, 0).section(QStringLiteral(", "), 1) ==
                                                  g.What.section(QStringLiteral(": "), 0, 0).section(QStringLiteral(", "), 1))
+          {
+            // Both sizes side by side, then the growth with its verdict.
+            std::printf("%s: %.2f s (%.2f-%.2f) at %lld clients, %.2f s (%.2f-%.2f) at %lld clients\n",
+                        qPrintable(f.What.section(QStringLiteral(", "), 1, -1)), Bench::Median(g.Values),
+                        Bench::Minimum(g.Values), Bench::Maximum(g.Values), 100000LL * small, Bench::Median(f.Values),
+                        Bench::Minimum(f.Values), Bench::Maximum(f.Values), 100000LL * scale);
             growth.ReportOne(f.What.section(QStringLiteral(", "), 1, -1),
                              Bench::Median(f.Values) / std::max(1e-3, Bench::Median(g.Values)), 1.2 * scale / small,
                              QStringLiteral("x"));
+          }
     }
     code = std::max(code, growth.ExitCode());
   }

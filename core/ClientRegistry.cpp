@@ -46,19 +46,39 @@ QString ClientAccessCondition(const TSession& s) {
 }
 
 namespace {
-// His openings by the index on the user, and the clients without any opening
-// as the difference of two index scans merged in the number order.
+// His openings by the index on the user, and the clients nobody is listed for
+// from their own table (kept by the database's triggers): both grow with what
+// he sees, not with the file.
 QString visibleSet(const TSession& s, const QString& column) {
-  if (s.IsAdmin()) return kTrue;
+  return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
+                        " UNION ALL SELECT UnlistedClients.f_client FROM UnlistedClients) ")
+      .arg(column)
+      .arg(s.UserId);
+}
+
+// The same set in a database without that table's triggers (one the start
+// could not bring up to date): the clients nobody is listed for as the
+// difference of two index scans merged in the number order.
+QString visibleSetByScan(const TSession& s, const QString& column) {
   return QStringLiteral(" %1 IN (SELECT ClientUsers.f_client FROM ClientUsers WHERE ClientUsers.f_user = %2"
                         " UNION ALL SELECT f_InternalId FROM (SELECT AnyClient.f_InternalId FROM Clients AS AnyClient"
                         " EXCEPT SELECT Listed.f_client FROM ClientUsers AS Listed ORDER BY 1)) ")
       .arg(column)
       .arg(s.UserId);
 }
+
+bool unlistedKept(TConnection& db) {
+  return db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                                  "('trUnlistedClientAdded', 'trUnlistedClientDeleted', 'trUnlistedClientRenumbered', "
+                                  "'trUnlistedClientOpened', 'trUnlistedClientClosed', 'trUnlistedClientMoved')"))
+             .toInt() == 6;
+}
 }  // namespace
 
-QString ClientListAccessCondition(const TSession& s) { return visibleSet(s, kClientsColumn); }
+QString ClientListAccessCondition(TConnection& db, const TSession& s) {
+  if (s.IsAdmin()) return kTrue;
+  return unlistedKept(db) ? visibleSet(s, kClientsColumn) : visibleSetByScan(s, kClientsColumn);
+}
 
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -160,9 +180,9 @@ QString LastRelationSelect() {
 }
 
 namespace {
-QString head(const QString& paramColumns) {
+QString head(const QString& paramColumns, const QString& from = QStringLiteral(" FROM Clients WHERE  ")) {
   return QStringLiteral("SELECT ") + paramColumns + ListColumns() + NameSelects() + QStringLiteral(" , ") +
-         LastRelationSelect() + QStringLiteral(" FROM Clients WHERE  ");
+         LastRelationSelect() + from;
 }
 }  // namespace
 
@@ -201,8 +221,19 @@ QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const 
   return head(paramColumns) + clientsWhere(group, condition, check) + kByIndex;
 }
 
-QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access) {
-  return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access, bool fromAccess) {
+  if (!fromAccess) return head(paramColumns) + folderWhere(folderIds, access) + kSorted;
+  // The user's clients are taken from his set, each one's folder read in the
+  // index of the numbers with their folders ("+": the folders' own index is
+  // not walked), and only the rows of the folders read from the table.
+  return head(paramColumns, QStringLiteral(" FROM Clients INDEXED BY ixClientsNumberFolder WHERE  +")) +
+         folderWhere(folderIds, access) + kSorted;
+}
+
+bool CanListFromAccess(TConnection& db, const TSession& s) {
+  return !s.IsAdmin() && db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                                  "'ixClientsNumberFolder'"))
+                                 .toInt() > 0;
 }
 
 TStagedOpen::TWholeRead WholeRead(const QString& statement) {

@@ -29,10 +29,11 @@ QString ClientEditCondition(const TSession& s);
 // Clients the user may see: he is listed, or nobody is listed.
 QString ClientAccessCondition(const TSession& s);
 // The same clients for a whole list: the set of them is read once, from the
-// user's own openings and the clients nobody is listed for, instead of two
-// look-ups for every client of the file (a statement about one client is
-// cheaper with the fragment above).
-QString ClientListAccessCondition(const TSession& s);
+// user's own openings and the clients nobody is listed for (table
+// UnlistedClients, or a scan of every client in a database without its
+// triggers), instead of two look-ups for every client of the file (a
+// statement about one client is cheaper with the fragment above).
+QString ClientListAccessCondition(TConnection& db, const TSession& s);
 // The same for rows whose client number is prefix.f_client (a table name or
 // alias; anything else throws TAppError).
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix);
@@ -99,7 +100,15 @@ QString ClientsStatement(const QString& paramColumns, int group, const QString& 
 // the first rows).
 QString ClientsFirstRowsStatement(const QString& paramColumns, int group, const QString& condition, const QString& check);
 // The visible clients filed in the folders of the id list ("3,7,12").
-QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access);
+// fromAccess: found from the user's set of clients (access from
+// ClientVisibility::ClientListAccessCondition), not from the folders; see
+// CanListFromAccess.
+QString FolderStatement(const QString& paramColumns, const QString& folderIds, const QString& access,
+                        bool fromAccess = false);
+// A user's folder list may start from his clients: the session is not an
+// administrator's and the database has the index of the numbers with their
+// folders.
+bool CanListFromAccess(TConnection& db, const TSession& s);
 // How a list's whole result (a statement made above) is read: without its
 // order, the rows then put in it by the reader.
 TStagedOpen::TWholeRead WholeRead(const QString& statement);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include "Errors.h"
 #include "PasswordHash.h"
@@ -52,6 +54,37 @@ QString SchemaSql() { return resourceText(QStringLiteral(":/schema/schema.sql"))
 QString SeedSql() { return resourceText(QStringLiteral(":/schema/seed.sql")); }
 
 QString HelpSql() { return resourceText(QStringLiteral(":/schema/help.sql")); }
+
+void AddUnlistedClients(TConnection& c) {
+  // The table and its triggers as the schema defines them.
+  const QString schema = SchemaSql();
+  static const QRegularExpression table(QStringLiteral("CREATE TABLE UnlistedClients \\([^;]*;"));
+  static const QRegularExpression trigger(QStringLiteral("CREATE TRIGGER (trUnlisted\\w+) .*?\\bEND;"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  QStringList names, triggers;
+  for (auto it = trigger.globalMatch(schema); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    names << m.captured(1);
+    triggers << m.captured(0);
+  }
+  const QString tableSql = table.match(schema).captured(0);
+  if (tableSql.isEmpty() || triggers.isEmpty()) throw TAppError(QStringLiteral("В схеме нет списка открытых клиентов"));
+  const auto present = [&] {
+    return c.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
+                    names.join(QStringLiteral("','")) + QStringLiteral("')"))
+               .toInt();
+  };
+  if (present() == names.size()) return;
+  TTransaction t(c);
+  if (present() == names.size()) return;  // another workstation was first
+  for (const QString& name : names) c.Exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+  c.Exec(QString(tableSql).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS ")));
+  c.Exec(QStringLiteral("DELETE FROM UnlistedClients"));
+  c.Exec(QStringLiteral("INSERT INTO UnlistedClients (f_client) SELECT f_InternalId FROM Clients WHERE f_InternalId IS NOT NULL "
+                        "EXCEPT SELECT f_client FROM ClientUsers"));
+  for (const QString& sql : triggers) c.Exec(sql);
+  t.Commit();
+}
 
 QString DefaultAdminPassword() {
   const QByteArray env = qgetenv("ORVANTA_ADMIN_PASSWORD");

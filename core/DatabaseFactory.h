@@ -3,6 +3,8 @@
 #include <QVector>
 #include <QByteArray>
 
+class TConnection;
+
 // Makes the program's database files from the schema shipped with it.
 namespace DatabaseFactory {
 
@@ -28,6 +30,12 @@ const QVector<TShippedTemplate>& ShippedTemplates();
 QByteArray TemplateBytes(const QString& name);
 void CreateSalesPrint(const QString& path);
 void CreateDataPrint(const QString& path);
+
+// The list of the clients nobody is listed for (table UnlistedClients and
+// the triggers that keep it) in a database made before it had them: made,
+// filled from the clients and their openings, all in one transaction. Does
+// nothing when every trigger is there. Throws TAppError.
+void AddUnlistedClients(TConnection& c);
 
 // The administrator's first password: the environment variable
 // ORVANTA_ADMIN_PASSWORD, or "admin".

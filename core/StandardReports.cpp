@@ -357,24 +357,36 @@ TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
   return r;
 }
 
-TReport relationsReport(const TSession& s, int kind, const TPeriod& period) {
+// The relations are read in their stored order and each finds its client's
+// short name in the index of the numbers with the names (small enough to stay
+// in the cache), not in the clients' rows all over the file.
+QString relationsFrom(TConnection& db) {
+  const bool narrow = db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                               "'ixClientsNumberShortName'"))
+                          .toInt() > 0;
+  return narrow ? QStringLiteral(" FROM Relations NOT INDEXED CROSS JOIN Clients INDEXED BY ixClientsNumberShortName WHERE ")
+                : QStringLiteral(" FROM Relations NOT INDEXED CROSS JOIN Clients WHERE ");
+}
+
+TReport relationsReport(TConnection& db, const TSession& s, int kind, const TPeriod& period) {
   TReport r;
   const QString P = periodCondition(QStringLiteral("Relations.f_date"), period, kOthersFrom, true);
   const QString V = ClientVisibility::ClientAccessCondition(s);
   if (kind == 0) {
+    // Relations of one client, date and type keep the order they were made in.
     r.TableSql = S("SELECT Relations.f_Client, Clients.f_shortName AS Клиент, Relations.f_date AS Дата,   (SELECT f_value "
                    "FROM CollectionValue WHERE f_id = Relations.f_type) AS Тип_отношения,  (SELECT f_value FROM "
                    "CollectionValue WHERE f_id = Relations.f_method) AS Способ_контакта,  Relations.f_Note as "
-                   "Описание,  (SELECT f_Login FROM Users WHERE f_id = Relations.f_user) AS Пользователь      FROM "
-                   "Clients, Relations WHERE (Clients.f_InternalId = Relations.f_Client) AND ") +
-                 P + V + S(" ORDER BY  f_InternalId, Relations.f_date, Relations.f_type ");
+                   "Описание,  (SELECT f_Login FROM Users WHERE f_id = Relations.f_user) AS Пользователь     ") +
+                 relationsFrom(db) + S("(Clients.f_InternalId = Relations.f_Client) AND ") + P + V +
+                 S(" ORDER BY  f_InternalId, Relations.f_date, Relations.f_type, Relations.f_id ");
     r.Title = S("Oтчет по отношениям между клиентами и пользователями программы.");
   } else if (kind == 1) {
     r.TableSql = S("SELECT Clients.f_shortName AS Клиент,  (SELECT f_value FROM CollectionValue WHERE f_id = "
                    "Relations.f_type) AS Тип_отношения,   Count(Relations.f_id) AS Количество,   (SELECT f_Login FROM "
-                   "Users WHERE f_id = Relations.f_user) AS Пользователь   FROM Clients, Relations WHERE "
-                   "(Clients.f_InternalId = Relations.f_Client) AND ") +
-                 P + V + S(" GROUP BY  Relations.f_type, f_shortName, Relations.f_user ");
+                   "Users WHERE f_id = Relations.f_user) AS Пользователь  ") +
+                 relationsFrom(db) + S("(Clients.f_InternalId = Relations.f_Client) AND ") + P + V +
+                 S(" GROUP BY  Relations.f_type, f_shortName, Relations.f_user ");
     r.Title = S("Cтатистикa по количеству отношений между клиентами и пользователями программы.");
   }
   return r;
@@ -402,21 +414,37 @@ TReport diagramReport(const TSession& s, int kind, const TPeriod& period) {
   auto statement = [&](const QString& name, const QString& count) {
     const QString head = QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + column +
                          QStringLiteral(") AS ") + name + QStringLiteral(", Count(f_id) AS ") + count;
-    if (kind == 3)
-      // The relations are read in stored order and each client looked up in the
-      // list of those the user may see: through the client index every
-      // relation was fetched from elsewhere in the file.
-      return head + QStringLiteral("  FROM Relations NOT INDEXED  WHERE ") +
-             periodCondition(QStringLiteral("f_Date"), period, kOthersFrom) +
-             QStringLiteral("f_client IN (SELECT f_InternalId FROM Clients WHERE ") + V + QStringLiteral(") ") +
-             QStringLiteral(" GROUP BY ") + column;
+    if (kind == 3) {
+      // Every relation of an existing client: all relations counted in their
+      // stored order, less those of numbers no client has and, for a user,
+      // less those of the clients listed for others but not for him (each set
+      // found by merging number indexes, not by a look-up per relation).
+      const QString P = periodCondition(QStringLiteral("f_Date"), period, kOthersFrom);
+      QString hidden;
+      if (!s.IsAdmin())
+        hidden = QStringLiteral(" UNION ALL SELECT f_Method, -Count(f_id) FROM Relations NOT INDEXED WHERE ") + P +
+                 QStringLiteral("f_client IN (SELECT f_client FROM ClientUsers WHERE f_client IS NOT NULL EXCEPT SELECT "
+                                "f_client FROM ClientUsers WHERE f_user = %1 INTERSECT SELECT f_InternalId FROM Clients "
+                                "ORDER BY 1) GROUP BY f_Method")
+                     .arg(s.UserId);
+      return QStringLiteral("SELECT (SELECT f_Value FROM CollectionValue WHERE f_Id = f_Method) AS ") + name +
+             QStringLiteral(", Sum(n) AS ") + count +
+             QStringLiteral(" FROM (SELECT f_Method, Count(f_id) AS n FROM Relations NOT INDEXED WHERE ") + P +
+             QStringLiteral("f_client IS NOT NULL GROUP BY f_Method UNION ALL SELECT f_Method, -Count(f_id) FROM "
+                            "Relations WHERE ") +
+             P +
+             QStringLiteral("f_client IN (SELECT f_client FROM Relations WHERE f_client IS NOT NULL EXCEPT SELECT "
+                            "f_InternalId FROM Clients ORDER BY 1) GROUP BY f_Method") +
+             hidden + QStringLiteral(") GROUP BY f_Method HAVING Sum(n) > 0");
+    }
     // Read in stored order, as the geography's clients (the rows are grouped).
     return head + QStringLiteral("  FROM Clients NOT INDEXED  WHERE ") +
            periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom) + V + QStringLiteral(" GROUP BY ") +
            column;
   };
+  // One grouping serves the table and the pie (its name first, its count second).
   r.TableSql = statement(S(d.alias), kind == 3 ? S("Отношений") : S("Клиентов"));
-  r.ChartSql = statement(QStringLiteral("f_n"), QStringLiteral("f_v"));
+  r.ChartSql = r.TableSql;
   r.Chart = TChart::Pie;
   r.ChartTitle = S("Вид диаграммы \"") + S(d.item) + S("\"") + periodSuffix(period);
   r.Title = S(d.title);
@@ -586,7 +614,7 @@ TReport Build(TConnection& db, const TSession& s, int category, int kind, const 
     case Sales: return salesReport(db, s, kind, period);
     case Products: return productReport(s, kind, period);
     case Geography: return geographyReport(s, kind, period);
-    case Relations: return relationsReport(s, kind, period);
+    case Relations: return relationsReport(db, s, kind, period);
     case Diagrams: return diagramReport(s, kind, period);
     default: return {};
   }
@@ -668,10 +696,16 @@ QVector<TSlice> PieSlices(TConnection& db, const QString& sql) {
   TDataSet q(&db);
   q.SQL = sql;
   q.Open();
-  const int n = q.FieldIndexChecked(QStringLiteral("f_n"));
-  const int v = q.FieldIndexChecked(QStringLiteral("f_v"));
+  return PieSlices(q);
+}
+
+QVector<TSlice> PieSlices(const TDataSet& rows) {
+  const int named = rows.FieldIndex(QStringLiteral("f_n"));
+  const int n = named >= 0 ? named : 0;
+  const int v = named >= 0 ? rows.FieldIndexChecked(QStringLiteral("f_v")) : 1;
   QVector<TSlice> slices;
-  for (int i = 0; i < q.RecordCount(); ++i) slices.append({q.ValueAt(i, n).toString(), q.ValueAt(i, v).toDouble()});
+  if (rows.FieldCount() < 2) return slices;
+  for (int i = 0; i < rows.RecordCount(); ++i) slices.append({rows.ValueAt(i, n).toString(), rows.ValueAt(i, v).toDouble()});
   return slices;
 }
 

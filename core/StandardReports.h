@@ -6,6 +6,7 @@
 #include <QVector>
 
 class TConnection;
+class TDataSet;
 struct TSession;
 
 // The standard reports of the reports page, the report catalogue's lists,
@@ -87,12 +88,15 @@ QVector<TMonthPoint> MonthPoints(TConnection& db, const QString& sql, const QStr
 // marks "<value> <month>" when withMonth, else the value alone.
 QVector<TMonthPoint> MonthlySeries(TConnection& db, const QString& rangeSql, const QString& sql, bool withMonth);
 
-// Pie slices: rows of f_n, f_v.
+// Pie slices: rows of f_n, f_v, or without those names of the label in the
+// first column and the value in the second (a diagram's table rows: a pie
+// whose ChartSql is its TableSql is drawn from the rows of the table).
 struct TSlice {
   QString Label;
   double Value = 0;
 };
 QVector<TSlice> PieSlices(TConnection& db, const QString& sql);
+QVector<TSlice> PieSlices(const TDataSet& rows);
 
 // A number in its shortest form ("2500.5", "3").
 QString Shortest(double value);

@@ -9,6 +9,7 @@
 
 #include "DatabaseCheck.h"
 #include "DatabaseCopy.h"
+#include "DatabaseFactory.h"
 #include "Errors.h"
 #include "Log.h"
 #include "MailRun.h"
@@ -281,6 +282,10 @@ void Tdata::adoConnectionAfterConnect() {
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixRelFilesRel ON RelFiles (f_Rel)"));
   // The client reports' period with the client's number (access by number).
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId)"));
+  // The relations reports: a client's short name by his number.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName)"));
+  // A user's folder list: the folder of each of his clients by its number.
+  ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientsNumberFolder ON Clients (f_InternalId, f_folder)"));
   // A user's openings, where his client list starts.
   ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ixClientUsersUser ON ClientUsers (f_user, f_client)"));
   // The lists' parameter columns read a client's value from the index alone;
@@ -288,6 +293,14 @@ void Tdata::adoConnectionAfterConnect() {
   if (ExecDirect(QStringLiteral(
           "CREATE INDEX IF NOT EXISTS ixOtherListClientTypeValue ON OtherList (f_Client, f_Type, f_Value)")))
     ExecDirect(QStringLiteral("DROP INDEX IF EXISTS ixOtherListClientType"));
+  // The clients nobody is listed for, kept by triggers, where a user's list
+  // finds them; without them his list reads every client (and still works).
+  try {
+    DatabaseFactory::AddUnlistedClients(adoConnection);
+  } catch (const std::exception& e) {
+    if (upgradeMetBusyFile()) m_upgradeOk = false;
+    Log::Write(QStringLiteral("Список открытых клиентов не создан: ") + errorText(e));
+  }
 }
 
 void Tdata::SetDatabasePath(const QString& path) {

@@ -405,6 +405,7 @@ void TMainReportsPage::RunReport(int category) {
     chart->SetTitle(r.ChartTitle);
     LegendTb->setVisible(r.Chart == TChart::MonthlyStates);
     const bool line = rbGraf->isChecked();
+    const bool pieOfTable = r.Chart == TChart::Pie && !r.TableSql.isEmpty() && r.ChartSql == r.TableSql;
     bool drawn = false;
     bool axes = r.GridFollowsBox ? AxGrid->isChecked() : true;
     switch (r.Chart) {
@@ -432,7 +433,16 @@ void TMainReportsPage::RunReport(int category) {
         break;
       }
       case TChart::Pie:
-        DrawPie(r.ChartSql);
+        if (pieOfTable) {
+          // The table's rows are the pie's: the statement runs once.
+          ShowReportTable(r.TableSql, r.Captions, r.MoneyColumns);
+          QVector<QPair<QString, double>> slices;
+          if (reportQuery->Active())
+            for (const auto& s : PieSlices(*reportQuery)) slices.append({s.Label, s.Value});
+          chart->DrawPie(slices);
+        } else {
+          DrawPie(r.ChartSql);
+        }
         drawn = chart->SeriesVisible(TReportChart::Series2);
         break;
       case TChart::None:
@@ -447,7 +457,7 @@ void TMainReportsPage::RunReport(int category) {
     rbGist->setVisible(drawn && r.ChartButtons);
     AxGrid->setVisible(drawn);
     // Reports without a table empty it.
-    ShowReportTable(r.TableSql, r.Captions, r.MoneyColumns);
+    if (!pieOfTable) ShowReportTable(r.TableSql, r.Captions, r.MoneyColumns);
   } catch (const TAppError& e) {
     Log::Write(QStringLiteral("Отчёт не сформирован"), e.what());
     m_main.ShowWait(false, {});

@@ -227,6 +227,12 @@ void TclientListForm::open(const QString& sql, const QString& countSql, const QV
   if (listGrid->RowCount() > 0) listGrid->SetCurrentRow(listGrid->Model()->SourceRow(0));
 }
 
+QString TclientListForm::countStatement(const QString& sql) const {
+  // A user's list is his own clients: they are counted as they are read,
+  // instead of finding them twice.
+  return m_session.IsAdmin() ? sql : QString();
+}
+
 void TclientListForm::loaded() {
   // The whole list replaces its first rows: the current row stays.
   if (!(m_keyBeforeLoad.isValid() && listGrid->LocateKey(m_keyBeforeLoad)) && listGrid->RowCount() > 0)
@@ -274,10 +280,10 @@ void TclientListForm::LoadClients(int group, const TClientCondition& condition) 
   CurrentCondition = condition;
   CurrentFolder = 0;
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientListAccessCondition(m_session);
+  const QString access = ClientVisibility::ClientListAccessCondition(*m_db, m_session);
   const QString sql = ClientListSql::ClientsStatement(params, group, condition.Sql, access);
   try {
-    open(sql, ClientListSql::ClientsCountStatement(group, condition.Sql, access), condition.Values,
+    open(sql, countStatement(ClientListSql::ClientsCountStatement(group, condition.Sql, access)), condition.Values,
          ClientListSql::ClientsFirstRowsStatement(params, group, condition.Sql,
                                                   ClientVisibility::ClientAccessCondition(m_session)),
          ClientListSql::WholeRead(sql));
@@ -295,9 +301,9 @@ void TclientListForm::LoadFolderClients(int folder) {
   CurrentFolder = folder;
   const QString ids = FolderWithSubfolderIds(QString::number(folder));
   const QString params = BuildParamColumns();
-  const QString access = ClientVisibility::ClientListAccessCondition(m_session);
-  const QString sql = ClientListSql::FolderStatement(params, ids, access);
-  open(sql, ClientListSql::FolderCountStatement(ids, access), {}, {}, ClientListSql::WholeRead(sql));
+  const QString access = ClientVisibility::ClientListAccessCondition(*m_db, m_session);
+  const QString sql = ClientListSql::FolderStatement(params, ids, access, ClientListSql::CanListFromAccess(*m_db, m_session));
+  open(sql, countStatement(ClientListSql::FolderCountStatement(ids, access)), {}, {}, ClientListSql::WholeRead(sql));
   setStatus(true);  // the folder tree adds to this text at once
 }
 

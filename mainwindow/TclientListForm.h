@@ -104,6 +104,8 @@ private:
   void open(const QString& sql, const QString& countSql, const QVariantList& values, const QString& firstSql = {},
             const TStagedOpen::TWholeRead& whole = {});
   void loaded();
+  // The count statement of a load, or none where the read itself counts.
+  QString countStatement(const QString& sql) const;
   void arrangeColumns();
   // The number of clients in the status pane; without `wait` a number still
   // being counted shows when it comes (see showPendingStatus).

@@ -871,6 +871,10 @@ CREATE INDEX ixClientsCreateDate ON Clients (f_createDate);
 -- the period of the client reports with the client's number: who may see a
 -- client is found without reading the client's row
 CREATE INDEX ixClientsCreateDateNumber ON Clients (f_createDate, f_InternalId);
+-- the relations reports find a client's short name by his number in the index
+CREATE INDEX ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName);
+-- a user's folder list checks the folder of each of his clients in the index
+CREATE INDEX ixClientsNumberFolder ON Clients (f_InternalId, f_folder);
 CREATE INDEX ixContactsClient ON Contacts (f_Client);
 CREATE INDEX ixBangsClient ON Bangs (f_Client);
 CREATE INDEX ixFilesClient ON Files (f_Client);
@@ -889,6 +893,48 @@ CREATE INDEX ixClientSampleSample ON ClientSample (f_sample);
 CREATE INDEX ixProductsIdentNum ON Products (f_IdentNum);
 -- the product reports find a sale line's product by its name
 CREATE INDEX ixProductsName ON Products (f_Name);
+
+-- the clients nobody is listed for in ClientUsers (open to every user), kept
+-- by the triggers below: a user's list is his own openings and these, found
+-- without reading every client of the file
+CREATE TABLE UnlistedClients (
+  f_client INTEGER NOT NULL PRIMARY KEY     -- Clients.f_InternalId
+) WITHOUT ROWID;
+
+CREATE TRIGGER trUnlistedClientAdded AFTER INSERT ON Clients WHEN NEW.f_InternalId IS NOT NULL BEGIN
+  INSERT OR IGNORE INTO UnlistedClients (f_client) SELECT NEW.f_InternalId
+    WHERE NOT EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = NEW.f_InternalId);
+END;
+
+CREATE TRIGGER trUnlistedClientDeleted AFTER DELETE ON Clients BEGIN
+  DELETE FROM UnlistedClients WHERE f_client = OLD.f_InternalId
+    AND NOT EXISTS (SELECT 1 FROM Clients WHERE Clients.f_InternalId = OLD.f_InternalId);
+END;
+
+CREATE TRIGGER trUnlistedClientRenumbered AFTER UPDATE OF f_InternalId ON Clients BEGIN
+  DELETE FROM UnlistedClients WHERE f_client = OLD.f_InternalId
+    AND NOT EXISTS (SELECT 1 FROM Clients WHERE Clients.f_InternalId = OLD.f_InternalId);
+  INSERT OR IGNORE INTO UnlistedClients (f_client) SELECT NEW.f_InternalId
+    WHERE NEW.f_InternalId IS NOT NULL
+      AND NOT EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = NEW.f_InternalId);
+END;
+
+CREATE TRIGGER trUnlistedClientOpened AFTER INSERT ON ClientUsers BEGIN
+  DELETE FROM UnlistedClients WHERE f_client = NEW.f_client;
+END;
+
+CREATE TRIGGER trUnlistedClientClosed AFTER DELETE ON ClientUsers BEGIN
+  INSERT OR IGNORE INTO UnlistedClients (f_client) SELECT OLD.f_client
+    WHERE EXISTS (SELECT 1 FROM Clients WHERE Clients.f_InternalId = OLD.f_client)
+      AND NOT EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = OLD.f_client);
+END;
+
+CREATE TRIGGER trUnlistedClientMoved AFTER UPDATE OF f_client ON ClientUsers BEGIN
+  DELETE FROM UnlistedClients WHERE f_client = NEW.f_client;
+  INSERT OR IGNORE INTO UnlistedClients (f_client) SELECT OLD.f_client
+    WHERE EXISTS (SELECT 1 FROM Clients WHERE Clients.f_InternalId = OLD.f_client)
+      AND NOT EXISTS (SELECT 1 FROM ClientUsers WHERE ClientUsers.f_client = OLD.f_client);
+END;
 
 -- imports cut short: how far the run with this digest of its rows got
 CREATE TABLE ImportRuns (

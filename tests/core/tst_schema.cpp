@@ -49,7 +49,7 @@ private slots:
         "HistoryJournal", "ImportRuns", "NumFold", "OtherList", "OtherTypes", "Pays", "PRINT_FORMS_USER", "ProductOperations",
         "Products", "ProductTypes", "Providers", "Reg", "Relations", "RelFiles", "Remembers", "RemUsersDostup",
         "SaleContacts", "SaleExpenses", "SaleFiles", "SaleProducts", "Stages", "SaleResult", "Sales", "Samples",
-        "SavedReports", "SysParam", "UpdateScripts", "UserBanks", "UserInfo", "Users"};
+        "SavedReports", "SysParam", "UnlistedClients", "UpdateScripts", "UserBanks", "UserInfo", "Users"};
     QStringList have = tablesOf(*db);
     for (const QString& t : expected) QVERIFY2(have.contains(t), qPrintable(t));
     QCOMPARE(have.size(), expected.size());
@@ -100,6 +100,8 @@ private slots:
       const QString sql = db->Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = @0"), {t}).toString();
       if (t == QLatin1String("SendTask"))
         QVERIFY2(!sql.contains(QStringLiteral("PRIMARY KEY")), qPrintable(sql));
+      else if (t == QLatin1String("UnlistedClients"))  // client numbers only, no ids of its own
+        QVERIFY2(sql.contains(QStringLiteral("f_client INTEGER NOT NULL PRIMARY KEY")), qPrintable(sql));
       else
         QVERIFY2(sql.contains(QStringLiteral("PRIMARY KEY AUTOINCREMENT")), qPrintable(t));
     }

@@ -79,6 +79,8 @@ private slots:
   void visibility();
   void restrictedUserGroupedReports_data();
   void restrictedUserGroupedReports();
+  void relationsOfMissingClientsLeftOut_data();
+  void relationsOfMissingClientsLeftOut();
   void lastDayIncluded();
   void brokenStatementThrows();
   void funnel();
@@ -373,6 +375,43 @@ void TestStandardReports::restrictedUserGroupedReports() {
              {sale});
   const TReport r = Build(*f.db, f.Ivan(), category, kind, {from, QDate(2024, 12, 31)});
   QCOMPARE(Rows(*f.db, r.TableSql), rows);
+}
+
+void TestStandardReports::relationsOfMissingClientsLeftOut_data() {
+  QTest::addColumn<bool>("admin");
+  QTest::addColumn<int>("category");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("rows");
+  QTest::newRow("contact methods") << true << int(Diagrams) << 3 << "|20\nПочта|1";
+  QTest::newRow("relations counted") << true << int(Relations) << 1 << "Альфа||11|ivan\nБета||10|ivan";
+  QTest::newRow("contact methods, user") << false << int(Diagrams) << 3 << "|10\nПочта|1";
+  QTest::newRow("relations counted, user") << false << int(Relations) << 1 << "Альфа||11|ivan";
+}
+
+// Relations whose client number no client has (deleted, or none at all) are
+// in no report, also when that number is still opened to users; a user gets
+// those of his clients and of the clients listed for nobody.
+void TestStandardReports::relationsOfMissingClientsLeftOut() {
+  QFETCH(bool, admin);
+  QFETCH(int, category);
+  QFETCH(int, kind);
+  QFETCH(QString, rows);
+  ReportsFixture f;
+  const int call = f.AddValue(3, QStringLiteral("Звонок"));
+  const int mail = f.AddValue(3, QStringLiteral("Почта"));
+  f.db->Exec(QStringLiteral("INSERT INTO Relations (f_Client, f_Type, f_Method, f_Date, f_user) VALUES "
+                            "(909, 0, @0, '2024-01-12 00:00:00', @2), (NULL, 0, @0, '2024-01-12 00:00:00', @2), "
+                            "(101, 0, @1, '2024-01-12 00:00:00', @2)"),
+             {call, mail, f.ivan});
+  f.db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (909, @0), (909, @1)"), {f.ivan, f.petr});
+  const TReport r = Build(*f.db, admin ? f.Admin() : f.Ivan(), category, kind, {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+  QCOMPARE(Rows(*f.db, r.TableSql), rows);
+  if (r.Chart == TChart::Pie) {
+    const auto slices = PieSlices(*f.db, r.ChartSql);
+    QCOMPARE(slices.size(), 2);
+    QCOMPARE(slices[1].Label, QStringLiteral("Почта"));
+    QCOMPARE(slices[1].Value, 1.0);
+  }
 }
 
 void TestStandardReports::lastDayIncluded() {

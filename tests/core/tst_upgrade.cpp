@@ -560,22 +560,60 @@ private slots:
     QVERIFY(columnInfo(c, QStringLiteral("ProductTypes"), QStringLiteral("f_Order")).found);
   }
 
-  // The product reports find a sale line's product by its name: a new
-  // database has the index on the name, and an older one gets it at start.
-  void productNameIndexReachesOlderDatabases() {
+  // Indexes that an older database gets at start: the product reports find
+  // a sale line's product by its name, the relations reports a client's short
+  // name by his number, a user's folder list a client's folder by his number.
+  void indexesReachOlderDatabases_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("товары") << "ixProductsName" << "CREATE INDEX ixProductsName ON Products (f_Name)";
+    QTest::newRow("отношения") << "ixClientsNumberShortName"
+                               << "CREATE INDEX ixClientsNumberShortName ON Clients (f_InternalId, f_ShortName)";
+    QTest::newRow("папки пользователя") << "ixClientsNumberFolder"
+                                        << "CREATE INDEX ixClientsNumberFolder ON Clients (f_InternalId, f_folder)";
+  }
+  void indexesReachOlderDatabases() {
+    QFETCH(QString, name);
+    QFETCH(QString, sql);
     ScriptedPrompter prompter;
     TestTree tree;
     {
       auto db = open(tree.DatabasePath());
-      QVERIFY(hasIndex(*db, QStringLiteral("ixProductsName")));
-      db->Exec(QStringLiteral("DROP INDEX ixProductsName"));
+      QVERIFY(hasIndex(*db, name));
+      db->Exec(QStringLiteral("DROP INDEX ") + name);
     }
     auto d = start(tree);
     QVERIFY(!d->StartFailed);
     TConnection& c = d->adoConnection;
-    QVERIFY(hasIndex(c, QStringLiteral("ixProductsName")));
-    QCOMPARE(c.Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ixProductsName'")).toString(),
-             QStringLiteral("CREATE INDEX ixProductsName ON Products (f_Name)"));
+    QVERIFY(hasIndex(c, name));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = @0"), {name}).toString(), sql);
+  }
+
+  // A database made before the list of the clients nobody is listed for
+  // gets it at start, filled from its clients and openings, with the
+  // triggers that keep it.
+  void unlistedClientsReachOlderDatabases() {
+    ScriptedPrompter prompter;
+    TestTree tree;
+    {
+      auto db = open(tree.DatabasePath());
+      for (const char* t : {"Added", "Deleted", "Renumbered", "Opened", "Closed", "Moved"})
+        db->Exec(QStringLiteral("DROP TRIGGER trUnlistedClient") + QLatin1String(t));
+      db->Exec(QStringLiteral("DROP TABLE UnlistedClients"));
+      db->Exec(QStringLiteral("INSERT INTO Clients (f_InternalId, f_Name) VALUES (11, 'А'), (12, 'Б'), (13, 'В')"));
+      db->Exec(QStringLiteral("INSERT INTO ClientUsers (f_client, f_user) VALUES (12, 1), (14, 1)"));
+    }
+    auto d = start(tree);
+    QVERIFY(!d->StartFailed);
+    TConnection& c = d->adoConnection;
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT group_concat(f_client, ',') FROM UnlistedClients")).toString(),
+             QStringLiteral("11,13"));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                     "'trUnlistedClient%'")).toInt(),
+             6);
+    c.Exec(QStringLiteral("DELETE FROM ClientUsers WHERE f_client = 12"));
+    QCOMPARE(c.Scalar(QStringLiteral("SELECT group_concat(f_client, ',') FROM UnlistedClients")).toString(),
+             QStringLiteral("11,12,13"));
   }
 
   void upgradeOfASchemaFileChosenLater() {

@@ -9,6 +9,7 @@
 #include "TestSession.h"
 #include "ClientAccess.h"
 #include "ClientRegistry.h"
+#include "DatabaseFactory.h"
 #include "Errors.h"
 #include "RegistryFixture.h"
 #include "ScriptedPrompter.h"
@@ -230,6 +231,71 @@ private slots:
     list->Search(QStringLiteral("ромашка"), 1);
     QTest::qWait(100);
     QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: %1 / По фильтру: 1").arg(count));
+  }
+
+  // The clients nobody is listed for are kept by the database as clients and
+  // openings change, and a user's list is his own clients and those. A
+  // database made before that table and its triggers shows the same list
+  // (reading every client), and gets them, filled, from the start.
+  void openClientsFollowEveryChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("unlisted");
+    QTest::addColumn<Ids>("visible");
+    const QString petr = QStringLiteral("(SELECT f_Id FROM Users WHERE f_Login = 'Пётр')");
+    const QString guest = QStringLiteral("(SELECT f_Id FROM Users WHERE f_Login = 'Гость')");
+    QTest::newRow("как есть") << "" << "101" << Ids{101, 102, 103, 105};
+    QTest::newRow("доступ снят") << "DELETE FROM ClientUsers WHERE f_client = 104" << "101,104" << Ids{101, 102, 103, 104, 105};
+    QTest::newRow("снят один доступ из двух")
+        << "DELETE FROM ClientUsers WHERE f_client = 102 AND f_user = " + guest << "101" << Ids{101, 102, 103, 105};
+    QTest::newRow("доступ открыт") << "INSERT INTO ClientUsers (f_client, f_user) VALUES (101, " + petr + ")" << ""
+                                   << Ids{102, 103, 105};
+    QTest::newRow("доступ перенесен") << "UPDATE ClientUsers SET f_client = 101 WHERE f_client = 104" << "104"
+                                      << Ids{102, 103, 104, 105};
+    QTest::newRow("клиент удален") << "DELETE FROM Clients WHERE f_InternalId = 101" << "" << Ids{102, 103, 105};
+    QTest::newRow("новый клиент") << "INSERT INTO Clients (f_InternalId, f_Name, f_ShortName) VALUES (106, 'Н', 'Н')"
+                                  << "101,106" << Ids{101, 102, 103, 105, 106};
+    // The number of a deleted client drawn again: its openings left behind count.
+    QTest::newRow("номер удаленного клиента снова")
+        << "DELETE FROM Clients WHERE f_InternalId = 104; INSERT INTO Clients (f_InternalId, f_Name, f_ShortName) VALUES "
+           "(104, 'Н', 'Н')"
+        << "101" << Ids{101, 102, 103, 105};
+    QTest::newRow("открытый клиент с новым номером") << "UPDATE Clients SET f_InternalId = 107 WHERE f_InternalId = 101"
+                                                     << "107" << Ids{102, 103, 105, 107};
+    QTest::newRow("закрытый клиент с новым номером") << "UPDATE Clients SET f_InternalId = 108 WHERE f_InternalId = 104"
+                                                     << "101,108" << Ids{101, 102, 103, 105, 108};
+    QTest::newRow("доступ к несуществующему клиенту")
+        << "INSERT INTO ClientUsers (f_client, f_user) VALUES (999, " + petr + "); DELETE FROM ClientUsers WHERE f_client = 999"
+        << "101" << Ids{101, 102, 103, 105};
+  }
+  void openClientsFollowEveryChange() {
+    QFETCH(QString, change);
+    QFETCH(QString, unlisted);
+    QFETCH(Ids, visible);
+    const auto listOfIvan = [&] {
+      RegistryFixture::LogIn(kRoleUser, ivan);
+      TclientListForm list(nullptr, Tests::Session());
+      list.SetConnection(fx->db.get());
+      list.LoadClients(0);
+      list.WaitComplete();
+      return shown(&list);
+    };
+    const QString table = QStringLiteral("SELECT f_client AS v FROM UnlistedClients ORDER BY f_client");
+    // Kept by the triggers of a new database.
+    if (!change.isEmpty()) fx->db->Exec(change);
+    QCOMPARE(fx->Column(table), unlisted);
+    QCOMPARE(listOfIvan(), visible);
+    // A database without them, changed, then brought up to date.
+    fill();
+    for (const char* t : {"Added", "Deleted", "Renumbered", "Opened", "Closed", "Moved"})
+      fx->db->Exec(QStringLiteral("DROP TRIGGER trUnlistedClient") + QLatin1String(t));
+    fx->db->Exec(QStringLiteral("DROP TABLE UnlistedClients"));
+    if (!change.isEmpty()) fx->db->Exec(change);
+    QCOMPARE(listOfIvan(), visible);
+    DatabaseFactory::AddUnlistedClients(*fx->db);
+    QCOMPARE(fx->Column(table), unlisted);
+    QCOMPARE(listOfIvan(), visible);
+    DatabaseFactory::AddUnlistedClients(*fx->db);  // once is enough: nothing changes
+    QCOMPARE(fx->Column(table), unlisted);
   }
 
   void salesAndRelationsFollowTheirClient() {
