@@ -60,7 +60,7 @@ def commands(build):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 1
+    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
     work = commands(build)
     if not work:
         print("Standalone check: no unity batch in %s/compile_commands.json" % build)
