@@ -4,13 +4,16 @@
 A batch hides what a file fails to say for itself: an include it lacks, or a
 name it finds only because a file before it opened a namespace. After the
 build (which generates the moc files the sources include), each .cpp file
-named by a batch of build/compile_commands.json after the batch's first one
-is compiled alone, syntax only, with the flags of its batch, all in parallel.
-This costs about twice the compile time of the batches themselves (a file
-alone parses again the Qt headers its batch shares).
+named by a batch of the libraries in build/compile_commands.json after the
+batch's first one is compiled alone, syntax only, with the flags of its
+batch, all in parallel. This costs about twice the compile time of the
+batches themselves (a file alone parses again the Qt headers its batch
+shares): on two cores the libraries' files take about as long as the whole
+build, so the test programs' files (another half of that) are checked only
+with --tests.
 
-Usage: check-standalone.py [build folder] [jobs]. Prints the compiler's
-messages of every file that fails and exits 1 when there is one.
+Usage: check-standalone.py [--tests] [build folder] [jobs]. Prints the
+compiler's messages of every file that fails and exits 1 when there is one.
 """
 import json
 import os
@@ -22,16 +25,20 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 UNITY = re.compile(r"/Unity/unity_\d+_cxx\.cxx$")
+TESTS = re.compile(r"/tests/CMakeFiles/tests_[^/]+\.dir/")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+\.cpp)"', re.M)
 
 
-def commands(build):
-    """(source, directory, arguments) of every file of every unity batch."""
+def commands(build, tests=False):
+    """(source, directory, arguments) of every file of every unity batch of
+    the libraries (with tests: of the test programs too)."""
     with open(os.path.join(build, "compile_commands.json")) as h:
         entries = json.load(h)
     out = []
     for e in entries:
         if not UNITY.search(e["file"]):
+            continue
+        if not tests and TESTS.search(e["file"]):
             continue
         args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
         # The compiler itself, not a cache in front of it.
@@ -59,9 +66,12 @@ def commands(build):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
-    work = commands(build)
+    args = sys.argv[1:]
+    tests = "--tests" in args
+    args = [a for a in args if a != "--tests"]
+    build = args[0] if args else "build"
+    jobs = int(args[1]) if len(args) > 1 else len(os.sched_getaffinity(0))
+    work = commands(build, tests)
     if not work:
         print("Standalone check: no unity batch in %s/compile_commands.json" % build)
         return 1
