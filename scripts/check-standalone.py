@@ -8,9 +8,9 @@ named by a batch of the libraries in build/compile_commands.json after the
 batch's first one is compiled alone, syntax only, with the flags of its
 batch, all in parallel. This costs about twice the compile time of the
 batches themselves (a file alone parses again the Qt headers its batch
-shares): on two cores the libraries' files take about as long as the whole
-build, so the test programs' files (another half of that) are checked only
-with --tests.
+shares): on two cores the libraries' files take about 6 minutes beside a
+build of about 10, and the test programs' files would add 4 more, past the
+20 minutes a clean test run may take, so they are checked only with --tests.
 
 Usage: check-standalone.py [--tests] [build folder] [jobs]. Prints the
 compiler's messages of every file that fails and exits 1 when there is one.
