@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, checks the layers and the using directives, builds, checks what the
-# built platform and core libraries link and that every file of a unity batch
-# compiles on its own, and runs every test (headless).
+# built platform and core libraries link and that every file of the libraries'
+# unity batches compiles on its own, and runs every test (headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
