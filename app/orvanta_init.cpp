@@ -11,10 +11,45 @@
 #include "DatabaseFactory.h"
 #include "Errors.h"
 
+namespace {
+
+const char kUsage[] =
+    "Использование: orvanta-init [ПАПКА]\n"
+    "Готовит папку установки программы (по умолчанию папку над bin/ этой программы):\n"
+    "создаёт в ней папки data/, Reports/ и bin/, базу данных data/TessalyDataBase.ovdb\n"
+    "с администратором admin (пароль из переменной ORVANTA_ADMIN_PASSWORD, иначе admin),\n"
+    "файл эталонной схемы, файлы data/sales.print и data/data.print и файл bin/system.dll\n"
+    "с путём к базе. Существующие данные не перезаписываются.\n"
+    "\n"
+    "  -h, --help  показать эту справку\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
+  // One folder at most; an option is a request for the usage, never a folder.
+  QString root;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.startsWith(QLatin1Char('-'))) {
+      std::fprintf(stderr, "orvanta-init: неизвестный параметр %s\n\n%s", argv[i], kUsage);
+      return 2;
+    }
+    if (!root.isEmpty()) {
+      std::fprintf(stderr, "orvanta-init: лишний параметр %s (папка установки уже задана)\n\n%s", argv[i], kUsage);
+      return 2;
+    }
+    if (arg.isEmpty()) {
+      std::fprintf(stderr, "orvanta-init: пустое имя папки установки\n\n%s", kUsage);
+      return 2;
+    }
+    root = arg;
+  }
+  if (root.isEmpty()) root = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
   const QDir tree(root);
   try {
     tree.mkpath(QStringLiteral("data"));

@@ -19,7 +19,6 @@
 #include "TUtility.h"
 #include "TclientEditorForm.h"
 
-using namespace ClientAddresses;
 
 namespace {
 
@@ -28,8 +27,8 @@ constexpr int kAddressTopic = 3983;
 
 QString rowName(int kind, int part) {
   // The actual address's index row is spelled so.
-  if (kind == kActual && part == kIndex) return QStringLiteral("factindexRow");
-  return RowPrefix(kind) + QString::fromLatin1(Parts()[part].Row);
+  if (kind == ClientAddresses::kActual && part == kIndex) return QStringLiteral("factindexRow");
+  return ClientAddresses::RowPrefix(kind) + QString::fromLatin1(ClientAddresses::Parts()[part].Row);
 }
 
 }  // namespace
@@ -50,7 +49,7 @@ TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card, TSession& sess
   cbAddressDest = new QComboBox(RzToolbar8);
   cbAddressDest->setObjectName(QStringLiteral("cbAddressDest"));
   cbAddressDest->addItems(kinds);
-  cbAddressDest->setCurrentIndex(kActual);
+  cbAddressDest->setCurrentIndex(ClientAddresses::kActual);
   RzToolbar8->addWidget(cbAddressDest);
   btnCopyAddress = new QToolButton(RzToolbar8);
   btnCopyAddress->setObjectName(QStringLiteral("btnCopyAddress"));
@@ -73,11 +72,11 @@ TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card, TSession& sess
                                                {"infoFactAddressCategory", "Фактический адрес"},
                                                {"infoCorrAddressCategory", "Адрес для корреспонденции"}};
   TConnection* db = &card->Db();
-  for (int kind = 0; kind < kKindCount; ++kind) {
+  for (int kind = 0; kind < ClientAddresses::kKindCount; ++kind) {
     TPropertyRow* category = g->AddCategory(QString::fromLatin1(categories[kind][0]),
                                             QString::fromUtf8(categories[kind][1]), top);
-    for (int part = 0; part < int(Parts().size()); ++part) {
-      const TPart& p = Parts()[part];
+    for (int part = 0; part < int(ClientAddresses::Parts().size()); ++part) {
+      const ClientAddresses::TPart& p = ClientAddresses::Parts()[part];
       const QString name = rowName(kind, part);
       TPropertyRow* row = g->AddRow(name, QString::fromUtf8(p.Caption),
                                     p.List ? TEditorKind::EditCombo : TEditorKind::Line, category);
@@ -104,22 +103,22 @@ TClientAddressesTab::TClientAddressesTab(TclientEditorForm* card, TSession& sess
   card->Hooks.SaveAddresses = [this] { saveAddressBtnClick(); };
 }
 
-TAddress TClientAddressesTab::Rows(int kind) const {
-  TAddress a;
-  for (int part = 0; part < int(Parts().size()); ++part) a.*(Parts()[part].Field) = m_rows[kind][part]->Text();
+ClientAddresses::TAddress TClientAddressesTab::Rows(int kind) const {
+  ClientAddresses::TAddress a;
+  for (int part = 0; part < int(ClientAddresses::Parts().size()); ++part) a.*(ClientAddresses::Parts()[part].Field) = m_rows[kind][part]->Text();
   return a;
 }
 
-void TClientAddressesTab::SetRows(int kind, const TAddress& address) {
-  for (int part = 0; part < int(Parts().size()); ++part) m_rows[kind][part]->SetValue(address.*(Parts()[part].Field));
+void TClientAddressesTab::SetRows(int kind, const ClientAddresses::TAddress& address) {
+  for (int part = 0; part < int(ClientAddresses::Parts().size()); ++part) m_rows[kind][part]->SetValue(address.*(ClientAddresses::Parts()[part].Field));
 }
 
 void TClientAddressesTab::LoadAddresses() {
   if (m_card->Host().ShowQuickHelp) m_card->Host().ShowQuickHelp(kAddressTopic);
-  TAddresses addresses;
-  Load(m_card->Db(), m_card->Tag, addresses);
-  for (int kind = 0; kind < kKindCount; ++kind) {
-    const TAddress& a = addresses[kind];
+  ClientAddresses::TAddresses addresses;
+  ClientAddresses::Load(m_card->Db(), m_card->Tag, addresses);
+  for (int kind = 0; kind < ClientAddresses::kKindCount; ++kind) {
+    const ClientAddresses::TAddress& a = addresses[kind];
     SetRows(kind, a);
     Remembered[kind] = {a.Region, a.City, a.Street, a.Index};
   }
@@ -130,13 +129,13 @@ void TClientAddressesTab::ComposeAddress(int kind) {
   const TRemembered& r = Remembered[kind];
   const auto& rows = m_rows[kind];
   rows[kFull]->SetValue(
-      Compose(r.Index, r.Region, r.City, r.Street, rows[kHouse]->Text(), rows[kHousing]->Text(), rows[kOffice]->Text()));
+      ClientAddresses::Compose(r.Index, r.Region, r.City, r.Street, rows[kHouse]->Text(), rows[kHousing]->Text(), rows[kOffice]->Text()));
 }
 
 void TClientAddressesTab::onValueChanged(TPropertyRow* row) {
-  for (int kind = 0; kind < kKindCount; ++kind) {
+  for (int kind = 0; kind < ClientAddresses::kKindCount; ++kind) {
     const int part = int(std::find(m_rows[kind].begin(), m_rows[kind].end(), row) - m_rows[kind].begin());
-    if (part >= int(Parts().size())) continue;
+    if (part >= int(ClientAddresses::Parts().size())) continue;
     TRemembered& r = Remembered[kind];
     switch (part) {
       case kIndex: r.Index = row->Text(); break;
@@ -165,9 +164,9 @@ void TClientAddressesTab::saveAddressBtnClick() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  TAddresses addresses;
-  for (int kind = 0; kind < kKindCount; ++kind) addresses[kind] = Rows(kind);
-  if (!Save(m_card->Db(), session, m_card->Tag, addresses)) return;
+  ClientAddresses::TAddresses addresses;
+  for (int kind = 0; kind < ClientAddresses::kKindCount; ++kind) addresses[kind] = Rows(kind);
+  if (!ClientAddresses::Save(m_card->Db(), session, m_card->Tag, addresses)) return;
   m_card->AddressChanged = false;
   if (const auto& reload = m_card->Host().ReloadClientListCurrentMode) {
     try {
@@ -191,9 +190,9 @@ void TClientAddressesTab::btnCopyAddressClick() {
 void TClientAddressesTab::IndexButtonClick(int kind) {
   addressVerticalGrid->CommitEdit();
   if (!IndexLookup) return;
-  TAddress found;
+  ClientAddresses::TAddress found;
   if (!IndexLookup(m_rows[kind][kIndex]->Text(), found)) return;
-  TAddress a = Rows(kind);
-  TakeLookup(a, found);
+  ClientAddresses::TAddress a = Rows(kind);
+  ClientAddresses::TakeLookup(a, found);
   SetRows(kind, a);
 }

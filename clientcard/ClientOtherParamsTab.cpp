@@ -22,7 +22,6 @@
 #include "TclientEditorForm.h"
 #include "HelpKey.h"
 
-using namespace OtherParams;
 
 namespace {
 
@@ -66,22 +65,22 @@ TOtherParamForm& TClientOtherParams::dialog() {
 }
 
 void TClientOtherParams::LoadOtherParams() {
-  const QVector<TParamRow> rows = ClientRows(m_card->Db(), m_card->Tag);
+  const QVector<OtherParams::TParamRow> rows = OtherParams::ClientRows(m_card->Db(), m_card->Tag);
   m_card->infoVerticalGrid->ClearCategory(m_card->otherCategory);
-  for (const TParamRow& row : rows) AddParamRow(row);
+  for (const OtherParams::TParamRow& row : rows) AddParamRow(row);
 }
 
-TPropertyRow* TClientOtherParams::AddParamRow(const TParamRow& param) {
+TPropertyRow* TClientOtherParams::AddParamRow(const OtherParams::TParamRow& param) {
   TPropertyRow* row = ParamRows::AddRow(m_card->infoVerticalGrid, m_card->otherCategory, m_card->Db(), param);
   // Values are kept only for users with the list right: nobody else types in vain.
-  row->SetReadOnly(!MayStoreValues(m_session));
+  row->SetReadOnly(!OtherParams::MayStoreValues(m_session));
   return row;
 }
 
-QVector<TParamValue> TClientOtherParams::Values() const {
-  QVector<TParamValue> out;
+QVector<OtherParams::TParamValue> TClientOtherParams::Values() const {
+  QVector<OtherParams::TParamValue> out;
   for (TPropertyRow* row : m_card->infoVerticalGrid->RowsOf(m_card->otherCategory)) {
-    TParamValue v;
+    OtherParams::TParamValue v;
     v.TypeId = row->property("Tag").toInt();
     v.Collection = row->Hint.toLongLong();
     v.Caption = row->Caption();
@@ -90,9 +89,9 @@ QVector<TParamValue> TClientOtherParams::Values() const {
       // not read as a date or a number.
       v.Text = row->property(kStoredText).toString();
     } else if (row->Kind() == TEditorKind::Date) {
-      v.Text = DateText(row->Value().toDate());
+      v.Text = OtherParams::DateText(row->Value().toDate());
     } else if (row->Kind() == TEditorKind::Money) {
-      v.Text = row->Value().isValid() ? NumberText(row->Value().toDouble()) : QString();
+      v.Text = row->Value().isValid() ? OtherParams::NumberText(row->Value().toDouble()) : QString();
     } else {
       v.Text = row->Text();
     }
@@ -103,9 +102,9 @@ QVector<TParamValue> TClientOtherParams::Values() const {
 
 void TClientOtherParams::SaveOtherParams() {
   m_card->infoVerticalGrid->CommitEdit();
-  const QVector<TParamValue> values = Values();
+  const QVector<OtherParams::TParamValue> values = Values();
   const QVector<TPropertyRow*> rows = m_card->infoVerticalGrid->RowsOf(m_card->otherCategory);
-  if (!SaveClientValues(m_card->Db(), m_session, m_card->Tag, values)) {
+  if (!OtherParams::SaveClientValues(m_card->Db(), m_session, m_card->Tag, values)) {
     // Nothing was stored: a changed value is not dropped without a word, and
     // the rows keep what was typed.
     for (int i = 0; i < rows.size(); ++i)
@@ -131,7 +130,7 @@ bool TClientOtherParams::askSaveRows() {
 }
 
 bool TClientOtherParams::mayManage() {
-  if (MayManageTypes(m_session, kClientTip)) return true;
+  if (OtherParams::MayManageTypes(m_session, OtherParams::kClientTip)) return true;
   TUtility::Warning(kNoRightsText);
   return false;
 }
@@ -156,23 +155,23 @@ void TClientOtherParams::btnAddOtherTypeClick() {
     if (!form.paramName->text().trimmed().isEmpty()) break;
     TUtility::Info(QStringLiteral("Название параметра не может быть пустым"));
   }
-  const int id = AddType(m_card->Db(), m_session, kClientTip, form.paramName->text(),
-                         form.isColl->isChecked(), ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
+  const int id = OtherParams::AddType(m_card->Db(), m_session, OtherParams::kClientTip, form.paramName->text(),
+                         form.isColl->isChecked(), OtherParams::ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
   if (id == 0) return;
   // The rows shown keep what the user typed; the new one comes last.
-  if (const std::optional<TParamType> type = Type(m_card->Db(), id)) AddParamRow({*type, QString()});
+  if (const std::optional<OtherParams::TParamType> type = OtherParams::Type(m_card->Db(), id)) AddParamRow({*type, QString()});
   typesChanged();
 }
 
 void TClientOtherParams::BuildParamTypeMenu(QMenu* menu, const QString& emptyText,
                                             void (TClientOtherParams::*action)(int)) {
-  const QVector<TParamType> types = Types(m_card->Db(), kClientTip);
+  const QVector<OtherParams::TParamType> types = OtherParams::Types(m_card->Db(), OtherParams::kClientTip);
   menu->clear();
   if (types.isEmpty()) {
     menu->addAction(emptyText)->setEnabled(false);
     return;
   }
-  for (const TParamType& type : types) {
+  for (const OtherParams::TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
     HelpKey::Set(item, QString::number(type.Collection));
@@ -196,24 +195,24 @@ void TClientOtherParams::otherEditMenuPopup() {
 void TClientOtherParams::btnDeleteOtherTypeClick(int typeId) {
   if (!mayManage()) return;
   if (!TUtility::AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
-  if (!DeleteType(m_card->Db(), m_session, typeId)) return;
+  if (!OtherParams::DeleteType(m_card->Db(), m_session, typeId)) return;
   LoadOtherParams();
   typesChanged();
 }
 
 void TClientOtherParams::editOtherBtnClick(int typeId) {
   if (!mayManage()) return;
-  const std::optional<TParamType> type = Type(m_card->Db(), typeId);
+  const std::optional<OtherParams::TParamType> type = OtherParams::Type(m_card->Db(), typeId);
   if (!type) return;
   TOtherParamForm& form = dialog();
   form.Reset();
   form.paramName->setText(type->TypeName);
   form.isColl->setChecked(type->IsCollection);
-  form.isDate->setChecked(type->ValueType == kDate);
-  form.isFloat->setChecked(type->ValueType == kFloat);
+  form.isDate->setChecked(type->ValueType == OtherParams::kDate);
+  form.isFloat->setChecked(type->ValueType == OtherParams::kFloat);
   if (!RunDialog(form)) return;
-  if (!EditType(m_card->Db(), m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
-                ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked())))
+  if (!OtherParams::EditType(m_card->Db(), m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
+                OtherParams::ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked())))
     return;
   LoadOtherParams();
 }

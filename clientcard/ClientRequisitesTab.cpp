@@ -29,7 +29,6 @@
 #include "TUtility.h"
 #include "TclientEditorForm.h"
 
-using namespace ClientBanks;
 namespace CRq = ClientRequisites;
 
 namespace {
@@ -171,9 +170,9 @@ void TClientRequisites::buildBanks() {
   using K = TEditorKind;
   bangNameRow = row("bangNameRow", QStringLiteral("Название"), K::Line);
   bangCityRow = row("bangCityRow", QStringLiteral("Город"), K::EditCombo);
-  bangCityRow->Hint = QString::number(kCityList);
+  bangCityRow->Hint = QString::number(ClientBanks::kCityList);
   TConnection* db = &m_card->Db();
-  bangCityRow->SetItemsSource([db] { return ClientMainInfo::ListValues(*db, QString::number(kCityList)); });
+  bangCityRow->SetItemsSource([db] { return ClientMainInfo::ListValues(*db, QString::number(ClientBanks::kCityList)); });
   bangBranchRow = row("bangBranchRow", QStringLiteral("Филиал"), K::Line);
   bangBIKRow = row("bangBIKRow", QStringLiteral("БИК"), K::Line);
   bangAccountRow = row("bangAccountRow", QStringLiteral("Расчетный счет"), K::Line);
@@ -181,8 +180,8 @@ void TClientRequisites::buildBanks() {
   bangKorAccountRow = row("bangKorAccountRow", QStringLiteral("Кор. счет"), K::Line);
   bangNoteRow = row("bangNoteRow", QStringLiteral("Комментарий"), K::Memo);
   bangUseForDoc = row("bangUseForDoc", QStringLiteral("По умолчанию"), K::FixedCombo);
-  bangUseForDoc->SetItems({kNo, kYes});
-  bangUseForDoc->SetValue(kNo);
+  bangUseForDoc->SetItems({ClientBanks::kNo, ClientBanks::kYes});
+  bangUseForDoc->SetValue(ClientBanks::kNo);
   bangGRKCRow = row("bangGRKCRow", QStringLiteral("ГРКЦ"), K::Line);
   bangGRKCRow->SetRowVisible(false);
   connect(g, &TPropertyGrid::changed, this, [this](TPropertyRow* r) {
@@ -288,7 +287,7 @@ void TClientRequisites::pcReqvChange() {
 
 void TClientRequisites::reopenBanks(qint64 current) {
   m_showing = true;
-  bangQuery->SQL = ListSql();
+  bangQuery->SQL = ClientBanks::ListSql();
   bangQuery->Params = {m_card->Tag};
   bangQuery->Open();
   for (const TBankColumn& c : kBankColumns) bangGrid->SetCaption(QString::fromLatin1(c.Field), QString::fromUtf8(c.Caption));
@@ -308,15 +307,15 @@ void TClientRequisites::LoadBanks() {
   for (TPropertyRow* r : {bangNameRow, bangCityRow, bangBranchRow, bangGRKCRow, bangFaceAccountRow, bangBIKRow,
                           bangAccountRow, bangKorAccountRow, bangNoteRow})
     r->SetValue(QString());
-  bangUseForDoc->SetValue(kNo);
-  m_shown = TBank();
+  bangUseForDoc->SetValue(ClientBanks::kNo);
+  m_shown = ClientBanks::TBank();
   ShowCurrentBank();
 }
 
 void TClientRequisites::ShowCurrentBank() {
   if (!bangQuery->Active() || bangQuery->IsEmpty()) return;
   const qint64 key = bangGrid->CurrentKey().toLongLong();
-  for (const TBank& b : Load(m_card->Db(), m_card->Tag)) {
+  for (const ClientBanks::TBank& b : ClientBanks::Load(m_card->Db(), m_card->Tag)) {
     if (b.Id != key) continue;
     m_shown = b;
     bangNameRow->SetValue(b.Name);
@@ -334,8 +333,8 @@ void TClientRequisites::ShowCurrentBank() {
   m_card->BankChanged = false;
 }
 
-TBank TClientRequisites::BankRows() const {
-  TBank b;
+ClientBanks::TBank TClientRequisites::BankRows() const {
+  ClientBanks::TBank b;
   b.Id = m_shown.Id;
   b.Name = bangNameRow->Text();
   b.City = bangCityRow->Text();
@@ -366,11 +365,11 @@ void TClientRequisites::newBangButtonClick(int tag) {
   }
   qint64 id = 0;
   if (tag == 1) {
-    id = Add(m_card->Db(), m_card->Tag);
+    id = ClientBanks::Add(m_card->Db(), m_card->Tag);
     m_card->StampUpdateDate(Seams::Now());
   } else {
-    TBank now = BankRows();
-    if (now.Name.isEmpty()) bangNameRow->SetValue(kNewBank);
+    ClientBanks::TBank now = BankRows();
+    if (now.Name.isEmpty()) bangNameRow->SetValue(ClientBanks::kNewBank);
     if (bangQuery->IsEmpty()) now.Id = 0;
     id = Save(m_card->Db(), session, m_card->Tag, now, m_shown);
     if (id == 0) {
@@ -394,7 +393,7 @@ void TClientRequisites::deleteBangButtonClick() {
     TUtility::Warning(kNoRightsText);
     return;
   }
-  Delete(m_card->Db(), session, m_card->Tag, bangGrid->CurrentKey().toLongLong());
+  ClientBanks::Delete(m_card->Db(), session, m_card->Tag, bangGrid->CurrentKey().toLongLong());
   LoadBanks();
 }
 

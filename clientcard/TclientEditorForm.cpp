@@ -47,7 +47,6 @@
 #include "Tdata.h"
 #include "TfmTabSettings.h"
 
-using namespace ClientCardTabs;
 namespace CMI = ClientMainInfo;
 
 namespace {
@@ -158,7 +157,7 @@ void TclientEditorForm::buildToolbar() {
 }
 
 QWidget* TclientEditorForm::addPage(int index) {
-  const TTabInfo& tab = Tabs()[index];
+  const ClientCardTabs::TTabInfo& tab = ClientCardTabs::Tabs()[index];
   auto* page = new QWidget(pageControl);
   page->setObjectName(QString::fromLatin1(tab.Name));
   auto* layout = new QVBoxLayout(page);
@@ -192,25 +191,25 @@ QWidget* TclientEditorForm::addPage(int index) {
 void TclientEditorForm::buildPages() {
   pageControl = new TSideTabWidget(this);
   pageControl->setObjectName(QStringLiteral("pageControl"));
-  for (int i = 0; i < kPageCount; ++i) addPage(i);
-  InfoTabSheet = m_pages[kInfo];
-  adressesTabSheet = m_pages[kAddresses];
-  contactTabSheet = m_pages[kContacts];
-  relationTabSheet = m_pages[kRelations];
-  SalesTabSheet = m_pages[kSales];
-  bangTabSheet = m_pages[kBanks];
-  ReminderTabSheet = m_pages[kReminders];
-  filesTabSheet = m_pages[kFiles];
-  noteTabSheet = m_pages[kNote];
-  OtherTabSheet = m_pages[kOther];
-  usersTabSheet = m_pages[kAccess];
-  pageControl->setTabVisible(kOther, false);
+  for (int i = 0; i < ClientCardTabs::kPageCount; ++i) addPage(i);
+  InfoTabSheet = m_pages[ClientCardTabs::kInfo];
+  adressesTabSheet = m_pages[ClientCardTabs::kAddresses];
+  contactTabSheet = m_pages[ClientCardTabs::kContacts];
+  relationTabSheet = m_pages[ClientCardTabs::kRelations];
+  SalesTabSheet = m_pages[ClientCardTabs::kSales];
+  bangTabSheet = m_pages[ClientCardTabs::kBanks];
+  ReminderTabSheet = m_pages[ClientCardTabs::kReminders];
+  filesTabSheet = m_pages[ClientCardTabs::kFiles];
+  noteTabSheet = m_pages[ClientCardTabs::kNote];
+  OtherTabSheet = m_pages[ClientCardTabs::kOther];
+  usersTabSheet = m_pages[ClientCardTabs::kAccess];
+  pageControl->setTabVisible(ClientCardTabs::kOther, false);
 
   buildInfoPage();
 
-  noteMemo = new QPlainTextEdit(m_pageBodies[kNote]);
+  noteMemo = new QPlainTextEdit(m_pageBodies[ClientCardTabs::kNote]);
   noteMemo->setObjectName(QStringLiteral("noteMemo"));
-  m_pageBodies[kNote]->layout()->addWidget(noteMemo);
+  m_pageBodies[ClientCardTabs::kNote]->layout()->addWidget(noteMemo);
   connect(noteMemo, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_loadingNote) NoteChanged = true;
   });
@@ -219,7 +218,7 @@ void TclientEditorForm::buildPages() {
 }
 
 void TclientEditorForm::buildInfoPage() {
-  QWidget* body = m_pageBodies[kInfo];
+  QWidget* body = m_pageBodies[ClientCardTabs::kInfo];
   infoToolbar = new TToolBar(body);
   infoToolbar->setObjectName(QStringLiteral("infoToolbar"));
   resetInfoButton = AddToolButton(infoToolbar, "resetInfoButton", QStringLiteral("Отменить "));
@@ -295,10 +294,10 @@ void TclientEditorForm::buildSummary() {
 }
 
 QWidget* TclientEditorForm::Page(int index) const {
-  return index >= 0 && index < kPageCount ? m_pageBodies[index] : nullptr;
+  return index >= 0 && index < ClientCardTabs::kPageCount ? m_pageBodies[index] : nullptr;
 }
 
-void TclientEditorForm::InstallHoverHints() { m_hover->Install(this, HoverTopics()); }
+void TclientEditorForm::InstallHoverHints() { m_hover->Install(this, ClientCardTabs::HoverTopics()); }
 
 void TclientEditorForm::runHook(const std::function<void()>& hook) { call(hook); }
 
@@ -360,7 +359,7 @@ void TclientEditorForm::FormShow() {
 
 void TclientEditorForm::applyRights() {
   const TSession& s = m_session;
-  for (const TTabInfo& tab : Tabs()) {
+  for (const ClientCardTabs::TTabInfo& tab : ClientCardTabs::Tabs()) {
     if (!tab.Right) continue;
     pageControl->setTabEnabled(tab.Index, !(s.*(tab.Right)));
   }
@@ -398,14 +397,14 @@ void TclientEditorForm::pageControlChanging(bool& AllowChange) {
     std::function<void()> Save;
   };
   const TCheck checks[] = {
-      {&InfoChanged, kInfo, [this] { SaveInfo(0); }},
-      {&AddressChanged, kAddresses, Hooks.SaveAddresses},
-      {&ContactChanged, kContacts, Hooks.SaveContact},
-      {&CodesChanged, kBanks, Hooks.SaveRequisites},
-      {&BankChanged, kBanks, Hooks.SaveBank},
-      {&RelationChanged, kRelations, Hooks.SaveRelation},
-      {&RemindChanged, kReminders, Hooks.SaveReminder},
-      {&NoteChanged, kNote, Hooks.SaveNote},
+      {&InfoChanged, ClientCardTabs::kInfo, [this] { SaveInfo(0); }},
+      {&AddressChanged, ClientCardTabs::kAddresses, Hooks.SaveAddresses},
+      {&ContactChanged, ClientCardTabs::kContacts, Hooks.SaveContact},
+      {&CodesChanged, ClientCardTabs::kBanks, Hooks.SaveRequisites},
+      {&BankChanged, ClientCardTabs::kBanks, Hooks.SaveBank},
+      {&RelationChanged, ClientCardTabs::kRelations, Hooks.SaveRelation},
+      {&RemindChanged, ClientCardTabs::kReminders, Hooks.SaveReminder},
+      {&NoteChanged, ClientCardTabs::kNote, Hooks.SaveNote},
   };
   for (const TCheck& c : checks) {
     if (!*c.Flag || c.Page != m_shownPage) continue;
@@ -444,43 +443,43 @@ void TclientEditorForm::pageControlChange() {
       RemindChanged = NoteChanged = false;
   call(Host().ShowSaveChange, false);
   switch (m_shownPage) {
-    case kInfo:
+    case ClientCardTabs::kInfo:
       LoadMainInfo();
       runHook(Hooks.LoadOtherParams);
       call(Host().ShowSaveChange, true);
       break;
-    case kAddresses:
+    case ClientCardTabs::kAddresses:
       runHook(Hooks.LoadAddresses);
       break;
-    case kContacts:
+    case ClientCardTabs::kContacts:
       runHook(Hooks.LoadContacts);
       break;
-    case kRelations:
+    case ClientCardTabs::kRelations:
       runHook(Hooks.LoadRelations);
       break;
-    case kSales:
+    case ClientCardTabs::kSales:
       runHook(Hooks.LoadSales);
       break;
-    case kBanks:
+    case ClientCardTabs::kBanks:
       runHook(Hooks.LoadBanks);
       runHook(Hooks.LoadRequisites);
       break;
-    case kReminders:
+    case ClientCardTabs::kReminders:
       runHook(Hooks.LoadReminders);
       break;
-    case kFiles:
+    case ClientCardTabs::kFiles:
       runHook(Hooks.LoadFiles);
       break;
-    case kNote:
+    case ClientCardTabs::kNote:
       LoadNote();
-      showTopic(kNoteTopic);
+      showTopic(ClientCardTabs::kNoteTopic);
       break;
-    case kOther:
+    case ClientCardTabs::kOther:
       runHook(Hooks.LoadOtherParams);
       break;
-    case kAccess:
+    case ClientCardTabs::kAccess:
       runHook(Hooks.LoadAccess);
-      showTopic(kAccessTopic);
+      showTopic(ClientCardTabs::kAccessTopic);
       break;
     default:
       break;
@@ -513,27 +512,27 @@ void TclientEditorForm::ShowReminderCount() {
   const int count = CMI::OpenReminderCount(db(), m_session, Tag);
   QTabBar* bar = pageControl->tabBar();
   if (count > 0 && Tag > 0) {
-    pageControl->setTabText(kReminders, kRemindersCaption + QStringLiteral(" (") + QString::number(count) +
+    pageControl->setTabText(ClientCardTabs::kReminders, kRemindersCaption + QStringLiteral(" (") + QString::number(count) +
                                             QLatin1Char(')'));
-    bar->setTabTextColor(kReminders, Qt::red);
+    bar->setTabTextColor(ClientCardTabs::kReminders, Qt::red);
   } else if (count == 0) {
-    pageControl->setTabText(kReminders, kRemindersCaption);
-    bar->setTabTextColor(kReminders, palette().color(QPalette::ButtonText));
+    pageControl->setTabText(ClientCardTabs::kReminders, kRemindersCaption);
+    bar->setTabTextColor(ClientCardTabs::kReminders, palette().color(QPalette::ButtonText));
   }
 }
 
 void TclientEditorForm::ApplyTabSettings() {
-  const QString path = QDir(ProgramDir).filePath(kSettingsFile);
+  const QString path = QDir(ProgramDir).filePath(ClientCardTabs::kSettingsFile);
   QList<int> hidden;
   try {
-    hidden = ReadHiddenTabs(path);
+    hidden = ClientCardTabs::ReadHiddenTabs(path);
   } catch (const TFileError&) {
     // A folder we may not write to: every tab is shown.
   }
   const bool wasSwitching = m_switching;
   m_switching = true;
-  for (int i = 0; i < kPageCount; ++i) pageControl->setTabVisible(i, true);
-  pageControl->setTabVisible(kOther, false);
+  for (int i = 0; i < ClientCardTabs::kPageCount; ++i) pageControl->setTabVisible(i, true);
+  pageControl->setTabVisible(ClientCardTabs::kOther, false);
   for (int n : hidden) pageControl->setTabVisible(n, false);
   m_switching = wasSwitching;
   m_hiddenTabs = hidden;
@@ -542,7 +541,7 @@ void TclientEditorForm::ApplyTabSettings() {
 }
 
 void TclientEditorForm::SaveTabSettings(const QList<int>& hidden) {
-  WriteHiddenTabs(QDir(ProgramDir).filePath(kSettingsFile), hidden);
+  ClientCardTabs::WriteHiddenTabs(QDir(ProgramDir).filePath(ClientCardTabs::kSettingsFile), hidden);
 }
 
 void TclientEditorForm::LoadNote() {
@@ -621,7 +620,7 @@ void TclientEditorForm::SetNewClientRows(const QString& name, const QString& own
 }
 
 void TclientEditorForm::LoadMainInfo() {
-  showTopic(kMainInfoTopic);
+  showTopic(ClientCardTabs::kMainInfoTopic);
   pageControl->setEnabled(false);
   plLoadLabel->show();
   plLoadLabel->repaint();
@@ -774,7 +773,7 @@ TclientEditorForm* TclientEditorForm::CreateInTab(QTabWidget* mainPage, qint64 c
   card->SetHost(std::move(host));
   card->Tag = int(client);
   layout->addWidget(card);
-  card->pageControl->setCurrentIndex(kInfo);
+  card->pageControl->setCurrentIndex(ClientCardTabs::kInfo);
   mainPage->addTab(page, caption);
   mainPage->setCurrentWidget(page);
   // On screen the first show opened the client; otherwise open it now.

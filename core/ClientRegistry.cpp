@@ -368,6 +368,9 @@ QList<qint64> Editable(TConnection& db, const TSession& s, const QList<qint64>& 
   return out;
 }
 
+namespace {
+// One client, without a right check: only DeleteClients below calls it,
+// after its check.
 void DeleteOne(TConnection& db, int userId, qint64 client) {
   const QVariant name = db.Scalar(QStringLiteral("SELECT f_Name FROM Clients WHERE f_InternalId = @0"), {client});
   for (const char* table : {"Remembers", "ClientSample", "Sales", "Relations", "ClientUsers"})
@@ -375,6 +378,7 @@ void DeleteOne(TConnection& db, int userId, qint64 client) {
   Journal::AddEntry(db, userId, QStringLiteral("Клиент"), int(client), QStringLiteral("Удален клиент ") + name.toString());
   db.Exec(QStringLiteral("DELETE FROM Clients WHERE f_InternalId = @0"), {client});
 }
+}  // namespace
 
 TClientChange DeleteClients(TConnection& db, const TSession& s, const QList<qint64>& clients) {
   TClientChange change;

@@ -160,12 +160,10 @@ inline const QString kRefusedHeading = QStringLiteral("Не удалены кл�
 // Splits client numbers into those the user may edit and the refused ones
 // (named when he can see them). Numbers without a client are dropped.
 QList<qint64> Editable(TConnection& db, const TSession& s, const QList<qint64>& clients, TClientChange& change);
-// Deletes one client with its reminders, group memberships, sales, relations
-// and openings, and writes the history line "Удален клиент …". Contacts,
-// bank accounts, files, parameter values and documents stay. No right check:
-// callers check first.
-void DeleteOne(TConnection& db, int userId, qint64 client);
-// Deletes the clients the user may edit, all in one transaction; a guest deletes nothing.
+// Deletes the clients the user may edit, all in one transaction, each with
+// its reminders, group memberships, sales, relations and openings, and writes
+// the history line "Удален клиент …" for each. Contacts, bank accounts, files,
+// parameter values and documents stay. A guest deletes nothing.
 TClientChange DeleteClients(TConnection& db, const TSession& s, const QList<qint64>& clients);
 
 }  // namespace ClientDeletion

@@ -134,87 +134,105 @@ std::shared_ptr<TOwnerValues> ownerValuesOf(sqlite3* db) {
   return made;
 }
 
-// One column of one statement.
+// The kinds of the second argument, by the letter that names them.
+enum TKind { kText, kDate, kNumber, kKinds };
+
+// The kind a value names: 'S', 'D' or 'F'; -1 for anything else.
+int kindOf(sqlite3_value* v) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 1) return -1;
+  switch (*sqlite3_value_text(v)) {
+    case 'S': return kText;
+    case 'D': return kDate;
+    case 'F': return kNumber;
+    default: return -1;
+  }
+}
+
+// One type's column of one statement. The statement keeps it for its next
+// rows while the type is a constant; the results never point into it (SQLite
+// drops it right after the call when the type is not a constant), they are
+// copies.
 struct TColumn {
   sqlite3* db = nullptr;
   sqlite3_int64 type = 0;
-  char kind = 'S';
-  sqlite3_stmt* seek = nullptr;     // the stored value of an owner given other than as a number
-  sqlite3_stmt* convert = nullptr;  // a stored value as the column shows it
+  sqlite3_stmt* seek = nullptr;  // the stored value of an owner given other than as a number
   std::shared_ptr<TOwnerValues> owners;
-  std::unordered_map<sqlite3_int64, sqlite3_value*> shown;  // by list value number
+  // Each kind turns a list value into what it shows in its own way; a column
+  // whose kind is no constant reads it on every row.
+  struct TShown {
+    sqlite3_stmt* convert = nullptr;                          // a stored value as the column shows it
+    std::unordered_map<sqlite3_int64, sqlite3_value*> byNumber;  // by list value number
+  };
+  TShown shown[kKinds];
 
   ~TColumn() {
     sqlite3_finalize(seek);
-    sqlite3_finalize(convert);
-    for (auto& [number, v] : shown) sqlite3_value_free(v);
-  }
-
-  bool Prepare() {
-    const char* expression = kind == 'D'   ? "IIF(NOT isDate(f_Value), NULL, CDate(f_Value))"
-                             : kind == 'F' ? "CAST(REPLACE(IFNULL(f_Value, 0), ',', '.') AS REAL)"
-                                           : "f_Value";
-    const std::string convertSql = std::string("SELECT ") + expression + " FROM CollectionValue WHERE f_Id = ?1";
-    return sqlite3_prepare_v3(db, convertSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &convert, nullptr) == SQLITE_OK;
-  }
-
-  // A kept value as the result: its text stays where it is while the
-  // statement runs (the column lives as long), so the result points to it.
-  static void result(sqlite3_context* ctx, sqlite3_value* v) {
-    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
-      case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(v)); break;
-      case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(v)); break;
-      case SQLITE_TEXT:
-        sqlite3_result_text(ctx, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v),
-                            SQLITE_STATIC);
-        break;
-      case SQLITE_NULL: sqlite3_result_null(ctx); break;
-      default: sqlite3_result_value(ctx, v);
+    for (TShown& s : shown) {
+      sqlite3_finalize(s.convert);
+      for (auto& [number, v] : s.byNumber) sqlite3_value_free(v);
     }
   }
 
+  bool Prepare(int kind) {
+    TShown& s = shown[kind];
+    if (s.convert) return true;
+    const char* expression = kind == kDate     ? "IIF(NOT isDate(f_Value), NULL, CDate(f_Value))"
+                             : kind == kNumber ? "CAST(REPLACE(IFNULL(f_Value, 0), ',', '.') AS REAL)"
+                                               : "f_Value";
+    const std::string convertSql = std::string("SELECT ") + expression + " FROM CollectionValue WHERE f_Id = ?1";
+    return sqlite3_prepare_v3(db, convertSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s.convert, nullptr) == SQLITE_OK;
+  }
+
+  // A kept value as the result: SQLite takes a copy of it.
+  static void result(sqlite3_context* ctx, sqlite3_value* v) {
+    if (v) sqlite3_result_value(ctx, v);
+    else sqlite3_result_null(ctx);
+  }
+
   // The stored value as the column shows it; false when the database failed.
-  bool Show(sqlite3_context* ctx, sqlite3_value* stored) {
+  bool Show(sqlite3_context* ctx, int kind, sqlite3_value* stored) {
     if (!stored || sqlite3_value_type(stored) == SQLITE_NULL) {
       sqlite3_result_null(ctx);
       return true;
     }
-    return Show(ctx, numberOf(stored), stored);
+    return Show(ctx, kind, numberOf(stored), stored);
   }
 
   // The same of a list value's number (number >= 0), or of any other stored value.
-  bool Show(sqlite3_context* ctx, sqlite3_int64 number, sqlite3_value* stored) {
-    const auto it = number >= 0 ? shown.find(number) : shown.end();
-    if (it != shown.end()) {
+  bool Show(sqlite3_context* ctx, int kind, sqlite3_int64 number, sqlite3_value* stored) {
+    TShown& s = shown[kind];
+    const auto it = number >= 0 ? s.byNumber.find(number) : s.byNumber.end();
+    if (it != s.byNumber.end()) {
       result(ctx, it->second);
       return true;
     }
-    if (number >= 0) sqlite3_bind_int64(convert, 1, number);
-    else sqlite3_bind_value(convert, 1, stored);
-    const int rc = sqlite3_step(convert);
+    if (!Prepare(kind)) return false;
+    if (number >= 0) sqlite3_bind_int64(s.convert, 1, number);
+    else sqlite3_bind_value(s.convert, 1, stored);
+    const int rc = sqlite3_step(s.convert);
     bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
     if (rc == SQLITE_DONE) {
       sqlite3_result_null(ctx);
-      if (number >= 0) shown.emplace(number, nullptr);
+      if (number >= 0) s.byNumber.emplace(number, nullptr);
     } else if (rc == SQLITE_ROW) {
-      sqlite3_value* v = sqlite3_column_value(convert, 0);
+      sqlite3_value* v = sqlite3_column_value(s.convert, 0);
       if (number >= 0) {
         // Kept for the rows to come that hold the same list value.
         v = sqlite3_value_dup(v);
         ok = v != nullptr;
         if (ok) {
-          shown.emplace(number, v);
+          s.byNumber.emplace(number, v);
           result(ctx, v);
         }
       } else {
         sqlite3_result_value(ctx, v);
       }
     }
-    sqlite3_reset(convert);
+    sqlite3_reset(s.convert);
     return ok;
   }
 
-  bool ShowOf(sqlite3_context* ctx, sqlite3_value* owner) {
+  bool ShowOf(sqlite3_context* ctx, int kind, sqlite3_value* owner) {
     if (sqlite3_value_type(owner) == SQLITE_INTEGER) {
       const TOwnerValues::TValue* stored = nullptr;
       if (!owners->Find(sqlite3_value_int64(owner), type, stored)) return false;
@@ -222,7 +240,7 @@ struct TColumn {
         sqlite3_result_null(ctx);
         return true;
       }
-      return Show(ctx, stored->number, stored->odd);
+      return Show(ctx, kind, stored->number, stored->odd);
     }
     // A text or a real owner compares as the database compares it.
     if (!seek &&
@@ -233,7 +251,7 @@ struct TColumn {
     sqlite3_bind_value(seek, 2, owner);
     const int rc = sqlite3_step(seek);
     bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    if (rc == SQLITE_ROW) ok = Show(ctx, sqlite3_column_value(seek, 0));
+    if (rc == SQLITE_ROW) ok = Show(ctx, kind, sqlite3_column_value(seek, 0));
     else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
     sqlite3_reset(seek);
     return ok;
@@ -241,35 +259,27 @@ struct TColumn {
 };
 
 void call(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* column = static_cast<TColumn*>(sqlite3_get_auxdata(ctx, 0));
-  if (!column) {
-    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
-      sqlite3_result_error(ctx, "ParamValue: the type is a number and the kind one of S, D, F", -1);
-      return;
-    }
-    auto made = std::make_unique<TColumn>();
-    made->db = sqlite3_context_db_handle(ctx);
-    made->type = sqlite3_value_int64(argv[0]);
-    made->kind = *reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    if (!made->Prepare()) {
-      sqlite3_result_error(ctx, sqlite3_errmsg(made->db), -1);
-      return;
-    }
-    made->owners = ownerValuesOf(made->db);
-    column = made.get();
-    // Kept by the statement for its next rows (for a constant type; else the
-    // statement drops it after this call).
-    sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<TColumn*>(p); });
-    if (sqlite3_get_auxdata(ctx, 0) != column) {
-      sqlite3_result_error(ctx, "ParamValue: the type is not a constant", -1);
-      return;
-    }
-  }
-  if (sqlite3_value_type(argv[2]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
+  const int kind = kindOf(argv[1]);
+  if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || kind < 0) {
+    sqlite3_result_error(ctx, "ParamValue: the type is a number and the kind one of S, D, F", -1);
     return;
   }
-  if (!column->ShowOf(ctx, argv[2])) sqlite3_result_error(ctx, sqlite3_errmsg(column->db), -1);
+  const sqlite3_int64 type = sqlite3_value_int64(argv[0]);
+  // The column the statement kept from its last row, when it is of this type.
+  auto* column = static_cast<TColumn*>(sqlite3_get_auxdata(ctx, 0));
+  std::unique_ptr<TColumn> made;
+  if (!column || column->type != type) {
+    made = std::make_unique<TColumn>();
+    made->db = sqlite3_context_db_handle(ctx);
+    made->type = type;
+    made->owners = ownerValuesOf(made->db);
+    column = made.get();
+  }
+  if (sqlite3_value_type(argv[2]) == SQLITE_NULL) sqlite3_result_null(ctx);
+  else if (!column->ShowOf(ctx, kind, argv[2])) sqlite3_result_error(ctx, sqlite3_errmsg(column->db), -1);
+  // Handed to the statement last: it may delete it at once (a type that is
+  // not a constant), and nothing here touches it afterwards.
+  if (made) sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<TColumn*>(p); });
 }
 
 }  // namespace

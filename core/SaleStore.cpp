@@ -435,8 +435,6 @@ QString ShortPersonName(const QString& fullName) {
   return out;
 }
 
-QString ReplaceApostrophes(const QString& text) { return QString(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
-
 QVector<TOpenSale> OpenSales(TConnection& db, qint64 client) {
   TDataSet q(&db);
   q.SQL = QStringLiteral("SELECT f_rel, f_id, f_Number, f_date, ") + TotalSql(QStringLiteral("Sales")) +

@@ -148,8 +148,6 @@ void TouchClient(TConnection& db, qint64 client);
 
 // "Иванов Иван Петрович" → "Иванов И. П.".
 QString ShortPersonName(const QString& fullName);
-// Every single quote becomes a double quote.
-QString ReplaceApostrophes(const QString& text);
 
 // The client's sales in status "Заинтересованность" or "Открыта".
 struct TOpenSale {

@@ -428,15 +428,6 @@ qint64 TmailerForm::CurrentAddress() const {
   return i && i->parent() ? i->data(0, kIdRole).toLongLong() : 0;
 }
 
-bool TmailerForm::SelectGroup(qint64 group) {
-  for (int i = 0; i < groupsTableView->topLevelItemCount(); ++i)
-    if (groupsTableView->topLevelItem(i)->data(0, kIdRole).toLongLong() == group) {
-      groupsTableView->setCurrentItem(groupsTableView->topLevelItem(i));
-      return true;
-    }
-  return false;
-}
-
 QStringList TmailerForm::GroupAddresses(qint64 group) {
   QStringList out;
   for (int i = 0; i < groupsTableView->topLevelItemCount(); ++i) {

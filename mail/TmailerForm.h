@@ -111,7 +111,6 @@ public:
   qint64 CurrentAddress() const;   // 0 when no address row is current
   qint64 CurrentTemplate() const;  // 0 when none
   qint64 LoadedTemplate() const { return m_loadedTemplate; }
-  bool SelectGroup(qint64 group);
   bool SelectTemplate(qint64 templ);
   // Addresses of a group as the list shows them (loads them when needed).
   QStringList GroupAddresses(qint64 group);

@@ -2,6 +2,8 @@
 #include "PageWidgets.h"
 #include "ClientCardHost.h"
 
+#include <algorithm>
+
 #include <QTableView>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include <QSaveFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QUrl>
 
 #include <QColor>
@@ -70,10 +73,12 @@
 TMainForm::TMainForm(TSession& session, QWidget* parent) : QMainWindow(parent), m_session(session), m_cardHost(std::make_shared<TClientCardHost>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Орванта"));
-  // As large as a usual screen holds, but never larger than the screen itself.
+  // As large as a usual screen holds, but never larger than the screen itself
+  // (its frame is taken off when the window is first shown).
   QSize size(1200, 780);
   if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
   resize(size);
+  m_ownSize = size;
   buildPages();
   m_reportsPage = new TMainReportsPage(*this, m_session, ReportsTabSheet);
   m_mailingPage = new TMainMailingPage(*this, m_session, TabSheet8);
@@ -212,6 +217,7 @@ void TMainForm::ShowWait(bool show, const QString& text) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (!m_frameFitted) m_frameFitted = fitFrameToScreen();
   if (m_shown) return;
   m_shown = true;
   // The login runs once the window is on screen; a failed start or a
@@ -249,6 +255,34 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
   // The Delete key deletes on the page shown (sales, documents, products).
   if (event->key() == Qt::Key_Delete && m_session.LoggedIn && DeleteKeyOnPage()) return;
   QMainWindow::keyPressEvent(event);
+}
+
+// Some window systems tell the frame's size only once the window is on screen,
+// where it arrives as a move of the window inside its frame.
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (!m_frameFitted && isVisible()) m_frameFitted = fitFrameToScreen();
+}
+
+// The window in the size it gave itself lies with its frame (title bar,
+// borders) on the screen's available area: the frame's own size is taken off
+// the window where the screen is smaller, and a frame sticking out is moved
+// in. A size its caller chose stays. False while the frame's size is not
+// known yet.
+bool TMainForm::fitFrameToScreen() {
+  const QScreen* s = screen();
+  if (!s || size() != m_ownSize || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return true;
+  const QRect frame = frameGeometry();
+  const QSize extra = frame.size() - size();
+  if (extra.isNull()) return false;
+  const QRect room = s->availableGeometry();
+  const QSize fitted = size().boundedTo(room.size() - extra);
+  if (fitted != size()) resize(fitted);
+  const QSize whole = size() + extra;
+  const QPoint at(std::max(room.left(), std::min(frame.left(), room.left() + room.width() - whole.width())),
+                  std::max(room.top(), std::min(frame.top(), room.top() + room.height() - whole.height())));
+  if (at != frame.topLeft()) move(at);
+  return true;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

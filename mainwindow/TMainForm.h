@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -240,6 +241,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
 private:
   TSession& m_session;
@@ -268,6 +270,11 @@ private:
   bool DeleteKeyOnPage();
   void buildPages();
   bool m_shown = false;
+  // The window with its frame was fitted into the screen (once the frame's
+  // size was known).
+  bool m_frameFitted = false;
+  QSize m_ownSize;  // the size the window gave itself
+  bool fitFrameToScreen();
   bool m_sessionEnded = false;
   bool m_closingByCode = false;
   THoverHelp* m_hover = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace Cp1251 {
 namespace {
@@ -93,12 +92,5 @@ bool HtmlIsUtf8(const QByteArray& html) {
 }
 
 QString DecodeHtml(const QByteArray& html) { return HtmlIsUtf8(html) ? QString::fromUtf8(html) : Decode(html); }
-
-QString DecodeText(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
-  if (!utf8.hasError()) return text;
-  return Decode(bytes);
-}
 
 }  // namespace Cp1251

@@ -22,7 +22,5 @@ QString HtmlCharset(const QByteArray& html);
 bool HtmlIsUtf8(const QByteArray& html);
 // HTML bytes as text, read so.
 QString DecodeHtml(const QByteArray& html);
-// Bytes of a plain text file: UTF-8 when they are valid UTF-8, windows-1251 otherwise.
-QString DecodeText(const QByteArray& bytes);
 
 }  // namespace Cp1251

@@ -30,7 +30,6 @@
 #include "TSaleParamsPage.h"
 #include "HelpKey.h"
 
-using namespace OtherParams;
 
 namespace {
 
@@ -117,10 +116,10 @@ TSaleParamsPage::TSaleParamsPage(TfmSaleEditor& editor, TConnection* db, TSessio
 void TSaleParamsPage::LoadSaleParams() {
   ParamsChanged = false;
   infoGrid->ClearCategory(otherCategory);
-  for (const TParamRow& row : SaleRows(*m_db, m_editor.Tag)) BuildParamRow(row);
+  for (const OtherParams::TParamRow& row : OtherParams::SaleRows(*m_db, m_editor.Tag)) BuildParamRow(row);
 }
 
-TPropertyRow* TSaleParamsPage::BuildParamRow(const TParamRow& param) {
+TPropertyRow* TSaleParamsPage::BuildParamRow(const OtherParams::TParamRow& param) {
   return ParamRows::AddRow(infoGrid, otherCategory, *m_db, param);
 }
 
@@ -128,10 +127,10 @@ bool TSaleParamsPage::SaveSaleParams() {
   infoGrid->CommitEdit();
   const TSession& session = m_session;
   const bool mayAddListValues = Collections::MayChangeCollections(session);
-  QVector<TParamValue> values;
+  QVector<OtherParams::TParamValue> values;
   QVector<bool> refused;
   for (TPropertyRow* row : infoGrid->RowsOf(otherCategory)) {
-    TParamValue v;
+    OtherParams::TParamValue v;
     v.TypeId = row->property("Tag").toInt();
     v.Collection = row->Hint.toLongLong();
     v.Caption = row->Caption();
@@ -139,9 +138,9 @@ bool TSaleParamsPage::SaveSaleParams() {
       // A stored text that is no date stays as it is until a date is entered.
       const QString stored = row->property(kStoredText).toString();
       const QDate date = row->Value().toDate();
-      v.Text = !row->property(kTouched).toBool() && date.isNull() ? stored : DateText(date);
+      v.Text = !row->property(kTouched).toBool() && date.isNull() ? stored : OtherParams::DateText(date);
     } else if (row->Kind() == TEditorKind::Money) {
-      v.Text = DecimalText(row->Value().isValid() ? row->Value().toDouble() : 0.0);
+      v.Text = OtherParams::DecimalText(row->Value().isValid() ? row->Value().toDouble() : 0.0);
     } else {
       v.Text = row->Text();
     }
@@ -154,7 +153,7 @@ bool TSaleParamsPage::SaveSaleParams() {
     refused << refuse;
     values << v;
   }
-  SaveSaleValues(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), values);
+  OtherParams::SaveSaleValues(*m_db, session, m_editor.Tag, m_editor.SaleNumberText(), values);
   const QVector<TPropertyRow*> rows = infoGrid->RowsOf(otherCategory);
   for (int i = 0; i < rows.size(); ++i) {
     if (refused[i]) continue;
@@ -200,7 +199,7 @@ bool TSaleParamsPage::askSaveParams() {
 
 bool TSaleParamsPage::mayManageParams() {
   const TSession& session = m_session;
-  if (MayManageTypes(session, kSaleTip)) return true;
+  if (OtherParams::MayManageTypes(session, OtherParams::kSaleTip)) return true;
   return false;
 }
 
@@ -209,22 +208,22 @@ void TSaleParamsPage::btnAddOtherTypeClick() {
   TOtherParamForm form(&m_editor);
   form.Reset();
   if (!ExecParamDialog(form) || form.paramName->text().trimmed().isEmpty()) return;
-  const int id = AddType(*m_db, m_session, kSaleTip, form.paramName->text(), form.isColl->isChecked(),
-                         ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
+  const int id = OtherParams::AddType(*m_db, m_session, OtherParams::kSaleTip, form.paramName->text(), form.isColl->isChecked(),
+                         OtherParams::ValueTypeOf(form.isDate->isChecked(), form.isFloat->isChecked()));
   if (id == 0) return;
   // The new row comes last; the rows shown keep what was typed in them.
-  if (const std::optional<TParamType> type = Type(*m_db, id)) BuildParamRow({*type, QString()});
+  if (const std::optional<OtherParams::TParamType> type = OtherParams::Type(*m_db, id)) BuildParamRow({*type, QString()});
 }
 
 void TSaleParamsPage::BuildTypeMenu(QMenu* menu, bool deleting) {
-  const QVector<TParamType> types = Types(*m_db, kSaleTip);
+  const QVector<OtherParams::TParamType> types = OtherParams::Types(*m_db, OtherParams::kSaleTip);
   menu->clear();
   if (types.isEmpty()) {
     menu->addAction(deleting ? QStringLiteral("Нет параметров для удаления")
                              : QStringLiteral("Нет параметров для редактирования"));
     return;
   }
-  for (const TParamType& type : types) {
+  for (const OtherParams::TParamType& type : types) {
     QAction* item = menu->addAction(type.TypeName);
     item->setData(type.Id);
     HelpKey::Set(item, QString::number(type.Collection));
@@ -248,13 +247,13 @@ void TSaleParamsPage::otherEditMenuPopup() {
 void TSaleParamsPage::btnDeleteOtherTypeClick(int typeId) {
   if (!mayManageParams()) return;
   if (!TPrompter::Instance().AskYesNo(QStringLiteral("Удалить выбранный параметр?"))) return;
-  if (!DeleteType(*m_db, m_session, typeId)) return;
+  if (!OtherParams::DeleteType(*m_db, m_session, typeId)) return;
   LoadSaleParams();
 }
 
 void TSaleParamsPage::editOtherBtnClick(int typeId) {
   if (!mayManageParams()) return;
-  const std::optional<TParamType> type = Type(*m_db, typeId);
+  const std::optional<OtherParams::TParamType> type = OtherParams::Type(*m_db, typeId);
   if (!type) return;
   TOtherParamForm form(&m_editor);
   form.Reset();
@@ -262,7 +261,7 @@ void TSaleParamsPage::editOtherBtnClick(int typeId) {
   form.paramName->setText(type->TypeName);
   form.isColl->setChecked(type->IsCollection);
   if (!ExecParamDialog(form)) return;
-  if (!EditType(*m_db, m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
+  if (!OtherParams::EditType(*m_db, m_session, typeId, form.paramName->text(), form.isColl->isChecked(),
                 type->ValueType))
     return;
   LoadSaleParams();

@@ -20,12 +20,10 @@
 #include "TXlsxReader.h"
 #include "HelpKey.h"
 
-using namespace ExcelImport;
-
 // The sheet's rows under their column names.
 class TSpecifTableModel : public QAbstractTableModel {
 public:
-  TSpecifTableModel(const TTable* table, QObject* parent) : QAbstractTableModel(parent), m_table(table) {}
+  TSpecifTableModel(const ExcelImport::TTable* table, QObject* parent) : QAbstractTableModel(parent), m_table(table) {}
   void Reset() {
     beginResetModel();
     endResetModel();
@@ -45,7 +43,7 @@ public:
   }
 
 private:
-  const TTable* m_table;
+  const ExcelImport::TTable* m_table;
 };
 
 TSpecifImportExcel::TSpecifImportExcel(TConnection* db, TSession& session, QWidget* parent)
@@ -120,7 +118,7 @@ TSpecifImportExcel::~TSpecifImportExcel() {
   m_model = nullptr;
 }
 
-TSpecMap TSpecifImportExcel::Map() const {
+ExcelImport::TSpecMap TSpecifImportExcel::Map() const {
   return {CODE->currentText(), PRODUCT->currentText(), PRICE->currentText(),
           AMOUNT->currentText(), SUMM->currentText(),  AMOUNTNAME->currentText()};
 }
@@ -133,12 +131,12 @@ void TSpecifImportExcel::btnOkClick() {
   try {
     sheet = TXlsxReader::ReadSheet(path, 0);
   } catch (const TAppError& e) {
-    TPrompter::Instance().Warning(kReadFailed + e.Text());
+    TPrompter::Instance().Warning(ExcelImport::kReadFailed + e.Text());
     return;
   }
-  TTable table;
+  ExcelImport::TTable table;
   try {
-    table = ReadTable(sheet);
+    table = ExcelImport::ReadTable(sheet);
   } catch (const TAppError& e) {
     TPrompter::Instance().Warning(e.Text());
     return;
@@ -165,21 +163,21 @@ void TSpecifImportExcel::btnExitClick() {
   DBGrid1->setFocus();
   TPrompter& p = TPrompter::Instance();
   const TSession& s = m_session;
-  if (!MayImportGoodsList(s)) {
+  if (!ExcelImport::MayImportGoodsList(s)) {
     p.Warning(QStringLiteral("Нет права на изменение продажи."));
     return;
   }
-  const TTable empty;
-  const QString problem = CheckGoodsList(FileName.isEmpty() ? empty : m_table, Map());
+  const ExcelImport::TTable empty;
+  const QString problem = ExcelImport::CheckGoodsList(FileName.isEmpty() ? empty : m_table, Map());
   if (!problem.isEmpty()) {
     p.Info(problem);
     return;
   }
   cxProgressBar1->setRange(0, int(m_table.Rows.size()));
   cxProgressBar1->setValue(0);
-  TResult result;
+  ExcelImport::TResult result;
   try {
-    result = ImportGoodsList(*m_db, s, SaleId, m_table, Map(), [this](int done, int) {
+    result = ExcelImport::ImportGoodsList(*m_db, s, SaleId, m_table, Map(), [this](int done, int) {
       cxProgressBar1->setValue(done);
       // The bar repaints during a long sheet; no input reaches the window meanwhile.
       if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

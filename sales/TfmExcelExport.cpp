@@ -86,7 +86,7 @@ bool readFirstSheet(const QString& path, TXlsxSheet& sheet) {
     sheet = TXlsxReader::ReadSheet(path, 0);
     return true;
   } catch (const TAppError& e) {
-    TPrompter::Instance().Warning(kReadFailed + e.Text());
+    TPrompter::Instance().Warning(ExcelImport::kReadFailed + e.Text());
     return false;
   }
 }
@@ -98,7 +98,7 @@ TfmExcelExport::TfmExcelExport(TConnection* db, TSession& session, QWidget* pare
   setObjectName(QStringLiteral("fmExcelExport"));
   setWindowTitle(QStringLiteral("Загрузка данных из MS Excel"));
   resize(900, 600);
-  m_products.Captions = ProductCaptions();
+  m_products.Captions = ExcelImport::ProductCaptions();
   m_clientModel = new TImportGridModel(&m_clients, this);
   m_productModel = new TImportGridModel(&m_products, this);
 
@@ -151,7 +151,7 @@ TfmExcelExport::TfmExcelExport(TConnection* db, TSession& session, QWidget* pare
       lists->addLayout(box, 1);
     };
     paramsProg = namedList(ImportTabSheet, "paramsProg");
-    for (const TClientField& f : ClientFields()) paramsProg->addItem(f.Caption);
+    for (const ExcelImport::TClientField& f : ExcelImport::ClientFields()) paramsProg->addItem(f.Caption);
     paramsRelations = namedList(ImportTabSheet, "paramsRelations");
     paramsRelations->setSelectionMode(QAbstractItemView::ExtendedSelection);
     paramsUser = namedList(ImportTabSheet, "paramsUser");
@@ -246,7 +246,7 @@ void TfmExcelExport::FormShow() {
   ProductGroupId = 0;
   m_clients.Rows.clear();
   m_clientModel->Reset();
-  m_products.Captions = ProductCaptions();
+  m_products.Captions = ExcelImport::ProductCaptions();
   m_products.Rows.clear();
   m_productModel->Reset();
   cxButton3->setEnabled(false);
@@ -267,7 +267,7 @@ void TfmExcelExport::btnGetFileClick() {
 void TfmExcelExport::btnAssociateClick() {
   const QString caption = paramsProg->currentItem() ? paramsProg->currentItem()->text() : QString();
   const QString column = paramsUser->currentItem() ? paramsUser->currentItem()->text() : QString();
-  paramsRelations->addItem(LinkText(caption, column));
+  paramsRelations->addItem(ExcelImport::LinkText(caption, column));
 }
 
 void TfmExcelExport::paramsRelationsClick() { btnCanc->setEnabled(true); }
@@ -282,7 +282,7 @@ void TfmExcelExport::btnLoadClick() {
   TXlsxSheet sheet;
   if (!links.isEmpty() && !readFirstSheet(ExFile->text(), sheet)) return;
   try {
-    m_clients = ReadLinked(sheet, links);
+    m_clients = ExcelImport::ReadLinked(sheet, links);
   } catch (const TAppError& e) {
     TPrompter::Instance().Warning(e.Text());
     return;
@@ -292,11 +292,11 @@ void TfmExcelExport::btnLoadClick() {
   panelGruz->show();
 }
 
-bool TfmExcelExport::run(const std::function<TResult(const TProgress&)>& import, int rows) {
+bool TfmExcelExport::run(const std::function<ExcelImport::TResult(const ExcelImport::TProgress&)>& import, int rows) {
   QProgressDialog progress(QStringLiteral("Загрузка данных…"), QString(), 0, std::max(rows, 1), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
-  TResult result;
+  ExcelImport::TResult result;
   try {
     result = import([&](int done, int) { progress.setValue(done); });
   } catch (const TAppError& e) {
@@ -312,7 +312,7 @@ bool TfmExcelExport::run(const std::function<TResult(const TProgress&)>& import,
 }
 
 void TfmExcelExport::finish(ExcelImport::TGrid& grid, TImportGridModel* model) {
-  if (!TPrompter::Instance().AskYesNo(LoadedMessage(m_lastResult))) return;
+  if (!TPrompter::Instance().AskYesNo(ExcelImport::LoadedMessage(m_lastResult))) return;
   grid.Rows.clear();
   model->Reset();
   accept();
@@ -320,12 +320,12 @@ void TfmExcelExport::finish(ExcelImport::TGrid& grid, TImportGridModel* model) {
 
 void TfmExcelExport::cxButton3Click() {
   const TSession& s = m_session;
-  if (!MayImportClients(s)) {
+  if (!ExcelImport::MayImportClients(s)) {
     TPrompter::Instance().Warning(QStringLiteral("Загружать клиентов может только администратор."));
     return;
   }
   const int folder = TargetFolderId;
-  if (!run([&](const TProgress& p) { return ImportClients(*m_db, s, folder, m_clients, p); }, int(m_clients.Rows.size())))
+  if (!run([&](const ExcelImport::TProgress& p) { return ExcelImport::ImportClients(*m_db, s, folder, m_clients, p); }, int(m_clients.Rows.size())))
     return;
   finish(m_clients, m_clientModel);
 }
@@ -338,7 +338,7 @@ void TfmExcelExport::cxButton1Click() {
     return;
   }
   try {
-    m_products = ReadProducts(sheet);
+    m_products = ExcelImport::ReadProducts(sheet);
   } catch (const TAppError& e) {
     TPrompter::Instance().Warning(e.Text());
     cxButton4->setEnabled(false);
@@ -350,13 +350,13 @@ void TfmExcelExport::cxButton1Click() {
 
 void TfmExcelExport::cxButton4Click() {
   const TSession& s = m_session;
-  if (!MayImportProducts(s)) {
+  if (!ExcelImport::MayImportProducts(s)) {
     TPrompter::Instance().Warning(QStringLiteral("Нет права на загрузку товаров (услуг)."));
     return;
   }
-  if (!TPrompter::Instance().AskYesNo(kProductQuestion)) return;
+  if (!TPrompter::Instance().AskYesNo(ExcelImport::kProductQuestion)) return;
   const int group = ProductGroupId;
-  if (!run([&](const TProgress& p) { return ImportProducts(*m_db, s, group, m_products, p); },
+  if (!run([&](const ExcelImport::TProgress& p) { return ExcelImport::ImportProducts(*m_db, s, group, m_products, p); },
            int(m_products.Rows.size())))
     return;
   finish(m_products, m_productModel);
@@ -374,9 +374,9 @@ void TfmExcelExport::ExcelLoadClick() {
   if (path.isEmpty()) return;
   TXlsxSheet sheet;
   if (!readFirstSheet(path, sheet)) return;
-  TTable table;
+  ExcelImport::TTable table;
   try {
-    table = ReadTable(sheet);
+    table = ExcelImport::ReadTable(sheet);
   } catch (const TAppError& e) {
     TPrompter::Instance().Warning(e.Text());
     return;

@@ -7,6 +7,7 @@
 #include "ClientBanks.h"
 #include "ClientRegistry.h"
 #include "ClientRequisites.h"
+#include "Errors.h"
 #include "OtherParams.h"
 #include "Seams.h"
 #include "TConnection.h"
@@ -299,6 +300,51 @@ private slots:
       other.Exec(QStringLiteral("UPDATE OtherList SET f_Value = '9002' WHERE f_Client = 1 AND f_Type = 901"));
     }
     QCOMPARE(read().value(0), QStringLiteral("Второе|2024-02-03 00:00:00|2.5"));
+  }
+
+  // The parameter function gives the same whatever its arguments are: a type
+  // or a kind read from a column, row by row (a value of an earlier row stays
+  // what it was), and a kind that names no kind is refused.
+  void parameterFunctionTakesColumnArguments_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("type from a column")
+        << "SELECT ParamValue(t, 'S', 1) FROM (SELECT 7 AS t UNION ALL SELECT 7 UNION ALL SELECT 8)"
+        << QStringList{"Первое", "Первое", "03.02.2024"};
+    QTest::newRow("kind from a column")
+        << "SELECT ParamValue(8, k, 1) FROM (SELECT 'S' AS k UNION ALL SELECT 'D' UNION ALL SELECT 'S')"
+        << QStringList{"03.02.2024", "2024-02-03 00:00:00", "03.02.2024"};
+    QTest::newRow("both from columns")
+        << "SELECT ParamValue(column1, column2, column3) FROM (VALUES (9, 'F', 1), (7, 'S', 1), (9, 'S', 1), "
+           "(9, 'S', 2), (7, 'S', NULL))"
+        << QStringList{"2.5", "Первое", "2,5", "Второе", "null"};
+    QTest::newRow("sorted by the values")
+        << "SELECT ParamValue(t, 'S', 1) AS v FROM (SELECT 8 AS t UNION ALL SELECT 7 UNION ALL SELECT 9) ORDER BY v"
+        << QStringList{"03.02.2024", "2,5", "Первое"};
+    QTest::newRow("largest of the values")
+        << "SELECT max(ParamValue(t, 'S', 1)) FROM (SELECT 8 AS t UNION ALL SELECT 7 UNION ALL SELECT 9)"
+        << QStringList{"Первое"};
+  }
+  void parameterFunctionTakesColumnArguments() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, shown);
+    db().Exec(QStringLiteral(
+        "INSERT INTO CollectionValue (f_Id, f_Collection, f_Value) VALUES (9001, 1, 'Первое'), (9002, 1, '03.02.2024'), "
+        "(9003, 1, '2,5'), (9004, 1, 'Второе')"));
+    db().Exec(QStringLiteral("INSERT INTO OtherList (f_Type, f_Client, f_Value) VALUES (7, 1, '9001'), (8, 1, '9002'), "
+                             "(9, 1, '9003'), (9, 2, '9004')"));
+    TDataSet q(&db());
+    q.SQL = sql;
+    q.Open();
+    QStringList read;
+    for (int r = 0; r < q.RecordCount(); ++r) read << (q.IsNullAt(r, 0) ? QStringLiteral("null") : q.RawAt(r, 0).toString());
+    QCOMPARE(read, shown);
+  }
+  void parameterFunctionRefusesAnUnknownKind() {
+    for (const char* sql : {"SELECT ParamValue(7, 'X', 1)", "SELECT ParamValue(7, 'SD', 1)",
+                            "SELECT ParamValue(7, k, 1) FROM (SELECT 's' AS k)",
+                            "SELECT ParamValue('7', 'S', 1)"})
+      QVERIFY_THROWS_EXCEPTION(TDbError, db().Scalar(QString::fromLatin1(sql)));
   }
 
   void readsStoredValueTexts_data() {

@@ -179,6 +179,49 @@ private slots:
     QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM Help")).toInt(), 0);
   }
 
+  // The first-run tool prints its usage for -h and --help and refuses any
+  // other option, a second folder and an empty one, touching nothing: no
+  // folder named after the option, no database.
+  void firstRunToolTakesNoOptionForAFolder_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Использование: orvanta-init [ПАПКА]" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Использование: orvanta-init [ПАПКА]" << "";
+    QTest::newRow("unknown option") << QStringList{"--tree"} << 2 << ""
+                                    << "orvanta-init: неизвестный параметр --tree";
+    QTest::newRow("option after the folder") << QStringList{"tree", "-x"} << 2 << ""
+                                             << "orvanta-init: неизвестный параметр -x";
+    QTest::newRow("two folders") << QStringList{"tree", "other"} << 2 << ""
+                                 << "orvanta-init: лишний параметр other (папка установки уже задана)";
+    QTest::newRow("empty folder") << QStringList{""} << 2 << "" << "orvanta-init: пустое имя папки установки";
+  }
+  void firstRunToolTakesNoOptionForAFolder() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QTemporaryDir cwd;
+    QProcess p;
+    p.setWorkingDirectory(cwd.path());
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tree/bin/orvanta-init"), args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+    if (out.isEmpty()) QCOMPARE(stdOut, QString());
+    else QVERIFY2(stdOut.startsWith(out + QLatin1Char('\n')), qPrintable(stdOut));
+    if (err.isEmpty()) QCOMPARE(stdErr, QString());
+    else {
+      QVERIFY2(stdErr.startsWith(err + QLatin1Char('\n')), qPrintable(stdErr));
+      QVERIFY2(stdErr.contains(QStringLiteral("Использование: orvanta-init [ПАПКА]")), qPrintable(stdErr));
+    }
+    // Nothing was made where it was started.
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  }
+
   void firstRunToolLaysOutTheTree() {
     QTemporaryDir root;
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tree/bin/orvanta-init");

@@ -270,13 +270,40 @@ private slots:
     f.close();
   }
 
-  // Before the login the main window is no larger than the screen (the
-  // offscreen screen is 800 × 800).
+  // Before the login the main window is no larger than the screen (under
+  // CTest the offscreen screen is 1024 × 768; by itself 800 × 800).
   void mainWindowFitsTheScreenBeforeTheLogin() {
     TMainForm f(Tests::Session());
     const QSize screen = f.screen()->availableGeometry().size();
     QVERIFY2(f.width() <= screen.width() && f.height() <= screen.height(),
              qPrintable(QStringLiteral("%1 × %2 on %3 × %4").arg(f.width()).arg(f.height()).arg(screen.width()).arg(screen.height())));
+  }
+
+  // Shown as the program shows it, the window lies on the screen with its
+  // frame, and so does its status line with the number of clients.
+  void theWindowWithItsFrameLiesOnTheScreen() {
+    ScriptedPrompter prompter;
+    TMainForm f(Tests::Session());
+    f.ProgramDir = tree->Bin();
+    f.LoadClientRegistry(db.get());
+    f.ApplyRights();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QRect screen = f.screen()->availableGeometry();
+    if (screen.width() < 1024 || screen.height() < 768) QSKIP("The window needs a screen of 1024 × 768 (CTest gives it one).");
+    const auto text = [](const QRect& r) {
+      return QStringLiteral("%1,%2 %3 × %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    // The platform draws a frame round the window.
+    QVERIFY2(f.frameGeometry().size() != f.size(), qPrintable(text(f.frameGeometry())));
+    QVERIFY2(screen.contains(f.frameGeometry()),
+             qPrintable(text(f.frameGeometry()) + QStringLiteral(" on ") + text(screen)));
+    QCOMPARE(f.textSize->text(), QStringLiteral("Количество клиентов: 1"));
+    QVERIFY(f.textSize->isVisible());
+    const QRect status(f.textSize->mapToGlobal(QPoint(0, 0)), f.textSize->size());
+    QVERIFY2(screen.contains(status), qPrintable(text(status) + QStringLiteral(" on ") + text(screen)));
+    prompter.Answer(true);
+    f.close();
   }
 
   // At 1024 × 768, with the card beside the list and a due reminder in the
