@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <sqlite3.h>
@@ -457,13 +458,21 @@ bool groupGeography(TConnection& db, const QString& clientsSql, const QString& l
 
   TFinalizer read{db.Prepare(linesSql)};
   QHash<TGeoKey, TGeoGroup> groups;
+  // The lines of a sale come together: their clients are found once.
+  TGeoClient number;
+  auto from = clients.cend();
+  auto to = clients.cend();
+  bool found = false;
   int rc;
   while ((rc = sqlite3_step(read.Stmt)) == SQLITE_ROW) {
     // Only a whole number can equal a client's number.
     if (sqlite3_column_type(read.Stmt, 0) != SQLITE_INTEGER) continue;
-    TGeoClient number;
-    number.Number = sqlite3_column_int64(read.Stmt, 0);
-    const auto [from, to] = std::equal_range(clients.cbegin(), clients.cend(), number);
+    const qint64 client = sqlite3_column_int64(read.Stmt, 0);
+    if (!found || client != number.Number) {
+      number.Number = client;
+      std::tie(from, to) = std::equal_range(clients.cbegin(), clients.cend(), number);
+      found = true;
+    }
     if (from == to) continue;
     TGeoKey key;
     int exact[kGeoKeys] = {-1, -1, -1, -1, -1};
