@@ -2,6 +2,13 @@
 
 #include <QMap>
 #include <cmath>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "ClientRegistry.h"
 #include "DecimalRound.h"
@@ -320,8 +327,215 @@ TReport productReport(const TSession& s, int kind, const TPeriod& period) {
   return r;
 }
 
-TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
+// The joined sale lines of a geography report counted per group in memory.
+// SQLite's GROUP BY sorted every line (three million at a million clients,
+// spilled to disk, the product names compared by the collation) to make some
+// thousands of groups; here each line finds its group in a hash. The groups
+// go to a temporary table that the report's statement reads in the order the
+// grouping gave, each key compared as its column compares. Values equal under
+// a column's collation are one group and keep the value of the group's first
+// line, as the sorted grouping did. A key in a collation other than the
+// binary one and the program's own, or a value that is neither a whole
+// number, a text nor NULL, is left to SQLite: false, nothing written.
+constexpr int kGeoKeys = 5;  // region, area, city, state, product name
+
+struct TGeoKey {
+  qint64 Value[kGeoKeys] = {};  // a number, or the class of equal texts
+  quint8 Type[kGeoKeys] = {};   // SQLITE_NULL, SQLITE_INTEGER or SQLITE_TEXT (0: no such key)
+  bool operator==(const TGeoKey& o) const {
+    return std::equal(Value, Value + kGeoKeys, o.Value) && std::equal(Type, Type + kGeoKeys, o.Type);
+  }
+};
+size_t qHash(const TGeoKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.Value[0], k.Value[1], k.Value[2], k.Value[3], k.Value[4],
+                    QByteArrayView(reinterpret_cast<const char*>(k.Type), kGeoKeys));
+}
+
+struct TGeoGroup {
+  qint64 Count = 0;
+  int First[kGeoKeys] = {-1, -1, -1, -1, -1};  // the first line's exact texts
+};
+
+// The texts met in one key column: each exact text once, and its class of
+// texts equal under the column's collation.
+struct TGeoTexts {
+  explicit TGeoTexts(bool noCase)
+      : Classes([noCase](const QByteArray& a, const QByteArray& b) {
+          return noCase ? SqlDialect::CompareNoCase(QString::fromUtf8(a), QString::fromUtf8(b)) < 0 : a < b;
+        }) {}
+  QHash<QByteArray, int> Exact;
+  QVector<QByteArray> Texts;
+  QVector<int> ClassOf;
+  std::map<QByteArray, int, std::function<bool(const QByteArray&, const QByteArray&)>> Classes;
+
+  // The exact text's index; its class in cls.
+  int Find(const char* text, int size, qint64& cls) {
+    const auto found = Exact.constFind(QByteArray::fromRawData(text, size));
+    if (found != Exact.constEnd()) {
+      cls = ClassOf[found.value()];
+      return found.value();
+    }
+    const int index = int(Texts.size());
+    Texts.append(QByteArray(text, size));
+    Exact.insert(Texts.last(), index);
+    ClassOf.append(Classes.emplace(Texts.last(), int(Classes.size())).first->second);
+    cls = ClassOf.last();
+    return index;
+  }
+};
+
+const QString kGeoGroups = QStringLiteral("temp.ReportGeographyGroups");
+
+// The collation of a table's column ("BINARY" or "UNOCASE"), empty for any
+// other or when the column is not found.
+QString keyCollation(TConnection& db, const char* table, const char* column) {
+  const char* type = nullptr;
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(db.Handle(), "main", table, column, &type, &collation, nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
+      !collation)
+    return {};
+  const QString c = QString::fromUtf8(collation).toUpper();
+  return c == QLatin1String("BINARY") || c == QLatin1String("UNOCASE") ? c : QString();
+}
+
+struct TFinalizer {
+  sqlite3_stmt* Stmt;
+  ~TFinalizer() { sqlite3_finalize(Stmt); }
+};
+
+// A client of the report: his number and the exact texts of his places
+// (-1: NULL).
+struct TGeoClient {
+  qint64 Number = 0;
+  int Place[3] = {-1, -1, -1};
+  bool operator<(const TGeoClient& o) const { return Number < o.Number; }
+};
+
+// clients: the number and the places (1 or 3) of the clients of the report;
+// lines: the client number, the state and the product name of every sale
+// line. Each line is joined to its clients in memory: SQLite looked every
+// sale up in an index it built over the clients, spilled to a temporary file.
+bool groupGeography(TConnection& db, const QString& clientsSql, const QString& linesSql, int places) {
+  const char* const columns[kGeoKeys][2] = {{"Clients", "f_UrRegion"},
+                                            {"Clients", "f_UrArea"},
+                                            {"Clients", "f_UrCity"},
+                                            {"Sales", "f_CloseState"},
+                                            {"SaleProducts", "f_Name"}};
+  QString collations[kGeoKeys];
+  std::vector<TGeoTexts> texts;
+  for (int k = 0; k < kGeoKeys; ++k) {
+    collations[k] = keyCollation(db, columns[k][0], columns[k][1]);
+    if (collations[k].isEmpty()) return false;
+    texts.emplace_back(collations[k] == QLatin1String("UNOCASE"));
+  }
+
+  // The clients, by number. Numbers that are not whole numbers are left to
+  // SQLite; a client without a number has no sales in the report.
+  std::vector<TGeoClient> clients;
+  {
+    TFinalizer read{db.Prepare(clientsSql)};
+    int rc;
+    while ((rc = sqlite3_step(read.Stmt)) == SQLITE_ROW) {
+      const int numberType = sqlite3_column_type(read.Stmt, 0);
+      if (numberType == SQLITE_NULL) continue;
+      if (numberType != SQLITE_INTEGER) return false;
+      TGeoClient c;
+      c.Number = sqlite3_column_int64(read.Stmt, 0);
+      for (int p = 0; p < places; ++p) {
+        const int type = sqlite3_column_type(read.Stmt, p + 1);
+        if (type == SQLITE_NULL) continue;
+        if (type != SQLITE_TEXT) return false;
+        qint64 cls = 0;
+        c.Place[p] = texts[size_t(p)].Find(reinterpret_cast<const char*>(sqlite3_column_text(read.Stmt, p + 1)),
+                                           sqlite3_column_bytes(read.Stmt, p + 1), cls);
+      }
+      clients.push_back(c);
+    }
+    if (rc != SQLITE_DONE) db.Fail(clientsSql, rc);
+  }
+  if (!std::is_sorted(clients.begin(), clients.end())) std::stable_sort(clients.begin(), clients.end());
+
+  TFinalizer read{db.Prepare(linesSql)};
+  QHash<TGeoKey, TGeoGroup> groups;
+  // The lines of a sale come together: their clients are found once.
+  TGeoClient number;
+  auto from = clients.cend();
+  auto to = clients.cend();
+  bool found = false;
+  int rc;
+  while ((rc = sqlite3_step(read.Stmt)) == SQLITE_ROW) {
+    // Only a whole number can equal a client's number.
+    if (sqlite3_column_type(read.Stmt, 0) != SQLITE_INTEGER) continue;
+    const qint64 client = sqlite3_column_int64(read.Stmt, 0);
+    if (!found || client != number.Number) {
+      number.Number = client;
+      std::tie(from, to) = std::equal_range(clients.cbegin(), clients.cend(), number);
+      found = true;
+    }
+    if (from == to) continue;
+    TGeoKey key;
+    int exact[kGeoKeys] = {-1, -1, -1, -1, -1};
+    const int stateType = sqlite3_column_type(read.Stmt, 1);
+    key.Type[3] = quint8(stateType);
+    if (stateType == SQLITE_INTEGER) key.Value[3] = sqlite3_column_int64(read.Stmt, 1);
+    else if (stateType != SQLITE_NULL) return false;
+    const int nameType = sqlite3_column_type(read.Stmt, 2);
+    key.Type[4] = quint8(nameType);
+    if (nameType == SQLITE_TEXT)
+      exact[4] = texts[4].Find(reinterpret_cast<const char*>(sqlite3_column_text(read.Stmt, 2)),
+                               sqlite3_column_bytes(read.Stmt, 2), key.Value[4]);
+    else if (nameType != SQLITE_NULL) return false;
+    for (auto c = from; c != to; ++c) {
+      for (int p = 0; p < places; ++p) {
+        exact[p] = c->Place[p];
+        key.Type[p] = quint8(exact[p] < 0 ? SQLITE_NULL : SQLITE_TEXT);
+        key.Value[p] = exact[p] < 0 ? 0 : texts[size_t(p)].ClassOf[exact[p]];
+      }
+      TGeoGroup& g = groups[key];
+      if (g.Count++ == 0) std::copy(exact, exact + kGeoKeys, g.First);
+    }
+  }
+  if (rc != SQLITE_DONE) db.Fail(linesSql, rc);
+
+  db.Exec(QStringLiteral("DROP TABLE IF EXISTS ") + kGeoGroups);
+  db.Exec(QStringLiteral("CREATE TEMP TABLE ReportGeographyGroups (f_UrRegion COLLATE %1, f_UrArea COLLATE %2, "
+                         "f_UrCity COLLATE %3, f_CloseState COLLATE %4, f_Name TEXT COLLATE %5, f_Count)")
+              .arg(collations[0], collations[1], collations[2], collations[3], collations[4]));
+  db.Exec(QStringLiteral("SAVEPOINT ReportGeographyGroups"));
+  try {
+    const QString insert = QStringLiteral("INSERT INTO ") + kGeoGroups +
+                           QStringLiteral(" (f_UrRegion, f_UrArea, f_UrCity, f_CloseState, f_Name, f_Count) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)");
+    TFinalizer add{db.Prepare(insert)};
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+      const TGeoKey& key = g.key();
+      for (int k = 0; k < kGeoKeys; ++k) {
+        if (key.Type[k] == SQLITE_INTEGER) {
+          sqlite3_bind_int64(add.Stmt, k + 1, key.Value[k]);
+        } else if (key.Type[k] == SQLITE_TEXT) {
+          const QByteArray& t = texts[size_t(k)].Texts[g->First[k]];
+          sqlite3_bind_text(add.Stmt, k + 1, t.constData(), int(t.size()), SQLITE_STATIC);
+        } else {
+          sqlite3_bind_null(add.Stmt, k + 1);
+        }
+      }
+      sqlite3_bind_int64(add.Stmt, kGeoKeys + 1, g->Count);
+      if ((rc = sqlite3_step(add.Stmt)) != SQLITE_DONE) db.Fail(insert, rc);
+      sqlite3_reset(add.Stmt);
+    }
+    db.Exec(QStringLiteral("RELEASE ReportGeographyGroups"));
+  } catch (...) {
+    db.Exec(QStringLiteral("ROLLBACK TO ReportGeographyGroups"));
+    db.Exec(QStringLiteral("RELEASE ReportGeographyGroups"));
+    throw;
+  }
+  return true;
+}
+
+TReport geographyReport(TConnection& db, const TSession& s, int kind, const TPeriod& period) {
   TReport r;
+  if (kind != 0 && kind != 1) return r;
   const QString P = periodCondition(QStringLiteral("f_CreateDate"), period, kClientsFrom);
   const QString V = ClientVisibility::ClientAccessCondition(s);
   // The clients of the period that the user may see are taken once, and the
@@ -337,23 +551,37 @@ TReport geographyReport(const TSession& s, int kind, const TPeriod& period) {
   // are grouped, so the order they are read in changes nothing shown.
   const QString clients = QStringLiteral("WITH vc AS MATERIALIZED (SELECT ") + columns +
                           QStringLiteral(" FROM Clients NOT INDEXED WHERE ") + P + V + QStringLiteral(") ");
-  const QString region = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = vc.f_UrRegion) AS "
-                           "Область_9республика8_округ8_край0, ");
-  const QString rest = S(" (SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = Sales.f_CloseState) AS "
-                         "Статус_продажи,  SaleProducts.f_Name AS Товар_9услуга0,  Count(SaleProducts.f_Id) AS "
-                         "Количество_продаж  FROM Sales CROSS JOIN vc CROSS JOIN SaleProducts WHERE (vc.f_InternalId = "
-                         "Sales.f_Client AND SaleProducts.f_Sale = Sales.f_Id)");
-  if (kind == 0) {
-    r.TableSql = clients + region + rest + S(" GROUP BY  vc.f_UrRegion, Sales.f_CloseState, SaleProducts.f_Name ");
-    r.Title = S("Статистика по продажам на определенный регион.");
-  } else if (kind == 1) {
-    r.TableSql = clients + region +
-                 S(" (SELECT f_Value FROM CollectionValue WHERE f_Id = vc.f_UrArea) AS Район,  (SELECT f_Value FROM "
-                   "CollectionValue WHERE f_Id = vc.f_UrCity) AS Населенный_пункт, ") +
-                 rest +
-                 S(" GROUP BY  vc.f_UrRegion, vc.f_UrArea, vc.f_UrCity, Sales.f_CloseState, SaleProducts.f_Name ");
-    r.Title = S("Статистика по продажам на определенный населенный пункт.");
+  const QString joined = S(" FROM Sales CROSS JOIN vc CROSS JOIN SaleProducts WHERE (vc.f_InternalId = Sales.f_Client "
+                           "AND SaleProducts.f_Sale = Sales.f_Id)");
+  const QString places = kind == 1 ? QStringLiteral("f_UrRegion, f_UrArea, f_UrCity") : QStringLiteral("f_UrRegion");
+  const bool grouped = groupGeography(
+      db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Clients NOT INDEXED WHERE ") + P + V,
+      QStringLiteral("SELECT Sales.f_Client, Sales.f_CloseState, SaleProducts.f_Name FROM Sales CROSS JOIN SaleProducts "
+                     "WHERE SaleProducts.f_Sale = Sales.f_Id"),
+      kind == 1 ? 3 : 1);
+
+  // The same columns over the groups in memory, or SQLite's own grouping.
+  const QString from = grouped ? QStringLiteral("g.") : QStringLiteral("vc.");
+  QString select = S("SELECT  (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + from +
+                   S("f_UrRegion) AS Область_9республика8_округ8_край0, ");
+  if (kind == 1)
+    select += S(" (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + from +
+              S("f_UrArea) AS Район,  (SELECT f_Value FROM CollectionValue WHERE f_Id = ") + from +
+              S("f_UrCity) AS Населенный_пункт, ");
+  const QString state = grouped ? QStringLiteral("g.f_CloseState") : QStringLiteral("Sales.f_CloseState");
+  select += S(" (SELECT f_Name FROM CloseStates WHERE CloseStates.f_Index = ") + state + S(") AS Статус_продажи, ");
+  QString keys;
+  for (const QString& place : places.split(QStringLiteral(", "))) keys += from + place + QStringLiteral(", ");
+  if (grouped) {
+    r.TableSql = select + S(" g.f_Name AS Товар_9услуга0,  g.f_Count AS Количество_продаж  FROM ") + kGeoGroups +
+                 S(" AS g ORDER BY ") + keys + S("g.f_CloseState, g.f_Name");
+  } else {
+    r.TableSql = clients + select + S(" SaleProducts.f_Name AS Товар_9услуга0,  Count(SaleProducts.f_Id) AS "
+                                      "Количество_продаж ") +
+                 joined + S(" GROUP BY  ") + keys + S("Sales.f_CloseState, SaleProducts.f_Name ");
   }
+  r.Title = kind == 0 ? S("Статистика по продажам на определенный регион.")
+                      : S("Статистика по продажам на определенный населенный пункт.");
   return r;
 }
 
@@ -613,7 +841,7 @@ TReport Build(TConnection& db, const TSession& s, int category, int kind, const 
     case Clients: return clientReport(s, kind, period);
     case Sales: return salesReport(db, s, kind, period);
     case Products: return productReport(s, kind, period);
-    case Geography: return geographyReport(s, kind, period);
+    case Geography: return geographyReport(db, s, kind, period);
     case Relations: return relationsReport(db, s, kind, period);
     case Diagrams: return diagramReport(s, kind, period);
     default: return {};

@@ -81,6 +81,8 @@ private slots:
   void restrictedUserGroupedReports();
   void relationsOfMissingClientsLeftOut_data();
   void relationsOfMissingClientsLeftOut();
+  void geographyGroupEdges_data();
+  void geographyGroupEdges();
   void lastDayIncluded();
   void brokenStatementThrows();
   void funnel();
@@ -412,6 +414,73 @@ void TestStandardReports::relationsOfMissingClientsLeftOut() {
     QCOMPARE(slices[1].Label, QStringLiteral("Почта"));
     QCOMPARE(slices[1].Value, 1.0);
   }
+}
+
+void TestStandardReports::geographyGroupEdges_data() {
+  QTest::addColumn<bool>("admin");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<bool>("textState");
+  QTest::addColumn<QString>("rows");
+  const QString states =
+      "Закрыта (оплата)|Стол|4\nМосковская|||Заинтересованность|Стол|2\nМосковская|||Оплачено без отгрузки|Стол|2\n"
+      "Московская|||Оплачено частично без отгрузки|Стол|2\nМосковская|||Оплачено с отгрузкой|Стол|2\n"
+      "Московская|||Оплачено частично с отгрузкой|Стол|2\nМосковская|||Отгружено без оплаты|Стол|2\n"
+      "Московская|||Предзаказ|Стол|2\n";
+  const QString khimki = "Московская||Химки||Стол|1\nМосковская||Химки|Открыта||1\nМосковская||Химки|Открыта|елка|1\n"
+                         "Московская||Химки|Открыта|Ёлка|1\nМосковская||Химки|Открыта|Стул|3";
+  const QString byPlace = "|||Открыта|Стол|1\nМосковская|||Открыта|Стол|2\nМосковская|||" + states + khimki;
+  QTest::newRow("by place") << true << 1 << false << byPlace;
+  QTest::newRow("by place, a state that is no number") << true << 1 << true << byPlace + "\nМосковская||Химки||Стол|1";
+  QTest::newRow("by region")
+      << true << 0 << false
+      << "|Открыта|Стол|1\nМосковская||Стол|1\nМосковская|Открыта||1\nМосковская|Открыта|елка|1\n"
+         "Московская|Открыта|Ёлка|1\nМосковская|Открыта|Стол|2\nМосковская|Открыта|Стул|3\n"
+         "Московская|Закрыта (оплата)|Стол|4\nМосковская|Заинтересованность|Стол|2\nМосковская|Оплачено без отгрузки|Стол|2\n"
+         "Московская|Оплачено частично без отгрузки|Стол|2\nМосковская|Оплачено с отгрузкой|Стол|2\n"
+         "Московская|Оплачено частично с отгрузкой|Стол|2\nМосковская|Отгружено без оплаты|Стол|2\n"
+         "Московская|Предзаказ|Стол|2";
+  QTest::newRow("by place, user")
+      << false << 1 << false
+      << "|||Открыта|Стол|1\nМосковская|||Открыта|Стол|1\nМосковская|||Закрыта (оплата)|Стол|2\n"
+         "Московская|||Заинтересованность|Стол|1\nМосковская|||Оплачено без отгрузки|Стол|1\n"
+         "Московская|||Оплачено частично без отгрузки|Стол|1\nМосковская|||Оплачено с отгрузкой|Стол|1\n"
+         "Московская|||Оплачено частично с отгрузкой|Стол|1\nМосковская|||Отгружено без оплаты|Стол|1\n"
+         "Московская|||Предзаказ|Стол|1\n" + khimki;
+}
+
+// The geography reports group as SQLite's GROUP BY did: places, state and
+// product name, NULL first; names equal but for case are one group under the
+// name of its first line ("ё" stays apart from "е"); lines of sales of a
+// number no client has are left out.
+void TestStandardReports::geographyGroupEdges() {
+  QFETCH(bool, admin);
+  QFETCH(int, kind);
+  QFETCH(bool, textState);
+  QFETCH(QString, rows);
+  ReportsFixture f;
+  const int khimki = f.AddValue(6, QStringLiteral("Химки"));
+  f.AddClient(303, QStringLiteral("Гамма"), QStringLiteral("2024-02-10 12:00:00"));
+  f.AddClient(404, QStringLiteral("Дельта"), QStringLiteral("2024-02-10 12:00:00"));
+  f.db->Exec(QStringLiteral("UPDATE Clients SET f_UrRegion = @0, f_UrCity = @1 WHERE f_InternalId = 303"),
+             {QString::number(f.region), QString::number(khimki)});
+  const QString line = QStringLiteral("INSERT INTO SaleProducts (f_Sale, f_Name, f_SizeInt) VALUES (@0, @1, 1)");
+  const qint64 open = f.AddSale(303, QStringLiteral("2024-02-11 00:00:00"), 0, 0, 10);
+  for (const QVariant& name : {QVariant(QStringLiteral("Стул")), QVariant(QStringLiteral("Ёлка")),
+                               QVariant(QStringLiteral("стул")), QVariant(), QVariant(QStringLiteral("елка")),
+                               QVariant(QStringLiteral("СТУЛ"))})
+    f.db->Exec(line, {open, name});
+  const qint64 noState = f.AddSale(303, QStringLiteral("2024-02-12 00:00:00"), 0, 0, 10);
+  f.db->Exec(QStringLiteral("UPDATE Sales SET f_CloseState = NULL WHERE f_Id = @0"), {noState});
+  f.db->Exec(line, {noState, QStringLiteral("Стол")});
+  if (textState) {
+    const qint64 odd = f.AddSale(303, QStringLiteral("2024-02-13 00:00:00"), 0, 0, 10);
+    f.db->Exec(QStringLiteral("UPDATE Sales SET f_CloseState = 'нет' WHERE f_Id = @0"), {odd});
+    f.db->Exec(line, {odd, QStringLiteral("Стол")});
+  }
+  f.db->Exec(line, {f.AddSale(404, QStringLiteral("2024-02-11 00:00:00"), 0, 0, 10), QStringLiteral("Стол")});
+  f.db->Exec(line, {f.AddSale(909, QStringLiteral("2024-02-11 00:00:00"), 0, 0, 10), QStringLiteral("Стол")});
+  const TReport r = Build(*f.db, admin ? f.Admin() : f.Ivan(), Geography, kind, {});
+  QCOMPARE(Rows(*f.db, r.TableSql), rows);
 }
 
 void TestStandardReports::lastDayIncluded() {
