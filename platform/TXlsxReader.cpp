@@ -454,6 +454,13 @@ QDateTime fromSerial(double serial, bool date1904) {
   return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+// A date cell's text as Excel shows it: date, time, or both, by its format.
+QString dateText(const QDateTime& dt, bool hasDate, bool hasTime) {
+  if (hasDate && hasTime) return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  if (!hasDate && hasTime) return dt.time().toString(QStringLiteral("HH:mm:ss"));
+  return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 TFileError tooManyCells(const QString& sheet) {
   return TFileError(QStringLiteral("на листе \"%1\" больше %2 ячеек: такой лист не загружается")
                         .arg(sheet)
@@ -560,12 +567,7 @@ TXlsxSheet readSheet(Zip& zip, const Book& book, int index) {
           const QString code = book.styleFormats.value(style).toLower();
           const bool hasDate = code.contains(QLatin1Char('d')) || code.contains(QLatin1Char('y'));
           const bool hasTime = code.contains(QLatin1Char('h')) || code.contains(QLatin1Char('s'));
-          if (hasDate && hasTime)
-            cell.Text = dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-          else if (!hasDate && hasTime)
-            cell.Text = dt.time().toString(QStringLiteral("HH:mm:ss"));
-          else
-            cell.Text = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+          cell.Text = dateText(dt, hasDate, hasTime);
         } else {
           cell.Value = d;
           cell.Text = TXlsxReader::FormatNumber(
@@ -887,12 +889,7 @@ private:
       hasDate = (id >= 14 && id <= 17) || id == 22;
       hasTime = (id >= 18 && id <= 22) || (id >= 45 && id <= 47);
     }
-    if (hasDate && hasTime)
-      cell.Text = dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    else if (!hasDate && hasTime)
-      cell.Text = dt.time().toString(QStringLiteral("HH:mm:ss"));
-    else
-      cell.Text = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    cell.Text = dateText(dt, hasDate, hasTime);
     return cell;
   }
 
