@@ -278,18 +278,25 @@ void datePartFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, Part == 0 ? s.Date.year() : Part == 1 ? s.Date.month() : s.Date.day());
 }
 
+// An amount written as text (blanks between groups, "," or "." before the
+// decimals); false for a text that is no number.
+bool textAmount(sqlite3_value* arg, double& v) {
+  QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(arg))).trimmed();
+  text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  v = text.toDouble(&ok);
+  return ok;
+}
+
 // A currency number: the value rounded to four decimals; null stays null.
 void ccurFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
   double v = 0;
-  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed();
-    text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    v = text.toDouble(&ok);
-    if (!ok) { sqlite3_result_error(ctx, "CCur: not a number", -1); return; }
-  } else {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
     v = sqlite3_value_double(argv[0]);
+  else if (!textAmount(argv[0], v)) {
+    sqlite3_result_error(ctx, "CCur: not a number", -1);
+    return;
   }
   sqlite3_result_double(ctx, std::round(v * 10000.0) / 10000.0);
 }
@@ -301,14 +308,11 @@ void kopecksFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
   double v = 0;
-  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed();
-    text.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) { sqlite3_result_value(ctx, argv[0]); return; }
-  } else {
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB)
     v = sqlite3_value_double(argv[0]);
+  else if (!textAmount(argv[0], v) || !std::isfinite(v)) {
+    sqlite3_result_value(ctx, argv[0]);
+    return;
   }
   // Most stored amounts are whole kopecks already: below 10^7 the hundredths
   // of such a value lie within 10^-6 of a whole number (an amount with other
