@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +137,14 @@ struct TSocketSlot {
     if (TSmtpSender::BeforeCutForTests) TSmtpSender::BeforeCutForTests(int(fd));
     ::shutdown(fd, SHUT_RDWR);
   }
+  // The bytes the system still keeps for the connection, sent or not, that
+  // the server has not acknowledged; -1: no connection.
+  int Unacknowledged() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (fd == CURL_SOCKET_BAD) return -1;
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
+  }
 };
 
 namespace {
@@ -166,7 +176,10 @@ int closeSocket(void* user, curl_socket_t fd) {
 // join waits for the watcher to be scheduled).
 //
 // The watcher also keeps the step limit: when neither a reply nor a byte of
-// the letter has moved for a whole step, it cuts the connection. libcurl's
+// the letter has moved for a whole step, it cuts the connection. A byte moves
+// when libcurl hands it to the system and again when the server acknowledges
+// it: the system's buffer holds megabytes of a letter, which a slow line
+// carries for many seconds after libcurl has handed over the last of them. libcurl's
 // own limits (a second later) would end the letter too, but then say goodbye
 // with a QUIT on the dead connection and wait a second whole step for its
 // answer; on a cut connection that QUIT fails at once.
@@ -185,6 +198,7 @@ struct TSmtpSender::Session {
   std::atomic<qint64> lastMove{0};   // when a reply or a byte of the letter last moved (SteadyMs)
   std::atomic<bool> stepPassed{false};  // the watcher cut the connection for the step limit
   curl_off_t uploaded = 0;           // the letter's bytes sent so far (perform's thread only)
+  int goodbyeMs = 0;                 // the step limit of the goodbye at the end
   std::mutex watchLock;
   std::condition_variable watchWake;
   bool quit = false;  // under watchLock
@@ -207,6 +221,7 @@ struct TSmtpSender::Session {
   // curl_easy_perform with the watcher armed.
   CURLcode Perform(const std::atomic<bool>* stop, int limitMs) {
     if (!watcher.joinable()) watcher = std::thread([this] { watch(); });
+    goodbyeMs = limitMs;
     abort.store(stop);
     stepPassed.store(false);
     uploaded = 0;
@@ -220,6 +235,16 @@ struct TSmtpSender::Session {
   // Ends the connection at once: whatever waits on it, or would write to it, fails.
   void Cut() { socket.Shutdown(); }
   ~Session() {
+    // The goodbye (QUIT) to a kept connection goes out here, under the watcher
+    // too: a server that does not answer it costs one step.
+    if (h) {
+      if (watcher.joinable()) {
+        Moved();
+        stepMs.store(qMax(1, goodbyeMs));
+      }
+      curl_easy_cleanup(h);
+      stepMs.store(0);
+    }
     if (watcher.joinable()) {
       {
         std::lock_guard<std::mutex> lock(watchLock);
@@ -229,17 +254,24 @@ struct TSmtpSender::Session {
       watcher.join();
     }
     curl_slist_free_all(rcpt);
-    if (h) curl_easy_cleanup(h);
   }
 
 private:
   void watch() {
     std::unique_lock<std::mutex> lock(watchLock);
+    int unacknowledged = -1;  // at the last look
     while (!quit) {
       watchWake.wait_for(lock, std::chrono::milliseconds(100));
       if (quit) break;
       const std::atomic<bool>* stop = abort.load();
       const qint64 limit = stepMs.load();
+      if (limit > 0) {
+        const int now = socket.Unacknowledged();
+        if (now >= 0 && unacknowledged >= 0 && now < unacknowledged) Moved();
+        unacknowledged = now;
+      } else {
+        unacknowledged = -1;
+      }
       if (stop && stop->load()) {
         Cut();
       } else if (limit > 0 && SteadyMs() - lastMove.load() >= limit && !stepPassed.load()) {
@@ -266,8 +298,13 @@ void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QB
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
   const long step = qMax(1, account.StepTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, step);
-  // Each reply of the server; the option counts whole seconds.
-  const long seconds = qMax(1L, (step + 999) / 1000) + (watched ? 1 : 0);
+  // Each reply of the server; the option counts whole seconds. A watched
+  // session's watcher keeps the step, and libcurl's limits are only a guard
+  // behind it: libcurl counts the wait for the reply to a letter from the last
+  // byte it handed to the system, which may carry the letter for a long while
+  // after that.
+  const long stepSeconds = qMax(1L, (step + 999) / 1000);
+  const long seconds = watched ? qMax(60L, 10 * stepSeconds) : stepSeconds;
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
   // Data that stops moving.
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

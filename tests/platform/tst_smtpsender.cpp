@@ -672,15 +672,17 @@ private slots:
   // the bytes going out count as movement, as replies do.
   void steadyLongUploadIsNotCut() {
     FakeSmtpServer::Options o;
-    o.ReadRate = 4 * 1024 * 1024;
+    o.ReadRate = 512 * 1024;
     FakeSmtpServer server(o);
     QVERIFY(server.Started());
     TSmtpAccount a = accountOf(server);
     a.StepTimeoutMs = 2000;
     const QString to = QStringLiteral("c@x.ru");
-    // 16 MB: at 4 MB a second it takes longer than the step, whatever the buffers hold.
+    // 2 MB at 512 KB a second: twice the step. The system takes the whole
+    // letter at once, and carries it for four seconds after libcurl has
+    // handed over the last byte.
     const QByteArray line = QByteArray(998, 'x') + "\r\n";
-    const QByteArray m = "From: " + a.Login.toLatin1() + "\r\nTo: c@x.ru\r\nSubject: x\r\n\r\n" + line.repeated(16 * 1024);
+    const QByteArray m = "From: " + a.Login.toLatin1() + "\r\nTo: c@x.ru\r\nSubject: x\r\n\r\n" + line.repeated(2 * 1024);
     TSmtpSender sender;
     QElapsedTimer took;
     took.start();
@@ -690,6 +692,26 @@ private slots:
     QVERIFY2(ms > a.StepTimeoutMs, qPrintable(QString::number(ms)));
     QVERIFY(server.WaitForLetters(1));
     QCOMPARE(server.Letters().at(0).Data.size(), m.size());
+  }
+
+  // The goodbye at the end waits one step for a server that does not answer
+  // it, not libcurl's own, far longer, limit.
+  void hungGoodbyeCostsOneStep() {
+    FakeSmtpServer::Options o;
+    o.Hang = QStringLiteral("quit");
+    FakeSmtpServer server(o);
+    QVERIFY(server.Started());
+    TSmtpAccount a = accountOf(server);
+    a.StepTimeoutMs = 1000;
+    const QString to = QStringLiteral("c@x.ru");
+    TSmtpSender sender;
+    QVERIFY(sender.Send(a, a.Login, to, MailMime::Compose({}, a.Login, to, QStringLiteral("x"), "x", QDateTime::currentDateTime())).Ok);
+    QElapsedTimer took;
+    took.start();
+    sender.Close();
+    // One step, with room for a slow machine; libcurl's limit would be a minute.
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(server.Letters().size(), 1);
   }
 
   // The watcher's cut and the transfer's close of the socket are ordered: a

@@ -28,7 +28,7 @@ public:
     bool Tls = false;
     bool StartTls = false;
     int DropEvery = 0;
-    QString Hang;                // "rcpt" or "data": that command gets no answer
+    QString Hang;                // "rcpt", "data" or "quit": that command gets no answer
     QStringList DropAfterData;  // letters to these are kept, then the connection is cut unanswered
     quint16 Port = 0;           // 0: a free one (a server started again takes its old port)
     int ReadRate = 0;           // bytes a second it reads, with a small receive buffer; 0: as fast as it can

@@ -12,7 +12,8 @@ CONFIG is a JSON file read once at start:
                                             # required before the login
    "drop_every": 0,                         # close the connection after every n-th letter
    "hang": "",                              # "rcpt": no answer to RCPT; "data": none to DATA
-                                            # (no 354); with "delay", none after the data
+                                            # (no 354); with "delay", none after the data;
+                                            # "quit": none to QUIT
    "drop_after_data": ["a@x.ru"],           # letters to these: kept, then the server hangs up
                                             # without an answer
    "port": 0,                               # the port to listen on; 0: a free one
@@ -104,6 +105,11 @@ class OurSMTP(SMTP):
             # What came is taken at the given rate: nothing more is read meanwhile.
             # (The tests of a slow server talk to it over one connection.)
             time.sleep(len(data) / rate)
+
+    async def smtp_QUIT(self, arg):
+        if config.get("hang") == "quit":
+            await asyncio.sleep(3600)
+        return await super().smtp_QUIT(arg)
 
     async def smtp_DATA(self, arg):
         if config.get("hang") == "data":
