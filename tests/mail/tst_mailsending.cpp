@@ -763,7 +763,7 @@ private slots:
     mailer().FormShow();
     ScriptedPrompter p;
     startRun(p);
-    QTRY_VERIFY_WITH_TIMEOUT(mailer().sendStatus->value() == 1, 10000);  // b's letter is on its way
+    QTRY_VERIFY_WITH_TIMEOUT(server.LettersBegun() == 2, 10000);  // b's letter is on its way
     p.Answer(true);
     mailer().pauseBtn->click();
     QTRY_VERIFY_WITH_TIMEOUT(!mailer().Running(), 20000);

@@ -81,6 +81,10 @@ QVector<FakeSmtpServer::Letter> FakeSmtpServer::Letters() const {
   return out;
 }
 
+int FakeSmtpServer::LettersBegun() const {
+  return int(QDir(m_dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral("*.begun")}, QDir::Files).size());
+}
+
 bool FakeSmtpServer::WaitForLetters(int count, int timeoutMs) const {
   QDeadlineTimer deadline(timeoutMs);
   while (Letters().size() < count) {

@@ -49,6 +49,8 @@ public:
   QString CertFile() const;  // the certificate to trust (Tls)
   const Options& Settings() const { return m_options; }
   QVector<Letter> Letters() const;
+  // The letters whose data has come, answered or not (a delayed answer is still to come).
+  int LettersBegun() const;
   bool WaitForLetters(int count, int timeoutMs = 10000) const;
   void Stop();
 

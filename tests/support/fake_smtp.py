@@ -22,7 +22,8 @@ CONFIG is a JSON file read once at start:
 Logging in is required before MAIL. It prints "PORT <n>" once it listens.
 Each accepted letter is written to OUTDIR as <n>.json (sender, recipients,
 login, the connection's number, whether it was protected, the message in
-base64); the file is written aside and renamed.
+base64); the file is written aside and renamed. When a letter's data has
+come, before any delay, an empty <n>.begun is written.
 """
 import asyncio
 import base64
@@ -44,6 +45,7 @@ logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 with open(CONFIG, encoding="utf-8") as f:
     config = json.load(f)
 counter = [0]
+begun = [0]
 connections = [0]
 
 
@@ -68,6 +70,8 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if set(envelope.rcpt_tos) & set(config.get("refuse_data", [])):
             return "554 5.6.0 Message refused"
+        begun[0] += 1
+        open(os.path.join(OUTDIR, "%06d.begun" % begun[0]), "w").close()
         delay = float(config.get("delay", 0) or 0)
         if delay:
             await asyncio.sleep(delay)
