@@ -19,7 +19,6 @@
 #include "TUtility.h"
 #include "TclientEditorForm.h"
 
-
 namespace {
 
 enum { kCountry, kIndex, kRegion, kArea, kCity, kStreet, kHouse, kHousing, kOffice, kFull };

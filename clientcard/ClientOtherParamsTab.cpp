@@ -22,7 +22,6 @@
 #include "TclientEditorForm.h"
 #include "HelpKey.h"
 
-
 namespace {
 
 const QString kSaveRowsQuestion = QStringLiteral("Сохранить текущие изменения доп. параметров?");

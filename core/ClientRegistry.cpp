@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "ClientAccess.h"
+#include "DatabaseFactory.h"
 #include "Errors.h"
 #include "Journal.h"
 #include "ParamValueFunction.h"
@@ -66,18 +67,11 @@ QString visibleSetByScan(const TSession& s, const QString& column) {
       .arg(column)
       .arg(s.UserId);
 }
-
-bool unlistedKept(TConnection& db) {
-  return db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
-                                  "('trUnlistedClientAdded', 'trUnlistedClientDeleted', 'trUnlistedClientRenumbered', "
-                                  "'trUnlistedClientOpened', 'trUnlistedClientClosed', 'trUnlistedClientMoved')"))
-             .toInt() == 6;
-}
 }  // namespace
 
 QString ClientListAccessCondition(TConnection& db, const TSession& s) {
   if (s.IsAdmin()) return kTrue;
-  return unlistedKept(db) ? visibleSet(s, kClientsColumn) : visibleSetByScan(s, kClientsColumn);
+  return DatabaseFactory::UnlistedClientsKept(db) ? visibleSet(s, kClientsColumn) : visibleSetByScan(s, kClientsColumn);
 }
 
 QString ClientAccessConditionOn(const TSession& s, const QString& prefix) {
@@ -231,9 +225,7 @@ QString FolderStatement(const QString& paramColumns, const QString& folderIds, c
 }
 
 bool CanListFromAccess(TConnection& db, const TSession& s) {
-  return !s.IsAdmin() && db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                                                  "'ixClientsNumberFolder'"))
-                                 .toInt() > 0;
+  return !s.IsAdmin() && db.SchemaObjects(QStringLiteral("index"), {QStringLiteral("ixClientsNumberFolder")}) > 0;
 }
 
 TStagedOpen::TWholeRead WholeRead(const QString& statement) {

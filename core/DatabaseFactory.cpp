@@ -55,34 +55,52 @@ QString SeedSql() { return resourceText(QStringLiteral(":/schema/seed.sql")); }
 
 QString HelpSql() { return resourceText(QStringLiteral(":/schema/help.sql")); }
 
+namespace {
+
+// The list of the clients nobody is listed for as the schema defines it.
+struct TUnlistedSchema {
+  QString Table;        // its CREATE TABLE
+  QStringList Names;    // its triggers' names
+  QStringList Triggers;  // their CREATE TRIGGER statements
+};
+
+const TUnlistedSchema& unlistedSchema() {
+  static const TUnlistedSchema made = [] {
+    TUnlistedSchema u;
+    const QString schema = SchemaSql();
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE UnlistedClients \\([^;]*;"));
+    static const QRegularExpression trigger(QStringLiteral("CREATE TRIGGER (trUnlisted\\w+) .*?\\bEND;"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = trigger.globalMatch(schema); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      u.Names << m.captured(1);
+      u.Triggers << m.captured(0);
+    }
+    u.Table = table.match(schema).captured(0);
+    return u;
+  }();
+  return made;
+}
+
+}  // namespace
+
+bool UnlistedClientsKept(TConnection& c) {
+  const TUnlistedSchema& u = unlistedSchema();
+  return !u.Names.isEmpty() && c.SchemaObjects(QStringLiteral("trigger"), u.Names) == u.Names.size();
+}
+
 void AddUnlistedClients(TConnection& c) {
-  // The table and its triggers as the schema defines them.
-  const QString schema = SchemaSql();
-  static const QRegularExpression table(QStringLiteral("CREATE TABLE UnlistedClients \\([^;]*;"));
-  static const QRegularExpression trigger(QStringLiteral("CREATE TRIGGER (trUnlisted\\w+) .*?\\bEND;"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  QStringList names, triggers;
-  for (auto it = trigger.globalMatch(schema); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    names << m.captured(1);
-    triggers << m.captured(0);
-  }
-  const QString tableSql = table.match(schema).captured(0);
-  if (tableSql.isEmpty() || triggers.isEmpty()) throw TAppError(QStringLiteral("В схеме нет списка открытых клиентов"));
-  const auto present = [&] {
-    return c.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
-                    names.join(QStringLiteral("','")) + QStringLiteral("')"))
-               .toInt();
-  };
-  if (present() == names.size()) return;
+  const TUnlistedSchema& u = unlistedSchema();
+  if (u.Table.isEmpty() || u.Triggers.isEmpty()) throw TAppError(QStringLiteral("В схеме нет списка открытых клиентов"));
+  if (UnlistedClientsKept(c)) return;
   TTransaction t(c);
-  if (present() == names.size()) return;  // another workstation was first
-  for (const QString& name : names) c.Exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
-  c.Exec(QString(tableSql).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS ")));
+  if (UnlistedClientsKept(c)) return;  // another workstation was first
+  for (const QString& name : u.Names) c.Exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+  c.Exec(QString(u.Table).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS ")));
   c.Exec(QStringLiteral("DELETE FROM UnlistedClients"));
   c.Exec(QStringLiteral("INSERT INTO UnlistedClients (f_client) SELECT f_InternalId FROM Clients WHERE f_InternalId IS NOT NULL "
                         "EXCEPT SELECT f_client FROM ClientUsers"));
-  for (const QString& sql : triggers) c.Exec(sql);
+  for (const QString& sql : u.Triggers) c.Exec(sql);
   t.Commit();
 }
 

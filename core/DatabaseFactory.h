@@ -36,6 +36,8 @@ void CreateDataPrint(const QString& path);
 // filled from the clients and their openings, all in one transaction. Does
 // nothing when every trigger is there. Throws TAppError.
 void AddUnlistedClients(TConnection& c);
+// Whether the database has every trigger that keeps that list.
+bool UnlistedClientsKept(TConnection& c);
 
 // The administrator's first password: the environment variable
 // ORVANTA_ADMIN_PASSWORD, or "admin".

@@ -198,11 +198,12 @@ void writeSendTask(TConnection& db, int task, int idst, const QString& address, 
             {task, idst, address, state, day, eid});
 }
 
-// The recipients of a task whose letters are to go again: those of the
-// failures that paused the run itself.
-QSet<qint64> retryRows(TConnection& db, int task) {
+// The recipients a task has rows for: again false, those done with; true,
+// those whose letters are to go again (the failures that paused the run itself).
+QSet<qint64> taskRecipients(TConnection& db, int task, bool again) {
   TDataSet q(&db);
-  q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry <> 0");
+  q.SQL = again ? QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry <> 0")
+                : QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry = 0");
   q.Params = {task};
   q.Open();
   QSet<qint64> out;
@@ -214,16 +215,9 @@ QSet<qint64> retryRows(TConnection& db, int task) {
 // the addresses of letters that were in flight.
 QStringList writeRunFile(TConnection& db, int task, const QByteArray& bytes) {
   const TFileContents c = parseRunFile(bytes);
-  QSet<qint64> have;
-  {
-    TDataSet q(&db);
-    q.SQL = QStringLiteral("SELECT f_eid FROM SendTask WHERE f_id = @0 AND f_eid IS NOT NULL AND f_retry = 0");
-    q.Params = {task};
-    q.Open();
-    for (int r = 0; r < q.RecordCount(); ++r) have.insert(q.RawAt(r, 0).toLongLong());
-  }
+  QSet<qint64> have = taskRecipients(db, task, false);
   // A letter sent again has its row already.
-  QSet<qint64> again = retryRows(db, task);
+  QSet<qint64> again = taskRecipients(db, task, true);
   QStringList uncertain;
   for (const TFileEntry& e : c.Entries) {
     if (have.contains(e.Eid)) continue;
@@ -513,7 +507,7 @@ void TMailRun::run(TConnection& db) {
                                                  "AND f_retry = 0) "
                                                  "ORDER BY f_client, f_id"),
                                   {group, m_task});
-    again = retryRows(db, m_task);
+    again = taskRecipients(db, m_task, true);
     nextIdst = db.Scalar(QStringLiteral("SELECT coalesce(max(f_idst), -1) FROM SendTask WHERE f_id = @0"), {m_task}).toInt() + 1;
     // A client reached earlier in this task has had its relation.
     TDataSet reached(&db);

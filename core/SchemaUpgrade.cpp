@@ -255,14 +255,8 @@ bool Tdata::UpgradeSchema() {
       const QString table = indexes.ValueAt(row, 1).toString();
       const QString sql = indexes.ValueAt(row, 2).toString();
       if (!safeIdentifier(name) || !safeIdentifier(table)) continue;
-      const bool have =
-          adoConnection
-              .Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = @0"), {name})
-              .toLongLong() > 0;
-      const bool tableThere =
-          adoConnection
-              .Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = @0"), {table})
-              .toLongLong() > 0;
+      const bool have = adoConnection.SchemaObjects(QStringLiteral("index"), {name}) > 0;
+      const bool tableThere = adoConnection.SchemaObjects(QStringLiteral("table"), {table}) > 0;
       if (have || !tableThere || !containsName(createdTables, table)) continue;
       try {
         execDefinition(adoConnection, sql, QStringLiteral("CREATE INDEX"), QStringLiteral("CREATE UNIQUE INDEX"));

@@ -589,9 +589,7 @@ TReport geographyReport(TConnection& db, const TSession& s, int kind, const TPer
 // short name in the index of the numbers with the names (small enough to stay
 // in the cache), not in the clients' rows all over the file.
 QString relationsFrom(TConnection& db) {
-  const bool narrow = db.Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                                               "'ixClientsNumberShortName'"))
-                          .toInt() > 0;
+  const bool narrow = db.SchemaObjects(QStringLiteral("index"), {QStringLiteral("ixClientsNumberShortName")}) > 0;
   return narrow ? QStringLiteral(" FROM Relations NOT INDEXED CROSS JOIN Clients INDEXED BY ixClientsNumberShortName WHERE ")
                 : QStringLiteral(" FROM Relations NOT INDEXED CROSS JOIN Clients WHERE ");
 }

@@ -296,17 +296,6 @@ private:
 
 }  // namespace
 
-bool KeepDateAndMode(const QString& source, const QString& target) {
-  const QFileInfo info(source);
-  if (!info.exists()) return false;
-  bool ok = false;
-  {
-    QFile f(target);
-    ok = f.open(QIODevice::ReadOnly) && f.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-  }
-  return QFile::setPermissions(target, info.permissions()) && ok;
-}
-
 void CopyLive(const QString& database, const QString& target, int busyTimeoutMs, const std::function<bool()>& keep,
               const TChunkFeed& feed) {
   tidyLeftovers(target);

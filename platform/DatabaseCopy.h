@@ -29,8 +29,4 @@ using TChunkFeed = std::function<void(const char* bytes, qint64 offset, qint64 s
 void CopyLive(const QString& database, const QString& target, int busyTimeoutMs,
               const std::function<bool()>& keep = {}, const TChunkFeed& feed = {});
 
-// Gives `target` the modification date and the permission bits of `source`.
-// Returns false when either could not be set.
-bool KeepDateAndMode(const QString& source, const QString& target);
-
 }  // namespace DatabaseCopy

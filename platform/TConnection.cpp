@@ -318,6 +318,20 @@ void TConnection::Exec(const QString& sql, const QVariantList& values) {
   }
 }
 
+int TConnection::SchemaObjects(const QString& type, const QStringList& names) {
+  if (names.isEmpty()) return 0;
+  QStringList marks;
+  QVariantList values{type};
+  for (const QString& name : names) {
+    marks << QLatin1Char('@') + QString::number(values.size());
+    values << name;
+  }
+  return Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = @0 AND name IN (") +
+                    marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                values)
+      .toInt();
+}
+
 QVariant TConnection::Scalar(const QString& sql, const QVariantList& values) {
   if (sqlite3_stmt* stmt = values.isEmpty() ? nullptr : cached(sql)) {
     ResetGuard guard{stmt};

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
   QVariant Scalar(const QString& sql, const QVariantList& values = {});
   qint64 LastInsertId() const;
   int Changes() const;
+  // How many of the named schema objects of a kind ("table", "index",
+  // "trigger") the file holds.
+  int SchemaObjects(const QString& type, const QStringList& names);
 
   // Called after each successful Open.
   std::function<void(TConnection&)> AfterConnect;

@@ -179,10 +179,11 @@ int closeSocket(void* user, curl_socket_t fd) {
 // the letter has moved for a whole step, it cuts the connection. A byte moves
 // when libcurl hands it to the system and again when the server acknowledges
 // it: the system's buffer holds megabytes of a letter, which a slow line
-// carries for many seconds after libcurl has handed over the last of them. libcurl's
-// own limits (a second later) would end the letter too, but then say goodbye
-// with a QUIT on the dead connection and wait a second whole step for its
-// answer; on a cut connection that QUIT fails at once.
+// carries for many seconds after libcurl has handed over the last of them.
+// libcurl's own limits stand far behind, as a guard only: they count from
+// that handover, and when they end a letter libcurl says goodbye with a QUIT
+// on the dead connection and waits for its answer; on a cut connection that
+// QUIT fails at once.
 struct TSmtpSender::Session {
   CURL* h = nullptr;
   curl_slist* rcpt = nullptr;
@@ -285,7 +286,7 @@ private:
 namespace {
 
 // watched: a session's watcher keeps the step limit, and libcurl's own limits
-// stand a second behind it.
+// stand far behind it.
 void setUp(CURL* h, const TSmtpAccount& account, const QByteArray& url, const QByteArray& caFile, char* errorText,
            TSmtpReplies* replies, const std::atomic<bool>* abort, bool watched = false) {
   curl_easy_setopt(h, CURLOPT_URL, url.constData());

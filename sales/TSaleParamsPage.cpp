@@ -30,7 +30,6 @@
 #include "TSaleParamsPage.h"
 #include "HelpKey.h"
 
-
 namespace {
 
 const QString kUnsavedQuestion = QStringLiteral(
