@@ -25,28 +25,12 @@
 #include "Tdata.h"
 #include "TestTree.h"
 #include "TestRegistry.h"
+#include "TestFiles.h"
 
 namespace tst_datamodule {
 
 namespace {
 const QString kConnectionError = QStringLiteral("Ошибка соединения с базой данных");
-
-QByteArray readAll(const QString& name) {
-  QFile f(name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-  QFile f(name);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-void setModified(const QString& name, const QDateTime& stamp) {
-  QFile f(name);
-  QVERIFY(f.open(QIODevice::ReadWrite));
-  QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
-}
 
 QString integrity(const QString& path) {
   TConnection c(path);
@@ -111,7 +95,7 @@ private slots:
     TestTree tree;
     const QByteArray path = tree.DatabasePath().toUtf8();
     const int cut = int(path.size()) - 8;
-    writeFile(tree.Bin() + "/system.dll", path.left(cut) + separator + path.mid(cut) + separator);
+    Tests::WriteFile(tree.Bin() + "/system.dll", path.left(cut) + separator + path.mid(cut) + separator);
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
     QCOMPARE(start.asked, 0);
@@ -175,16 +159,16 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString bad = tree.Data() + QStringLiteral("/other.ovdb");
-    if (kind == 0) writeFile(bad, "это не база данных\n");
-    if (kind == 1) writeFile(bad, {});
+    if (kind == 0) Tests::WriteFile(bad, "это не база данных\n");
+    if (kind == 1) Tests::WriteFile(bad, {});
     if (kind == 2) {
       TConnection c(bad);
       c.Open(true);
       c.Exec(QStringLiteral("CREATE TABLE Notes (id INTEGER PRIMARY KEY, t TEXT)"));
     }
     const QDateTime stamp(QDate(2021, 5, 6), QTime(7, 8, 9));
-    setModified(bad, stamp);
-    const QByteArray before = readAll(bad);
+    Tests::SetModified(bad, stamp);
+    const QByteArray before = Tests::ReadFile(bad);
     tree.WritePathFile(bad);
 
     Start start(tree, {tree.DatabasePath()});
@@ -193,7 +177,7 @@ private slots:
     QCOMPARE(start.asked, 1);
     QVERIFY(prompter.shown.size() >= 1);
     QVERIFY(prompter.shown[0].text.startsWith(kConnectionError));
-    QCOMPARE(readAll(bad), before);
+    QCOMPARE(Tests::ReadFile(bad), before);
     QCOMPARE(QFileInfo(bad).lastModified(), stamp);
     for (const char* suffix : {".scheme", ".copy", "-journal"})
       QVERIFY2(!QFileInfo::exists(bad + QLatin1String(suffix)), suffix);
@@ -206,7 +190,7 @@ private slots:
   void lockedDatabaseIsReportedAsBusyNotForeign() {
     ScriptedPrompter prompter;
     TestTree tree;
-    const QByteArray before = readAll(tree.DatabasePath());
+    const QByteArray before = Tests::ReadFile(tree.DatabasePath());
     TConnection holder(tree.DatabasePath());
     holder.Open();
     holder.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -221,7 +205,7 @@ private slots:
     QVERIFY2(text.startsWith(kConnectionError), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("занята другим пользователем")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("не является базой данных")), qPrintable(text));
-    QCOMPARE(readAll(tree.DatabasePath()), before);
+    QCOMPARE(Tests::ReadFile(tree.DatabasePath()), before);
     QVERIFY(!QFileInfo::exists(tree.DatabasePath() + QStringLiteral(".copy")));
   }
 
@@ -275,7 +259,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QDateTime stamp(QDate(2020, 3, 4), QTime(10, 11, 12));
-    setModified(tree.DatabasePath(), stamp);
+    Tests::SetModified(tree.DatabasePath(), stamp);
     QProcess holder;
     holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbwriter"),
                  {tree.DatabasePath(), QStringLiteral("3"), QStringLiteral("hold")});
@@ -329,7 +313,7 @@ private slots:
     // Each copy holds whole transactions, and later copies hold no fewer.
     for (int k = 1; k < counts.size(); ++k) QVERIFY(counts[k] >= counts[k - 1]);
     const QDateTime stamp(QDate(2021, 5, 6), QTime(7, 8, 9));
-    setModified(db, stamp);
+    Tests::SetModified(db, stamp);
     DatabaseCopy::CopyLive(db, copy, 15000);
     QCOMPARE(QFileInfo(copy).lastModified(), stamp);
   }
@@ -365,7 +349,7 @@ private slots:
       QVERIFY(memory->isValid());
     }
     const QString copy = (inMemory ? memory->path() : tree.Data()) + QStringLiteral("/chunks.copy");
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     QFile old(copy);
     QVERIFY(old.open(QIODevice::ReadOnly));  // a reader of the old copy keeps what it reads
     qint64 fed = 0;
@@ -374,11 +358,11 @@ private slots:
       inOrder = inOrder && offset == fed;
       fed += size;
     });
-    const QByteArray original = readAll(db);
+    const QByteArray original = Tests::ReadFile(db);
     QVERIFY(original.size() > (blobs > 2 ? 8 << 20 : 0));
     QCOMPARE(fed, qint64(original.size()));
     QVERIFY(inOrder);
-    QVERIFY(readAll(copy) == original);
+    QVERIFY(Tests::ReadFile(copy) == original);
     QVERIFY(!QFileInfo::exists(copy + ".part"));
     QCOMPARE(old.readAll(), QByteArray("old copy"));
   }
@@ -386,9 +370,9 @@ private slots:
   void copyOfAMissingDatabaseLeavesTheTarget() {
     TestTree tree;
     const QString copy = tree.Data() + QStringLiteral("/kept.copy");
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     QVERIFY_THROWS_EXCEPTION(TDbError, DatabaseCopy::CopyLive(tree.Data() + "/missing.ovdb", copy, 1000));
-    QCOMPARE(readAll(copy), QByteArray("old copy"));
+    QCOMPARE(Tests::ReadFile(copy), QByteArray("old copy"));
     QVERIFY(!QFileInfo::exists(copy + ".part"));
   }
 
@@ -396,7 +380,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString copy = tree.DatabasePath() + QStringLiteral(".copy");
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
     QCOMPARE(integrity(copy), QStringLiteral("ok"));
@@ -415,13 +399,13 @@ private slots:
     Log::SetFilePath({});
     QVERIFY(!failed);
     QVERIFY(QFileInfo(copy).isDir());
-    QVERIFY2(readAll(log).contains(QStringLiteral("Не удалось создать копию базы данных ").toUtf8()),
-             readAll(log).constData());
+    QVERIFY2(Tests::ReadFile(log).contains(QStringLiteral("Не удалось создать копию базы данных ").toUtf8()),
+             Tests::ReadFile(log).constData());
     // With the system's reason, and no partial file is left beside it.
-    QVERIFY2(readAll(log).contains((QStringLiteral("Не удалось записать файл ") + copy + QStringLiteral(": ") +
+    QVERIFY2(Tests::ReadFile(log).contains((QStringLiteral("Не удалось записать файл ") + copy + QStringLiteral(": ") +
                                     QString::fromLocal8Bit(strerror(EISDIR)))
                                        .toUtf8()),
-             readAll(log).constData());
+             Tests::ReadFile(log).constData());
     QCOMPARE(QDir(tree.Data()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
   }
 
@@ -439,10 +423,10 @@ private slots:
     TestTree tree;
     QDir(tree.Root()).mkpath(QStringLiteral("backup"));
     const QDateTime stamp(QDate(2022, 1, 2), QTime(3, 4, 5));
-    setModified(tree.DatabasePath(), stamp);
+    Tests::SetModified(tree.DatabasePath(), stamp);
     const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
     const QByteArray text = QString(content).replace(QStringLiteral("%1"), tree.Root()).toUtf8();
-    writeFile(reserve, text);
+    Tests::WriteFile(reserve, text);
 
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
@@ -452,11 +436,11 @@ private slots:
     if (done) {
       QCOMPARE(integrity(target), QStringLiteral("ok"));
       QCOMPARE(QFileInfo(target).lastModified(), stamp);
-      QCOMPARE(readAll(reserve), QByteArray());
+      QCOMPARE(Tests::ReadFile(reserve), QByteArray());
       QVERIFY(QFileInfo::exists(reserve));
     } else {
       // Nothing to do, or a failure: the file keeps what it said.
-      QCOMPARE(readAll(reserve), text);
+      QCOMPARE(Tests::ReadFile(reserve), text);
       QVERIFY(prompter.shown.isEmpty());
     }
   }
@@ -483,7 +467,7 @@ private slots:
     TestTree tree;
     QDir(tree.Root()).mkpath(QStringLiteral("backup"));
     const QString target = tree.Root() + QStringLiteral("/backup/backup1.ovdb");
-    writeFile(tree.Bin() + QStringLiteral("/reserve.path"), target.toUtf8());
+    Tests::WriteFile(tree.Bin() + QStringLiteral("/reserve.path"), target.toUtf8());
     {
       Start start(tree);
       QVERIFY(!start.run().StartFailed);
@@ -531,14 +515,14 @@ private slots:
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
     QVERIFY(QFileInfo::exists(script));
-    QCOMPARE(readAll(script), QByteArray());
+    QCOMPARE(Tests::ReadFile(script), QByteArray());
   }
 
   void updateScriptRunsOnceAndReportsFailedLines() {
     ScriptedPrompter prompter;
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
-    writeFile(script,
+    Tests::WriteFile(script,
               "INSERT INTO HistoryJournal (f_type) VALUES ('first')\r\n"
               "THIS IS NOT SQL\r\n"
               "\r\n"
@@ -553,7 +537,7 @@ private slots:
                  .toInt(),
              2);
     QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT f_ShowLogins FROM Reg")).toInt(), 1);
-    QCOMPARE(readAll(script), QByteArray());
+    QCOMPARE(Tests::ReadFile(script), QByteArray());
 
     // The next start finds the script empty.
     Start again(tree);
@@ -579,7 +563,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
-    writeFile(script, "INSERT INTO HistoryJournal (f_type) VALUES ('before');\n" + statement.toUtf8() +
+    Tests::WriteFile(script, "INSERT INTO HistoryJournal (f_type) VALUES ('before');\n" + statement.toUtf8() +
                           ";\nINSERT INTO HistoryJournal (f_type) VALUES ('after')\n");
     Start start(tree);
     Tdata& d = start.run();
@@ -591,7 +575,7 @@ private slots:
                                         "WHERE f_type IN ('before', 'after') ORDER BY f_id)"))
                  .toString(),
              QStringLiteral("before after"));
-    QCOMPARE(readAll(script), QByteArray());
+    QCOMPARE(Tests::ReadFile(script), QByteArray());
   }
 
   void networkWorkstationLeavesTheScript_data() {
@@ -606,15 +590,15 @@ private slots:
     QFETCH(bool, network);
     ScriptedPrompter prompter;
     TestTree tree;
-    writeFile(tree.Bin() + "/v.ini", vini);
+    Tests::WriteFile(tree.Bin() + "/v.ini", vini);
     const QString script = tree.Root() + QStringLiteral("/update.sql");
     const QByteArray text("INSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
-    writeFile(script, text);
+    Tests::WriteFile(script, text);
     Start start(tree);
     Tdata& d = start.run();
     QVERIFY(!d.StartFailed);
     QCOMPARE(d.NetworkClient, network);
-    QCOMPARE(readAll(script), network ? text : QByteArray());
+    QCOMPARE(Tests::ReadFile(script), network ? text : QByteArray());
     QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'script'"))
                  .toInt(),
              network ? 0 : 1);
@@ -637,7 +621,7 @@ private slots:
     QFETCH(bool, network);
     QFETCH(bool, firebird);
     QTemporaryDir dir;
-    if (vini != "-") writeFile(dir.filePath(QStringLiteral("v.ini")), vini);
+    if (vini != "-") Tests::WriteFile(dir.filePath(QStringLiteral("v.ini")), vini);
     const auto s = ProgramFolder::ReadWorkstation(dir.path());
     QCOMPARE(s.NetworkClient, network);
     QCOMPARE(s.FirebirdStore, firebird);
@@ -658,7 +642,7 @@ private slots:
     QFETCH(QByteArray, env);
     QFETCH(QString, address);
     QTemporaryDir dir;
-    if (vini != "-") writeFile(dir.filePath(QStringLiteral("v.ini")), vini);
+    if (vini != "-") Tests::WriteFile(dir.filePath(QStringLiteral("v.ini")), vini);
     if (env.isEmpty())
       qunsetenv("ORVANTA_SITE_URL");
     else
@@ -706,7 +690,7 @@ private slots:
       QVERIFY(!first.run().StartFailed);
       first.module.SetDatabasePath(QStringLiteral(" "));
     }
-    QCOMPARE(readAll(tree.Bin() + "/system.dll"), QByteArray(" \n"));
+    QCOMPARE(Tests::ReadFile(tree.Bin() + "/system.dll"), QByteArray(" \n"));
     prompter.Clear();
     Start second(tree);
     QVERIFY(second.run().StartFailed);

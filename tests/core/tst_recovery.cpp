@@ -29,21 +29,11 @@
 #include "Tdata.h"
 #include "TestTree.h"
 #include "TestRegistry.h"
+#include "TestFiles.h"
 
 namespace tst_recovery {
 
 namespace {
-
-QByteArray readAll(const QString& name) {
-  QFile f(name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-  QFile f(name);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 QString integrity(const QString& path) {
   TConnection c(path);
@@ -258,7 +248,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString db = tree.DatabasePath();
-    QByteArray bytes = readAll(db);
+    QByteArray bytes = Tests::ReadFile(db);
     QVERIFY(bytes.size() > 64 * 1024);
     if (kind == 0) bytes.truncate(bytes.size() / 2);
     if (kind == 1) bytes.replace(bytes.size() / 2, 4096, QByteArray(4096, '\x5a'));
@@ -275,9 +265,9 @@ private slots:
       other.Exec(QStringLiteral("CREATE TABLE Clients (id INTEGER PRIMARY KEY, name TEXT); "
                                 "CREATE TABLE Users (id INTEGER PRIMARY KEY, login TEXT)"));
       other.Close();
-      bytes = readAll(db);
+      bytes = Tests::ReadFile(db);
     } else {
-      writeFile(db, bytes);
+      Tests::WriteFile(db, bytes);
     }
     Start start(tree);
     Tdata& d = start.run();
@@ -288,7 +278,7 @@ private slots:
     QVERIFY2(text.contains(message), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("SQL")) && !text.contains(QLatin1String("malformed")), qPrintable(text));
     // Nothing was written into it: no upgrade, no copy.
-    QCOMPARE(readAll(db), bytes);
+    QCOMPARE(Tests::ReadFile(db), bytes);
     QVERIFY(!QFileInfo::exists(db + QStringLiteral(".copy")));
   }
 
@@ -438,7 +428,7 @@ private slots:
     QVERIFY(QFile::setPermissions(tree.DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QFile::remove(tree.DatabasePath() + QStringLiteral(".scheme"));
     const QString backup = tree.Root() + QStringLiteral("/backup.ovdb");
-    writeFile(tree.Bin() + QStringLiteral("/reserve.path"), backup.toUtf8());
+    Tests::WriteFile(tree.Bin() + QStringLiteral("/reserve.path"), backup.toUtf8());
     Start start(tree);
     QVERIFY(!start.run().StartFailed);
     for (const QString& copy : {tree.DatabasePath() + QStringLiteral(".copy"), tree.DatabasePath() + QStringLiteral(".scheme"), backup})
@@ -466,14 +456,14 @@ private slots:
     if (!refused) return;
     // Written by hand (or by an older program): the start refuses it too.
     const QString reserve = tree.Bin() + QStringLiteral("/reserve.path");
-    writeFile(reserve, path.toUtf8());
+    Tests::WriteFile(reserve, path.toUtf8());
     const ino_t before = inodeOf(tree.DatabasePath());
     Start start(tree);
     Tdata& d = start.run();
     QVERIFY(!d.StartFailed);
     QCOMPARE(prompter.Texts(), QStringList{DatabaseCheck::BackupRefusedText()});
     QVERIFY(!prompter.Saw(QStringLiteral("Выполнено резервирование базы данных")));
-    QCOMPARE(readAll(reserve), QByteArray());
+    QCOMPARE(Tests::ReadFile(reserve), QByteArray());
     QCOMPARE(inodeOf(tree.DatabasePath()), before);  // the live file was not replaced
     d.adoConnection.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('после')"));
   }
@@ -483,7 +473,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
-    writeFile(script,
+    Tests::WriteFile(script,
               "INSERT INTO HistoryJournal (f_type) VALUES ('one'); INSERT INTO NoSuchTable VALUES (1); "
               "INSERT INTO HistoryJournal (f_type, f_Text) VALUES ('three', 'a;b')\n");
     Start start(tree);
@@ -494,7 +484,7 @@ private slots:
                                                    "WHERE f_type IN ('one', 'three')"))
                  .toString(),
              QStringLiteral("one,three"));
-    QCOMPARE(readAll(script), QByteArray());
+    QCOMPARE(Tests::ReadFile(script), QByteArray());
   }
 
   // Whatever a script sets for its connection, or for SQLite as a whole, the
@@ -547,7 +537,7 @@ private slots:
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
     // The setting first: a journal can change only before the transaction writes.
-    writeFile(script, setting + "\nINSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
+    Tests::WriteFile(script, setting + "\nINSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
     Start start(tree);
     Tdata& d = start.run();
     QVERIFY(!d.StartFailed);
@@ -557,7 +547,7 @@ private slots:
     // The program's connection writes as before.
     d.adoConnection.Exec(QStringLiteral("INSERT INTO HistoryJournal (f_type) VALUES ('later')"));
     QCOMPARE(d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'later'")).toInt(), 1);
-    QCOMPARE(readAll(script), QByteArray());
+    QCOMPARE(Tests::ReadFile(script), QByteArray());
   }
 
   // A script whose file cannot be emptied runs nowhere and is said once to an
@@ -568,7 +558,7 @@ private slots:
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
     const QByteArray text("INSERT INTO HistoryJournal (f_type) VALUES ('script')\n");
-    writeFile(script, text);
+    Tests::WriteFile(script, text);
     QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const auto ran = [](Tdata& d) {
       return d.adoConnection.Scalar(QStringLiteral("SELECT count(*) FROM HistoryJournal WHERE f_type = 'script'")).toInt();
@@ -587,7 +577,7 @@ private slots:
       d.ShowUpdateScriptNotice(administrator());
       QCOMPARE(prompter.shown.size(), run == 0 ? 1 : 0);  // said once
       if (run == 0) QVERIFY(prompter.shown[0].text.contains(QStringLiteral("не выполнен")));
-      QCOMPARE(readAll(script), text);
+      QCOMPARE(Tests::ReadFile(script), text);
     }
     // Writable again: it runs, once.
     QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -595,9 +585,9 @@ private slots:
       Start start(tree);
       Tdata& d = start.run();
       QCOMPARE(ran(d), 1);
-      QCOMPARE(readAll(script), QByteArray());
+      QCOMPARE(Tests::ReadFile(script), QByteArray());
       // The same script put back (a copy restored from elsewhere) is not run again.
-      writeFile(script, text);
+      Tests::WriteFile(script, text);
     }
   }
 
@@ -612,7 +602,7 @@ private slots:
     ScriptedPrompter prompter;
     TestTree tree;
     const QString script = tree.Root() + QStringLiteral("/update.sql");
-    writeFile(script, bytes);
+    Tests::WriteFile(script, bytes);
     Start start(tree);
     Tdata& d = start.run();
     QVERIFY(!d.StartFailed);
@@ -629,7 +619,7 @@ private slots:
     TestTree tree;
     QByteArray junk(100000, '\x01');
     junk.prepend("/нет/такого/файла");
-    writeFile(tree.Bin() + QStringLiteral("/system.dll"), junk);
+    Tests::WriteFile(tree.Bin() + QStringLiteral("/system.dll"), junk);
     Start start(tree);
     QVERIFY(start.run().StartFailed);
     QVERIFY(!prompter.shown.isEmpty());

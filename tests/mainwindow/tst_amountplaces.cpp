@@ -26,6 +26,7 @@
 #include "TDataSet.h"
 #include "TDateEdit.h"
 #include "TGrid.h"
+#include "MainFormControls.h"
 #include "TMainForm.h"
 #include "TMainReportsPage.h"
 #include "TMainSalesPage.h"
@@ -90,10 +91,7 @@ class TestAmountPlaces : public QObject {
   }
 
   std::unique_ptr<TMainForm> mainWindow() {
-    auto f = std::make_unique<TMainForm>(Tests::Session());
-    f->ProgramDir = m_tree->Bin();
-    f->RestartProgram = [] {};
-    f->LoadClientRegistry(m_db.get());
+    auto f = MainFormOn(Tests::Session(), m_tree->Bin(), m_db.get());
     f->SalesPage()->ExecSaleEditor = [](QDialog&) { return int(QDialog::Rejected); };
     f->fmSaleEditor = m_editor.get();
     return f;

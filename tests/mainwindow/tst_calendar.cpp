@@ -93,13 +93,7 @@ class TestCalendar : public QObject {
               {user, reminder, client});
   }
   // A main window on the test database, its registry loaded.
-  std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>(Tests::Session());
-    f->ProgramDir = m_tree->Bin();
-    f->RestartProgram = [] {};
-    f->LoadClientRegistry(m_db.get());
-    return f;
-  }
+  std::unique_ptr<TMainForm> window() { return MainFormOn(Tests::Session(), m_tree->Bin(), m_db.get()); }
   // A control of the calendar page, found by its name.
   template <typename T>
   static T* calendarControl(TMainForm& f, const char* name) {

@@ -78,10 +78,7 @@ class TestSalesPage : public QObject {
     return db().LastInsertId();
   }
   std::unique_ptr<TMainForm> window() {
-    auto f = std::make_unique<TMainForm>(Tests::Session());
-    f->ProgramDir = m_tree->Bin();
-    f->RestartProgram = [] {};
-    f->LoadClientRegistry(m_db.get());
+    auto f = MainFormOn(Tests::Session(), m_tree->Bin(), m_db.get());
     f->SalesPage()->ExecSaleEditor = [](QDialog&) { return int(QDialog::Rejected); };
     f->fmSaleEditor = m_editor.get();
     return f;

@@ -26,27 +26,11 @@
 #include "Errors.h"
 #include "TConnection.h"
 #include "TestRegistry.h"
+#include "TestFiles.h"
 
 namespace tst_databasecopy {
 
 namespace {
-
-QByteArray readAll(const QString& name) {
-  QFile f(name);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-  QFile f(name);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
-void setModified(const QString& name, const QDateTime& stamp) {
-  QFile f(name);
-  QVERIFY(f.open(QIODevice::ReadWrite));
-  QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
-}
 
 int modeOf(const QString& path) {
   struct stat st {};
@@ -123,7 +107,7 @@ private slots:
   void writeCutShortKeepsTheLastGoodCopy() {
     QFETCH(int, limit);
     DatabaseCopy::CopyLive(db, copy, 15000);
-    const QByteArray good = readAll(copy);
+    const QByteArray good = Tests::ReadFile(copy);
     QVERIFY(good.size() > 1000000);
     grow(8);
     Worker worker({db, copy, QStringLiteral("--limit"), QString::number(limit)});
@@ -131,7 +115,7 @@ private slots:
     const QString said = worker.result(&code);
     QCOMPARE(code, 1);
     QCOMPARE(said, QStringLiteral("Не удалось записать файл ") + copy + QStringLiteral(": File too large"));
-    QVERIFY(readAll(copy) == good);
+    QVERIFY(Tests::ReadFile(copy) == good);
     QCOMPARE(partials(), QStringList());
   }
 
@@ -161,7 +145,7 @@ private slots:
   // The partial file cannot take the copy's name (another program removed
   // it meanwhile): the last good copy keeps the name, and the reason is said.
   void failedRenameKeepsTheLastGoodCopy() {
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     bool thrown = false;
     try {
       DatabaseCopy::CopyLive(db, copy, 15000, [this] {
@@ -174,7 +158,7 @@ private slots:
                              QString::fromLocal8Bit(strerror(ENOENT)));
     }
     QVERIFY(thrown);
-    QCOMPARE(readAll(copy), QByteArray("old copy"));
+    QCOMPARE(Tests::ReadFile(copy), QByteArray("old copy"));
     QCOMPARE(partials(), QStringList());
   }
 
@@ -205,7 +189,7 @@ private slots:
   }
   void throwingCallbackLeavesNoPartialFile() {
     QFETCH(bool, inFeed);
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     const auto fail = [] { throw std::runtime_error("stop"); };
     try {
       if (inFeed)
@@ -216,7 +200,7 @@ private slots:
     } catch (const std::runtime_error& e) {
       QCOMPARE(QByteArray(e.what()), QByteArray("stop"));
     }
-    QCOMPARE(readAll(copy), QByteArray("old copy"));
+    QCOMPARE(Tests::ReadFile(copy), QByteArray("old copy"));
     QCOMPARE(partials(), QStringList());
   }
 
@@ -224,7 +208,7 @@ private slots:
   // a third start meanwhile leaves both alone; every copy is made, and the
   // copy is the database's bytes.
   void workstationsStartingTogetherWriteFilesOfTheirOwn() {
-    writeFile(copy, "old copy");
+    Tests::WriteFile(copy, "old copy");
     Worker first({db, copy, QStringLiteral("--hold")});
     QVERIFY(first.held());
     Worker second({db, copy, QStringLiteral("--hold")});
@@ -240,7 +224,7 @@ private slots:
     QCOMPARE(code, 0);
     QCOMPARE(second.result(&code), QStringLiteral("copied"));
     QCOMPARE(code, 0);
-    QVERIFY(readAll(copy) == readAll(db));
+    QVERIFY(Tests::ReadFile(copy) == Tests::ReadFile(db));
     QCOMPARE(partials(), QStringList());
   }
 
@@ -273,11 +257,11 @@ private slots:
     const QString host = own.mid(10, own.indexOf(pid) - 10);
     name.replace(QStringLiteral("%host"), host).replace(QStringLiteral("%parent"), QString::number(::getppid()));
     const QString leftover = dir->filePath(name);
-    writeFile(leftover, "cut short");
-    setModified(leftover, QDateTime::currentDateTime().addSecs(-60 * ageMinutes));
+    Tests::WriteFile(leftover, "cut short");
+    Tests::SetModified(leftover, QDateTime::currentDateTime().addSecs(-60 * ageMinutes));
     DatabaseCopy::CopyLive(db, copy, 15000);
     QCOMPARE(QFileInfo::exists(leftover), !removed);
-    QVERIFY(readAll(copy) == readAll(db));
+    QVERIFY(Tests::ReadFile(copy) == Tests::ReadFile(db));
   }
 
   // An earlier version of the program removed the old copy before its whole
@@ -292,14 +276,14 @@ private slots:
   void wholeCopyOfAnEarlierVersionTakesTheNameBack() {
     QFETCH(bool, whole);
     DatabaseCopy::CopyLive(db, copy, 15000);
-    QByteArray good = readAll(copy);
+    QByteArray good = Tests::ReadFile(copy);
     if (!whole) good.chop(4096);
     QVERIFY(QFile::remove(copy));
-    writeFile(copy + QStringLiteral(".part"), good);
+    Tests::WriteFile(copy + QStringLiteral(".part"), good);
     grow(1);
     DatabaseCopy::CopyLive(db, copy, 15000, [] { return false; });
     QCOMPARE(QFileInfo::exists(copy), whole);
-    if (whole) QVERIFY(readAll(copy) == good);
+    if (whole) QVERIFY(Tests::ReadFile(copy) == good);
   }
 };
 

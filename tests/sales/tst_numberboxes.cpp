@@ -20,6 +20,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TConnection.h"
+#include "MainFormControls.h"
 #include "TMainForm.h"
 #include "TNumberEdit.h"
 #include "TSklad.h"
@@ -408,13 +409,7 @@ private slots:
     TSession& s = Tests::Session();
     std::vector<std::pair<QString, std::function<std::unique_ptr<QWidget>()>>> windows = {
         {QStringLiteral("TMainForm"),
-         [&] {
-           auto f = std::make_unique<TMainForm>(s);
-           f->ProgramDir = tree->Bin();
-           f->RestartProgram = [] {};
-           f->LoadClientRegistry(db.get());
-           return std::unique_ptr<QWidget>(std::move(f));
-         }},
+         [&] { return std::unique_ptr<QWidget>(MainFormOn(s, tree->Bin(), db.get())); }},
         {QStringLiteral("TfmSaleEditor"), [&] { return std::make_unique<TfmSaleEditor>(db.get(), s); }},
         {QStringLiteral("TSklad"), [&] { return std::make_unique<TSklad>(db.get(), s); }},
         {QStringLiteral("TfrmProviders"), [&] { return std::make_unique<TfrmProviders>(db.get(), s); }},

@@ -3,8 +3,19 @@
 // tests only: it needs the windows library).
 #include <QObject>
 #include <QToolButton>
+#include <memory>
 
 #include "TMainForm.h"
+
+// A main window on a test database, its registry loaded; a restart it asks
+// for does nothing.
+inline std::unique_ptr<TMainForm> MainFormOn(TSession& session, const QString& programDir, TConnection* db) {
+  auto f = std::make_unique<TMainForm>(session);
+  f->ProgramDir = programDir;
+  f->RestartProgram = [] {};
+  f->LoadClientRegistry(db);
+  return f;
+}
 
 // A control (widget, action, timer) of the main window, found by its name.
 template <class T>
